@@ -1,0 +1,23 @@
+# The two commands every user needs: `make play` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: play test deps build bench clean
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+play: build
+	@tools/play.sh build/release/app/sling
+
+test: deps
+	@tools/test.sh
+
+bench: build
+	@for b in build/release/bench/bench_*; do "$$b"; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,71 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/tween.h"
+
+namespace platform {
+
+Engine::Engine(uint32_t seed)
+    : _random(seed),
+      _routines(_time),
+      _tweens(std::make_unique<TweenService>(*this)),
+      _scene(std::make_unique<Scene>(*this)) {}
+
+Engine::~Engine() {
+  _scene.reset();
+  _tweens.reset();
+  _subsystems.clear();
+  while (!_serviceOrder.empty()) _serviceOrder.pop_back();
+  _services.clear();
+}
+
+void Engine::Step(float realDeltaTime) {
+  if (!(realDeltaTime >= 0.0f) || std::isinf(realDeltaTime)) {
+    if (!_warnedBadDeltaTime) _log.Warning("frame time is not a finite, non-negative number; using 0");
+    _warnedBadDeltaTime = true;
+    realDeltaTime = 0.0f;
+  }
+  float unscaled = std::min(realDeltaTime, Time::maximumDeltaTime);
+  float scale = std::max(0.0f, _time.timeScale);
+  _time.unscaledDeltaTime = unscaled;
+  _time.deltaTime = unscaled * scale;
+  _time.unscaledTime += unscaled;
+  _time.time += _time.deltaTime;
+  ++_time.frameCount;
+
+  // 1. input
+  _input.BeginFrame();
+  for (Subsystem* s : _subsystems) s->AfterInput();
+  // 2. before-first-frame
+  _scene->RunFirstFrames();
+  // 3. physics, on the time the step covers
+  if (scale > 0.0f) {
+    _fixedAccumulator += _time.deltaTime;
+    // A hair of tolerance, so that 0.02 s of float frame times make a whole step.
+    while (_fixedAccumulator + 1e-6 >= Time::fixedDeltaTime) {
+      _fixedAccumulator -= Time::fixedDeltaTime;
+      _time.fixedTime += Time::fixedDeltaTime;
+      _scene->RunPhysicsSteps();
+      for (Subsystem* s : _subsystems) s->PhysicsStep(Time::fixedDeltaTime);
+    }
+  }
+  // 4. per-frame
+  _scene->RunFrames();
+  for (Subsystem* s : _subsystems) s->FrameUpdate(_time.deltaTime);
+  // 5. routines, 6. tweens
+  _routines.Resume();
+  _tweens->Update(_time.deltaTime);
+  // 7. after-frame
+  _scene->RunAfterFrames();
+  // 8. camera rig, UI layout
+  for (Subsystem* s : _subsystems) s->LateUpdate(_time.deltaTime);
+  // 9. destructions
+  _scene->EndOfFrame(_time.time);
+  // 10. render
+  if (rendering)
+    for (Subsystem* s : _subsystems) s->Render();
+}
+
+}  // namespace platform

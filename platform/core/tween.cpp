@@ -1,0 +1,7 @@
+#include "platform/tween.h"
+
+namespace platform {
+
+void TweenService::Update(float /*deltaTime*/) {}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+// The engine: the scene, the services, and the frame loop that drives them.
+//
+// One frame, in this order:
+//   1. input; 2. before-first-frame steps; 3. physics, every whole 0.02 s of game time
+//   (components' per-physics-step, the physics step, its contacts); 4. per-frame steps;
+//   5. routines; 6. tweens; 7. after-frame steps; 8. camera rig, UI layout;
+//   9. destructions take effect; 10. render (skipped headless).
+
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/math.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace platform {
+
+class TweenService;
+
+/// A service that takes part in the frame. Subsystems run in the order they were created.
+class Subsystem {
+ public:
+  virtual ~Subsystem() = default;
+  /// After input is folded in (phase 1): pointer routing.
+  virtual void AfterInput() {}
+  /// One physics step of Time::fixedDeltaTime, after the components' per-physics-step.
+  virtual void PhysicsStep(float /*step*/) {}
+  /// After the components' per-frame step (phase 4): agents, animation.
+  virtual void FrameUpdate(float /*deltaTime*/) {}
+  /// Phase 8: camera rig, then UI layout.
+  virtual void LateUpdate(float /*deltaTime*/) {}
+  /// Phase 10; never called headless.
+  virtual void Render() {}
+};
+
+class Engine {
+ public:
+  explicit Engine(uint32_t seed = 1);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Scene& scene() { return *_scene; }
+  Time& time() { return _time; }
+  const Time& time() const { return _time; }
+  AppSettings& app() { return _app; }
+  Input& input() { return _input; }
+  Log& log() { return _log; }
+  Random& random() { return _random; }
+  RoutineScheduler& routines() { return _routines; }
+  TweenService& tweens() { return *_tweens; }
+
+  /// The service of type T, created on first use as T(Engine&). Services deriving from
+  /// Subsystem join the frame in the order they were created.
+  template <class T>
+  T& Service() {
+    auto it = _services.find(typeid(T));
+    if (it != _services.end()) return *static_cast<T*>(it->second.get());
+    auto owned = std::make_shared<T>(*this);
+    T& ref = *owned;
+    _services.emplace(typeid(T), owned);
+    _serviceOrder.push_back(owned);
+    if constexpr (std::is_base_of_v<Subsystem, T>) _subsystems.push_back(&ref);
+    return ref;
+  }
+  /// The service of type T if it exists, else null.
+  template <class T>
+  T* FindService() const {
+    auto it = _services.find(typeid(T));
+    return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  /// Runs one frame of the given real elapsed time (clamped, then scaled).
+  void Step(float realDeltaTime);
+  /// Headless frames normally run at a fixed 1/60 s.
+  static constexpr float kHeadlessDeltaTime = 1.0f / 60.0f;
+  /// Whether phase 10 runs; off headless.
+  bool rendering = false;
+
+ private:
+  Time _time;
+  AppSettings _app;
+  Input _input;
+  Log _log;
+  Random _random;
+  RoutineScheduler _routines;
+  std::unique_ptr<TweenService> _tweens;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
+  std::vector<std::shared_ptr<void>> _serviceOrder;  // destroyed in reverse creation order
+  std::vector<Subsystem*> _subsystems;
+  double _fixedAccumulator = 0;
+  bool _warnedBadDeltaTime = false;
+  // Last: the scene goes first, so components can still reach the services while they die.
+  std::unique_ptr<Scene> _scene;
+};
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// The primary pointer (mouse left button or first touch) as the gameplay sees it each frame.
+// Screen coordinates are pixels with the origin at the bottom left, y growing upwards.
+
+#include <vector>
+
+#include "platform/math.h"
+
+namespace platform {
+
+struct PointerState {
+  bool wentDown = false;  // pressed during this frame
+  bool wentUp = false;    // released during this frame
+  bool held = false;      // down at the end of this frame's input
+  Vector2 position;       // last known position [Units: px]
+};
+
+/// Pointer events arrive between frames (from the window or a script) and are folded into one
+/// PointerState at the start of each frame.
+class Input {
+ public:
+  void QueuePress(Vector2 position);
+  void QueueMove(Vector2 position);
+  void QueueRelease();
+  void QueueRelease(Vector2 position);
+
+  /// Folds the queued events into this frame's state; called by the frame loop.
+  void BeginFrame();
+
+  const PointerState& pointer() const { return _pointer; }
+  bool GetPointerDown() const { return _pointer.wentDown; }
+  bool GetPointerUp() const { return _pointer.wentUp; }
+  bool GetPointer() const { return _pointer.held; }
+  Vector2 pointerPosition() const { return _pointer.position; }
+
+  /// Size of the screen the pointer lives on. [Units: px]
+  Vector2 screenSize{540, 960};
+
+ private:
+  enum class Kind { Press, Move, Release };
+  struct Event {
+    Kind kind;
+    Vector2 position;
+    bool hasPosition;
+  };
+  std::vector<Event> _queue;
+  PointerState _pointer;
+};
+
+}  // namespace platform
