@@ -190,6 +190,13 @@ struct Bounds {
   static Bounds FromMinMax(Vector3 min, Vector3 max);
 };
 
+/// A half-line from origin along a unit direction.
+struct Ray {
+  Vector3 origin;
+  Vector3 direction = Vector3::forward();
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
 /// Column-major 4x4 matrix; m[column * 4 + row].
 struct Matrix4x4 {
   float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -1,0 +1,56 @@
+#pragma once
+// Templates and assets by resource path ("Levels/Level_3", "CameraOffsetDatas/center").
+// Loading an absent resource yields nothing.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/registry.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+class Engine;
+class ResourceLoader;
+
+/// Where resources come from: the data folders on disk, in the binary.
+class ResourceSource {
+ public:
+  virtual ~ResourceSource() = default;
+  virtual std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, ResourceLoader& loader) = 0;
+  virtual std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path,
+                                                ResourceLoader& loader) = 0;
+};
+
+class ResourceLoader {
+ public:
+  explicit ResourceLoader(Engine& engine);
+  ~ResourceLoader();
+
+  /// The template at path, or null when there is none.
+  std::shared_ptr<const Prefab> LoadPrefab(std::string_view path);
+  /// The asset of a registered asset type at path, or null when there is none. Cached.
+  std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path);
+  template <class T>
+  std::shared_ptr<const T> Load(std::string_view path) {
+    const TypeInfo* type = Registry::Global().Find<T>();
+    return type ? std::static_pointer_cast<const T>(LoadAsset(*type, path)) : nullptr;
+  }
+
+  /// Makes a resource available from code; it takes precedence over the source.
+  void Add(std::string path, std::shared_ptr<const Prefab> prefab);
+  void AddAsset(std::string path, std::shared_ptr<const void> asset);
+  void SetSource(std::unique_ptr<ResourceSource> source);
+
+  Engine& engine() const { return _engine; }
+
+ private:
+  Engine& _engine;
+  std::unique_ptr<ResourceSource> _source;
+  std::map<std::string, std::shared_ptr<const Prefab>, std::less<>> _prefabs;
+  std::map<std::string, std::shared_ptr<const void>, std::less<>> _assets;
+};
+
+}  // namespace platform
