@@ -30,13 +30,9 @@ constexpr std::pair<const char*, Ease> kEaseNames[] = {
 
 }  // namespace
 
-}  // namespace platform
-
-SLING_ENUM(Ease, platform::Ease) {
-  for (const auto& [name, ease] : platform::kEaseNames) type.Value(name, ease);
+SLING_ENUM(Ease, Ease) {
+  for (const auto& [name, ease] : kEaseNames) type.Value(name, ease);
 }
-
-namespace platform {
 
 namespace {
 
@@ -159,7 +155,7 @@ struct TweenService::Impl {
     std::unique_ptr<Extra> extra;
   };
 
-  explicit Impl(Log& log_) : log(log_) {}
+  explicit Impl(Log& warnings) : log(warnings) {}
 
   static bool IsLive(const Node& n) { return n.state == State::Pending || n.state == State::Running; }
   Node* Find(uint32_t index, uint32_t generation) {

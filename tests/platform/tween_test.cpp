@@ -126,6 +126,7 @@ TEST_F(TweenTest, CallbackMayReplaceItsOwnSequence) {
         sequence = tweens.Sequence(engine.scene().CreateObject("owner"));
         sequence.Append(tweens.To(v, 1.0f, 0.05f)).OnComplete(Mark("replacement"));
       })
+      .AppendCallback(Mark("old, same time"))
       .AppendInterval(0.1f)
       .AppendCallback(Mark("old"));
   Frames(1);
