@@ -120,7 +120,7 @@ void NavigationCore::Refresh() {
   }
   std::erase_if(_surfaces, [](const auto& entry) { return !entry.second.surface; });
 
-  std::map<int, std::vector<LinkSpec>> links;
+  std::map<int, std::vector<LinkDesc>> links;
   for (auto& [type, world] : _worlds) links[type];
   for (uint32_t id = 0; id < _linkIds.size(); ++id) {
     NavLink* link = _linkIds[id].get();
@@ -128,7 +128,7 @@ void NavigationCore::Refresh() {
     links[link->agentTypeID].push_back({id, link->startPosition(), link->endPosition(),
                                         std::max(link->snapRadius, 0.01f), link->area, link->bidirectional});
   }
-  for (auto& [type, specs] : links) WorldFor(type).SetLinks(specs);
+  for (auto& [type, descs] : links) WorldFor(type).SetLinks(descs);
 }
 
 std::optional<NavHit> NavigationCore::Sample(Vector3 point, float radius, const NavQueryFilter& filter) {

@@ -68,9 +68,9 @@ void World::RemoveSurface(uint64_t surface) {
   ++_version;
 }
 
-void World::SetLinks(std::span<const LinkSpec> links) {
-  std::vector<std::vector<LinkSpec>> wanted(_tiles.size());
-  for (const LinkSpec& link : links) {
+void World::SetLinks(std::span<const LinkDesc> links) {
+  std::vector<std::vector<LinkDesc>> wanted(_tiles.size());
+  for (const LinkDesc& link : links) {
     const int tx = int(std::floor(link.start.x / kTileSize)), ty = int(std::floor(link.start.z / kTileSize));
     // The tile under the start, nearest in height: Detour keeps a link only in that tile.
     int best = -1;
@@ -104,7 +104,7 @@ bool World::Pack(Tile& tile) {
   std::vector<uint16_t> conFlags;
   std::vector<uint8_t> conAreas, conDir;
   std::vector<uint32_t> conIds;
-  for (const LinkSpec& l : tile.links) {
+  for (const LinkDesc& l : tile.links) {
     conVerts.insert(conVerts.end(), {l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z});
     conRad.push_back(l.radius);
     conFlags.push_back(AreaFlags(l.area));

@@ -18,13 +18,13 @@
 
 namespace platform::detour {
 
-struct LinkSpec {
+struct LinkDesc {
   uint32_t id = 0;  // the core's number for the link component
   Vector3 start, end;
   float radius = 0.5f;
   int area = kJumpArea;
   bool bidirectional = true;
-  friend bool operator==(const LinkSpec&, const LinkSpec&) = default;
+  friend bool operator==(const LinkDesc&, const LinkDesc&) = default;
 };
 
 class World {
@@ -39,7 +39,7 @@ class World {
   void AddSurface(uint64_t surface, const BakedSurface& baked);
   void RemoveSurface(uint64_t surface);
   /// The active links; only tiles whose links changed are packed again.
-  void SetLinks(std::span<const LinkSpec> links);
+  void SetLinks(std::span<const LinkDesc> links);
   /// Bumped by every change of the mesh.
   uint64_t version() const { return _version; }
   /// Tiles packed since the world was made (tests and benchmarks watch rebuilds with it).
@@ -62,7 +62,7 @@ class World {
     const TileMesh* mesh;
     int layer;
     dtTileRef ref = 0;
-    std::vector<LinkSpec> links;
+    std::vector<LinkDesc> links;
   };
   bool Pack(Tile& tile);
   void Unpack(Tile& tile);
