@@ -41,16 +41,36 @@ class TweenService;
 /// Penner's easing equations; data files name them ("OutQuad").
 enum class Ease : uint8_t {
   Linear,
-  InSine, OutSine, InOutSine,
-  InQuad, OutQuad, InOutQuad,
-  InCubic, OutCubic, InOutCubic,
-  InQuart, OutQuart, InOutQuart,
-  InQuint, OutQuint, InOutQuint,
-  InExpo, OutExpo, InOutExpo,
-  InCirc, OutCirc, InOutCirc,
-  InBack, OutBack, InOutBack,
-  InElastic, OutElastic, InOutElastic,
-  InBounce, OutBounce, InOutBounce,
+  InSine,
+  OutSine,
+  InOutSine,
+  InQuad,
+  OutQuad,
+  InOutQuad,
+  InCubic,
+  OutCubic,
+  InOutCubic,
+  InQuart,
+  OutQuart,
+  InOutQuart,
+  InQuint,
+  OutQuint,
+  InOutQuint,
+  InExpo,
+  OutExpo,
+  InOutExpo,
+  InCirc,
+  OutCirc,
+  InOutCirc,
+  InBack,
+  OutBack,
+  InOutBack,
+  InElastic,
+  OutElastic,
+  InOutElastic,
+  InBounce,
+  OutBounce,
+  InOutBounce,
 };
 
 /// The ease of a tween that names none.
@@ -63,7 +83,7 @@ float Evaluate(Ease ease, float t);
 /// The value types a tween can drive.
 template <class T>
 concept TweenValue = std::same_as<T, float> || std::same_as<T, Vector3> || std::same_as<T, Color> ||
-                     std::same_as<T, Quaternion>;
+    std::same_as<T, Quaternion>;
 
 /// Names a tween or a sequence. Empty by default; reads inactive once its tween completed or
 /// was killed, and Kill then does nothing.
@@ -164,7 +184,9 @@ struct TweenPacking<Color> {
 };
 template <>
 struct TweenPacking<Quaternion> {
-  static void Pack(Quaternion v, float* out) { out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w; }
+  static void Pack(Quaternion v, float* out) {
+    out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w;
+  }
   static Quaternion Unpack(const float* in) { return {in[0], in[1], in[2], in[3]}; }
 };
 
@@ -211,12 +233,15 @@ class TweenService {
   }
   /// Tweens a value reached through a getter and a setter (lambdas, member calls).
   template <class Get, class Set, class T = std::remove_cvref_t<std::invoke_result_t<Get&>>>
-    requires TweenValue<T> && std::invocable<Set&, T>
-  Tween To(Get getter, Set setter, std::type_identity_t<T> end, float duration, Ref<Object> owner = {}) {
+  requires TweenValue<T> && std::invocable<Set&, T> Tween To(Get getter, Set setter,
+                                                             std::type_identity_t<T> end,
+                                                             float duration,
+                                                             Ref<Object> owner = {}) {
     float packed[4] = {0, 0, 0, 0};
     detail::TweenPacking<T>::Pack(end, packed);
     return Create(TypeOf<T>(), Target::Accessor, nullptr,
-                  std::make_unique<detail::TweenAccessorOf<T, Get, Set>>(std::move(getter), std::move(setter)),
+                  std::make_unique<detail::TweenAccessorOf<T, Get, Set>>(std::move(getter),
+                                                                         std::move(setter)),
                   packed, duration, {}, owner.id());
   }
 
@@ -226,7 +251,8 @@ class TweenService {
   Tween LocalMoveTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner = {});
   /// World rotation, the short way (never more than half a turn).
   Tween RotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner = {});
-  Tween LocalRotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner = {});
+  Tween LocalRotateTo(Ref<Transform> target, Quaternion end, float duration,
+                      Ref<Object> owner = {});
   Tween LocalScaleTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner = {});
 
   /// A new, empty sequence; an empty one completes in its first update.
@@ -240,7 +266,15 @@ class TweenService {
   friend class Tween;
   friend class TweenSequence;
   enum class Type : uint8_t { Float, Vector3, Color, Quaternion };
-  enum class Target : uint8_t { Pointer, Accessor, Position, LocalPosition, Rotation, LocalRotation, LocalScale };
+  enum class Target : uint8_t {
+    Pointer,
+    Accessor,
+    Position,
+    LocalPosition,
+    Rotation,
+    LocalRotation,
+    LocalScale
+  };
   struct Impl;
   enum class Placement : uint8_t { Append, Join, Insert };
 
@@ -251,11 +285,14 @@ class TweenService {
     if constexpr (std::is_same_v<T, Color>) return Type::Color;
     if constexpr (std::is_same_v<T, Quaternion>) return Type::Quaternion;
   }
-  Tween Create(Type type, Target target, void* pointer, std::unique_ptr<detail::TweenAccessor> accessor,
-               const float* end, float duration, ObjectId object, ObjectId owner);
-  Tween CreateForTransform(const char* what, Type type, Target target, const Ref<Transform>& transform,
-                           const float* end, float duration, ObjectId owner);
-  void AddItem(const TweenSequence& sequence, const TweenHandle& item, Placement placement, float time);
+  Tween Create(Type type, Target target, void* pointer,
+               std::unique_ptr<detail::TweenAccessor> accessor, const float* end, float duration,
+               ObjectId object, ObjectId owner);
+  Tween CreateForTransform(const char* what, Type type, Target target,
+                           const Ref<Transform>& transform, const float* end, float duration,
+                           ObjectId owner);
+  void AddItem(const TweenSequence& sequence, const TweenHandle& item, Placement placement,
+               float time);
 
   Engine& _engine;
   std::unique_ptr<Impl> _impl;

@@ -61,8 +61,9 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
         continue;
       }
       if (key.items.size() != 2 && key.items.size() != 4) {
-        ctx.Error(key, "a curve key is [time, value] or [time, value, inTangent, outTangent], found " +
-                           std::to_string(key.items.size()) + " numbers");
+        ctx.Error(key,
+                  "a curve key is [time, value] or [time, value, inTangent, outTangent], found " +
+                      std::to_string(key.items.size()) + " numbers");
         ok = false;
         continue;
       }

@@ -15,44 +15,50 @@ namespace platform {
 namespace {
 
 constexpr std::pair<const char*, Ease> kEaseNames[] = {
-    {"Linear", Ease::Linear},         {"InSine", Ease::InSine},         {"OutSine", Ease::OutSine},
-    {"InOutSine", Ease::InOutSine},   {"InQuad", Ease::InQuad},         {"OutQuad", Ease::OutQuad},
-    {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic},       {"OutCubic", Ease::OutCubic},
-    {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart},       {"OutQuart", Ease::OutQuart},
-    {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},       {"OutQuint", Ease::OutQuint},
-    {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},         {"OutExpo", Ease::OutExpo},
-    {"InOutExpo", Ease::InOutExpo},   {"InCirc", Ease::InCirc},         {"OutCirc", Ease::OutCirc},
-    {"InOutCirc", Ease::InOutCirc},   {"InBack", Ease::InBack},         {"OutBack", Ease::OutBack},
-    {"InOutBack", Ease::InOutBack},   {"InElastic", Ease::InElastic},   {"OutElastic", Ease::OutElastic},
-    {"InOutElastic", Ease::InOutElastic}, {"InBounce", Ease::InBounce}, {"OutBounce", Ease::OutBounce},
+    {"Linear", Ease::Linear},           {"InSine", Ease::InSine},
+    {"OutSine", Ease::OutSine},         {"InOutSine", Ease::InOutSine},
+    {"InQuad", Ease::InQuad},           {"OutQuad", Ease::OutQuad},
+    {"InOutQuad", Ease::InOutQuad},     {"InCubic", Ease::InCubic},
+    {"OutCubic", Ease::OutCubic},       {"InOutCubic", Ease::InOutCubic},
+    {"InQuart", Ease::InQuart},         {"OutQuart", Ease::OutQuart},
+    {"InOutQuart", Ease::InOutQuart},   {"InQuint", Ease::InQuint},
+    {"OutQuint", Ease::OutQuint},       {"InOutQuint", Ease::InOutQuint},
+    {"InExpo", Ease::InExpo},           {"OutExpo", Ease::OutExpo},
+    {"InOutExpo", Ease::InOutExpo},     {"InCirc", Ease::InCirc},
+    {"OutCirc", Ease::OutCirc},         {"InOutCirc", Ease::InOutCirc},
+    {"InBack", Ease::InBack},           {"OutBack", Ease::OutBack},
+    {"InOutBack", Ease::InOutBack},     {"InElastic", Ease::InElastic},
+    {"OutElastic", Ease::OutElastic},   {"InOutElastic", Ease::InOutElastic},
+    {"InBounce", Ease::InBounce},       {"OutBounce", Ease::OutBounce},
     {"InOutBounce", Ease::InOutBounce},
 };
-
-}  // namespace
 
 SLING_ENUM(Ease, Ease) {
   for (const auto& [name, ease] : kEaseNames) type.Value(name, ease);
 }
 
-namespace {
-
-// Float frame times summed over minutes of play drift by far less than this, so an item due
-// at 0.1 s is reached in the sixth frame at 60 fps and not one frame late.
+// Frame times are floats (1/60 is not exact), so their sums land a hair off the decimal times
+// items are placed at; with this slack an item at 0.1 s runs in the sixth frame at 60 fps,
+// not the seventh.
 constexpr double kTimeEpsilon = 1e-5;  // s
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr size_t kPrefetchAhead = 8;  // tweens
 
 float OutBounce(float t) {
   constexpr float n = 7.5625f, d = 2.75f;
-  if (t < 1 / d) return n * t * t;
-  if (t < 2 / d) return t -= 1.5f / d, n * t * t + 0.75f;
-  if (t < 2.5f / d) return t -= 2.25f / d, n * t * t + 0.9375f;
-  return t -= 2.625f / d, n * t * t + 0.984375f;
+  auto arc = [](float u, float lift) { return n * u * u + lift; };
+  if (t < 1 / d) return arc(t, 0);
+  if (t < 2 / d) return arc(t - 1.5f / d, 0.75f);
+  if (t < 2.5f / d) return arc(t - 2.25f / d, 0.9375f);
+  return arc(t - 2.625f / d, 0.984375f);
 }
 
 Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t) {
   float dot = Quaternion::Dot(a, b);
-  if (dot < 0) b = {-b.x, -b.y, -b.z, -b.w}, dot = -dot;  // the short way
+  if (dot < 0) {  // the short way
+    b = {-b.x, -b.y, -b.z, -b.w};
+    dot = -dot;
+  }
   float wa = 1 - t, wb = t;
   if (dot < 0.9995f) {
     float theta = std::acos(dot);
@@ -60,11 +66,15 @@ Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     wa = std::sin((1 - t) * theta) / s;
     wb = std::sin(t * theta) / s;
   }
-  return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}
+  return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
+                    a.w * wa + b.w * wb}
       .normalized();
 }
 
-bool ValidTime(float seconds) { return seconds >= 0; }  // false for NaN too
+// False for NaN too.
+bool ValidTime(float seconds) {
+  return seconds >= 0;
+}
 
 }  // namespace
 
@@ -77,42 +87,71 @@ float Evaluate(Ease ease, float t) {
   if (t >= 1) return 1;
   float u = 1 - t;
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-    case Ease::OutSine: return std::sin(t * kPi / 2);
-    case Ease::InOutSine: return (1 - std::cos(kPi * t)) / 2;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - u * u;
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * u * u;
-    case Ease::InCubic: return t * t * t;
-    case Ease::OutCubic: return 1 - u * u * u;
-    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - 4 * u * u * u;
-    case Ease::InQuart: return t * t * t * t;
-    case Ease::OutQuart: return 1 - u * u * u * u;
-    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - 8 * u * u * u * u;
-    case Ease::InQuint: return t * t * t * t * t;
-    case Ease::OutQuint: return 1 - u * u * u * u * u;
-    case Ease::InOutQuint: return t < 0.5f ? 16 * t * t * t * t * t : 1 - 16 * u * u * u * u * u;
-    case Ease::InExpo: return std::exp2(10 * t - 10);
-    case Ease::OutExpo: return 1 - std::exp2(-10 * t);
-    case Ease::InOutExpo: return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(10 - 20 * t)) / 2;
-    case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
-    case Ease::OutCirc: return std::sqrt(1 - u * u);
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine:
+      return std::sin(t * kPi / 2);
+    case Ease::InOutSine:
+      return (1 - std::cos(kPi * t)) / 2;
+    case Ease::InQuad:
+      return t * t;
+    case Ease::OutQuad:
+      return 1 - u * u;
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - 2 * u * u;
+    case Ease::InCubic:
+      return t * t * t;
+    case Ease::OutCubic:
+      return 1 - u * u * u;
+    case Ease::InOutCubic:
+      return t < 0.5f ? 4 * t * t * t : 1 - 4 * u * u * u;
+    case Ease::InQuart:
+      return t * t * t * t;
+    case Ease::OutQuart:
+      return 1 - u * u * u * u;
+    case Ease::InOutQuart:
+      return t < 0.5f ? 8 * t * t * t * t : 1 - 8 * u * u * u * u;
+    case Ease::InQuint:
+      return t * t * t * t * t;
+    case Ease::OutQuint:
+      return 1 - u * u * u * u * u;
+    case Ease::InOutQuint:
+      return t < 0.5f ? 16 * t * t * t * t * t : 1 - 16 * u * u * u * u * u;
+    case Ease::InExpo:
+      return std::exp2(10 * t - 10);
+    case Ease::OutExpo:
+      return 1 - std::exp2(-10 * t);
+    case Ease::InOutExpo:
+      return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(10 - 20 * t)) / 2;
+    case Ease::InCirc:
+      return 1 - std::sqrt(1 - t * t);
+    case Ease::OutCirc:
+      return std::sqrt(1 - u * u);
     case Ease::InOutCirc:
       return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - 4 * u * u) + 1) / 2;
-    case Ease::InBack: return (back + 1) * t * t * t - back * t * t;
-    case Ease::OutBack: return 1 - ((back + 1) * u * u * u - back * u * u);
+    case Ease::InBack:
+      return (back + 1) * t * t * t - back * t * t;
+    case Ease::OutBack:
+      return 1 - ((back + 1) * u * u * u - back * u * u);
     case Ease::InOutBack:
       return t < 0.5f ? (4 * t * t * ((backInOut + 1) * 2 * t - backInOut)) / 2
                       : 1 - (4 * u * u * ((backInOut + 1) * 2 * u - backInOut)) / 2;
-    case Ease::InElastic: return -std::exp2(10 * t - 10) * std::sin((10 * t - 10.75f) * elastic);
-    case Ease::OutElastic: return std::exp2(-10 * t) * std::sin((10 * t - 0.75f) * elastic) + 1;
+    case Ease::InElastic:
+      return -std::exp2(10 * t - 10) * std::sin((10 * t - 10.75f) * elastic);
+    case Ease::OutElastic:
+      return std::exp2(-10 * t) * std::sin((10 * t - 0.75f) * elastic) + 1;
     case Ease::InOutElastic:
-      return t < 0.5f ? -(std::exp2(20 * t - 10) * std::sin((20 * t - 11.125f) * elasticInOut)) / 2
-                      : std::exp2(10 - 20 * t) * std::sin((20 * t - 11.125f) * elasticInOut) / 2 + 1;
-    case Ease::InBounce: return 1 - OutBounce(u);
-    case Ease::OutBounce: return OutBounce(t);
-    case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+      return t < 0.5f
+                 ? -(std::exp2(20 * t - 10) * std::sin((20 * t - 11.125f) * elasticInOut)) / 2
+                 : std::exp2(10 - 20 * t) * std::sin((20 * t - 11.125f) * elasticInOut) / 2 + 1;
+    case Ease::InBounce:
+      return 1 - OutBounce(u);
+    case Ease::OutBounce:
+      return OutBounce(t);
+    case Ease::InOutBounce:
+      return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
   }
   return t;
 }
@@ -121,8 +160,8 @@ struct TweenService::Impl {
   enum class State : uint8_t { Free, Pending, Running, Done };  // Done: completed or killed
 
   struct Item {
-    double start = 0;           // s from the sequence's start
-    uint32_t child = kNone;     // a node, or kNone for a callback
+    double start = 0;        // s from the sequence's start
+    uint32_t child = kNone;  // a node, or kNone for a callback
     bool done = false;
     std::function<void()> callback;
   };
@@ -157,7 +196,9 @@ struct TweenService::Impl {
 
   explicit Impl(Log& warnings) : log(warnings) {}
 
-  static bool IsLive(const Node& n) { return n.state == State::Pending || n.state == State::Running; }
+  static bool IsLive(const Node& n) {
+    return n.state == State::Pending || n.state == State::Running;
+  }
   Node* Find(uint32_t index, uint32_t generation) {
     if (generation == 0 || index >= nodes.size()) return nullptr;
     Node& n = nodes[index];
@@ -166,7 +207,8 @@ struct TweenService::Impl {
   // The sequence being built, or null (and a warning) once it has ended or was killed.
   Node* OpenSequence(uint32_t index, uint32_t generation) {
     Node* n = Find(index, generation);
-    if (!n) log.Warning("tween sequence: adding to a sequence that has ended or was killed; ignored");
+    if (!n)
+      log.Warning("tween sequence: adding to a sequence that has ended or was killed; ignored");
     return n;
   }
   static Extra& ExtraOf(Node& n) {
@@ -295,7 +337,8 @@ struct TweenService::Impl {
     for (Item& item : extra.incoming) Place(extra.items, std::move(item));
     extra.incoming.clear();
     if (n.state != State::Running) return;
-    bool allDone = std::all_of(extra.items.begin(), extra.items.end(), [](const Item& i) { return i.done; });
+    bool allDone =
+        std::all_of(extra.items.begin(), extra.items.end(), [](const Item& i) { return i.done; });
     if (allDone && time + kTimeEpsilon >= n.duration) Complete(n);
   }
 
@@ -318,22 +361,38 @@ struct TweenService::Impl {
     switch (n.target) {
       case Target::Pointer:
         switch (n.type) {
-          case Type::Float: detail::TweenPacking<float>::Pack(*static_cast<float*>(n.pointer), out); break;
-          case Type::Vector3: detail::TweenPacking<Vector3>::Pack(*static_cast<Vector3*>(n.pointer), out); break;
-          case Type::Color: detail::TweenPacking<Color>::Pack(*static_cast<Color*>(n.pointer), out); break;
+          case Type::Float:
+            detail::TweenPacking<float>::Pack(*static_cast<float*>(n.pointer), out);
+            break;
+          case Type::Vector3:
+            detail::TweenPacking<Vector3>::Pack(*static_cast<Vector3*>(n.pointer), out);
+            break;
+          case Type::Color:
+            detail::TweenPacking<Color>::Pack(*static_cast<Color*>(n.pointer), out);
+            break;
           case Type::Quaternion:
             detail::TweenPacking<Quaternion>::Pack(*static_cast<Quaternion*>(n.pointer), out);
             break;
         }
         break;
-      case Target::Accessor: n.extra->accessor->Get(out); break;
-      case Target::Position: detail::TweenPacking<Vector3>::Pack(transform->position(), out); break;
-      case Target::LocalPosition: detail::TweenPacking<Vector3>::Pack(transform->localPosition(), out); break;
-      case Target::Rotation: detail::TweenPacking<Quaternion>::Pack(transform->rotation(), out); break;
+      case Target::Accessor:
+        n.extra->accessor->Get(out);
+        break;
+      case Target::Position:
+        detail::TweenPacking<Vector3>::Pack(transform->position(), out);
+        break;
+      case Target::LocalPosition:
+        detail::TweenPacking<Vector3>::Pack(transform->localPosition(), out);
+        break;
+      case Target::Rotation:
+        detail::TweenPacking<Quaternion>::Pack(transform->rotation(), out);
+        break;
       case Target::LocalRotation:
         detail::TweenPacking<Quaternion>::Pack(transform->localRotation(), out);
         break;
-      case Target::LocalScale: detail::TweenPacking<Vector3>::Pack(transform->localScale(), out); break;
+      case Target::LocalScale:
+        detail::TweenPacking<Vector3>::Pack(transform->localScale(), out);
+        break;
     }
   }
 
@@ -342,22 +401,38 @@ struct TweenService::Impl {
     switch (n.target) {
       case Target::Pointer:
         switch (n.type) {
-          case Type::Float: *static_cast<float*>(n.pointer) = in[0]; break;
-          case Type::Vector3: *static_cast<Vector3*>(n.pointer) = detail::TweenPacking<Vector3>::Unpack(in); break;
-          case Type::Color: *static_cast<Color*>(n.pointer) = detail::TweenPacking<Color>::Unpack(in); break;
+          case Type::Float:
+            *static_cast<float*>(n.pointer) = in[0];
+            break;
+          case Type::Vector3:
+            *static_cast<Vector3*>(n.pointer) = detail::TweenPacking<Vector3>::Unpack(in);
+            break;
+          case Type::Color:
+            *static_cast<Color*>(n.pointer) = detail::TweenPacking<Color>::Unpack(in);
+            break;
           case Type::Quaternion:
             *static_cast<Quaternion*>(n.pointer) = detail::TweenPacking<Quaternion>::Unpack(in);
             break;
         }
         break;
-      case Target::Accessor: n.extra->accessor->Set(in); break;
-      case Target::Position: transform->SetPosition(detail::TweenPacking<Vector3>::Unpack(in)); break;
-      case Target::LocalPosition: transform->SetLocalPosition(detail::TweenPacking<Vector3>::Unpack(in)); break;
-      case Target::Rotation: transform->SetRotation(detail::TweenPacking<Quaternion>::Unpack(in)); break;
+      case Target::Accessor:
+        n.extra->accessor->Set(in);
+        break;
+      case Target::Position:
+        transform->SetPosition(detail::TweenPacking<Vector3>::Unpack(in));
+        break;
+      case Target::LocalPosition:
+        transform->SetLocalPosition(detail::TweenPacking<Vector3>::Unpack(in));
+        break;
+      case Target::Rotation:
+        transform->SetRotation(detail::TweenPacking<Quaternion>::Unpack(in));
+        break;
       case Target::LocalRotation:
         transform->SetLocalRotation(detail::TweenPacking<Quaternion>::Unpack(in));
         break;
-      case Target::LocalScale: transform->SetLocalScale(detail::TweenPacking<Vector3>::Unpack(in)); break;
+      case Target::LocalScale:
+        transform->SetLocalScale(detail::TweenPacking<Vector3>::Unpack(in));
+        break;
     }
   }
 
@@ -382,13 +457,14 @@ struct TweenService::Impl {
   NodeStore nodes;
   std::vector<uint32_t> freeList;
   std::vector<uint32_t> roots;  // nodes outside sequences, in creation order
-  size_t endedRoots = 0;  // roots that ended or joined a sequence since the last sweep
+  size_t endedRoots = 0;        // roots that ended or joined a sequence since the last sweep
   bool updating = false;
 };
 
 // ---- the service -------------------------------------------------------------------------
 
-TweenService::TweenService(Engine& engine) : _engine(engine), _impl(std::make_unique<Impl>(engine.log())) {}
+TweenService::TweenService(Engine& engine)
+    : _engine(engine), _impl(std::make_unique<Impl>(engine.log())) {}
 
 TweenService::~TweenService() = default;
 
@@ -415,10 +491,12 @@ void TweenService::Update(float deltaTime) {
   impl.Sweep();
 }
 
-Tween TweenService::Create(Type type, Target target, void* pointer, std::unique_ptr<detail::TweenAccessor> accessor,
-                           const float* end, float duration, ObjectId object, ObjectId owner) {
+Tween TweenService::Create(Type type, Target target, void* pointer,
+                           std::unique_ptr<detail::TweenAccessor> accessor, const float* end,
+                           float duration, ObjectId object, ObjectId owner) {
   if (!ValidTime(duration)) {
-    _engine.log().Warning("tween: duration " + std::to_string(duration) + " is not a number >= 0; using 0");
+    _engine.log().Warning("tween: duration " + std::to_string(duration) +
+                          " is not a number >= 0; using 0");
     duration = 0;
   }
   uint32_t index = _impl->NewNode();
@@ -439,10 +517,12 @@ Tween TweenService::Create(Type type, Target target, void* pointer, std::unique_
   return Tween(this, index, n.generation);
 }
 
-Tween TweenService::CreateForTransform(const char* what, Type type, Target target, const Ref<Transform>& transform,
-                                       const float* end, float duration, ObjectId owner) {
+Tween TweenService::CreateForTransform(const char* what, Type type, Target target,
+                                       const Ref<Transform>& transform, const float* end,
+                                       float duration, ObjectId owner) {
   if (!transform) {
-    _engine.log().Warning(std::string("tween: ") + what + " without a live transform; nothing moves");
+    _engine.log().Warning(std::string("tween: ") + what +
+                          " without a live transform; nothing moves");
     return {};
   }
   return Create(type, target, nullptr, nullptr, end, duration, transform.id(), owner);
@@ -450,30 +530,36 @@ Tween TweenService::CreateForTransform(const char* what, Type type, Target targe
 
 Tween TweenService::MoveTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner) {
   float packed[4] = {end.x, end.y, end.z, 0};
-  return CreateForTransform("MoveTo", Type::Vector3, Target::Position, target, packed, duration, owner.id());
+  return CreateForTransform("MoveTo", Type::Vector3, Target::Position, target, packed, duration,
+                            owner.id());
 }
 
-Tween TweenService::LocalMoveTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner) {
+Tween TweenService::LocalMoveTo(Ref<Transform> target, Vector3 end, float duration,
+                                Ref<Object> owner) {
   float packed[4] = {end.x, end.y, end.z, 0};
-  return CreateForTransform("LocalMoveTo", Type::Vector3, Target::LocalPosition, target, packed, duration,
-                            owner.id());
+  return CreateForTransform("LocalMoveTo", Type::Vector3, Target::LocalPosition, target, packed,
+                            duration, owner.id());
 }
 
-Tween TweenService::RotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner) {
+Tween TweenService::RotateTo(Ref<Transform> target, Quaternion end, float duration,
+                             Ref<Object> owner) {
   float packed[4] = {end.x, end.y, end.z, end.w};
-  return CreateForTransform("RotateTo", Type::Quaternion, Target::Rotation, target, packed, duration, owner.id());
+  return CreateForTransform("RotateTo", Type::Quaternion, Target::Rotation, target, packed,
+                            duration, owner.id());
 }
 
-Tween TweenService::LocalRotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner) {
+Tween TweenService::LocalRotateTo(Ref<Transform> target, Quaternion end, float duration,
+                                  Ref<Object> owner) {
   float packed[4] = {end.x, end.y, end.z, end.w};
-  return CreateForTransform("LocalRotateTo", Type::Quaternion, Target::LocalRotation, target, packed, duration,
-                            owner.id());
+  return CreateForTransform("LocalRotateTo", Type::Quaternion, Target::LocalRotation, target,
+                            packed, duration, owner.id());
 }
 
-Tween TweenService::LocalScaleTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner) {
+Tween TweenService::LocalScaleTo(Ref<Transform> target, Vector3 end, float duration,
+                                 Ref<Object> owner) {
   float packed[4] = {end.x, end.y, end.z, 0};
-  return CreateForTransform("LocalScaleTo", Type::Vector3, Target::LocalScale, target, packed, duration,
-                            owner.id());
+  return CreateForTransform("LocalScaleTo", Type::Vector3, Target::LocalScale, target, packed,
+                            duration, owner.id());
 }
 
 TweenSequence TweenService::Sequence(Ref<Object> owner) {
@@ -493,7 +579,9 @@ size_t TweenService::activeCount() const {
 
 // ---- handles -----------------------------------------------------------------------------
 
-bool TweenHandle::IsActive() const { return _service && _service->_impl->Find(_index, _generation); }
+bool TweenHandle::IsActive() const {
+  return _service && _service->_impl->Find(_index, _generation);
+}
 
 void TweenHandle::Kill() {
   if (_service && _service->_impl->Find(_index, _generation)) _service->_impl->Kill(_index);
@@ -519,14 +607,16 @@ Tween& Tween::SetEase(Ease ease) {
 
 Tween& Tween::SetEase(const Curve& curve) {
   if (auto* n = _service ? _service->_impl->Find(_index, _generation) : nullptr) {
-    if (curve.keyCount() == 0) _service->_engine.log().Warning("tween: ease curve has no keys; the value stays at its start");
+    if (curve.keyCount() == 0)
+      _service->_engine.log().Warning(
+          "tween: ease curve has no keys; the value stays at its start");
     TweenService::Impl::ExtraOf(*n).curve = std::make_unique<Curve>(curve);
   }
   return *this;
 }
 
-void TweenService::AddItem(const TweenSequence& sequence, const TweenHandle& item, Placement placement,
-                           float time) {
+void TweenService::AddItem(const TweenSequence& sequence, const TweenHandle& item,
+                           Placement placement, float time) {
   Impl& impl = *_impl;
   Impl::Node* seq = impl.OpenSequence(sequence._index, sequence._generation);
   Impl::Node* child = item._service == this ? impl.Find(item._index, item._generation) : nullptr;
@@ -550,11 +640,14 @@ void TweenService::AddItem(const TweenSequence& sequence, const TweenHandle& ite
     return;
   }
   if (placement == Placement::Insert && !ValidTime(time)) {
-    _engine.log().Warning("tween sequence: insert time " + std::to_string(time) + " is not a number >= 0; using 0");
+    _engine.log().Warning("tween sequence: insert time " + std::to_string(time) +
+                          " is not a number >= 0; using 0");
     time = 0;
   }
   Impl::Extra& extra = Impl::ExtraOf(*seq);
-  double start = placement == Placement::Append ? seq->duration : placement == Placement::Join ? extra.lastPlaced : time;
+  double start = placement == Placement::Append ? seq->duration
+                 : placement == Placement::Join ? extra.lastPlaced
+                                                : time;
   if (placement != Placement::Join) extra.lastPlaced = start;
   seq->duration = std::max(seq->duration, static_cast<float>(start + child->duration));
   child->parent = sequence._index;

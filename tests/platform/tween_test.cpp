@@ -68,7 +68,7 @@ TEST_F(TweenTest, SequencePlacesItemsOnItsTimelineAt60Fps) {
 
   Frames(2);
   EXPECT_NEAR(a, 2.0f / 6, 1e-5f);
-  z = 0.5f;  // not started yet, so it starts from here
+  z = 0.5f;   // not started yet, so it starts from here
   Frames(2);  // 0.0667 s: z is a third of its way
   EXPECT_NEAR(z, 0.5f + 0.5f / 3, 1e-5f);
   Frames(2);  // 0.1 s
@@ -174,7 +174,8 @@ struct Starter final : platform::Component {
 TEST_F(TweenTest, StartsFromWhereTheValueIsWhenItFirstRuns) {
   float plain = 0, viaSetter = 0;
   tweens.To(plain, 10.0f, 1.0f).SetEase(Ease::Linear);
-  tweens.To([&] { return viaSetter; }, [&](float v) { viaSetter = v; }, 10.0f, 1.0f).SetEase(Ease::Linear);
+  tweens.To([&] { return viaSetter; }, [&](float v) { viaSetter = v; }, 10.0f, 1.0f)
+      .SetEase(Ease::Linear);
   plain = viaSetter = 4;  // moved after the tweens were made, before they ran
   Frames(30);
   EXPECT_NEAR(plain, 7, 1e-4f);
@@ -206,12 +207,17 @@ TEST_F(TweenTest, TweensOfADestroyedObjectEndSilently) {
   auto& mover = engine.scene().CreateObject("mover");
   auto& owner = engine.scene().CreateObject("owner");
   auto& holder = owner.AddComponent<Holder>();
-  platform::Tween move = tweens.MoveTo(&mover.transform(), {10, 0, 0}, 0.5f).OnComplete(Mark("move"));
+  platform::Tween move =
+      tweens.MoveTo(&mover.transform(), {10, 0, 0}, 0.5f).OnComplete(Mark("move"));
   tweens.Sequence()
-      .Append(tweens.LocalMoveTo(&mover.transform(), {0, 5, 0}, 0.2f).OnComplete(Mark("inner move")))
+      .Append(
+          tweens.LocalMoveTo(&mover.transform(), {0, 5, 0}, 0.2f).OnComplete(Mark("inner move")))
       .AppendCallback(Mark("after inner move"));
   tweens.To(holder.value, 1.0f, 0.5f, &holder).OnComplete(Mark("held value"));
-  tweens.Sequence(&owner).AppendInterval(0.1f).AppendCallback(Mark("owned callback")).OnComplete(Mark("owned"));
+  tweens.Sequence(&owner)
+      .AppendInterval(0.1f)
+      .AppendCallback(Mark("owned callback"))
+      .OnComplete(Mark("owned"));
   Frames(2);
   engine.scene().Destroy(mover);
   engine.scene().Destroy(owner);
@@ -251,7 +257,8 @@ TEST_F(TweenTest, RotationsTakeTheShortWay) {
   // The same quarter turn, written with the opposite sign.
   Quaternion q = Quaternion::identity();
   Quaternion flipped = Quaternion::Euler(0, 90, 0);
-  tweens.To(q, Quaternion{-flipped.x, -flipped.y, -flipped.z, -flipped.w}, 1.0f).SetEase(Ease::Linear);
+  tweens.To(q, Quaternion{-flipped.x, -flipped.y, -flipped.z, -flipped.w}, 1.0f)
+      .SetEase(Ease::Linear);
   Frames(30);
   EXPECT_NEAR(object.transform().eulerAngles().y, 315, 0.01f);
   EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), q), 45, 0.01f);
@@ -280,25 +287,35 @@ TEST(EaseTest, PennerEquationsMeetTheirEndsAndKnownInnerValues) {
   };
   const Case cases[] = {
       {Ease::Linear, 0.5f, 0.5f},
-      {Ease::InSine, 0.5f, 0.2928932f},    {Ease::OutSine, 0.5f, 0.7071068f},
+      {Ease::InSine, 0.5f, 0.2928932f},
+      {Ease::OutSine, 0.5f, 0.7071068f},
       {Ease::InOutSine, 0.25f, 0.1464466f},
-      {Ease::InQuad, 0.5f, 0.25f},         {Ease::OutQuad, 0.5f, 0.75f},
+      {Ease::InQuad, 0.5f, 0.25f},
+      {Ease::OutQuad, 0.5f, 0.75f},
       {Ease::InOutQuad, 0.25f, 0.125f},
-      {Ease::InCubic, 0.5f, 0.125f},       {Ease::OutCubic, 0.5f, 0.875f},
+      {Ease::InCubic, 0.5f, 0.125f},
+      {Ease::OutCubic, 0.5f, 0.875f},
       {Ease::InOutCubic, 0.25f, 0.0625f},
-      {Ease::InQuart, 0.5f, 0.0625f},      {Ease::OutQuart, 0.5f, 0.9375f},
+      {Ease::InQuart, 0.5f, 0.0625f},
+      {Ease::OutQuart, 0.5f, 0.9375f},
       {Ease::InOutQuart, 0.25f, 0.03125f},
-      {Ease::InQuint, 0.5f, 0.03125f},     {Ease::OutQuint, 0.5f, 0.96875f},
+      {Ease::InQuint, 0.5f, 0.03125f},
+      {Ease::OutQuint, 0.5f, 0.96875f},
       {Ease::InOutQuint, 0.25f, 0.015625f},
-      {Ease::InExpo, 0.5f, 0.03125f},      {Ease::OutExpo, 0.5f, 0.96875f},
+      {Ease::InExpo, 0.5f, 0.03125f},
+      {Ease::OutExpo, 0.5f, 0.96875f},
       {Ease::InOutExpo, 0.25f, 0.015625f},
-      {Ease::InCirc, 0.5f, 0.1339746f},    {Ease::OutCirc, 0.5f, 0.8660254f},
+      {Ease::InCirc, 0.5f, 0.1339746f},
+      {Ease::OutCirc, 0.5f, 0.8660254f},
       {Ease::InOutCirc, 0.25f, 0.0669873f},
-      {Ease::InBack, 0.5f, -0.0876975f},   {Ease::OutBack, 0.5f, 1.0876975f},
+      {Ease::InBack, 0.5f, -0.0876975f},
+      {Ease::OutBack, 0.5f, 1.0876975f},
       {Ease::InOutBack, 0.25f, -0.0996818f},
-      {Ease::InElastic, 0.5f, -0.015625f}, {Ease::OutElastic, 0.5f, 1.015625f},
+      {Ease::InElastic, 0.5f, -0.015625f},
+      {Ease::OutElastic, 0.5f, 1.015625f},
       {Ease::InOutElastic, 0.25f, 0.0119694f},
-      {Ease::InBounce, 0.5f, 0.234375f},   {Ease::OutBounce, 0.5f, 0.765625f},
+      {Ease::InBounce, 0.5f, 0.234375f},
+      {Ease::OutBounce, 0.5f, 0.765625f},
       {Ease::InOutBounce, 0.25f, 0.1171875f},
   };
   ASSERT_EQ(std::size(cases), static_cast<size_t>(Ease::InOutBounce) + 1);
