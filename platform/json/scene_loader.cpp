@@ -14,7 +14,7 @@ namespace platform {
 std::string DataError::ToString() const {
   std::string out = file;
   if (line > 0) out += ":" + std::to_string(line);
-  out += ": ";
+  if (!out.empty()) out += ": ";
   if (!object.empty()) out += object + ": ";
   if (!field.empty()) out += field + ": ";
   return out + message;
@@ -444,7 +444,7 @@ std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::files
   }
   if (!ExpectKind(*typeName, DataValue::Kind::String, ctx)) return nullptr;
   if (typeName->string != type.name) {
-    ctx.Error(*typeName, "this asset is a '" + typeName->string + "', and a " + type.name + " is expected");
+    ctx.Error(*typeName, "the asset's type is '" + typeName->string + "', and '" + type.name + "' is expected here");
     return nullptr;
   }
   DataValue fields = *top;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "platform/data.h"
 #include "platform/engine.h"
@@ -309,6 +310,126 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
 TEST_F(DataTest, EveryErrorOfAFileIsReportedNotJustTheFirst) {
   EXPECT_FALSE(Load(R"json({"name": "A", "layer": "Nope", "components": [{"type": "Rig", "count": "x", "door": "Z"}]})json"));
   EXPECT_EQ(errors.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two data folders on disk: a designer's, searched first, and the bundled one.
+class DataFoldersTest : public ::testing::Test {
+ protected:
+  DataFoldersTest() {
+    fs::remove_all(root);
+    fs::create_directories(designer);
+    fs::create_directories(bundled);
+    engine.log().SetEcho(false);
+    engine.log().AddListener([this](LogLevel, std::string_view text) { log.emplace_back(text); });
+  }
+  ~DataFoldersTest() override { fs::remove_all(root); }
+
+  void Write(const fs::path& file, std::string_view text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  ResourceLoader& resources() { return engine.Service<ResourceLoader>(); }
+
+  fs::path root = fs::path(::testing::TempDir()) /
+                  ("sling_data_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path designer = root / "designer";
+  fs::path bundled = root / "bundled";
+  Engine engine;
+  std::vector<std::string> log;
+};
+
+TEST_F(DataFoldersTest, TheDesignersFolderComesFirstAndAbsentResourcesYieldNothingQuietly) {
+  Write(designer / "Levels/Level_1.json", R"({"name": "Designed"})");
+  Write(bundled / "Levels/Level_1.json", R"({"name": "Bundled"})");
+  Write(bundled / "Levels/Level_2.json", R"({"name": "Second"})");
+  UseDataFolders(engine, {designer, bundled});
+
+  auto one = resources().LoadPrefab("Levels/Level_1");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->root().name, "Designed");
+  EXPECT_EQ(resources().LoadPrefab("Levels/Level_1"), one);  // cached
+  ASSERT_TRUE(resources().LoadPrefab("Levels/Level_2"));
+  EXPECT_EQ(resources().LoadPrefab("Levels/Level_2")->root().name, "Second");
+  EXPECT_FALSE(resources().LoadPrefab("Levels/Level_3"));
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(DataFoldersTest, AssetsLoadFromTheirOwnFilesOnceAndCheckTheirType) {
+  Write(bundled / "CameraOffsetDatas/center.json", R"({"type": "Offset", "offset": [0, 1, 2]})");
+  Write(bundled / "CameraOffsetDatas/wrong.json", R"({"type": "Waypoint"})");
+  UseDataFolders(engine, {designer, bundled});
+
+  auto center = resources().Load<Offset>("CameraOffsetDatas/center");
+  ASSERT_TRUE(center);
+  EXPECT_EQ(center->offset, Vector3(0, 1, 2));
+  EXPECT_EQ(resources().Load<Offset>("CameraOffsetDatas/center"), center);
+  EXPECT_FALSE(resources().Load<Offset>("CameraOffsetDatas/wrong"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], (bundled / "CameraOffsetDatas/wrong.json").string() +
+                        ":1: the asset's type is 'Waypoint', and 'Offset' is expected here");
+}
+
+TEST_F(DataFoldersTest, NamesThatWouldLeaveTheDataFolderAreRefused) {
+  Write(root / "secret.json", R"({"name": "Secret"})");
+  fs::create_directories(bundled / "Levels");
+  fs::create_symlink(root / "secret.json", bundled / "Levels/Linked.json");
+  UseDataFolders(engine, {bundled});
+
+  for (const char* path : {"../secret", "Levels/../../secret", "/etc/passwd", "Levels//x", "Levels\\x", "",
+                           "Levels/Linked"})
+    EXPECT_FALSE(resources().LoadPrefab(path)) << path;
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[0], "resource path '../secret' has a '..' part");
+  EXPECT_EQ(log[6], "resource path 'Levels/Linked' resolves outside its data folder");
+}
+
+TEST_F(DataFoldersTest, ErrorsOfTheFilesAFileUsesAreReportedWithTheirOwnPlace) {
+  Write(bundled / "Prefabs/Bullet.json", "{\"name\": \"Bullet\",\n \"layer\": \"Nope\"}");
+  Write(bundled / "Prefabs/Loop.json", R"({"name": "L", "components": [{"type": "Rig", "spawn": "Prefabs/Loop"}]})");
+  Write(bundled / "Levels/Level_1.json",
+        R"({"name": "Level_1", "components": [{"type": "Rig", "spawn": "Prefabs/Bullet"}]})");
+  std::vector<DataError> errors;
+  EXPECT_FALSE(CheckFile(bundled / "Levels/Level_1.json", std::vector<fs::path>{bundled}, errors));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].ToString(),
+            (bundled / "Prefabs/Bullet.json").string() + ":2: /Bullet: layer: unknown layer 'Nope' (layers are named in layers.json)");
+  EXPECT_EQ(errors[1].ToString(), (bundled / "Levels/Level_1.json").string() +
+                                      ":1: /Level_1: components.Rig.spawn: cannot load template 'Prefabs/Bullet' (see above)");
+
+  errors.clear();
+  EXPECT_FALSE(CheckFile(bundled / "Prefabs/Loop.json", std::vector<fs::path>{bundled}, errors));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].message, "names itself through the templates and assets it uses");
+}
+
+TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {
+  Write(bundled / "layers.json", R"({"layers": {"Default": 0, "Glass": 7}})");
+  Write(bundled / "Levels/Level_1.json", R"({"name": "L", "layer": "Glass"})");
+  UseDataFolders(engine, {bundled});
+  auto level = resources().LoadPrefab("Levels/Level_1");
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->root().layer, 7);
+  std::vector<DataError> errors;
+  ASSERT_TRUE(LoadLayerNames(BundledDataFolder() / "layers.json", errors));
+  EXPECT_EQ(LayerByName("Head"), 19);
+  EXPECT_EQ(LayerByName("Glass"), std::nullopt);
+}
+
+TEST(BundledData, EveryBundledFileChecksClean) {
+  std::vector<fs::path> folders{BundledDataFolder()};
+  int checked = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(BundledDataFolder())) {
+    if (entry.path().extension() != ".json" || entry.path().filename() == "layers.json") continue;
+    std::vector<DataError> errors;
+    EXPECT_TRUE(CheckFile(entry.path(), folders, errors)) << (errors.empty() ? "" : errors[0].ToString());
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace
