@@ -492,6 +492,8 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
       return false;
     }
     LoadAssetFile(*type, file, &resources, errors);
+  } else if (file.filename() == "layers.json") {
+    LoadLayerNames(file, errors);
   } else if (top->isArray()) {
     LoadingFile loading(FileKey(file));
     LoadContext ctx(file.string(), &resources, errors);
