@@ -257,6 +257,9 @@ bool RegisterValueType(const char* name, TypeInfo::Kind kind, void (*describe)(T
   return true;
 }
 
+/// " (did you mean 'X'?)" for the candidate closest to a misspelt name, or "".
+std::string SuggestName(std::string_view wrong, std::span<const std::string> candidates);
+
 // Reports an error for a value of the wrong kind and returns false.
 bool ExpectKind(const DataValue& v, DataValue::Kind kind, DecodeContext& ctx);
 bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, DecodeContext& ctx);
@@ -415,7 +418,9 @@ struct Codec<EventHook<Args...>> {
     const std::type_index argTypes[] = {std::type_index(typeid(void)),
                                         std::type_index(typeid(std::remove_cvref_t<Args>))...};
     bool ok = true;
-    for (const DataValue& entry : v.items) {
+    for (size_t i = 0; i < v.items.size(); ++i) {
+      const DataValue& entry = v.items[i];
+      FieldScope scope(ctx, "[" + std::to_string(i) + "]");
       ok = detail::BindHookEntry(
                entry, std::span<const std::type_index>(argTypes).subspan(1), ctx,
                [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call) {

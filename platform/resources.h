@@ -29,7 +29,7 @@ class ResourceLoader {
   explicit ResourceLoader(Engine& engine);
   ~ResourceLoader();
 
-  /// The template at path, or null when there is none.
+  /// The template at path, or null when there is none. Cached.
   std::shared_ptr<const Prefab> LoadPrefab(std::string_view path);
   /// The asset of a registered asset type at path, or null when there is none. Cached.
   std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path);
@@ -41,7 +41,11 @@ class ResourceLoader {
 
   /// Makes a resource available from code; it takes precedence over the source.
   void Add(std::string path, std::shared_ptr<const Prefab> prefab);
-  void AddAsset(std::string path, std::shared_ptr<const void> asset);
+  void AddAsset(const TypeInfo& type, std::string_view path, std::shared_ptr<const void> asset);
+  template <class T>
+  void AddAsset(std::string_view path, std::shared_ptr<const T> asset) {
+    if (const TypeInfo* type = Registry::Global().Find<T>()) AddAsset(*type, path, std::move(asset));
+  }
   void SetSource(std::unique_ptr<ResourceSource> source);
 
   Engine& engine() const { return _engine; }

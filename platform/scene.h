@@ -358,6 +358,9 @@ class Scene {
   GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr) {
     return Instantiate(prefab.root(), parent);
   }
+  /// Copies several trees at the root as one: references between them are redirected to the
+  /// copies too (a scene file's top-level objects). Activation follows, tree by tree.
+  std::vector<GameObject*> InstantiateAll(std::span<const GameObject* const> originals);
 
   /// Destruction at the end of the current frame, or after delay seconds of game time.
   void Destroy(GameObject& object, float delay = 0);
@@ -417,6 +420,7 @@ class Scene {
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& component);
   std::unique_ptr<GameObject> CopyTree(const GameObject& original, Transform* parent);
+  GameObject& CopyObjects(const GameObject& original);
   template <class Step>
   void RunStep(uint8_t idleBit, Step step);
   void Compact();

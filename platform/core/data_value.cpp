@@ -34,7 +34,7 @@ DataValue DataValue::Array(std::vector<DataValue> items, int line) {
   return v;
 }
 
-DataValue DataValue::Object(std::vector<std::pair<std::string, DataValue>> members, int line) {
+DataValue DataValue::Object(std::vector<Member> members, int line) {
   DataValue v;
   v.kind = Kind::Object;
   v.members = std::move(members);

@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace platform {
@@ -66,13 +68,44 @@ const TypeInfo* RequireType(std::type_index type, std::string_view cppName, cons
   return info;
 }
 
+std::string SuggestName(std::string_view wrong, std::span<const std::string> candidates) {
+  // Edit distance, case-insensitive: two edits, or a third of a long name, at most.
+  auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= b.size(); ++j) {
+        size_t above = row[j];
+        bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                    std::tolower(static_cast<unsigned char>(b[j - 1]));
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    return row[b.size()];
+  };
+  const std::string* best = nullptr;
+  size_t bestDistance = std::max<size_t>(2, wrong.size() / 3) + 1;
+  for (const std::string& c : candidates)
+    if (size_t d = distance(wrong, c); d < bestDistance) {
+      best = &c;
+      bestDistance = d;
+    }
+  return best ? " (did you mean '" + *best + "'?)" : "";
+}
+
 bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Object, ctx)) return false;
   bool ok = true;
   for (const auto& [name, value] : v.members) {
     const FieldInfo* field = type.FindField(name);
     if (!field) {
-      ctx.Error(value, "unknown field '" + name + "' of " + type.name);
+      std::vector<std::string> names;
+      for (const TypeInfo* t = &type; t; t = t->base)
+        for (const FieldInfo& f : t->fields) names.push_back(f.name);
+      ctx.Error(value, type.name + " has no field '" + name + "'" + SuggestName(name, names));
       ok = false;
       continue;
     }
@@ -238,12 +271,18 @@ bool detail::BindHookEntry(
   std::string_view opName = dot == std::string_view::npos ? name : name.substr(dot + 1);
   const TypeInfo* type = Registry::Global().Find(typeName);
   if (!type || !type->targetOn) {
-    ctx.Error(*operation, "unknown component type '" + std::string(typeName) + "'");
+    std::vector<std::string> names;
+    for (const TypeInfo* t : Registry::Global().all())
+      if (t->targetOn) names.push_back(t->name);
+    ctx.Error(*operation, "unknown component type '" + std::string(typeName) + "'" + SuggestName(typeName, names));
     return false;
   }
   auto candidates = type->FindOperations(opName);
   if (candidates.empty()) {
-    ctx.Error(*operation, type->name + " has no operation '" + std::string(opName) + "'");
+    std::vector<std::string> names;
+    for (const TypeInfo* t = type; t; t = t->base)
+      for (const OperationInfo& op : t->operations) names.push_back(op.name);
+    ctx.Error(*operation, type->name + " has no operation '" + std::string(opName) + "'" + SuggestName(opName, names));
     return false;
   }
 
@@ -257,10 +296,14 @@ bool detail::BindHookEntry(
                                std::string(argument->kindName()) + " argument");
       return false;
     }
-    // Sized once: a reference argument is resolved later, in place.
-    auto args = std::make_shared<std::vector<std::any>>(1, chosen->params[0].make());
-    if (!chosen->params[0].decode(*argument, (*args)[0], ctx)) return false;
-    call = [chosen, args](Object& self, std::span<std::any>) { chosen->invoke(self, *args); };
+    // A reference argument is resolved later, in place, before the target (resolution runs
+    // in order): the vector is moved, never copied, until then. Held by value, the argument
+    // is copied with the hook, so a template's copy points into the copy.
+    std::vector<std::any> args(1, chosen->params[0].make());
+    if (!chosen->params[0].decode(*argument, args[0], ctx)) return false;
+    call = [chosen, args = std::move(args)](Object& self, std::span<std::any>) mutable {
+      chosen->invoke(self, args);
+    };
   } else {
     const OperationInfo* chosen = nullptr;
     for (const OperationInfo* op : candidates) {
@@ -282,7 +325,7 @@ bool detail::BindHookEntry(
       call = [chosen](Object& self, std::span<std::any> args) { chosen->invoke(self, args); };
   }
 
-  ctx.ResolveObject(*target, [type, call, operation, &ctx, add](GameObject& object) {
+  ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add](GameObject& object) {
     Object* self = type->targetOn(object);
     if (!self) {
       ctx.Error(*operation, "object '" + object.path() + "' has no " + type->name);

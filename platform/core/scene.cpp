@@ -453,13 +453,7 @@ std::unique_ptr<GameObject> Scene::CopyTree(const GameObject& original, Transfor
   return copy;
 }
 
-GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
-  CopyScope scope;
-  CopyScope* outer = g_copy;
-  g_copy = &scope;
-  bool wasCopying = _copying;
-  _copying = true;
-
+GameObject& Scene::CopyObjects(const GameObject& original) {
   // Copy parents before children; each copy goes straight into the scene's ownership.
   std::vector<std::pair<const GameObject*, Transform*>> work{{&original, nullptr}};
   GameObject* root = nullptr;
@@ -474,6 +468,41 @@ GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       work.emplace_back(&(*it)->gameObject(), made->_transform);
   }
+  return *root;
+}
+
+std::vector<GameObject*> Scene::InstantiateAll(std::span<const GameObject* const> originals) {
+  CopyScope scope;
+  CopyScope* outer = g_copy;
+  g_copy = &scope;
+  bool wasCopying = _copying;
+  _copying = true;
+  std::vector<GameObject*> roots;
+  for (const GameObject* original : originals) roots.push_back(&CopyObjects(*original));
+  g_copy = outer;
+  for (ObjectId* id : scope.tracked)
+    if (auto it = scope.remap.find(Key(*id)); it != scope.remap.end()) *id = it->second;
+  for (GameObject* root : roots) {
+    root->_transform->_dirty = false;
+    root->_transform->MarkDirty();
+  }
+  _copying = wasCopying;
+  if (_copying) return roots;
+  std::vector<ObjectId> ids;
+  for (GameObject* root : roots) ids.push_back(root->id());
+  // A tree's creation steps may destroy one of the others.
+  for (ObjectId id : ids)
+    if (GameObject* root = FindObject(id); root && root->activeInHierarchy()) Activate(*root);
+  return roots;
+}
+
+GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
+  CopyScope scope;
+  CopyScope* outer = g_copy;
+  g_copy = &scope;
+  bool wasCopying = _copying;
+  _copying = true;
+  GameObject* root = &CopyObjects(original);
   g_copy = outer;
   for (ObjectId* id : scope.tracked)
     if (auto it = scope.remap.find(Key(*id)); it != scope.remap.end()) *id = it->second;

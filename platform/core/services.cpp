@@ -40,7 +40,9 @@ ResourceLoader::~ResourceLoader() = default;
 
 std::shared_ptr<const Prefab> ResourceLoader::LoadPrefab(std::string_view path) {
   if (auto it = _prefabs.find(path); it != _prefabs.end()) return it->second;
-  return _source ? _source->LoadPrefab(path, *this) : nullptr;
+  auto prefab = _source ? _source->LoadPrefab(path, *this) : nullptr;
+  if (prefab) _prefabs.emplace(std::string(path), prefab);
+  return prefab;
 }
 
 std::shared_ptr<const void> ResourceLoader::LoadAsset(const TypeInfo& type, std::string_view path) {
@@ -55,8 +57,8 @@ void ResourceLoader::Add(std::string path, std::shared_ptr<const Prefab> prefab)
   _prefabs.insert_or_assign(std::move(path), std::move(prefab));
 }
 
-void ResourceLoader::AddAsset(std::string path, std::shared_ptr<const void> asset) {
-  _assets.insert_or_assign(std::move(path), std::move(asset));
+void ResourceLoader::AddAsset(const TypeInfo& type, std::string_view path, std::shared_ptr<const void> asset) {
+  _assets.insert_or_assign(type.name + ":" + std::string(path), std::move(asset));
 }
 
 void ResourceLoader::SetSource(std::unique_ptr<ResourceSource> source) { _source = std::move(source); }

@@ -1,0 +1,126 @@
+// The sling binary: play in a window, run headless on scripted input, or check data files.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/script.h"
+#include "app/trace_file.h"
+#include "platform/data.h"
+#include "platform/data_store.h"
+#include "platform/engine.h"
+#include "platform/haptics.h"
+#include "platform/prefs.h"
+#include "platform/sdl/haptics_device.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using app::Options;
+
+constexpr int kRunFailed = 1;  // errors in the data or during the run
+constexpr int kMisused = 2;    // a wrong command line or script
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "sling: %s\n", why.c_str());
+  return kMisused;
+}
+
+std::vector<fs::path> DataFolders(const Options& o) {
+  std::vector<fs::path> folders;
+  if (o.data) folders.push_back(*o.data);
+  folders.push_back(platform::BundledDataFolder());
+  return folders;
+}
+
+int RunCheck(const Options& o) {
+  int broken = 0;
+  for (const fs::path& file : o.checkFiles) {
+    std::vector<platform::DataError> errors;
+    if (platform::CheckFile(file, DataFolders(o), errors)) {
+      std::printf("%s: ok\n", file.c_str());
+      continue;
+    }
+    ++broken;
+    for (const platform::DataError& e : errors) std::fprintf(stderr, "%s\n", e.ToString().c_str());
+  }
+  return broken ? kRunFailed : 0;
+}
+
+int RunHeadless(platform::Engine& engine, app::ScriptRunner* script, const Options& o) {
+  for (int frame = 0; frame < o.frames; ++frame) {
+    if (script) script->RunDue(o.dt);
+    engine.Step(o.dt);
+  }
+  return 0;
+}
+
+// The windowed game: the window, its renderer and its input join here.
+int RunWindowed(platform::Engine& engine, app::ScriptRunner*, const Options&) {
+  platform::AttachControllerRumble(engine.Service<platform::HapticService>());
+  std::fputs("sling: the window is not available in this build yet; run headless: sling --headless --frames N\n",
+             stderr);
+  return kMisused;
+}
+
+int RunGame(const Options& o) {
+  std::string error;
+  std::optional<app::Script> script;
+  if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
+  std::error_code ec;
+  if (o.data && !fs::is_directory(*o.data, ec)) return Refuse("--data: '" + o.data->string() + "' is not a folder");
+
+  platform::Engine engine(o.seed.value_or(1));
+  std::unique_ptr<app::TraceFile> trace;
+  if (o.trace && !(trace = app::TraceFile::Open(engine, *o.trace, error))) return Refuse(error);
+
+  std::vector<fs::path> folders = DataFolders(o);
+  platform::UseDataFolders(engine, folders);
+  fs::path store = o.prefs.value_or(platform::DefaultStorePath());
+  if (store.empty()) {
+    engine.log().Warning("preferences: no user data folder is known (HOME is not set); this run keeps them in memory");
+    store = ":memory:";
+  }
+  platform::UseUserStore(engine, store);
+  if (o.level) engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", *o.level);
+
+  std::unique_ptr<app::ScriptRunner> runner;
+  if (script) {
+    runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
+    if (std::string why = runner->Check(); !why.empty()) return Refuse(why);
+  }
+
+  auto mainScene = platform::LocateDataFile(folders, "scenes/Main");
+  if (!mainScene) return Refuse("no main scene: scenes/Main.json is in none of the data folders");
+  std::vector<platform::DataError> errors;
+  platform::LoadSceneFile(engine, *mainScene, errors);
+  if (!errors.empty()) {
+    for (const platform::DataError& e : errors) engine.log().Error(e.ToString());
+    return kRunFailed;
+  }
+
+  int code = o.headless ? RunHeadless(engine, runner.get(), o) : RunWindowed(engine, runner.get(), o);
+  if (code == 0 && runner && runner->failures() > 0) code = kRunFailed;
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = app::ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "sling: %s\nTry 'sling --help'.\n", error.c_str());
+    return kMisused;
+  }
+  switch (options->command) {
+    case Options::Command::Help: std::fputs(app::UsageText().c_str(), stdout); return 0;
+    case Options::Command::Check: return RunCheck(*options);
+    case Options::Command::Play: return RunGame(*options);
+  }
+  return kMisused;
+}

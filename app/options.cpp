@@ -1,0 +1,121 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/time.h"
+
+namespace app {
+
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(std::span<const std::string_view> args, std::string& error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (i + 1 < args.size()) return args[++i];
+      error = std::string(arg) + " needs a value";
+      return std::nullopt;
+    };
+    auto wrong = [&](std::string_view v, std::string_view expected) {
+      error = std::string(arg) + ": expected " + std::string(expected) + ", found '" + std::string(v) + "'";
+      return std::nullopt;
+    };
+    if (arg == "--help" || arg == "-h") {
+      o.command = Options::Command::Help;
+      return o;
+    } else if (arg == "check" && o.command == Options::Command::Play) {
+      o.command = Options::Command::Check;
+    } else if (o.command == Options::Command::Check && !arg.starts_with("--")) {
+      o.checkFiles.emplace_back(arg);
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--frames") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!ParseNumber(*v, o.frames) || o.frames < 1) return wrong(*v, "a whole number of frames, 1 or more");
+    } else if (arg == "--dt") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      float dt = 0;
+      if (!ParseNumber(*v, dt) || !std::isfinite(dt) || dt <= 0 || dt > platform::Time::maximumDeltaTime)
+        return wrong(*v, "a frame time in seconds, more than 0 and at most 0.333");
+      o.dt = dt;
+    } else if (arg == "--seed") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      uint32_t seed = 0;
+      if (!ParseNumber(*v, seed)) return wrong(*v, "a whole number from 0 to 4294967295");
+      o.seed = seed;
+    } else if (arg == "--level") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      int level = 0;
+      if (!ParseNumber(*v, level) || level < 1) return wrong(*v, "a level number, 1 or more");
+      o.level = level;
+    } else if (arg == "--script" || arg == "--trace" || arg == "--prefs" || arg == "--data") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (v->empty()) return wrong(*v, "a file name");
+      auto& field = arg == "--script" ? o.script : arg == "--trace" ? o.trace : arg == "--prefs" ? o.prefs : o.data;
+      field = std::filesystem::path(*v);
+    } else {
+      error = "unknown argument '" + std::string(arg) + "'";
+      return std::nullopt;
+    }
+  }
+  if (o.command == Options::Command::Check && o.checkFiles.empty()) {
+    error = "check needs at least one data file";
+    return std::nullopt;
+  }
+  if (o.command == Options::Command::Play && o.headless && o.frames == 0) {
+    error = "--headless needs --frames N";
+    return std::nullopt;
+  }
+  return o;
+}
+
+std::string UsageText() {
+  return R"(sling: a one-finger shooting game.
+
+Usage:
+  sling [--data DIR] [--prefs FILE] [--level K] [--seed K]
+        open the window and play
+  sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
+        [--prefs FILE] [--seed K] [--level K] [--data DIR]
+        run without a window, on scripted input
+  sling [--data DIR] check FILE...
+        validate data files (scenes, templates, assets); exits 1 on any error
+  sling --help
+
+Options:
+  --headless      no window, no rendering
+  --frames N      frames to run headless (1 or more)
+  --dt S          frame time headless, seconds in (0, 0.333]; default 1/60
+  --script FILE   timed input, one action a line: "at 1.25 press 540 960",
+                  "at 1.3 move 600 960", "at 1.5 release", "at 0.5 click /UI/Play",
+                  "at 3 call KorvBaseManager.GetLastLevel false"; "#" starts a comment
+  --trace FILE    write the run's events as JSON lines (frame, time, kind, ...)
+  --prefs FILE    the preferences store (default: $XDG_DATA_HOME/sling/sling.db,
+                  else ~/.local/share/sling/sling.db); ":memory:" keeps nothing
+  --seed K        seed of the game's random numbers
+  --level K       store K as the level to play ("LastLevelIndex") before start-up
+  --data DIR      a data folder searched before the bundled one, to try levels and
+                  assets without touching the game's own files
+
+Exit status: 0 when all went well, 1 for errors in the data or during the run,
+2 for a wrong command line or script.
+)";
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+// The command line of the sling binary.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  enum class Command { Play, Check, Help };
+  Command command = Command::Play;
+  bool headless = false;
+  int frames = 0;                                  // headless: frames to run [Limit: >= 1]
+  float dt = 1.0f / 60.0f;                         // headless frame time [Units: s] [Limit: (0, 1/3]]
+  std::optional<std::filesystem::path> script;     // timed input
+  std::optional<std::filesystem::path> trace;      // JSON lines of the run's events
+  std::optional<std::filesystem::path> prefs;      // the preferences store; ":memory:" keeps none
+  std::optional<std::filesystem::path> data;       // searched before the bundled data folder
+  std::optional<uint32_t> seed;                    // the game's random numbers
+  std::optional<int> level;                        // stored as "LastLevelIndex" before start-up [Limit: >= 1]
+  std::vector<std::filesystem::path> checkFiles;   // `check FILE...`
+};
+
+/// Parses the arguments after the program name; nullopt with the reason in error.
+std::optional<Options> ParseOptions(std::span<const std::string_view> args, std::string& error);
+/// What --help prints.
+std::string UsageText();
+
+}  // namespace app

@@ -1,0 +1,78 @@
+#pragma once
+// Timed input for headless runs: one action a line, "at SECONDS ACTION ARGS" ("#" starts a
+// comment). Times are real seconds since the start, so a paused game still gets its input.
+//
+//   at 1.25 press 540 960            primary pointer down at pixel (540, 960), origin bottom left
+//   at 1.30 move 600 960             pointer moves while held
+//   at 1.50 release                  (or "release X Y")
+//   at 0.50 click /UI/StartPanel/Play    press and release on that interface element
+//   at 3.00 call KorvBaseManager.GetLastLevel false   first active component of that type
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data_value.h"
+#include "platform/math.h"
+#include "platform/registry.h"
+
+namespace platform {
+class Engine;
+}
+
+namespace app {
+
+struct ScriptAction {
+  enum class Kind { Press, Move, Release, Click, Call };
+  double at = 0;  // seconds since the start of the run
+  Kind kind = Kind::Press;
+  int line = 0;
+  std::optional<platform::Vector2> position;  // press, move, release [Units: px]
+  std::string path;                           // click: object path of the element
+  const platform::TypeInfo* type = nullptr;   // call
+  std::vector<const platform::OperationInfo*> operations;  // call: the overloads that fit the arguments
+  std::vector<platform::DataValue> args;      // call
+  std::string text;                           // the action as written, for messages
+};
+
+struct Script {
+  std::string file;
+  std::vector<ScriptAction> actions;  // by time; equal times in file order
+};
+
+/// Parses a script; nullopt with "file:line: reason" in error.
+std::optional<Script> ParseScript(std::string_view text, std::string_view file, std::string& error);
+std::optional<Script> LoadScript(const std::filesystem::path& file, std::string& error);
+
+/// Carries a script out on an engine, frame by frame.
+class ScriptRunner {
+ public:
+  /// The screen position of the interface element at an object path, or nullopt.
+  using Locator = std::function<std::optional<platform::Vector2>(std::string_view path)>;
+
+  ScriptRunner(platform::Engine& engine, Script script);
+  /// The interface installs this; without it a script that clicks cannot run.
+  void SetLocator(Locator locator) { _locator = std::move(locator); }
+  /// Whatever would stop the script from running at all, as "file:line: reason"; "" when none.
+  std::string Check() const;
+  /// Carries out the actions due by the end of the coming frame; call before each Step.
+  void RunDue(float upcomingDeltaTime);
+  /// Actions that could not be carried out; each was logged as an error.
+  int failures() const { return _failures; }
+  bool finished() const { return _next == _script.actions.size(); }
+
+ private:
+  void Run(const ScriptAction& action);
+  void Fail(const ScriptAction& action, const std::string& why);
+
+  platform::Engine& _engine;
+  Script _script;
+  Locator _locator;
+  size_t _next = 0;
+  int _failures = 0;
+};
+
+}  // namespace app

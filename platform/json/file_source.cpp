@@ -1,0 +1,188 @@
+// Resources from data folders on disk: "Levels/Level_3" is "<folder>/Levels/Level_3.json" in
+// the first folder that has it. Nothing outside the folders can be named.
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/data.h"
+#include "platform/engine.h"
+#include "platform/json/internal.h"
+#include "platform/resources.h"
+
+#ifndef SLING_DATA_DIR
+#error "SLING_DATA_DIR names the bundled data folder"
+#endif
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<DataError>* g_sink = nullptr;
+}  // namespace
+
+ErrorSink::ErrorSink(std::vector<DataError>& errors) : _outer(g_sink) { g_sink = &errors; }
+ErrorSink::~ErrorSink() { g_sink = _outer; }
+std::vector<DataError>* ErrorSink::Current() { return g_sink; }
+
+std::optional<std::string> ReadTextFile(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+std::string CheckResourcePath(std::string_view path) {
+  if (path.empty()) return "is empty";
+  if (path.starts_with('/')) return "is absolute";
+  if (path.find('\\') != std::string_view::npos) return "contains a backslash";
+  if (path.find('\0') != std::string_view::npos) return "contains a NUL character";
+  for (size_t start = 0;;) {
+    size_t slash = path.find('/', start);
+    std::string_view part = path.substr(start, slash - start);
+    if (part.empty()) return "has an empty part";
+    if (part == "." || part == "..") return "has a '" + std::string(part) + "' part";
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return "";
+}
+
+namespace {
+
+std::optional<fs::path> Locate(std::span<const fs::path> folders, std::string_view path, std::string& refusal) {
+  refusal = CheckResourcePath(path);
+  if (!refusal.empty()) return std::nullopt;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    fs::path file = folder / (std::string(path) + ".json");
+    if (!fs::is_regular_file(file, ec)) continue;
+    fs::path base = fs::canonical(folder, ec);
+    if (ec) continue;
+    fs::path real = fs::canonical(file, ec);
+    if (ec) continue;
+    auto [end, _] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    if (end != base.end()) {
+      refusal = "resolves outside its data folder";
+      return std::nullopt;
+    }
+    return file;
+  }
+  return std::nullopt;
+}
+
+class FileSource final : public ResourceSource {
+ public:
+  explicit FileSource(std::vector<fs::path> folders) : _folders(std::move(folders)) {}
+
+  std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, ResourceLoader& loader) override {
+    std::vector<DataError> errors;
+    std::shared_ptr<const Prefab> prefab;
+    if (auto file = Find(path, errors)) prefab = LoadPrefabFile(*file, &loader, errors);
+    Report(errors, loader);
+    return prefab;
+  }
+
+  std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path, ResourceLoader& loader) override {
+    std::vector<DataError> errors;
+    std::shared_ptr<const void> asset;
+    if (auto file = Find(path, errors)) asset = LoadAssetFile(type, *file, &loader, errors);
+    Report(errors, loader);
+    return asset;
+  }
+
+ private:
+  std::optional<fs::path> Find(std::string_view path, std::vector<DataError>& errors) {
+    std::string refusal;
+    auto file = Locate(_folders, path, refusal);
+    if (!refusal.empty()) errors.push_back({"", 0, "", "", "resource path '" + std::string(path) + "' " + refusal});
+    return file;
+  }
+
+  static void Report(std::vector<DataError>& errors, ResourceLoader& loader) {
+    if (std::vector<DataError>* sink = ErrorSink::Current()) {
+      sink->insert(sink->end(), errors.begin(), errors.end());
+      return;
+    }
+    for (const DataError& e : errors) loader.engine().log().Error(e.ToString());
+  }
+
+  std::vector<fs::path> _folders;
+};
+
+struct LayerNames {
+  std::vector<std::pair<std::string, int>> names;
+  bool loaded = false;
+};
+
+LayerNames& Layers() {
+  static LayerNames layers;
+  return layers;
+}
+
+}  // namespace
+
+std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path) {
+  std::string refusal;
+  return Locate(folders, path, refusal);
+}
+
+fs::path BundledDataFolder() { return SLING_DATA_DIR; }
+
+void UseDataFolders(Engine& engine, std::vector<fs::path> folders) {
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    if (!fs::is_regular_file(folder / "layers.json", ec)) continue;
+    std::vector<DataError> errors;
+    if (!LoadLayerNames(folder / "layers.json", errors))
+      for (const DataError& e : errors) engine.log().Error(e.ToString());
+    break;
+  }
+  engine.Service<ResourceLoader>().SetSource(std::make_unique<FileSource>(std::move(folders)));
+}
+
+bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
+  size_t before = errors.size();
+  std::optional<DataValue> top;
+  if (auto text = ReadTextFile(file)) top = ParseData(*text, file.string(), errors);
+  if (!top) {
+    if (errors.size() == before) errors.push_back({file.string(), 0, "", "", "cannot be read"});
+    return false;
+  }
+  const DataValue* layers = top->isObject() ? top->Find("layers") : nullptr;
+  if (!layers || !layers->isObject()) {
+    errors.push_back({file.string(), top->line, "", "", "expected {\"layers\": {\"Default\": 0, ...}}"});
+    return false;
+  }
+  std::vector<std::pair<std::string, int>> names;
+  for (const auto& [name, number] : layers->members) {
+    if (!number.isNumber() || number.number != static_cast<int>(number.number) || number.number < 0 ||
+        number.number > 31) {
+      errors.push_back({file.string(), number.line, "", "layers." + name, "expected a layer number in 0..31"});
+      continue;
+    }
+    names.emplace_back(name, static_cast<int>(number.number));
+  }
+  if (errors.size() > before) return false;
+  Layers() = {std::move(names), true};
+  return true;
+}
+
+std::optional<int> LayerByName(std::string_view name) {
+  LayerNames& layers = Layers();
+  if (!layers.loaded) {
+    std::vector<DataError> errors;
+    LoadLayerNames(BundledDataFolder() / "layers.json", errors);
+    layers.loaded = true;
+  }
+  for (const auto& [known, number] : layers.names)
+    if (known == name) return number;
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,507 @@
+// Builds templates, scenes and assets from data values through the registry. Decoding runs
+// over the whole file before anything is used: references are resolved once every object
+// exists, and a file with any error yields nothing.
+
+#include <algorithm>
+
+#include "platform/data.h"
+#include "platform/engine.h"
+#include "platform/json/internal.h"
+#include "platform/resources.h"
+
+namespace platform {
+
+std::string DataError::ToString() const {
+  std::string out = file;
+  if (line > 0) out += ":" + std::to_string(line);
+  if (!out.empty()) out += ": ";
+  if (!object.empty()) out += object + ": ";
+  if (!field.empty()) out += field + ": ";
+  return out + message;
+}
+
+namespace {
+
+// The files being loaded right now, outermost first: a template that names itself, directly
+// or through others, would load forever.
+std::vector<std::string>& FilesLoading() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+class LoadingFile {
+ public:
+  explicit LoadingFile(std::string file) {
+    auto& files = FilesLoading();
+    cycle = std::find(files.begin(), files.end(), file) != files.end();
+    if (!cycle) files.push_back(std::move(file));
+  }
+  ~LoadingFile() {
+    if (!cycle) FilesLoading().pop_back();
+  }
+  LoadingFile(const LoadingFile&) = delete;
+  LoadingFile& operator=(const LoadingFile&) = delete;
+  bool cycle = false;
+};
+
+struct Place {
+  std::string object;
+  std::vector<std::string> fields;
+};
+
+class LoadContext final : public DecodeContext {
+ public:
+  LoadContext(std::string file, ResourceLoader* resources, std::vector<DataError>& errors)
+      : _file(std::move(file)), _resources(resources), _errors(errors), _firstError(errors.size()) {}
+
+  bool failed() const { return _errors.size() > _firstError; }
+  const std::string& file() const { return _file; }
+
+  void Error(const DataValue& at, std::string message) override {
+    _errors.push_back({_file, at.line, _place.object, FieldPath(), std::move(message)});
+  }
+
+  void ResolveObject(const DataValue& path, std::function<void(GameObject&)> assign) override {
+    if (!_holder) {
+      Error(path, "an asset cannot refer to scene objects");
+      return;
+    }
+    _pending.push_back({&path, _holder, _place, std::move(assign)});
+  }
+
+  std::shared_ptr<const void> LoadAsset(const TypeInfo& type, const DataValue& path) override {
+    std::string name = ResourceName(path, "asset:");
+    if (name.empty()) return nullptr;
+    size_t before = _errors.size();
+    std::shared_ptr<const void> asset;
+    {
+      ErrorSink sink(_errors);
+      asset = _resources->LoadAsset(type, name);
+    }
+    if (!asset)
+      Error(path, _errors.size() > before ? "cannot load " + type.name + " '" + name + "' (see above)"
+                                          : "no " + type.name + " asset at '" + name + "'");
+    return asset;
+  }
+
+  std::shared_ptr<const Prefab> LoadPrefab(const DataValue& path) override {
+    std::string name = ResourceName(path, "");
+    if (name.empty()) return nullptr;
+    size_t before = _errors.size();
+    std::shared_ptr<const Prefab> prefab;
+    {
+      ErrorSink sink(_errors);
+      prefab = _resources->LoadPrefab(name);
+    }
+    if (!prefab)
+      Error(path, _errors.size() > before ? "cannot load template '" + name + "' (see above)"
+                                          : "no template at '" + name + "'");
+    return prefab;
+  }
+
+  void EnterField(std::string_view name) override { _place.fields.emplace_back(name); }
+  void LeaveField() override { _place.fields.pop_back(); }
+
+  /// The object whose keys and components are being decoded.
+  void SetObject(GameObject* holder, std::string path) {
+    _holder = holder;
+    _place.object = std::move(path);
+  }
+
+  /// Runs the deferred reference resolutions, in the order they were asked for.
+  void ResolveAll(std::span<GameObject* const> roots) {
+    for (size_t i = 0; i < _pending.size(); ++i) {
+      Pending p = std::move(_pending[i]);
+      _place = std::move(p.place);
+      if (GameObject* target = Resolve(*p.path, *p.holder, roots)) p.assign(*target);
+    }
+    _pending.clear();
+  }
+
+ private:
+  struct Pending {
+    const DataValue* path;
+    GameObject* holder;
+    Place place;
+    std::function<void(GameObject&)> assign;
+  };
+
+  std::string FieldPath() const {
+    std::string out;
+    for (const std::string& f : _place.fields) {
+      if (!out.empty() && !f.starts_with('[')) out += '.';
+      out += f;
+    }
+    return out;
+  }
+
+  // The resource name of a path value, "" (with the error reported) when it is not usable.
+  std::string ResourceName(const DataValue& path, std::string_view prefix) {
+    if (!ExpectKind(path, DataValue::Kind::String, *this)) return "";
+    std::string_view name = path.string;
+    if (!prefix.empty() && name.starts_with(prefix)) name.remove_prefix(prefix.size());
+    if (std::string why = CheckResourcePath(name); !why.empty()) {
+      Error(path, "resource path '" + std::string(name) + "' " + why);
+      return "";
+    }
+    if (!_resources) {
+      Error(path, "'" + std::string(name) + "' cannot be loaded here: no resources to load it from");
+      return "";
+    }
+    return std::string(name);
+  }
+
+  GameObject* Resolve(const DataValue& value, GameObject& holder, std::span<GameObject* const> roots) {
+    std::string_view path = value.string;
+    auto fail = [&](const std::string& why) -> GameObject* {
+      Error(value, "'" + value.string + "' names no object in this file: " + why);
+      return nullptr;
+    };
+    if (path.empty()) return fail("the path is empty");
+    if (path.starts_with("asset:")) return fail("it is an asset path, and an object is expected here");
+
+    GameObject* at = nullptr;
+    bool absolute = path.starts_with('/');
+    if (absolute) path.remove_prefix(1);
+    std::vector<std::string_view> segments;
+    for (size_t start = 0;;) {
+      size_t slash = path.find('/', start);
+      segments.push_back(path.substr(start, slash - start));
+      if (slash == std::string_view::npos) break;
+      start = slash + 1;
+    }
+    size_t i = 0;
+    if (absolute) {
+      for (GameObject* root : roots)
+        if (root->name == segments[0]) {
+          if (at) return fail("there are two top-level objects named '" + root->name + "'");
+          at = root;
+        }
+      if (!at) return fail("there is no top-level object '" + std::string(segments[0]) + "'");
+      i = 1;
+    } else if (segments[0] == "." || segments[0] == "..") {
+      at = &holder;
+    } else {
+      at = &holder;
+      while (at->transform().parent()) at = &at->transform().parent()->gameObject();
+    }
+    for (; i < segments.size(); ++i) {
+      std::string_view s = segments[i];
+      if (s.empty()) return fail("it has an empty part");
+      if (s == ".") continue;
+      if (s == "..") {
+        Transform* parent = at->transform().parent();
+        if (!parent) return fail("'..' goes above the top of the file");
+        at = &parent->gameObject();
+        continue;
+      }
+      GameObject* child = nullptr;
+      for (Transform* t : at->transform().children())
+        if (t->gameObject().name == s) {
+          if (child) return fail("'" + at->name + "' has two children named '" + std::string(s) + "'");
+          child = &t->gameObject();
+        }
+      if (!child) return fail("'" + at->name + "' has no child '" + std::string(s) + "'");
+      at = child;
+    }
+    return at;
+  }
+
+  std::string _file;
+  ResourceLoader* _resources;
+  std::vector<DataError>& _errors;
+  size_t _firstError;
+  Place _place;
+  GameObject* _holder = nullptr;
+  std::vector<Pending> _pending;
+};
+
+constexpr std::string_view kObjectKeys = "name, tag, layer, active, position, rotation, scale, children, components";
+
+void DecodeComponent(const DataValue& entry, GameObject& object, LoadContext& ctx) {
+  if (!entry.isObject()) {
+    ctx.Error(entry, "a component is written as {\"type\": ..., fields...}, found a " +
+                         std::string(entry.kindName()));
+    return;
+  }
+  const DataValue* typeName = entry.Find("type");
+  if (!typeName) {
+    ctx.Error(entry, "a component needs its \"type\"");
+    return;
+  }
+  if (!ExpectKind(*typeName, DataValue::Kind::String, ctx)) return;
+  const TypeInfo* type = Registry::Global().Find(typeName->string);
+  if (!type || type->kind != TypeInfo::Kind::Component) {
+    std::vector<std::string> names;
+    for (const TypeInfo* t : Registry::Global().all())
+      if (t->kind == TypeInfo::Kind::Component) names.push_back(t->name);
+    ctx.Error(*typeName, (type ? "'" + typeName->string + "' is not a component type"
+                               : "unknown component type '" + typeName->string + "'") +
+                             SuggestName(typeName->string, names));
+    return;
+  }
+  if (!type->add) {
+    ctx.Error(*typeName, type->name + " cannot be added: it is only a base of other components");
+    return;
+  }
+  Component& component = type->add(object);
+  FieldScope scope(ctx, type->name);
+  for (const auto& [key, value] : entry.members) {
+    if (key == "type") continue;
+    if (key == "enabled") {
+      bool enabled = true;
+      if (Codec<bool>::Decode(value, enabled, ctx)) component.SetEnabled(enabled);
+      continue;
+    }
+    const FieldInfo* field = type->FindField(key);
+    if (!field) {
+      std::vector<std::string> names{"enabled"};
+      for (const TypeInfo* t = type; t; t = t->base)
+        for (const FieldInfo& f : t->fields) names.push_back(f.name);
+      ctx.Error(value, type->name + " has no field '" + key + "'" + SuggestName(key, names));
+      continue;
+    }
+    FieldScope fieldScope(ctx, key);
+    field->decode(static_cast<void*>(&component), value, ctx);
+  }
+}
+
+void DecodeLayer(const DataValue& v, GameObject& object, LoadContext& ctx) {
+  if (v.isString()) {
+    if (auto number = LayerByName(v.string)) {
+      object.layer = *number;
+      return;
+    }
+    ctx.Error(v, "unknown layer '" + v.string + "' (layers are named in layers.json)");
+    return;
+  }
+  int number = 0;
+  if (!Codec<int>::Decode(v, number, ctx)) return;
+  if (number < 0 || number > 31) {
+    ctx.Error(v, "layer " + std::to_string(number) + " is outside 0..31");
+    return;
+  }
+  object.layer = number;
+}
+
+const std::string* ObjectName(const DataValue& v, LoadContext& ctx) {
+  const DataValue* name = v.Find("name");
+  if (!name) {
+    ctx.Error(v, "an object needs a \"name\"");
+    return nullptr;
+  }
+  FieldScope scope(ctx, "name");
+  if (!ExpectKind(*name, DataValue::Kind::String, ctx)) return nullptr;
+  const std::string& s = name->string;
+  if (s.empty() || s.find('/') != std::string::npos || s == "." || s == "..") {
+    ctx.Error(*name, "'" + s + "' cannot be an object name (empty, '.', '..' or with '/')");
+    return nullptr;
+  }
+  return &s;
+}
+
+GameObject* BuildObject(const DataValue& v, Prefab& prefab, GameObject* parent, const std::string& parentPath,
+                        LoadContext& ctx) {
+  ctx.SetObject(parent, parentPath);
+  if (!v.isObject()) {
+    ctx.Error(v, "an object is written as {\"name\": ..., ...}, found a " + std::string(v.kindName()));
+    return nullptr;
+  }
+  const std::string* name = ObjectName(v, ctx);
+  if (!name) return nullptr;
+  GameObject& object = prefab.CreateObject(*name, parent);
+  std::string path = parentPath + "/" + *name;
+  ctx.SetObject(&object, path);
+  const DataValue* children = nullptr;
+  for (const auto& [key, value] : v.members) {
+    FieldScope scope(ctx, key);
+    if (key == "name") {
+      continue;
+    } else if (key == "tag") {
+      Codec<std::string>::Decode(value, object.tag, ctx);
+    } else if (key == "layer") {
+      DecodeLayer(value, object, ctx);
+    } else if (key == "active") {
+      bool active = true;
+      if (Codec<bool>::Decode(value, active, ctx)) object.SetActive(active);
+    } else if (key == "position") {
+      Vector3 p;
+      if (Codec<Vector3>::Decode(value, p, ctx)) object.transform().SetLocalPosition(p);
+    } else if (key == "rotation") {
+      Quaternion q;
+      if (Codec<Quaternion>::Decode(value, q, ctx)) object.transform().SetLocalRotation(q);
+    } else if (key == "scale") {
+      Vector3 s;
+      if (Codec<Vector3>::Decode(value, s, ctx)) object.transform().SetLocalScale(s);
+    } else if (key == "components") {
+      if (!ExpectKind(value, DataValue::Kind::Array, ctx)) continue;
+      for (size_t i = 0; i < value.items.size(); ++i) DecodeComponent(value.items[i], object, ctx);
+    } else if (key == "children") {
+      if (ExpectKind(value, DataValue::Kind::Array, ctx)) children = &value;
+    } else {
+      ctx.Error(value, "unknown key '" + key + "' of an object (" + std::string(kObjectKeys) + ")");
+    }
+  }
+  if (children)
+    for (const DataValue& child : children->items) BuildObject(child, prefab, &object, path, ctx);
+  return &object;
+}
+
+// Builds every top-level object of a file into its own template, then resolves references.
+std::vector<std::shared_ptr<Prefab>> BuildFile(const DataValue& top, std::string_view prefabName,
+                                               LoadContext& ctx) {
+  std::vector<const DataValue*> tops;
+  if (top.isArray())
+    for (const DataValue& item : top.items) tops.push_back(&item);
+  else
+    tops.push_back(&top);
+  std::vector<std::shared_ptr<Prefab>> prefabs;
+  std::vector<GameObject*> roots;
+  for (const DataValue* item : tops) {
+    auto prefab = std::make_shared<Prefab>(std::string(prefabName));
+    if (GameObject* root = BuildObject(*item, *prefab, nullptr, "", ctx)) {
+      roots.push_back(root);
+      prefabs.push_back(std::move(prefab));
+    }
+  }
+  ctx.ResolveAll(roots);
+  return prefabs;
+}
+
+std::string FileKey(const std::filesystem::path& file) {
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(file, ec);
+  return (ec ? file : canonical).string();
+}
+
+std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector<DataError>& errors) {
+  auto text = ReadTextFile(file);
+  if (!text) {
+    errors.push_back({file.string(), 0, "", "", "cannot be read"});
+    return std::nullopt;
+  }
+  return ParseData(*text, file.string(), errors);
+}
+
+std::shared_ptr<const Prefab> PrefabFromData(const DataValue& top, std::string_view file, ResourceLoader* resources,
+                                             std::vector<DataError>& errors) {
+  LoadContext ctx(std::string(file), resources, errors);
+  if (top.isArray()) {
+    ctx.Error(top, "a template is one object tree, not a list of " + std::to_string(top.items.size()));
+    return nullptr;
+  }
+  auto prefabs = BuildFile(top, std::filesystem::path(file).stem().string(), ctx);
+  if (ctx.failed() || prefabs.empty()) return nullptr;
+  return prefabs.front();
+}
+
+std::vector<GameObject*> SceneFromData(Engine& engine, const DataValue& top, std::string_view file,
+                                       std::vector<DataError>& errors) {
+  LoadContext ctx(std::string(file), &engine.Service<ResourceLoader>(), errors);
+  auto prefabs = BuildFile(top, std::filesystem::path(file).stem().string(), ctx);
+  if (ctx.failed()) return {};
+  std::vector<const GameObject*> originals;
+  for (auto& prefab : prefabs) originals.push_back(&prefab->root());
+  return engine.scene().InstantiateAll(originals);
+}
+
+}  // namespace
+
+std::shared_ptr<const Prefab> LoadPrefabText(std::string_view text, std::string_view file, ResourceLoader* resources,
+                                             std::vector<DataError>& errors) {
+  auto top = ParseData(text, file, errors);
+  LoadingFile loading{std::string(file)};
+  return top ? PrefabFromData(*top, file, resources, errors) : nullptr;
+}
+
+std::shared_ptr<const Prefab> LoadPrefabFile(const std::filesystem::path& file, ResourceLoader* resources,
+                                             std::vector<DataError>& errors) {
+  auto top = ReadData(file, errors);
+  if (!top) return nullptr;
+  LoadingFile loading(FileKey(file));
+  if (loading.cycle) {
+    errors.push_back({file.string(), 0, "", "", "names itself through the templates and assets it uses"});
+    return nullptr;
+  }
+  return PrefabFromData(*top, file.string(), resources, errors);
+}
+
+std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::filesystem::path& file,
+                                          ResourceLoader* resources, std::vector<DataError>& errors) {
+  auto top = ReadData(file, errors);
+  if (!top) return nullptr;
+  LoadingFile loading(FileKey(file));
+  if (loading.cycle) {
+    errors.push_back({file.string(), 0, "", "", "names itself through the assets it uses"});
+    return nullptr;
+  }
+  LoadContext ctx(file.string(), resources, errors);
+  if (!ExpectKind(*top, DataValue::Kind::Object, ctx)) return nullptr;
+  const DataValue* typeName = top->Find("type");
+  if (!typeName) {
+    ctx.Error(*top, "an asset file names its \"type\" (" + type.name + " expected here)");
+    return nullptr;
+  }
+  if (!ExpectKind(*typeName, DataValue::Kind::String, ctx)) return nullptr;
+  if (typeName->string != type.name) {
+    ctx.Error(*typeName, "the asset's type is '" + typeName->string + "', and '" + type.name + "' is expected here");
+    return nullptr;
+  }
+  DataValue fields = *top;
+  std::erase_if(fields.members, [](const auto& m) { return m.first == "type"; });
+  std::shared_ptr<void> asset = type.make();
+  DecodeRecord(type, asset.get(), fields, ctx);
+  if (ctx.failed()) return nullptr;
+  return asset;
+}
+
+std::vector<GameObject*> LoadSceneText(Engine& engine, std::string_view text, std::string_view file,
+                                       std::vector<DataError>& errors) {
+  auto top = ParseData(text, file, errors);
+  LoadingFile loading{std::string(file)};
+  return top ? SceneFromData(engine, *top, file, errors) : std::vector<GameObject*>{};
+}
+
+std::vector<GameObject*> LoadSceneFile(Engine& engine, const std::filesystem::path& file,
+                                       std::vector<DataError>& errors) {
+  auto top = ReadData(file, errors);
+  if (!top) return {};
+  LoadingFile loading(FileKey(file));
+  return SceneFromData(engine, *top, file.string(), errors);
+}
+
+bool CheckFile(const std::filesystem::path& file, std::span<const std::filesystem::path> folders,
+               std::vector<DataError>& errors) {
+  size_t before = errors.size();
+  auto top = ReadData(file, errors);
+  if (!top) return false;
+  Engine engine;
+  engine.log().SetEcho(false);
+  UseDataFolders(engine, {folders.begin(), folders.end()});
+  ResourceLoader& resources = engine.Service<ResourceLoader>();
+  const DataValue* typeName = top->isObject() ? top->Find("type") : nullptr;
+  if (typeName) {
+    const TypeInfo* type = typeName->isString() ? Registry::Global().Find(typeName->string) : nullptr;
+    if (!type || type->kind != TypeInfo::Kind::Asset) {
+      std::vector<std::string> names;
+      for (const TypeInfo* t : Registry::Global().all())
+        if (t->kind == TypeInfo::Kind::Asset) names.push_back(t->name);
+      errors.push_back({file.string(), typeName->line, "", "type",
+                        "unknown asset type" + (typeName->isString() ? " '" + typeName->string + "'" : "") +
+                            SuggestName(typeName->string, names)});
+      return false;
+    }
+    LoadAssetFile(*type, file, &resources, errors);
+  } else if (file.filename() == "layers.json") {
+    LoadLayerNames(file, errors);
+  } else if (top->isArray()) {
+    LoadingFile loading(FileKey(file));
+    LoadContext ctx(file.string(), &resources, errors);
+    BuildFile(*top, file.stem().string(), ctx);
+  } else {
+    LoadPrefabFile(file, &resources, errors);
+  }
+  return errors.size() == before;
+}
+
+}  // namespace platform

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/data.h"
+#include "platform/engine.h"
+#include "platform/resources.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+
+struct Waypoint {
+  Vector3 point;
+  float wait = 0;  // seconds
+  Ref<GameObject> marker;
+  std::vector<int> codes;
+};
+
+struct Offset {
+  Vector3 offset;
+  Vector3 look;  // degrees
+};
+
+class Target : public Component {
+ public:
+  int hits = 0;
+  std::vector<float> values;
+  Ref<Transform> pointed;
+  void Hit() { ++hits; }
+  void HitBy(float value) { values.push_back(value); }
+  void Point(Ref<Transform> at) { pointed = at; }
+};
+
+class Rig : public Component {
+ public:
+  int count = 0;
+  float speed = 0;
+  double precise = 0;
+  bool flag = false;
+  std::string label;
+  Vector2 size;
+  Vector3 where;
+  Quaternion turn;
+  Color tint;
+  Mood mood = Mood::Calm;
+  std::vector<Waypoint> waypoints;
+  Ref<GameObject> door;
+  Ref<Target> target;
+  Ref<Transform> self;
+  std::shared_ptr<const Prefab> spawn;
+  std::shared_ptr<const Offset> offset;
+  EventHook<> onGo;
+  EventHook<float> onValue;
+};
+
+}  // namespace
+
+SLING_ENUM(Mood, Mood) { type.Value("Calm", Mood::Calm).Value("Angry", Mood::Angry); }
+SLING_RECORD(Waypoint, Waypoint) {
+  type.Field("point", &Waypoint::point)
+      .Field("wait", &Waypoint::wait)
+      .Field("marker", &Waypoint::marker)
+      .Field("codes", &Waypoint::codes);
+}
+SLING_ASSET(Offset, Offset) { type.Field("offset", &Offset::offset).Field("look", &Offset::look); }
+SLING_COMPONENT(Target) {
+  type.Operation("Hit", &Target::Hit).Operation("HitBy", &Target::HitBy).Operation("Point", &Target::Point);
+}
+SLING_COMPONENT(Rig) {
+  type.Field("count", &Rig::count)
+      .Field("speed", &Rig::speed)
+      .Field("precise", &Rig::precise)
+      .Field("flag", &Rig::flag)
+      .Field("label", &Rig::label)
+      .Field("size", &Rig::size)
+      .Field("where", &Rig::where)
+      .Field("turn", &Rig::turn)
+      .Field("tint", &Rig::tint)
+      .Field("mood", &Rig::mood)
+      .Field("waypoints", &Rig::waypoints)
+      .Field("door", &Rig::door)
+      .Field("target", &Rig::target)
+      .Field("self", &Rig::self)
+      .Field("spawn", &Rig::spawn)
+      .Field("offset", &Rig::offset)
+      .Field("onGo", &Rig::onGo)
+      .Field("onValue", &Rig::onValue);
+}
+
+namespace {
+
+class DataTest : public ::testing::Test {
+ protected:
+  DataTest() {
+    engine.log().SetEcho(false);
+    auto spawn = std::make_shared<Prefab>("Spawn");
+    spawn->CreateObject("Spawned", nullptr);
+    resources().Add("Prefabs/Spawn", spawn);
+    resources().AddAsset("CameraOffsetDatas/center", std::make_shared<const Offset>(Offset{{1, 2, 3}, {0, 90, 0}}));
+  }
+  ResourceLoader& resources() { return engine.Service<ResourceLoader>(); }
+
+  std::shared_ptr<const Prefab> Load(std::string_view text) {
+    errors.clear();
+    return LoadPrefabText(text, "t.json", &resources(), errors);
+  }
+  std::string FirstError() const { return errors.empty() ? "(no error)" : errors.front().ToString(); }
+
+  Engine engine;
+  std::vector<DataError> errors;
+};
+
+constexpr std::string_view kRigFile = R"json(
+// Every kind of field, with comments.
+{
+  "name": "Rig", "tag": "Player", "layer": "Enemy", "position": [1, 2, 3], "rotation": [0, 90, 0],
+  "scale": [2, 2, 2],
+  "components": [{
+    "type": "Rig",
+    "count": 3, "speed": 2.5, "precise": 0.125, "flag": true, "label": "hello",
+    "size": [4, 5], "where": [6, 7, 8], "turn": [0, 0, 90], "tint": "#FF000080", "mood": "Angry",
+    "waypoints": [
+      {"point": [1, 0, 0], "wait": 0.5, "marker": "Door", "codes": [7, 8]},
+      {"point": [2, 0, 0], "marker": "/Rig/Target"}
+    ],
+    "door": "Door", "target": "./Target", "self": ".",
+    "spawn": "Prefabs/Spawn", "offset": "asset:CameraOffsetDatas/center",
+    /* hooks: a plain call, a fixed number, a fixed reference, and the hook's own argument */
+    "onGo": [
+      {"target": "Target", "operation": "Target.Hit"},
+      {"target": "Target", "operation": "Target.HitBy", "argument": 2.5},
+      {"target": "Target", "operation": "Target.Point", "argument": "Door"},
+      {"target": "Door", "operation": "SetActive", "argument": false}
+    ],
+    "onValue": [{"target": "Target", "operation": "Target.HitBy"}]
+  }],
+  "children": [
+    {"name": "Door", "layer": 19, "active": true},
+    {"name": "Target", "components": [{"type": "Target", "enabled": false}]}
+  ]
+}
+)json";
+
+TEST_F(DataTest, EveryKindOfFieldLoadsAndInstancesKeepTheirReferencesInside) {
+  auto prefab = Load(kRigFile);
+  ASSERT_TRUE(prefab) << FirstError();
+  EXPECT_EQ(prefab->name(), "t");
+
+  GameObject* copies[2];
+  for (GameObject*& copy : copies) copy = &engine.scene().Instantiate(*prefab);
+  for (GameObject* copy : copies) {
+    Rig& rig = *copy->GetComponent<Rig>();
+    GameObject* door = copy->transform().Find("Door") ? &copy->transform().Find("Door")->gameObject() : nullptr;
+    GameObject& targetObject = copy->transform().Find("Target")->gameObject();
+    ASSERT_TRUE(door);
+    EXPECT_EQ(copy->tag, "Player");
+    EXPECT_EQ(copy->layer, 11);
+    EXPECT_EQ(door->layer, 19);
+    EXPECT_EQ(copy->transform().localPosition(), Vector3(1, 2, 3));
+    EXPECT_NEAR(copy->transform().localEulerAngles().y, 90, 1e-3);
+    EXPECT_EQ(copy->transform().localScale(), Vector3(2, 2, 2));
+    EXPECT_EQ(rig.count, 3);
+    EXPECT_FLOAT_EQ(rig.speed, 2.5f);
+    EXPECT_DOUBLE_EQ(rig.precise, 0.125);
+    EXPECT_TRUE(rig.flag);
+    EXPECT_EQ(rig.label, "hello");
+    EXPECT_EQ(rig.size, Vector2(4, 5));
+    EXPECT_EQ(rig.where, Vector3(6, 7, 8));
+    EXPECT_NEAR(rig.turn.eulerAngles().z, 90, 1e-3);
+    EXPECT_FLOAT_EQ(rig.tint.r, 1);
+    EXPECT_NEAR(rig.tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(rig.mood, Mood::Angry);
+    ASSERT_EQ(rig.waypoints.size(), 2u);
+    EXPECT_FLOAT_EQ(rig.waypoints[0].wait, 0.5f);
+    EXPECT_EQ(rig.waypoints[0].codes, (std::vector<int>{7, 8}));
+    EXPECT_EQ(rig.waypoints[1].point, Vector3(2, 0, 0));
+    // References point inside this copy, not at the template or the other copy.
+    EXPECT_EQ(rig.door.get(), door);
+    EXPECT_EQ(rig.waypoints[0].marker.get(), door);
+    EXPECT_EQ(rig.waypoints[1].marker.get(), &targetObject);
+    EXPECT_EQ(rig.self.get(), &copy->transform());
+    Target* target = targetObject.GetComponent<Target>();
+    EXPECT_EQ(rig.target.get(), target);
+    EXPECT_FALSE(target->enabled());
+    ASSERT_TRUE(rig.spawn);
+    EXPECT_EQ(rig.spawn->root().name, "Spawned");
+    ASSERT_TRUE(rig.offset);
+    EXPECT_EQ(rig.offset->offset, Vector3(1, 2, 3));
+
+    rig.onGo.Invoke();
+    rig.onValue.Invoke(7);
+    EXPECT_EQ(target->hits, 1);
+    EXPECT_EQ(target->values, (std::vector<float>{2.5f, 7}));
+    EXPECT_EQ(target->pointed.get(), &door->transform());
+    EXPECT_FALSE(door->activeSelf());
+  }
+  // The template itself is untouched by its copies' hooks.
+  EXPECT_TRUE(prefab->root().transform().Find("Door")->gameObject().activeSelf());
+  EXPECT_EQ(prefab->root().transform().Find("Target")->gameObject().GetComponent<Target>()->hits, 0);
+}
+
+TEST_F(DataTest, SceneFilesLoadIntoTheLiveSceneWithReferencesAcrossTrees) {
+  constexpr std::string_view scene = R"json([
+    {"name": "A", "components": [{"type": "Rig", "target": "/B/T", "onGo": [{"target": "/B/T", "operation": "Target.Hit"}]}]},
+    {"name": "B", "children": [{"name": "T", "components": [{"type": "Target"}]}]}
+  ])json";
+  auto roots = LoadSceneText(engine, scene, "scene.json", errors);
+  ASSERT_EQ(roots.size(), 2u) << FirstError();
+  GameObject* a = engine.scene().Find("/A");
+  GameObject* t = engine.scene().Find("/B/T");
+  ASSERT_TRUE(a && t);
+  EXPECT_EQ(a->GetComponent<Rig>()->target.get(), t->GetComponent<Target>());
+  a->GetComponent<Rig>()->onGo.Invoke();
+  EXPECT_EQ(t->GetComponent<Target>()->hits, 1);
+
+  // One bad reference and nothing of the file is added.
+  auto none = LoadSceneText(engine, R"json([{"name": "C", "components": [{"type": "Rig", "door": "/D"}]}])json",
+                            "bad.json", errors);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(engine.scene().Find("/C"), nullptr);
+}
+
+struct BrokenCase {
+  const char* what;
+  const char* text;
+  const char* message;
+};
+
+TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
+  const BrokenCase cases[] = {
+      {"malformed json", "{\n  \"name\": \"A\",\n}",
+       "t.json:3: syntax error while parsing object key - unexpected '}'; expected string literal"},
+      {"unterminated", "{\"name\": \"A\"", "t.json:1: syntax error while parsing object - unexpected end of input; expected '}'"},
+      {"duplicate key", "{\"name\": \"A\",\n \"name\": \"B\"}", "t.json:2: duplicate key 'name'"},
+      {"list of roots", "[{\"name\": \"A\"}]", "t.json:1: a template is one object tree, not a list of 1"},
+      {"no name", "{\"tag\": \"x\"}", "t.json:1: an object needs a \"name\""},
+      {"bad name", "{\"name\": \"a/b\"}", "t.json:1: name: 'a/b' cannot be an object name (empty, '.', '..' or with '/')"},
+      {"unknown object key", "{\"name\": \"A\",\n \"postion\": [0, 0, 0]}",
+       "t.json:2: /A: postion: unknown key 'postion' of an object (name, tag, layer, active, position, rotation, "
+       "scale, children, components)"},
+      {"unknown layer", "{\"name\": \"A\", \"layer\": \"Enmy\"}",
+       "t.json:1: /A: layer: unknown layer 'Enmy' (layers are named in layers.json)"},
+      {"layer out of range", "{\"name\": \"A\", \"layer\": 32}", "t.json:1: /A: layer: layer 32 is outside 0..31"},
+      {"vector too short", "{\"name\": \"A\",\n \"position\": [1, 2]}",
+       "t.json:2: /A: position: expected 3 numbers, found 2"},
+      {"unknown component", "{\"name\": \"A\", \"components\": [{\"type\": \"Rg\"}]}",
+       "t.json:1: /A: components: unknown component type 'Rg' (did you mean 'Rig'?)"},
+      {"component without type", "{\"name\": \"A\", \"components\": [{\"count\": 1}]}",
+       "t.json:1: /A: components: a component needs its \"type\""},
+      {"record as component", "{\"name\": \"A\", \"components\": [{\"type\": \"Waypoint\"}]}",
+       "t.json:1: /A: components: 'Waypoint' is not a component type"},
+      {"unknown field", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\",\n \"cout\": 1}]}",
+       "t.json:2: /A: components.Rig: Rig has no field 'cout' (did you mean 'count'?)"},
+      {"wrong type", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\",\n \"speed\": \"fast\"}]}",
+       "t.json:2: /A: components.Rig.speed: expected a number, found a string"},
+      {"fraction for int", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"count\": 1.5}]}",
+       "t.json:1: /A: components.Rig.count: expected a whole number, found 1.500000"},
+      {"unknown enum value", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"mood\": \"Happy\"}]}",
+       "t.json:1: /A: components.Rig.mood: unknown Mood value 'Happy' (one of: Calm, Angry)"},
+      {"bad colour", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"tint\": \"red\"}]}",
+       "t.json:1: /A: components.Rig.tint: expected a colour as \"#RRGGBB\" or \"#RRGGBBAA\", found 'red'"},
+      {"record field", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"waypoints\": [{},\n {\"wiat\": 1}]}]}",
+       "t.json:2: /A: components.Rig.waypoints[1]: Waypoint has no field 'wiat' (did you mean 'wait'?)"},
+      {"dangling reference", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\",\n \"door\": \"Dor\"}]}",
+       "t.json:2: /A: components.Rig.door: 'Dor' names no object in this file: 'A' has no child 'Dor'"},
+      {"reference above the top", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"door\": \"../X\"}]}",
+       "t.json:1: /A: components.Rig.door: '../X' names no object in this file: '..' goes above the top of the file"},
+      {"reference to the wrong root", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"door\": \"/Player\"}]}",
+       "t.json:1: /A: components.Rig.door: '/Player' names no object in this file: there is no top-level object "
+       "'Player'"},
+      {"reference without the component",
+       "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"target\": \".\"}]}",
+       "t.json:1: /A: components.Rig.target: object '/A' has no Target"},
+      {"missing template", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"spawn\": \"Prefabs/None\"}]}",
+       "t.json:1: /A: components.Rig.spawn: no template at 'Prefabs/None'"},
+      {"missing asset", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"offset\": \"CameraOffsetDatas/left\"}]}",
+       "t.json:1: /A: components.Rig.offset: no Offset asset at 'CameraOffsetDatas/left'"},
+      {"escaping resource path", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"spawn\": \"../secret\"}]}",
+       "t.json:1: /A: components.Rig.spawn: resource path '../secret' has a '..' part"},
+      {"hook without operation",
+       "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"onGo\": [{\"target\": \".\"}]}]}",
+       "t.json:1: /A: components.Rig.onGo[0]: a hook entry needs a target and an operation"},
+      {"hook with unknown operation",
+       "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"onGo\": [{\"target\": \".\", \"operation\": "
+       "\"Target.Hitt\"}]}]}",
+       "t.json:1: /A: components.Rig.onGo[0]: Target has no operation 'Hitt' (did you mean 'Hit'?)"},
+      {"hook with a wrong argument",
+       "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"onGo\": [{\"target\": \".\", \"operation\": "
+       "\"Target.Hit\", \"argument\": true}]}]}",
+       "t.json:1: /A: components.Rig.onGo[0]: Target.Hit takes no boolean argument"},
+      {"hook target without the component",
+       "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"onGo\": [{\"target\": \".\", \"operation\": "
+       "\"Target.Hit\"}]}]}",
+       "t.json:1: /A: components.Rig.onGo[0]: object '/A' has no Target"},
+      {"too deep", "{\"name\": \"A\", \"x\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+       "t.json:1: values nested deeper than 64 levels"},
+  };
+  for (const BrokenCase& c : cases) {
+    EXPECT_FALSE(Load(c.text)) << c.what;
+    EXPECT_EQ(FirstError(), c.message) << c.what;
+  }
+}
+
+TEST_F(DataTest, EveryErrorOfAFileIsReportedNotJustTheFirst) {
+  EXPECT_FALSE(Load(R"json({"name": "A", "layer": "Nope", "components": [{"type": "Rig", "count": "x", "door": "Z"}]})json"));
+  EXPECT_EQ(errors.size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Two data folders on disk: a designer's, searched first, and the bundled one.
+class DataFoldersTest : public ::testing::Test {
+ protected:
+  DataFoldersTest() {
+    fs::remove_all(root);
+    fs::create_directories(designer);
+    fs::create_directories(bundled);
+    engine.log().SetEcho(false);
+    engine.log().AddListener([this](LogLevel, std::string_view text) { log.emplace_back(text); });
+  }
+  ~DataFoldersTest() override { fs::remove_all(root); }
+
+  void Write(const fs::path& file, std::string_view text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  ResourceLoader& resources() { return engine.Service<ResourceLoader>(); }
+
+  fs::path root = fs::path(::testing::TempDir()) /
+                  ("sling_data_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path designer = root / "designer";
+  fs::path bundled = root / "bundled";
+  Engine engine;
+  std::vector<std::string> log;
+};
+
+TEST_F(DataFoldersTest, TheDesignersFolderComesFirstAndAbsentResourcesYieldNothingQuietly) {
+  Write(designer / "Levels/Level_1.json", R"({"name": "Designed"})");
+  Write(bundled / "Levels/Level_1.json", R"({"name": "Bundled"})");
+  Write(bundled / "Levels/Level_2.json", R"({"name": "Second"})");
+  UseDataFolders(engine, {designer, bundled});
+
+  auto one = resources().LoadPrefab("Levels/Level_1");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->root().name, "Designed");
+  EXPECT_EQ(resources().LoadPrefab("Levels/Level_1"), one);  // cached
+  ASSERT_TRUE(resources().LoadPrefab("Levels/Level_2"));
+  EXPECT_EQ(resources().LoadPrefab("Levels/Level_2")->root().name, "Second");
+  EXPECT_FALSE(resources().LoadPrefab("Levels/Level_3"));
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_F(DataFoldersTest, AssetsLoadFromTheirOwnFilesOnceAndCheckTheirType) {
+  Write(bundled / "CameraOffsetDatas/center.json", R"({"type": "Offset", "offset": [0, 1, 2]})");
+  Write(bundled / "CameraOffsetDatas/wrong.json", R"({"type": "Waypoint"})");
+  UseDataFolders(engine, {designer, bundled});
+
+  auto center = resources().Load<Offset>("CameraOffsetDatas/center");
+  ASSERT_TRUE(center);
+  EXPECT_EQ(center->offset, Vector3(0, 1, 2));
+  EXPECT_EQ(resources().Load<Offset>("CameraOffsetDatas/center"), center);
+  EXPECT_FALSE(resources().Load<Offset>("CameraOffsetDatas/wrong"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], (bundled / "CameraOffsetDatas/wrong.json").string() +
+                        ":1: the asset's type is 'Waypoint', and 'Offset' is expected here");
+}
+
+TEST_F(DataFoldersTest, NamesThatWouldLeaveTheDataFolderAreRefused) {
+  Write(root / "secret.json", R"({"name": "Secret"})");
+  fs::create_directories(bundled / "Levels");
+  fs::create_symlink(root / "secret.json", bundled / "Levels/Linked.json");
+  UseDataFolders(engine, {bundled});
+
+  for (const char* path : {"../secret", "Levels/../../secret", "/etc/passwd", "Levels//x", "Levels\\x", "",
+                           "Levels/Linked"})
+    EXPECT_FALSE(resources().LoadPrefab(path)) << path;
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[0], "resource path '../secret' has a '..' part");
+  EXPECT_EQ(log[6], "resource path 'Levels/Linked' resolves outside its data folder");
+}
+
+TEST_F(DataFoldersTest, ErrorsOfTheFilesAFileUsesAreReportedWithTheirOwnPlace) {
+  Write(bundled / "Prefabs/Bullet.json", "{\"name\": \"Bullet\",\n \"layer\": \"Nope\"}");
+  Write(bundled / "Prefabs/Loop.json", R"({"name": "L", "components": [{"type": "Rig", "spawn": "Prefabs/Loop"}]})");
+  Write(bundled / "Levels/Level_1.json",
+        R"({"name": "Level_1", "components": [{"type": "Rig", "spawn": "Prefabs/Bullet"}]})");
+  std::vector<DataError> errors;
+  EXPECT_FALSE(CheckFile(bundled / "Levels/Level_1.json", std::vector<fs::path>{bundled}, errors));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].ToString(),
+            (bundled / "Prefabs/Bullet.json").string() + ":2: /Bullet: layer: unknown layer 'Nope' (layers are named in layers.json)");
+  EXPECT_EQ(errors[1].ToString(), (bundled / "Levels/Level_1.json").string() +
+                                      ":1: /Level_1: components.Rig.spawn: cannot load template 'Prefabs/Bullet' (see above)");
+
+  errors.clear();
+  EXPECT_FALSE(CheckFile(bundled / "Prefabs/Loop.json", std::vector<fs::path>{bundled}, errors));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0].message, "names itself through the templates and assets it uses");
+}
+
+TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {
+  Write(bundled / "layers.json", R"({"layers": {"Default": 0, "Glass": 7}})");
+  Write(bundled / "Levels/Level_1.json", R"({"name": "L", "layer": "Glass"})");
+  UseDataFolders(engine, {bundled});
+  auto level = resources().LoadPrefab("Levels/Level_1");
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->root().layer, 7);
+  std::vector<DataError> errors;
+  ASSERT_TRUE(LoadLayerNames(BundledDataFolder() / "layers.json", errors));
+  EXPECT_EQ(LayerByName("Head"), 19);
+  EXPECT_EQ(LayerByName("Glass"), std::nullopt);
+}
+
+TEST(BundledData, EveryBundledFileChecksClean) {
+  std::vector<fs::path> folders{BundledDataFolder()};
+  int checked = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(BundledDataFolder())) {
+    if (entry.path().extension() != ".json" || entry.path().filename() == "layers.json") continue;
+    std::vector<DataError> errors;
+    EXPECT_TRUE(CheckFile(entry.path(), folders, errors)) << (errors.empty() ? "" : errors[0].ToString());
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+}  // namespace

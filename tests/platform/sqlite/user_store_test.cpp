@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/data_store.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/trace.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class UserStoreTest : public ::testing::Test {
+ protected:
+  UserStoreTest() {
+    fs::remove_all(folder);
+    log.SetEcho(false);
+    log.AddListener([this](LogLevel, std::string_view text) { warnings.emplace_back(text); });
+  }
+  ~UserStoreTest() override { fs::remove_all(folder); }
+
+  // Asks SQLite itself, apart from the store's own code.
+  std::vector<std::vector<std::string>> Query(const char* sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_exec(
+        db, sql,
+        [](void* out, int n, char** values, char**) {
+          auto& r = *static_cast<std::vector<std::vector<std::string>>*>(out);
+          r.emplace_back();
+          for (int i = 0; i < n; ++i) r.back().emplace_back(values[i] ? values[i] : "NULL");
+          return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  fs::path folder = fs::path(::testing::TempDir()) /
+                    ("sling_store_" + std::to_string(::getpid()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path file = folder / "nested" / "sling.db";
+  Log log;
+  std::vector<std::string> warnings;
+};
+
+TEST_F(UserStoreTest, ValuesSurviveReopeningAndKeysAreNeverPartOfTheStatement) {
+  const std::string hostile = "it's'); DROP TABLE prefs; --";
+  {
+    UserStore store = OpenUserStore(file, log);
+    EXPECT_EQ(store.prefs->Get("LastLevelIndex"), std::nullopt);
+    store.prefs->Set("LastLevelIndex", 3);
+    store.prefs->Set("LastLevelIndex", 4);
+    store.prefs->Set(hostile, -7);
+  }
+  UserStore store = OpenUserStore(file, log);
+  EXPECT_EQ(store.prefs->Get("LastLevelIndex"), 4);
+  EXPECT_EQ(store.prefs->Get(hostile), -7);
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(Query("SELECT count(*) FROM prefs")[0][0], "2");
+}
+
+TEST_F(UserStoreTest, AKilledWriterLeavesTheLastCommittedValueAndAHealthyStore) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    Log childLog;
+    childLog.SetEcho(false);
+    UserStore store = OpenUserStore(file, childLog);
+    // Each value is announced only once its write has returned, that is, committed.
+    for (int i = 1;; ++i) {
+      store.prefs->Set("counter", i);
+      if (write(pipeFds[1], &i, sizeof i) != sizeof i) _exit(1);
+    }
+  }
+  close(pipeFds[1]);
+  int announced = 0, value = 0;
+  while (announced < 150 && read(pipeFds[0], &value, sizeof value) == sizeof value) announced = value;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  while (read(pipeFds[0], &value, sizeof value) == sizeof value) announced = value;
+  close(pipeFds[0]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GE(announced, 150);
+
+  UserStore store = OpenUserStore(file, log);
+  int stored = store.prefs->Get("counter").value_or(-1);
+  // The write under way when the kill came may or may not have been committed.
+  EXPECT_TRUE(stored == announced || stored == announced + 1) << stored << " after " << announced;
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+  EXPECT_EQ(Query("PRAGMA integrity_check")[0][0], "ok");
+}
+
+TEST_F(UserStoreTest, ACorruptStoreIsMovedAsideAndTheGameStartsOnDefaults) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << "this is not a database, it is a shopping list\n";
+  UserStore store = OpenUserStore(file, log);
+  ASSERT_TRUE(store.prefs);
+  EXPECT_EQ(store.prefs->Get("LastLevelIndex"), std::nullopt);
+  store.prefs->Set("LastLevelIndex", 2);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("is unusable (file is not a database); moved to '"), std::string::npos) << warnings[0];
+  int aside = 0;
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    aside += entry.path().filename().string().starts_with("sling.db.corrupt-");
+  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(OpenUserStore(file, log).prefs->Get("LastLevelIndex"), 2);
+}
+
+TEST_F(UserStoreTest, AStoreThatCannotBeMadeAtAllKeepsPreferencesInMemory) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "nested") << "a file where the folder should be";
+  UserStore store = OpenUserStore(file, log);
+  ASSERT_TRUE(store.prefs);
+  EXPECT_FALSE(store.outbox);
+  store.prefs->Set("k", 1);
+  EXPECT_EQ(store.prefs->Get("k"), 1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("keeps its preferences in memory"), std::string::npos) << warnings[0];
+}
+
+TEST_F(UserStoreTest, ProgressionEventsGoToTheOutboxAndTheTrace) {
+  {
+    Engine engine;
+    engine.log().SetEcho(false);
+    std::vector<TraceEvent> trace;
+    engine.Service<Trace>().AddListener([&](const TraceEvent& e) { trace.push_back(e); });
+    UseUserStore(engine, file);
+    auto& analytics = engine.Service<AnalyticsService>();
+    analytics.Initialize();
+    analytics.SendProgression(ProgressionStatus::Start, "LevelStarted_0");
+    analytics.SendProgression(ProgressionStatus::Fail, "LevelFailed_0");
+    engine.Service<PrefsStore>().SetInt("playedLevelCount", 1);
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[1].kind, "analytics");
+    EXPECT_EQ(trace[1].Text("status"), "fail");
+  }
+  auto rows = Query("SELECT status, name FROM analytics_outbox ORDER BY id");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"start", "LevelStarted_0"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"fail", "LevelFailed_0"}));
+  EXPECT_EQ(Query("SELECT value FROM prefs WHERE key = 'playedLevelCount'")[0][0], "1");
+}
+
+TEST(UserStorePath, FollowsTheUsersDataFolder) {
+  const char* savedData = std::getenv("XDG_DATA_HOME");
+  std::string saved = savedData ? savedData : "";
+  setenv("XDG_DATA_HOME", "/data/home", 1);
+  EXPECT_EQ(DefaultStorePath(), fs::path("/data/home/sling/sling.db"));
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(DefaultStorePath(), fs::path(std::getenv("HOME")) / ".local/share/sling/sling.db");
+  if (savedData) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+}  // namespace
