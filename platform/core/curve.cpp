@@ -44,7 +44,7 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
   std::vector<Keyframe> keys;
   for (const auto& [name, value] : v.members) {
     if (name != "keys") {
-      ctx.Error(value, "unknown field '" + name + "' of a curve (it has only \"keys\")");
+      ctx.Error(value, "a curve has no field '" + name + "' (it has only \"keys\")");
       ok = false;
       continue;
     }

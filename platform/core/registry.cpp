@@ -57,7 +57,10 @@ bool ExpectKind(const DataValue& v, DataValue::Kind kind, DecodeContext& ctx) {
   if (v.kind == kind) return true;
   DataValue wanted;
   wanted.kind = kind;
-  ctx.Error(v, "expected a " + std::string(wanted.kindName()) + ", found a " + std::string(v.kindName()));
+  auto withArticle = [](std::string_view noun) {
+    return (noun.front() == 'o' ? "an " : "a ") + std::string(noun);
+  };
+  ctx.Error(v, "expected " + withArticle(wanted.kindName()) + ", found " + withArticle(v.kindName()));
   return false;
 }
 

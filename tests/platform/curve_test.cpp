@@ -98,9 +98,9 @@ TEST(CurveTest, ReportsBrokenCurveDataAndKeepsTheOldCurve) {
     const char* message;
   };
   const Case cases[] = {
-      {"not an object", Numbers({0, 1}), "expected a object"},
+      {"not an object", Numbers({0, 1}), "expected an object"},
       {"unknown field", DataValue::Object({{"points", DataValue::Array({})}}),
-       "unknown field 'points'"},
+       "a curve has no field 'points'"},
       {"keys not a list", DataValue::Object({{"keys", DataValue::Number(1)}}), "expected a list"},
       {"three numbers", CurveData({Numbers({0, 1, 2})}), "found 3 numbers"},
       {"a text in a key",

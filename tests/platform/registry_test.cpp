@@ -159,7 +159,7 @@ TEST(Registry, ReportsWrongValues) {
       {"count", V::String("3", 5), "5: expected a number, found a string"},
       {"mood", V::String("Sad", 6), "6: unknown Mood value 'Sad' (one of: Calm, Angry)"},
       {"tint", V::String("red", 7), "7: expected a colour as \"#RRGGBB\" or \"#RRGGBBAA\", found 'red'"},
-      {"route", V::Array({V::Object({{"pause", V::Number(1, 8)}})}), "8: unknown field 'pause' of Waypoint"},
+      {"route", V::Array({V::Object({{"pause", V::Number(1, 8)}})}), "8: Waypoint has no field 'pause'"},
       {"peer", V::String("/Plain", 9), "9: object '/Plain' has no Sample"},
       {"other", V::String("/Nowhere", 10), "10: nothing at '/Nowhere'"},
   };
