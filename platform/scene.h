@@ -128,9 +128,10 @@ class Component : public Object {
   virtual void OnEnable() {}        // each time it becomes active and enabled
   virtual void OnDisable() {}       // each time it stops being active and enabled
   virtual void OnFirstFrame() {}    // once, before its first per-frame step
-  virtual void OnPhysicsStep() {}   // every 0.02 s of game time, before the physics step
-  virtual void OnFrame() {}         // once per frame
-  virtual void OnAfterFrame() {}    // once per frame, after tweens and routines
+  // The defaults note that they were not overridden, so the loop stops calling them.
+  virtual void OnPhysicsStep() { _idleSteps |= kIdlePhysics; }  // every 0.02 s, before the physics step
+  virtual void OnFrame() { _idleSteps |= kIdleFrame; }           // once per frame
+  virtual void OnAfterFrame() { _idleSteps |= kIdleAfterFrame; } // once per frame, after tweens and routines
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerLeave(Collider& /*other*/) {}
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
@@ -141,8 +142,11 @@ class Component : public Object {
   friend class Scene;
   using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
+  static constexpr uint8_t kIdlePhysics = 1, kIdleFrame = 2, kIdleAfterFrame = 4;
+
   GameObject* _gameObject = nullptr;
   Cloner _cloner = nullptr;
+  uint8_t _idleSteps = 0;  // per-frame steps this component does not override
   size_t _index = 0;  // place in the scene's creation-ordered list
   bool _enabled = true;
   bool _created = false;
@@ -414,7 +418,7 @@ class Scene {
   void DestroyComponentNow(Component& component);
   std::unique_ptr<GameObject> CopyTree(const GameObject& original, Transform* parent);
   template <class Step>
-  void RunStep(Step step);
+  void RunStep(uint8_t idleBit, Step step);
   void Compact();
 
   Engine& _engine;

@@ -658,11 +658,11 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
 }
 
 template <class Step>
-void Scene::RunStep(Step step) {
+void Scene::RunStep(uint8_t idleBit, Step step) {
   // Components created during the phase have not had their first frame yet and wait.
   for (size_t i = 0; i < _components.size(); ++i) {
     Component* c = _components[i];
-    if (c && c->_live && c->_started) step(*c);
+    if (c && c->_live && c->_started && !(c->_idleSteps & idleBit)) step(*c);
   }
 }
 
@@ -682,13 +682,13 @@ void Scene::RunFirstFrames() {
 }
 
 void Scene::RunPhysicsSteps() {
-  RunStep([](Component& c) { c.OnPhysicsStep(); });
+  RunStep(Component::kIdlePhysics, [](Component& c) { c.OnPhysicsStep(); });
 }
 void Scene::RunFrames() {
-  RunStep([](Component& c) { c.OnFrame(); });
+  RunStep(Component::kIdleFrame, [](Component& c) { c.OnFrame(); });
 }
 void Scene::RunAfterFrames() {
-  RunStep([](Component& c) { c.OnAfterFrame(); });
+  RunStep(Component::kIdleAfterFrame, [](Component& c) { c.OnAfterFrame(); });
 }
 
 }  // namespace platform

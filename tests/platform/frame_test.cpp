@@ -1,1 +1,197 @@
+// The frame loop: time, physics steps, input, routines and event hooks.
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/event_hook.h"
+#include "platform/routine.h"
+
+namespace platform {
+namespace {
+
+class StepCounter : public Component {
+ public:
+  int physicsSteps = 0;
+  void OnPhysicsStep() override { ++physicsSteps; }
+};
+
+TEST(FrameTime, PhysicsStepsFollowGameTime) {
+  Engine engine;
+  auto& counter = engine.scene().CreateObject("C").AddComponent<StepCounter>();
+  for (int i = 0; i < 60; ++i) engine.Step(Engine::kHeadlessDeltaTime);
+  EXPECT_EQ(counter.physicsSteps, 50);  // one second of 0.02 s steps
+  EXPECT_NEAR(engine.time().time, 1.0, 1e-5);
+
+  engine.time().timeScale = 0;
+  engine.Step(0.25f);
+  EXPECT_EQ(counter.physicsSteps, 50);
+  EXPECT_NEAR(engine.time().time, 1.0, 1e-5);
+  EXPECT_FLOAT_EQ(engine.time().unscaledDeltaTime, 0.25f);
+}
+
+TEST(FrameTime, ClampsHugeAndRejectsBrokenFrameTimes) {
+  Engine engine;
+  engine.log().SetEcho(false);
+  std::vector<std::string> warnings;
+  engine.log().AddListener([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Warning) warnings.emplace_back(text);
+  });
+  engine.Step(10.0f);
+  EXPECT_FLOAT_EQ(engine.time().deltaTime, Time::maximumDeltaTime);
+  for (float bad : {-1.0f, std::nanf(""), INFINITY}) {
+    engine.Step(bad);
+    EXPECT_EQ(engine.time().deltaTime, 0.0f);
+  }
+  EXPECT_EQ(warnings.size(), 1u);  // said once, not every frame
+  EXPECT_EQ(engine.time().frameCount, 4);
+}
+
+TEST(Input, FoldsQueuedEventsIntoTheFrame) {
+  Engine engine;
+  engine.input().QueuePress({10, 20});
+  engine.Step(0.016f);
+  EXPECT_TRUE(engine.input().GetPointerDown());
+  EXPECT_TRUE(engine.input().GetPointer());
+  EXPECT_EQ(engine.input().pointerPosition(), (Vector2{10, 20}));
+  engine.input().QueueMove({30, 20});
+  engine.Step(0.016f);
+  EXPECT_FALSE(engine.input().GetPointerDown());
+  EXPECT_TRUE(engine.input().GetPointer());
+  // A tap within one frame is both down and up.
+  engine.input().QueueRelease();
+  engine.input().QueuePress({5, 5});
+  engine.input().QueueRelease();
+  engine.Step(0.016f);
+  EXPECT_TRUE(engine.input().GetPointerUp());
+  EXPECT_TRUE(engine.input().GetPointerDown());
+  EXPECT_FALSE(engine.input().GetPointer());
+}
+
+class Ticker : public Component {
+ public:
+  std::vector<std::string> log;
+  RoutineHandle handle;
+
+  Routine Run() {
+    log.push_back("start");
+    co_await WaitSeconds{0.1f};
+    log.push_back("after 0.1");
+    co_await NextFrame{};
+    log.push_back("next frame");
+  }
+  Routine Forever() {
+    for (;;) {
+      log.push_back("tick");
+      co_await NextFrame{};
+    }
+  }
+  Routine StopsItself() {
+    co_await NextFrame{};
+    log.push_back("before");
+    StopRoutine(handle);
+    co_await NextFrame{};
+    log.push_back("never");
+  }
+};
+
+TEST(Routines, RunAtOnceThenWaitOnGameTime) {
+  Engine engine;
+  auto& t = engine.scene().CreateObject("T").AddComponent<Ticker>();
+  t.handle = t.StartRoutine(t.Run());
+  EXPECT_EQ(t.log, (std::vector<std::string>{"start"}));
+  EXPECT_TRUE(engine.routines().IsRunning(t.handle));
+
+  engine.time().timeScale = 0;
+  for (int i = 0; i < 30; ++i) engine.Step(1.0f / 60);
+  EXPECT_EQ(t.log.size(), 1u);  // a paused game never reaches the end of a wait
+
+  engine.time().timeScale = 1;
+  for (int i = 0; i < 5; ++i) engine.Step(1.0f / 60);
+  EXPECT_EQ(t.log.size(), 1u);
+  engine.Step(1.0f / 60);  // game time reaches 0.1 s in the sixth frame
+  EXPECT_EQ(t.log.back(), "after 0.1");
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(t.log.back(), "next frame");
+  EXPECT_FALSE(engine.routines().IsRunning(t.handle));
+}
+
+TEST(Routines, NextFrameWaitsRunAtTimeScaleZero) {
+  Engine engine;
+  auto& t = engine.scene().CreateObject("T").AddComponent<Ticker>();
+  t.StartRoutine(t.Forever());
+  engine.time().timeScale = 0;
+  engine.Step(1.0f / 60);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(t.log.size(), 3u);
+}
+
+TEST(Routines, StopWithTheirObjectAndFromInside) {
+  Engine engine;
+  GameObject& o = engine.scene().CreateObject("T");
+  auto& t = o.AddComponent<Ticker>();
+  t.StartRoutine(t.Forever());
+  o.SetActive(false);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(t.log.size(), 1u);
+  EXPECT_EQ(engine.routines().count(), 0u);
+  // Inactive objects start nothing.
+  engine.log().SetEcho(false);
+  EXPECT_FALSE(t.StartRoutine(t.Forever()));
+
+  o.SetActive(true);
+  t.log.clear();
+  t.handle = t.StartRoutine(t.StopsItself());
+  engine.Step(1.0f / 60);
+  engine.Step(1.0f / 60);
+  EXPECT_FALSE(t.handle);
+  EXPECT_EQ(t.log, (std::vector<std::string>{"before"}));
+
+  t.StartRoutine(t.Forever());
+  engine.scene().Destroy(o);
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(engine.routines().count(), 0u);
+}
+
+class Target : public Component {
+ public:
+  std::vector<std::string>* calls = nullptr;
+  void Hit(const char* what) { calls->push_back(what); }
+};
+
+TEST(EventHooks, EntriesThenListenersChangesCountNextTime) {
+  Engine engine;
+  std::vector<std::string> calls;
+  auto& first = engine.scene().CreateObject("First").AddComponent<Target>();
+  auto& gone = engine.scene().CreateObject("Gone").AddComponent<Target>();
+  first.calls = gone.calls = &calls;
+  EventHook<int> hook;
+  hook.AddEntry({&first, [](Object& o, int) { static_cast<Target&>(o).Hit("entry"); }});
+  hook.AddEntry({&gone, [](Object& o, int) { static_cast<Target&>(o).Hit("gone"); }});
+  ListenerId late = 0;
+  ListenerId a = hook.AddListener([&](int v) {
+    calls.push_back("a" + std::to_string(v));
+    hook.RemoveListener(late);
+    hook.AddListener([&](int) { calls.push_back("added"); });
+  });
+  late = hook.AddListener([&](int) { calls.push_back("late"); });
+  engine.scene().DestroyImmediate(gone.gameObject());
+
+  hook.Invoke(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"entry", "a1", "late"}));
+  calls.clear();
+  hook.RemoveListener(a);
+  hook.Invoke(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"entry", "added"}));
+
+  // Copies carry the wired entries only.
+  EventHook<int> copy = hook;
+  calls.clear();
+  copy.Invoke(3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"entry"}));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,1 +1,131 @@
+#include "platform/math.h"
+
 #include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+void ExpectNear(Quaternion a, Quaternion b, float eps = 1e-5f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+  EXPECT_NEAR(a.w, b.w, eps);
+}
+
+void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Euler, RotatesZThenXThenY) {
+  ExpectNear(Quaternion::Euler(-90, 90, 0), {-0.5f, 0.5f, 0.5f, 0.5f});
+  // Composition order: Ry * Rx * Rz.
+  Quaternion composed = Quaternion::Euler(0, 30, 0) * Quaternion::Euler(20, 0, 0) * Quaternion::Euler(0, 0, 10);
+  ExpectNear(Quaternion::Euler(20, 30, 10), composed);
+  // Yaw turns +Z towards +X (left-handed, +Y up).
+  ExpectNear(Quaternion::Euler(0, 90, 0) * Vector3::forward(), Vector3::right());
+  // Pitch down by a positive x: forward tips towards -Y.
+  ExpectNear(Quaternion::Euler(90, 0, 0) * Vector3::forward(), Vector3::down());
+}
+
+TEST(Euler, ReadsBackWithinZeroTo360) {
+  struct Case {
+    Vector3 in, out;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 0}},
+      {{10, 20, 30}, {10, 20, 30}},
+      {{-10, -20, -30}, {350, 340, 330}},
+      {{0, 370, 0}, {0, 10, 0}},
+      {{45, 180, 90}, {45, 180, 90}},
+      {{0, -0.0001f, 0}, {0, 359.9999f, 0}},
+  };
+  for (const Case& c : cases) {
+    Vector3 e = Quaternion::Euler(c.in).eulerAngles();
+    SCOPED_TRACE(testing::Message() << c.in.x << "," << c.in.y << "," << c.in.z);
+    ExpectNear(e, c.out, 2e-3f);
+    EXPECT_GE(e.x, 0);
+    EXPECT_LT(e.y, 360);
+  }
+  // At the pole the decomposition folds z into y but keeps the same rotation.
+  Quaternion pole = Quaternion::Euler(90, 30, 20);
+  Vector3 back = pole.eulerAngles();
+  EXPECT_TRUE(Quaternion::Euler(back) == pole);
+}
+
+TEST(LookRotation, PointsForwardKeepsUp) {
+  Quaternion q = Quaternion::LookRotation({1, 0, 0}, Vector3::up());
+  ExpectNear(q * Vector3::forward(), {1, 0, 0});
+  ExpectNear(q * Vector3::up(), {0, 1, 0});
+  Quaternion tilted = Quaternion::LookRotation({0, 1, 1}, Vector3::up());
+  ExpectNear(tilted * Vector3::forward(), Vector3{0, 1, 1}.normalized());
+  EXPECT_GT((tilted * Vector3::up()).y, 0.5f);
+  ExpectNear(Quaternion::LookRotation(Vector3::zero()), Quaternion::identity());
+  // Forward parallel to up still gives a rotation that looks along forward.
+  ExpectNear(Quaternion::LookRotation(Vector3::up(), Vector3::up()) * Vector3::forward(), Vector3::up());
+}
+
+TEST(Slerp, ClampsAndTakesTheShortWay) {
+  Quaternion a = Quaternion::Euler(0, 10, 0), b = Quaternion::Euler(0, 350, 0);
+  ExpectNear(Quaternion::Slerp(a, b, 0.5f) * Vector3::forward(), Vector3::forward());
+  EXPECT_TRUE(Quaternion::Slerp(a, b, -1) == a);
+  EXPECT_TRUE(Quaternion::Slerp(a, b, 2) == b);
+  Quaternion quarter = Quaternion::Slerp(Quaternion::identity(), Quaternion::Euler(0, 90, 0), 0.5f);
+  EXPECT_NEAR(quarter.eulerAngles().y, 45, 1e-3f);
+}
+
+TEST(MoveTowards, LandsExactlyWithinReach) {
+  EXPECT_EQ(MoveTowards(0.0f, 1.0f, 0.4f), 0.4f);
+  EXPECT_EQ(MoveTowards(0.9f, 1.0f, 0.4f), 1.0f);
+  Vector3 target{1.0f, 2.0f, 3.0f};
+  Vector3 near = target - Vector3{0.001f, 0, 0};
+  Vector3 landed = Vector3::MoveTowards(near, target, 0.01f);
+  EXPECT_EQ(landed.x, target.x);
+  EXPECT_EQ(landed.y, target.y);
+  ExpectNear(Vector3::MoveTowards(Vector3::zero(), {10, 0, 0}, 2), {2, 0, 0});
+}
+
+TEST(Equality, UsesTheSquaredDistanceThreshold) {
+  Vector3 a{1, 1, 1};
+  EXPECT_TRUE(a == a + Vector3(9e-6f, 0, 0));    // 8.1e-11 below the threshold
+  EXPECT_FALSE(a == a + Vector3(1.1e-5f, 0, 0));  // 1.21e-10 above
+}
+
+TEST(Angles, DeltaAndLerpWrap) {
+  EXPECT_FLOAT_EQ(DeltaAngle(350, 10), 20);
+  EXPECT_FLOAT_EQ(DeltaAngle(10, 350), -20);
+  EXPECT_FLOAT_EQ(LerpAngle(350, 10, 0.5f), 360);
+  EXPECT_FLOAT_EQ(Repeat(-1, 360), 359);
+}
+
+TEST(Random, RangesAndSeeding) {
+  Random r(7);
+  bool sawLow = false, sawHigh = false;
+  for (int i = 0; i < 2000; ++i) {
+    int v = r.Range(0, 3);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 3);
+    sawLow |= v == 0;
+    sawHigh |= v == 2;
+    float f = r.Range(1.0f, 2.0f);
+    ASSERT_GE(f, 1.0f);
+    ASSERT_LE(f, 2.0f);
+  }
+  EXPECT_TRUE(sawLow && sawHigh);
+  EXPECT_EQ(r.Range(5, 5), 5);
+  Random a(42), b(42);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Range(0.0f, 1.0f), b.Range(0.0f, 1.0f));
+}
+
+TEST(Matrix, TrsInverseAndPerspective) {
+  Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(0, 90, 0), {2, 2, 2});
+  ExpectNear(m.MultiplyPoint({0, 0, 1}), {3, 2, 3});
+  ExpectNear(m.inverse().MultiplyPoint(m.MultiplyPoint({0.3f, -1, 2})), {0.3f, -1, 2});
+  Matrix4x4 p = Matrix4x4::Perspective(60, 1, 0.5f, 100);
+  EXPECT_NEAR(p.MultiplyPoint({0, 0, 0.5f}).z, -1, 1e-4f);
+  EXPECT_NEAR(p.MultiplyPoint({0, 0, 100}).z, 1, 1e-4f);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,1 +1,285 @@
+#include "platform/scene.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace platform {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Writes every lifecycle call it gets as "name:step".
+class Recorder : public Component {
+ public:
+  Calls* calls = nullptr;
+  std::string label;
+
+  void Note(const char* step) { calls->push_back(label + ":" + step); }
+  void OnCreate() override { Note("create"); }
+  void OnEnable() override { Note("enable"); }
+  void OnDisable() override { Note("disable"); }
+  void OnFirstFrame() override { Note("first"); }
+  void OnPhysicsStep() override { Note("physics"); }
+  void OnFrame() override { Note("frame"); }
+  void OnAfterFrame() override { Note("after"); }
+  void OnDestroy() override { Note("destroy"); }
+};
+
+Recorder& AddRecorder(GameObject& o, Calls& calls, std::string label) {
+  // Added inactive so the fields are set before creation runs.
+  bool active = o.activeSelf();
+  o.SetActive(false);
+  auto& r = o.AddComponent<Recorder>();
+  r.calls = &calls;
+  r.label = std::move(label);
+  o.SetActive(active);
+  return r;
+}
+
+TEST(Lifecycle, ThreeFramesInPhaseOrder) {
+  Calls calls;  // outlives the engine, whose teardown still reports
+  Engine engine;
+  GameObject& a = engine.scene().CreateObject("A");
+  AddRecorder(a, calls, "a");
+  GameObject& b = engine.scene().CreateObject("B", &a.transform());
+  AddRecorder(b, calls, "b");
+  EXPECT_EQ(calls, (Calls{"a:create", "a:enable", "b:create", "b:enable"}));
+  calls.clear();
+
+  // 0.02 s frames: exactly one physics step each.
+  for (int i = 0; i < 3; ++i) engine.Step(0.02f);
+  Calls frame = {"a:physics", "b:physics", "a:frame", "b:frame", "a:after", "b:after"};
+  Calls expected = {"a:first", "b:first"};
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), frame.begin(), frame.end());
+  EXPECT_EQ(calls, expected);
+  calls.clear();
+
+  engine.scene().Destroy(a);
+  engine.Step(0.0f);
+  // Destruction comes after the frame's steps; children go with the parent.
+  EXPECT_EQ(calls, (Calls{"a:frame", "b:frame", "a:after", "b:after", "a:disable", "a:destroy",
+                          "b:disable", "b:destroy"}));
+  EXPECT_EQ(engine.scene().roots().size(), 0u);
+}
+
+TEST(Lifecycle, InactiveObjectCreatesOnFirstActivation) {
+  Calls calls;  // outlives the engine, whose teardown still reports
+  Engine engine;
+  GameObject& o = engine.scene().CreateObject("O");
+  o.SetActive(false);
+  auto& r = o.AddComponent<Recorder>();
+  r.calls = &calls;
+  r.label = "o";
+  engine.Step(0.01f);
+  EXPECT_TRUE(calls.empty());
+  o.SetActive(true);
+  o.SetActive(false);
+  o.SetActive(true);
+  r.SetEnabled(false);
+  EXPECT_EQ(calls, (Calls{"o:create", "o:enable", "o:disable", "o:enable", "o:disable"}));
+  calls.clear();
+  engine.Step(0.01f);  // disabled: neither first frame nor per-frame
+  EXPECT_TRUE(calls.empty());
+  r.SetEnabled(true);
+  engine.Step(0.01f);
+  EXPECT_EQ(calls, (Calls{"o:enable", "o:first", "o:frame", "o:after"}));
+}
+
+// Destroys its target during its per-frame step; a later component still sees the target.
+class Destroyer : public Component {
+ public:
+  Ref<GameObject> target;
+  void OnFrame() override {
+    if (target) scene().Destroy(*target);
+  }
+};
+
+class Watcher : public Component {
+ public:
+  Ref<GameObject> target;
+  std::vector<bool> seen;
+  void OnFrame() override { seen.push_back(static_cast<bool>(target)); }
+};
+
+TEST(Destruction, VisibleUntilEndOfFrameThenGone) {
+  Engine engine;
+  GameObject& victim = engine.scene().CreateObject("Victim");
+  auto& destroyer = engine.scene().CreateObject("D").AddComponent<Destroyer>();
+  auto& watcher = engine.scene().CreateObject("W").AddComponent<Watcher>();
+  destroyer.target = &victim;
+  watcher.target = &victim;
+  Ref<GameObject> weak = &victim;
+  Ref<Transform> weakTransform = &victim.transform();
+  engine.Step(0.016f);
+  EXPECT_EQ(watcher.seen, (std::vector<bool>{true}));
+  EXPECT_FALSE(weak);
+  EXPECT_FALSE(weakTransform);
+  EXPECT_EQ(weak.get(), nullptr);
+  engine.Step(0.016f);
+  EXPECT_EQ(watcher.seen, (std::vector<bool>{true, false}));
+}
+
+TEST(Destruction, DelayedAndImmediate) {
+  Calls calls;  // outlives the engine, whose teardown still reports
+  Engine engine;
+  GameObject& later = engine.scene().CreateObject("Later");
+  AddRecorder(later, calls, "later");
+  Ref<GameObject> laterRef = &later;
+  engine.scene().Destroy(later, 0.5f);
+  for (int i = 0; i < 29; ++i) engine.Step(1.0f / 60);
+  EXPECT_TRUE(laterRef);
+  engine.Step(1.0f / 60);
+  engine.Step(1.0f / 60);
+  EXPECT_FALSE(laterRef);
+
+  GameObject& now = engine.scene().CreateObject("Now");
+  Ref<GameObject> nowRef = &now;
+  engine.scene().DestroyImmediate(now);
+  EXPECT_FALSE(nowRef);
+}
+
+TEST(Destruction, StaleIdsNeverResolveToNewObjects) {
+  Engine engine;
+  Ref<GameObject> old = &engine.scene().CreateObject("Old");
+  engine.scene().DestroyImmediate(*old);
+  // The slot is reused; the generation tells the two apart.
+  GameObject& fresh = engine.scene().CreateObject("Fresh");
+  EXPECT_FALSE(old);
+  EXPECT_EQ(Ref<GameObject>(&fresh).get(), &fresh);
+}
+
+class Linker : public Component {
+ public:
+  Ref<GameObject> inside;
+  Ref<Transform> insideTransform;
+  Ref<Linker> self;
+  Ref<GameObject> outside;
+  std::vector<Ref<GameObject>> list;
+  int createdWithParent = 0;
+  void OnCreate() override { createdWithParent = transform().parent() ? 1 : 0; }
+};
+
+TEST(Instantiate, CopiesTheTreeAndRemapsInsideReferences) {
+  Engine engine;
+  GameObject& external = engine.scene().CreateObject("External");
+  Prefab prefab("Thing");
+  GameObject& root = prefab.CreateObject("Thing", nullptr);
+  GameObject& arm = prefab.CreateObject("Arm", &root);
+  arm.transform().SetLocalPosition({0, 1, 0});
+  arm.tag = "Limb";
+  arm.layer = 11;
+  auto& link = root.AddComponent<Linker>();
+  link.inside = &arm;
+  link.insideTransform = &arm.transform();
+  link.self = &link;
+  link.outside = &external;
+  link.list = {&arm, &external};
+
+  GameObject& parent = engine.scene().CreateObject("Parent");
+  parent.transform().SetPosition({10, 0, 0});
+  GameObject& a = engine.scene().Instantiate(prefab, &parent.transform());
+  GameObject& b = engine.scene().Instantiate(prefab);
+  for (GameObject* copy : {&a, &b}) {
+    auto* l = copy->GetComponent<Linker>();
+    ASSERT_NE(l, nullptr);
+    GameObject* copiedArm = &copy->transform().GetChild(0)->gameObject();
+    EXPECT_EQ(l->inside.get(), copiedArm);
+    EXPECT_EQ(l->insideTransform.get(), &copiedArm->transform());
+    EXPECT_EQ(l->self.get(), l);
+    EXPECT_EQ(l->outside.get(), &external);
+    EXPECT_EQ(l->list[0].get(), copiedArm);
+    EXPECT_EQ(l->list[1].get(), &external);
+    EXPECT_EQ(copiedArm->tag, "Limb");
+    EXPECT_EQ(copiedArm->layer, 11);
+  }
+  EXPECT_EQ(a.GetComponent<Linker>()->createdWithParent, 1);  // placed before creation runs
+  EXPECT_EQ(a.transform().GetChild(0)->position(), (Vector3{10, 1, 0}));
+  // The template itself is untouched.
+  EXPECT_EQ(link.inside.get(), &arm);
+  EXPECT_TRUE(root.isTemplate());
+}
+
+TEST(Instantiate, CreationOfAnActiveCopyRunsInsideTheCall) {
+  Calls calls;  // outlives the engine, whose teardown still reports
+  Engine engine;
+  Prefab prefab("P");
+  GameObject& root = prefab.CreateObject("P", nullptr);
+  GameObject& child = prefab.CreateObject("C", &root);
+  GameObject& hidden = prefab.CreateObject("H", &root);
+  hidden.SetActive(false);
+  for (auto [o, label] : {std::pair{&root, "root"}, {&child, "child"}, {&hidden, "hidden"}}) {
+    auto& r = o->AddComponent<Recorder>();
+    r.calls = &calls;
+    r.label = label;
+  }
+  EXPECT_TRUE(calls.empty());  // templates never run
+  engine.scene().Instantiate(prefab);
+  EXPECT_EQ(calls, (Calls{"root:create", "root:enable", "child:create", "child:enable"}));
+}
+
+TEST(Transform, WorldPlacementAndReparenting) {
+  Engine engine;
+  GameObject& parent = engine.scene().CreateObject("Parent");
+  GameObject& child = engine.scene().CreateObject("Child", &parent.transform());
+  parent.transform().SetPosition({1, 0, 0});
+  parent.transform().SetRotation(Quaternion::Euler(0, 90, 0));
+  parent.transform().SetLocalScale({2, 2, 2});
+  child.transform().SetLocalPosition({0, 0, 1});
+  EXPECT_EQ(child.transform().position(), (Vector3{3, 0, 0}));
+  EXPECT_EQ(child.transform().forward(), Vector3::right());
+
+  child.transform().SetParent(nullptr);  // keeps the world placement
+  EXPECT_EQ(child.transform().position(), (Vector3{3, 0, 0}));
+  EXPECT_EQ(child.transform().localScale(), (Vector3{2, 2, 2}));
+  child.transform().SetParent(&parent.transform(), false);  // keeps the local placement
+  EXPECT_EQ(child.transform().localPosition(), (Vector3{3, 0, 0}));
+  EXPECT_EQ(child.transform().InverseTransformPoint(child.transform().TransformPoint({1, 2, 3})),
+            (Vector3{1, 2, 3}));
+  // A cycle is refused.
+  parent.transform().SetParent(&child.transform());
+  EXPECT_EQ(parent.transform().parent(), nullptr);
+  EXPECT_EQ(engine.scene().Find("/Parent/Child"), &child);
+  EXPECT_EQ(parent.transform().Find("Child"), &child.transform());
+}
+
+TEST(Transform, ParentingUnderAnInactiveObjectDeactivates) {
+  Calls calls;  // outlives the engine, whose teardown still reports
+  Engine engine;
+  GameObject& off = engine.scene().CreateObject("Off");
+  off.SetActive(false);
+  GameObject& o = engine.scene().CreateObject("O");
+  AddRecorder(o, calls, "o");
+  calls.clear();
+  o.transform().SetParent(&off.transform());
+  EXPECT_FALSE(o.activeInHierarchy());
+  EXPECT_EQ(calls, (Calls{"o:disable"}));
+}
+
+class Marker : public Component {};
+class SpecialMarker : public Marker {};
+
+TEST(Queries, FindFirstActiveAndHierarchyLookups) {
+  Engine engine;
+  GameObject& root = engine.scene().CreateObject("Root");
+  GameObject& hidden = engine.scene().CreateObject("Hidden", &root.transform());
+  auto& hiddenMarker = hidden.AddComponent<Marker>();
+  hidden.SetActive(false);
+  GameObject& leaf = engine.scene().CreateObject("Leaf", &root.transform());
+  auto& special = leaf.AddComponent<SpecialMarker>();
+
+  EXPECT_EQ(engine.scene().FindFirst<Marker>(), &special);
+  EXPECT_EQ(leaf.GetComponentInParent<Marker>(), &special);
+  EXPECT_EQ(root.GetComponentInParent<Marker>(), nullptr);
+  EXPECT_EQ(root.GetComponentsInChildren<Marker>().size(), 1u);
+  EXPECT_EQ(root.GetComponentsInChildren<Marker>(true).size(), 2u);
+  EXPECT_EQ(root.GetComponentsInChildren<Marker>(true).front(), &hiddenMarker);
+  leaf.SetActive(false);
+  EXPECT_EQ(engine.scene().FindFirst<Marker>(), nullptr);
+}
+
+}  // namespace
+}  // namespace platform
