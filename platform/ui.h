@@ -25,7 +25,9 @@ struct ScreenRect {
   Vector2 max;
   Vector2 size() const { return max - min; }
   Vector2 center() const { return (min + max) * 0.5f; }
-  bool Contains(Vector2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+  bool Contains(Vector2 p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+  }
 };
 
 /// The root of an interface tree; its object holds every element below it.
@@ -95,9 +97,15 @@ class UiImage final : public UiGraphic {
 };
 
 enum class TextAlignment {
-  UpperLeft, UpperCenter, UpperRight,
-  MiddleLeft, MiddleCenter, MiddleRight,
-  LowerLeft, LowerCenter, LowerRight,
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight,
 };
 
 /// A line (or lines, split at '\n') of text in the element's box.

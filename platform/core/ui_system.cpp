@@ -6,7 +6,9 @@
 namespace platform {
 namespace {
 
-Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+Vector2 Scale(Vector2 a, Vector2 b) {
+  return {a.x * b.x, a.y * b.y};
+}
 
 // Screen pixels per canvas unit: the width and height ratios blended in log space, so that a
 // half-way match treats doubling and halving alike.
@@ -23,7 +25,8 @@ float CanvasScale(const Canvas& canvas, Vector2 screen) {
 std::vector<Ref<Component>> HandlersOn(const GameObject& object) {
   std::vector<Ref<Component>> out;
   for (const auto& c : object.components())
-    if (dynamic_cast<UiPointerHandler*>(c.get()) && c->isActiveAndEnabled()) out.emplace_back(c.get());
+    if (dynamic_cast<UiPointerHandler*>(c.get()) && c->isActiveAndEnabled())
+      out.emplace_back(c.get());
   return out;
 }
 
@@ -72,11 +75,13 @@ void UiSystem::Layout() {
     }
     float alpha = 1;
     bool blocks = true;
-    if (auto* group = canvas->gameObject().GetComponent<UiCanvasGroup>(); group && group->enabled()) {
+    if (auto* group = canvas->gameObject().GetComponent<UiCanvasGroup>();
+        group && group->enabled()) {
       alpha = Clamp01(group->alpha);
       blocks = group->blocksRaycasts;
     }
-    for (Transform* child : root.children()) LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s);
+    for (Transform* child : root.children())
+      LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s);
   }
 }
 
@@ -92,7 +97,8 @@ void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, f
     // screen point): keep that move as part of its position.
     Vector3 local = t.localPosition();
     if (rect->_placed && (local.x != rect->_writtenLocal.x || local.y != rect->_writtenLocal.y)) {
-      rect->anchoredPosition += Vector2{local.x - rect->_writtenLocal.x, local.y - rect->_writtenLocal.y};
+      rect->anchoredPosition +=
+          Vector2{local.x - rect->_writtenLocal.x, local.y - rect->_writtenLocal.y};
     }
     Vector2 anchorLo = parentMin + Scale(parentSize, rect->anchorMin);
     Vector2 anchorHi = parentMin + Scale(parentSize, rect->anchorMax);
@@ -107,9 +113,11 @@ void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, f
     Vector3 pivotWorld = t.position();
     Vector3 worldScale = t.lossyScale();
     Vector2 worldSize{size.x * worldScale.x, size.y * worldScale.y};
-    Vector2 a{pivotWorld.x - rect->pivot.x * worldSize.x, pivotWorld.y - rect->pivot.y * worldSize.y};
+    Vector2 a{pivotWorld.x - rect->pivot.x * worldSize.x,
+              pivotWorld.y - rect->pivot.y * worldSize.y};
     Vector2 b = a + worldSize;
-    rect->_screenRect = {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    rect->_screenRect = {{std::min(a.x, b.x), std::min(a.y, b.y)},
+                         {std::max(a.x, b.x), std::max(a.y, b.y)}};
     min = -Scale(rect->pivot, size);
     scale = std::abs(worldScale.y);
   }
@@ -134,7 +142,8 @@ std::vector<UiHit> UiSystem::RaycastAll(Vector2 screenPoint) {
   std::vector<UiHit> hits;
   for (size_t i = _drawList.size(); i-- > 0;) {
     const UiDrawItem& item = _drawList[i];
-    if (!item.graphic->raycastTarget || !_targets[i].blocks || !item.rect.Contains(screenPoint)) continue;
+    if (!item.graphic->raycastTarget || !_targets[i].blocks || !item.rect.Contains(screenPoint))
+      continue;
     GameObject& object = item.graphic->gameObject();
     if (!hits.empty() && hits.back().object == &object) continue;  // two graphics on one object
     hits.push_back({&object, object.layer, item.rect});
@@ -164,7 +173,9 @@ void UiSystem::AfterInput() {
   }
 }
 
-void UiSystem::LateUpdate(float) { Layout(); }
+void UiSystem::LateUpdate(float) {
+  Layout();
+}
 
 void UiSystem::UpdateHover(bool present, Vector2 position) {
   std::vector<Ref<GameObject>> chain;
@@ -198,7 +209,8 @@ void UiSystem::Press(Vector2 position) {
   _pressPosition = _lastPosition = position;
   _pressTarget = hits.empty() ? nullptr : HandlerObject(hits.front().object);
   UiPointerEvent e{position, position, {}};
-  Deliver(_pressTarget.get(), e, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerDown(ev); });
+  Deliver(_pressTarget.get(), e,
+          [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerDown(ev); });
 }
 
 void UiSystem::Move(Vector2 position) {
@@ -227,12 +239,14 @@ void UiSystem::Release(Vector2 position) {
     std::vector<UiHit> hits = RaycastAll(position);
     if (!hits.empty() && HandlerObject(hits.front().object) == _pressTarget.get()) {
       UiPointerEvent click{position, _pressPosition, {}};
-      Deliver(_pressTarget.get(), click, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerClick(ev); });
+      Deliver(_pressTarget.get(), click,
+              [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerClick(ev); });
     }
   }
   if (_dragging) {
     UiPointerEvent end{position, _pressPosition, {}};
-    Deliver(_pressTarget.get(), end, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnEndDrag(ev); });
+    Deliver(_pressTarget.get(), end,
+            [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnEndDrag(ev); });
   }
   _pressed = false;
   _dragging = false;

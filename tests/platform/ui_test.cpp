@@ -23,8 +23,8 @@ class UiTest : public ::testing::Test {
   }
 
   // An element whose box runs from corner to corner + size, in canvas units.
-  GameObject& Element(const std::string& name, Vector2 corner, Vector2 size, Transform* parent = nullptr,
-                      int layer = kUiLayer) {
+  GameObject& Element(const std::string& name, Vector2 corner, Vector2 size,
+                      Transform* parent = nullptr, int layer = kUiLayer) {
     GameObject& o = engine.scene().CreateObject(name, parent ? parent : &canvas->transform());
     o.layer = layer;
     auto& rect = o.AddComponent<UiRect>();
@@ -40,7 +40,8 @@ class UiTest : public ::testing::Test {
   void Record(GameObject& o) {
     auto& t = o.AddComponent<UiEventTrigger>();
     auto add = [this, &o](EventHook<UiPointerEvent&>& hook, const char* what) {
-      hook.AddListener([this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); });
+      hook.AddListener(
+          [this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); });
     };
     add(t.pointerDown, "down");
     add(t.pointerUp, "up");
@@ -162,7 +163,8 @@ TEST_F(UiTest, PressGoesToTheTopmostElementAndDragsBeginPastTenPixels) {
     Frame();
     engine.input().QueueRelease();
     Frame();
-    std::erase_if(events, [](const std::string& e) { return e.ends_with("enter") || e.ends_with("exit"); });
+    std::erase_if(events,
+                  [](const std::string& e) { return e.ends_with("enter") || e.ends_with("exit"); });
     EXPECT_EQ(events, c.expected);
   }
 }
