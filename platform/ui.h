@@ -43,6 +43,9 @@ class Canvas final : public Component {
   /// Screen pixels per canvas unit, as of the last layout.
   float scaleFactor() const { return _scaleFactor; }
 
+  /// Brings the UI system into the frame, so that a loaded interface is routed and laid out.
+  void OnEnable() override;
+
  private:
   friend class UiSystem;
   float _scaleFactor = 1;

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+void Canvas::OnEnable() {
+  engine().Service<UiSystem>();
+}
+
 void UiButton::OnPointerClick(UiPointerEvent&) {
   onClick.Invoke();
 }

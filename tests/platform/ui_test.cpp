@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 using namespace platform;
@@ -280,6 +281,71 @@ TEST_F(UiTest, SliderKeepsItsValueInRange) {
   slider.wholeNumbers = true;
   slider.SetValue(1.4f);
   EXPECT_FLOAT_EQ(slider.value, 1.0f);
+}
+
+// Stands in for the data loader: object paths resolve at once in the live scene.
+class SceneContext : public DecodeContext {
+ public:
+  explicit SceneContext(Scene& scene) : _scene(scene) {}
+  void Error(const DataValue&, std::string message) override {
+    errors.push_back(std::move(message));
+  }
+  void ResolveObject(const DataValue& path, std::function<void(GameObject&)> assign) override {
+    if (GameObject* o = _scene.Find(path.string)) assign(*o);
+  }
+  std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue&) override {
+    return nullptr;
+  }
+  std::shared_ptr<const Prefab> LoadPrefab(const DataValue&) override { return nullptr; }
+  std::vector<std::string> errors;
+
+ private:
+  Scene& _scene;
+};
+
+void DecodeFields(Component& c, const DataValue& fields, SceneContext& ctx) {
+  const TypeInfo* type = Registry::Global().Find(c.typeName());
+  ASSERT_NE(type, nullptr);
+  for (const auto& [name, value] : fields.members) {
+    const FieldInfo* field = type->FindField(name);
+    ASSERT_NE(field, nullptr) << c.typeName() << "." << name;
+    EXPECT_TRUE(field->decode(&c, value, ctx)) << name;
+  }
+}
+
+TEST_F(UiTest, ElementsAndTheirHooksComeFromData) {
+  using V = DataValue;
+  SceneContext ctx(engine.scene());
+  GameObject& o = Element("Sound", {0, 0}, {100, 100});
+  DecodeFields(*o.GetComponent<UiRect>(),
+               V::Object({{"anchorMin", V::Array({V::Number(0), V::Number(1)})},
+                          {"sizeDelta", V::Array({V::Number(300), V::Number(80)})}}),
+               ctx);
+  auto& text = o.AddComponent<UiText>();
+  DecodeFields(text,
+               V::Object({{"text", V::String("LEVEL 1")},
+                          {"alignment", V::String("MiddleCenter")},
+                          {"color", V::String("#FF000080")},
+                          {"raycastTarget", V::Bool(false)}}),
+               ctx);
+  GameObject& mirror = Element("Mirror", {200, 0}, {100, 100});
+  auto& mirrored = mirror.AddComponent<UiToggle>();
+  auto& toggle = o.AddComponent<UiToggle>();
+  DecodeFields(toggle,
+               V::Object({{"isOn", V::Bool(false)},
+                          {"onValueChanged",
+                           V::Array({V::Object({{"target", V::String("/Canvas/Mirror")},
+                                                {"operation", V::String("UiToggle.SetIsOn")}})})}}),
+               ctx);
+  EXPECT_EQ(ctx.errors, Strings{});
+  EXPECT_EQ(o.GetComponent<UiRect>()->anchorMin, Vector2(0, 1));
+  EXPECT_EQ(text.alignment, TextAlignment::MiddleCenter);
+  EXPECT_FLOAT_EQ(text.color.a, 128 / 255.0f);
+  EXPECT_FALSE(text.raycastTarget);
+  toggle.SetIsOn(true);
+  EXPECT_TRUE(mirrored.isOn);
+  toggle.SetIsOn(false);
+  EXPECT_FALSE(mirrored.isOn);
 }
 
 }  // namespace
