@@ -13,13 +13,15 @@ struct PointerState {
   bool wentUp = false;    // released during this frame
   bool held = false;      // down at the end of this frame's input
   Vector2 position;       // last known position [Units: px]
+  bool touch = false;     // a finger, which is over the screen only while it is down
 };
 
 /// Pointer events arrive between frames (from the window or a script) and are folded into one
 /// PointerState at the start of each frame.
 class Input {
  public:
-  void QueuePress(Vector2 position);
+  /// A press by the mouse, or by a finger when touch is set.
+  void QueuePress(Vector2 position, bool touch = false);
   void QueueMove(Vector2 position);
   void QueueRelease();
   void QueueRelease(Vector2 position);
@@ -42,6 +44,7 @@ class Input {
     Kind kind;
     Vector2 position;
     bool hasPosition;
+    bool touch = false;
   };
   std::vector<Event> _queue;
   PointerState _pointer;

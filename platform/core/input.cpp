@@ -2,7 +2,9 @@
 
 namespace platform {
 
-void Input::QueuePress(Vector2 position) { _queue.push_back({Kind::Press, position, true}); }
+void Input::QueuePress(Vector2 position, bool touch) {
+  _queue.push_back({Kind::Press, position, true, touch});
+}
 void Input::QueueMove(Vector2 position) { _queue.push_back({Kind::Move, position, true}); }
 void Input::QueueRelease() { _queue.push_back({Kind::Release, {}, false}); }
 void Input::QueueRelease(Vector2 position) { _queue.push_back({Kind::Release, position, true}); }
@@ -16,6 +18,7 @@ void Input::BeginFrame() {
       case Kind::Press:
         if (!_pointer.held) _pointer.wentDown = true;
         _pointer.held = true;
+        _pointer.touch = e.touch;
         break;
       case Kind::Release:
         if (_pointer.held) _pointer.wentUp = true;

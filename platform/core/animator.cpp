@@ -1,0 +1,150 @@
+#include <algorithm>
+
+#include "platform/animation.h"
+#include "platform/registry.h"
+
+namespace platform {
+
+void Animator::SetTrigger(std::string_view name) {
+  bool known = std::any_of(transitions.begin(), transitions.end(),
+                           [&](const AnimatorTransition& t) { return t.trigger == name; });
+  if (!known) {
+    engine().log().Warning("animator on '" + gameObject().path() +
+                           "' has no transition on trigger '" + std::string(name) + "'");
+    return;
+  }
+  if (std::find(_triggers.begin(), _triggers.end(), name) == _triggers.end())
+    _triggers.emplace_back(name);
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+  std::erase(_triggers, name);
+}
+
+const AnimatorState* Animator::Find(std::string_view name) const {
+  for (const AnimatorState& s : states)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+void Animator::Enter(const AnimatorState& state, float fadeDuration) {
+  AnimationPlayer* player = gameObject().GetComponent<AnimationPlayer>();
+  if (!player) {
+    engine().log().Error("animator on '" + gameObject().path() +
+                         "' needs an AnimationPlayer on its object");
+    SetEnabled(false);
+    return;
+  }
+  AnimationState& playing = player->Layer(0).Play(state.clip, fadeDuration, FadeMode::FromStart);
+  playing.SetSpeed(state.speed);
+  _playing = &playing;
+  _current = state.name;
+}
+
+void Animator::Evaluate() {
+  if (_current.empty()) {
+    if (!states.empty()) Enter(states.front(), 0);
+    return;
+  }
+  for (const AnimatorTransition& t : transitions) {
+    if (!t.from.empty() && t.from != _current) continue;
+    bool take;
+    if (!t.trigger.empty()) {
+      auto it = std::find(_triggers.begin(), _triggers.end(), t.trigger);
+      take = it != _triggers.end();
+      if (take) _triggers.erase(it);
+    } else {
+      AnimationState* playing = _playing.get();
+      take = !t.from.empty() && playing &&
+             playing->time() * (playing->speed() < 0 ? -1.0f : 1.0f) >= playing->clip().length;
+    }
+    if (!take) continue;
+    if (const AnimatorState* next = Find(t.to)) {
+      Enter(*next, t.fadeDuration);
+    } else {
+      engine().log().Warning("animator on '" + gameObject().path() + "' has no state '" + t.to +
+                             "'");
+    }
+    return;
+  }
+}
+
+void Animator::OnEnable() {
+  auto& animators = engine().Service<AnimationSystem>()._animators;
+  if (std::find(animators.begin(), animators.end(), Ref<Animator>(this)) == animators.end())
+    animators.emplace_back(this);
+}
+
+void Animator::OnDisable() {
+  if (auto* system = engine().FindService<AnimationSystem>())
+    std::erase(system->_animators, Ref<Animator>(this));
+}
+
+// ---- data files
+
+SLING_ENUM(AnimatedProperty, AnimatedProperty) {
+  type.Value("PositionX", AnimatedProperty::PositionX)
+      .Value("PositionY", AnimatedProperty::PositionY)
+      .Value("PositionZ", AnimatedProperty::PositionZ)
+      .Value("RotationX", AnimatedProperty::RotationX)
+      .Value("RotationY", AnimatedProperty::RotationY)
+      .Value("RotationZ", AnimatedProperty::RotationZ)
+      .Value("ScaleX", AnimatedProperty::ScaleX)
+      .Value("ScaleY", AnimatedProperty::ScaleY)
+      .Value("ScaleZ", AnimatedProperty::ScaleZ);
+}
+
+SLING_RECORD(AnimationTrack, AnimationTrack) {
+  type.Field("path", &AnimationTrack::path).Field("property", &AnimationTrack::property);
+}
+
+SLING_ASSET(AnimationClip, AnimationClip) {
+  type.Field("length", &AnimationClip::length)
+      .Field("loop", &AnimationClip::loop)
+      .Field("tracks", &AnimationClip::tracks);
+}
+
+SLING_ASSET(AnimationMask, AnimationMask) {
+  type.Field("paths", &AnimationMask::paths);
+}
+
+SLING_ENUM(FadeMode, FadeMode) {
+  type.Value("None", FadeMode::None)
+      .Value("FixedSpeed", FadeMode::FixedSpeed)
+      .Value("FixedDuration", FadeMode::FixedDuration)
+      .Value("FromStart", FadeMode::FromStart)
+      .Value("NormalizedSpeed", FadeMode::NormalizedSpeed)
+      .Value("NormalizedDuration", FadeMode::NormalizedDuration)
+      .Value("NormalizedFromStart", FadeMode::NormalizedFromStart);
+}
+
+SLING_ASSET(AnimationTransition, AnimationTransition) {
+  type.Field("clip", &AnimationTransition::clip)
+      .Field("fadeDuration", &AnimationTransition::fadeDuration)
+      .Field("speed", &AnimationTransition::speed)
+      .Field("startTime", &AnimationTransition::startTime);
+}
+
+SLING_COMPONENT(AnimationPlayer) {}
+
+SLING_RECORD(AnimatorState, AnimatorState) {
+  type.Field("name", &AnimatorState::name)
+      .Field("clip", &AnimatorState::clip)
+      .Field("speed", &AnimatorState::speed);
+}
+
+SLING_RECORD(AnimatorTransition, AnimatorTransition) {
+  type.Field("from", &AnimatorTransition::from)
+      .Field("to", &AnimatorTransition::to)
+      .Field("trigger", &AnimatorTransition::trigger)
+      .Field("fadeDuration", &AnimatorTransition::fadeDuration);
+}
+
+SLING_COMPONENT(Animator) {
+  type.Field("states", &Animator::states)
+      .Field("transitions", &Animator::transitions)
+      .Operation("SetTrigger", [](Animator& self, std::string name) { self.SetTrigger(name); })
+      .Operation("ResetTrigger", [](Animator& self, std::string name) { self.ResetTrigger(name); });
+}
+
+}  // namespace platform

@@ -1,0 +1,256 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui.h"
+
+namespace platform {
+namespace {
+
+Vector2 Scale(Vector2 a, Vector2 b) {
+  return {a.x * b.x, a.y * b.y};
+}
+
+// Screen pixels per canvas unit: the width and height ratios blended in log space, so that a
+// half-way match treats doubling and halving alike.
+float CanvasScale(const Canvas& canvas, Vector2 screen) {
+  Vector2 ref = canvas.referenceResolution;
+  if (!(ref.x > 0 && ref.y > 0 && screen.x > 0 && screen.y > 0)) return 1;
+  float match = Clamp01(canvas.matchWidthOrHeight);
+  float logScale = LerpUnclamped(std::log2(screen.x / ref.x), std::log2(screen.y / ref.y), match);
+  return std::exp2(logScale);
+}
+
+// The pointer handlers on an object that can receive events now, as weak references, so that a
+// handler that changes the object's components does not disturb the delivery.
+std::vector<Ref<Component>> HandlersOn(const GameObject& object) {
+  std::vector<Ref<Component>> out;
+  for (const auto& c : object.components())
+    if (dynamic_cast<UiPointerHandler*>(c.get()) && c->isActiveAndEnabled())
+      out.emplace_back(c.get());
+  return out;
+}
+
+// The object itself or its nearest ancestor with a pointer handler: the one a press goes to.
+GameObject* HandlerObject(GameObject* object) {
+  for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
+    if (!HandlersOn(t->gameObject()).empty()) return &t->gameObject();
+  return nullptr;
+}
+
+template <class Call>
+void Deliver(GameObject* object, UiPointerEvent& e, Call call) {
+  if (!object) return;
+  for (const Ref<Component>& c : HandlersOn(*object)) {
+    if (e.used) return;
+    if (Component* live = c.get(); live && live->isActiveAndEnabled())
+      call(*dynamic_cast<UiPointerHandler*>(live), e);
+  }
+}
+
+}  // namespace
+
+void UiSystem::Layout() {
+  _drawList.clear();
+  _targets.clear();
+  Vector2 screen = _engine.input().screenSize;
+  std::vector<Canvas*> canvases = _engine.scene().FindAll<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (Canvas* canvas : canvases) {
+    float s = CanvasScale(*canvas, screen);
+    canvas->_scaleFactor = s;
+    Transform& root = canvas->transform();
+    // A canvas at the scene root covers the screen: its local origin is the bottom-left pixel.
+    if (!root.parent()) {
+      if (!(root.localPosition() == Vector3::zero())) root.SetLocalPosition(Vector3::zero());
+      Vector3 scale{s, s, 1};
+      if (root.localScale().x != s || root.localScale().y != s) root.SetLocalScale(scale);
+      Quaternion q = root.localRotation();
+      if (q.x != 0 || q.y != 0 || q.z != 0) root.SetLocalRotation(Quaternion::identity());
+    }
+    Vector2 size = screen / s;
+    if (UiRect* rect = canvas->gameObject().GetComponent<UiRect>()) {
+      rect->_size = size;
+      rect->_screenRect = {Vector2::zero(), screen};
+    }
+    float alpha = 1;
+    bool blocks = true;
+    if (auto* group = canvas->gameObject().GetComponent<UiCanvasGroup>();
+        group && group->enabled()) {
+      alpha = Clamp01(group->alpha);
+      blocks = group->blocksRaycasts;
+    }
+    for (Transform* child : root.children())
+      LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s);
+  }
+}
+
+void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha,
+                          bool blocks, float scale) {
+  GameObject& object = t.gameObject();
+  if (!object.activeSelf()) return;
+  Vector2 min = parentMin;  // an object without a rect shares its parent's box
+  Vector2 size = parentSize;
+  UiRect* rect = object.GetComponent<UiRect>();
+  if (rect) {
+    // Someone moved the element's transform since the last layout (a follower placing it at a
+    // screen point): keep that move as part of its position.
+    Vector3 local = t.localPosition();
+    if (rect->_placed && (local.x != rect->_writtenLocal.x || local.y != rect->_writtenLocal.y)) {
+      rect->anchoredPosition +=
+          Vector2{local.x - rect->_writtenLocal.x, local.y - rect->_writtenLocal.y};
+    }
+    Vector2 anchorLo = parentMin + Scale(parentSize, rect->anchorMin);
+    Vector2 anchorHi = parentMin + Scale(parentSize, rect->anchorMax);
+    size = anchorHi - anchorLo + rect->sizeDelta;
+    Vector2 pivotAt = anchorLo + Scale(anchorHi - anchorLo, rect->pivot) + rect->anchoredPosition;
+    Vector3 wanted{pivotAt.x, pivotAt.y, local.z};
+    if (wanted.x != local.x || wanted.y != local.y) t.SetLocalPosition(wanted);
+    rect->_writtenLocal = wanted;
+    rect->_placed = true;
+    rect->_size = size;
+
+    Vector3 pivotWorld = t.position();
+    Vector3 worldScale = t.lossyScale();
+    Vector2 worldSize{size.x * worldScale.x, size.y * worldScale.y};
+    Vector2 a{pivotWorld.x - rect->pivot.x * worldSize.x,
+              pivotWorld.y - rect->pivot.y * worldSize.y};
+    Vector2 b = a + worldSize;
+    rect->_screenRect = {{std::min(a.x, b.x), std::min(a.y, b.y)},
+                         {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    min = -Scale(rect->pivot, size);
+    scale = std::abs(worldScale.y);
+  }
+  if (auto* group = object.GetComponent<UiCanvasGroup>(); group && group->enabled()) {
+    alpha *= Clamp01(group->alpha);
+    blocks = blocks && group->blocksRaycasts;
+  }
+  if (rect) {
+    for (UiGraphic* g : object.GetComponents<UiGraphic>()) {
+      if (!g->enabled()) continue;
+      Color c = g->color;
+      c.a *= alpha;
+      _drawList.push_back({g, rect->_screenRect, c, scale});
+      _targets.push_back({g, blocks});
+    }
+  }
+  for (Transform* child : t.children()) LayOutTree(*child, min, size, alpha, blocks, scale);
+}
+
+std::vector<UiHit> UiSystem::RaycastAll(Vector2 screenPoint) {
+  Layout();
+  std::vector<UiHit> hits;
+  for (size_t i = _drawList.size(); i-- > 0;) {
+    const UiDrawItem& item = _drawList[i];
+    if (!item.graphic->raycastTarget || !_targets[i].blocks || !item.rect.Contains(screenPoint))
+      continue;
+    GameObject& object = item.graphic->gameObject();
+    if (!hits.empty() && hits.back().object == &object) continue;  // two graphics on one object
+    hits.push_back({&object, object.layer, item.rect});
+  }
+  return hits;
+}
+
+bool UiSystem::IsOverLayer(Vector2 screenPoint, int layer) {
+  for (const UiHit& hit : RaycastAll(screenPoint))
+    if (hit.layer == layer) return true;
+  return false;
+}
+
+void UiSystem::AfterInput() {
+  const PointerState& p = _engine.input().pointer();
+  // The frame folds its events; replay them in the only orders they can have happened in.
+  if (p.wentUp && p.wentDown && p.held) Release(p.position);  // up, then down again
+  UpdateHover(!p.touch || p.held || p.wentDown || p.wentUp, p.position);
+  if (p.wentDown) {
+    Press(p.position);
+  } else if (_pressed && p.held) {
+    Move(p.position);
+  }
+  if (p.wentUp && !p.held) {
+    Release(p.position);
+    if (p.touch) UpdateHover(false, p.position);
+  }
+}
+
+void UiSystem::LateUpdate(float) {
+  Layout();
+}
+
+void UiSystem::UpdateHover(bool present, Vector2 position) {
+  std::vector<Ref<GameObject>> chain;
+  if (present) {
+    std::vector<UiHit> hits = RaycastAll(position);
+    if (!hits.empty())
+      for (Transform* t = &hits.front().object->transform(); t; t = t->parent())
+        chain.emplace_back(&t->gameObject());
+  }
+  auto contains = [](const std::vector<Ref<GameObject>>& list, const Ref<GameObject>& o) {
+    return std::find(list.begin(), list.end(), o) != list.end();
+  };
+  std::vector<Ref<GameObject>> left = std::move(_hovered);
+  _hovered = chain;
+  for (const Ref<GameObject>& o : left) {
+    if (!o || contains(chain, o)) continue;
+    UiPointerEvent e{position, _pressPosition, {}};
+    Deliver(o.get(), e, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerExit(ev); });
+  }
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!*it || contains(left, *it)) continue;
+    UiPointerEvent e{position, _pressPosition, {}};
+    Deliver(it->get(), e, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerEnter(ev); });
+  }
+}
+
+void UiSystem::Press(Vector2 position) {
+  std::vector<UiHit> hits = RaycastAll(position);
+  _pressed = true;
+  _dragging = false;
+  _pressPosition = _lastPosition = position;
+  _pressTarget = hits.empty() ? nullptr : HandlerObject(hits.front().object);
+  UiPointerEvent e{position, position, {}};
+  Deliver(_pressTarget.get(), e,
+          [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerDown(ev); });
+}
+
+void UiSystem::Move(Vector2 position) {
+  GameObject* target = _pressTarget.get();
+  Vector2 delta = position - _lastPosition;
+  if (!_dragging && Vector2::Distance(position, _pressPosition) > kDragThreshold) {
+    _dragging = true;
+    UiPointerEvent begin{position, _pressPosition, delta};
+    Deliver(target, begin, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnBeginDrag(ev); });
+    UiPointerEvent step{position, _pressPosition, delta};
+    Deliver(target, step, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnDrag(ev); });
+  } else if (_dragging && (delta.x != 0 || delta.y != 0)) {
+    UiPointerEvent step{position, _pressPosition, delta};
+    Deliver(target, step, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnDrag(ev); });
+  }
+  _lastPosition = position;
+}
+
+void UiSystem::Release(Vector2 position) {
+  if (!_pressed) return;
+  Move(position);
+  GameObject* target = _pressTarget.get();
+  UiPointerEvent up{position, _pressPosition, {}};
+  Deliver(target, up, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerUp(ev); });
+  if (target) {
+    std::vector<UiHit> hits = RaycastAll(position);
+    if (!hits.empty() && HandlerObject(hits.front().object) == _pressTarget.get()) {
+      UiPointerEvent click{position, _pressPosition, {}};
+      Deliver(_pressTarget.get(), click,
+              [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerClick(ev); });
+    }
+  }
+  if (_dragging) {
+    UiPointerEvent end{position, _pressPosition, {}};
+    Deliver(_pressTarget.get(), end,
+            [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnEndDrag(ev); });
+  }
+  _pressed = false;
+  _dragging = false;
+  _pressTarget.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#include <algorithm>
+
+#include "platform/camera.h"
+#include "platform/gl/scene_renderer.h"
+#include "platform/render.h"
+
+namespace platform {
+
+Renderer::Renderer(Engine& engine) : _engine(engine) {}
+
+Renderer::~Renderer() = default;
+
+void Renderer::AddOverlay(Overlay* overlay) {
+  if (overlay && std::find(_overlays.begin(), _overlays.end(), overlay) == _overlays.end())
+    _overlays.push_back(overlay);
+}
+
+void Renderer::RemoveOverlay(Overlay* overlay) { std::erase(_overlays, overlay); }
+
+void Renderer::Render() {
+  if (!_gl) _gl = std::make_unique<gl::SceneRenderer>(_engine.log());
+  Vector2 size = _engine.input().screenSize;
+  int width = std::max(1, static_cast<int>(size.x)), height = std::max(1, static_cast<int>(size.y));
+  _stats = _gl->Draw(_engine.scene(), _engine.scene().FindFirst<Camera>(), width, height);
+  // A copy: an overlay may remove itself while drawing.
+  std::vector<Overlay*> overlays = _overlays;
+  for (Overlay* overlay : overlays) overlay->DrawOverlay(width, height);
+}
+
+void Renderer::DropGraphics() { _gl.reset(); }
+
+}  // namespace platform

@@ -1,0 +1,368 @@
+#include "platform/gl/scene_renderer.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace platform::gl {
+namespace {
+
+constexpr const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormal;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormal * aNormal;
+  gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uLightDirection;  // towards the light
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPosition;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+  float diffuse = max(dot(n, uLightDirection), 0.0);
+  vec3 toEye = normalize(uCameraPosition - vWorld);
+  float highlight = diffuse > 0.0 ? pow(max(dot(n, normalize(uLightDirection + toEye)), 0.0), 32.0) : 0.0;
+  vec3 lit = uColor.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * (0.15 * highlight);
+  fragColor = vec4(lit, uColor.a);
+}
+)";
+
+constexpr const char* kBillboardVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  vColor = aColor;
+  vUv = aUv;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+// Round, soft-edged dots; a trail has u fixed at the middle, so only its edges soften.
+constexpr const char* kBillboardFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vUv;
+out vec4 fragColor;
+void main() {
+  float edge = clamp(1.0 - length(vUv - vec2(0.5)) * 2.0, 0.0, 1.0);
+  fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.0, 0.5, edge));
+}
+)";
+
+unsigned Compile(GLenum kind, const char* source, Log& log) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char message[1024] = {};
+    glGetShaderInfoLog(shader, sizeof message, nullptr, message);
+    log.Error(std::string("renderer: shader does not compile: ") + message);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+unsigned Link(const char* vertex, const char* fragment, Log& log) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
+  if (!vs || !fs) {
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char message[1024] = {};
+    glGetProgramInfoLog(program, sizeof message, nullptr, message);
+    log.Error(std::string("renderer: shaders do not link: ") + message);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+void SetOverlayState() {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+void Put(float* out, Vector3 v) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(Log& log) : _log(log) {
+  _lit.id = Link(kLitVertex, kLitFragment, log);
+  _billboard.id = Link(kBillboardVertex, kBillboardFragment, log);
+  for (Program* p : {&_lit, &_billboard}) {
+    p->viewProj = glGetUniformLocation(p->id, "uViewProj");
+    p->model = glGetUniformLocation(p->id, "uModel");
+    p->normal = glGetUniformLocation(p->id, "uNormal");
+    p->color = glGetUniformLocation(p->id, "uColor");
+    p->lightDirection = glGetUniformLocation(p->id, "uLightDirection");
+    p->lightColor = glGetUniformLocation(p->id, "uLightColor");
+    p->ambient = glGetUniformLocation(p->id, "uAmbient");
+    p->cameraPosition = glGetUniformLocation(p->id, "uCameraPosition");
+  }
+  for (int shape = 0; shape < 5; ++shape)
+    _primitives[shape] = Upload(render::BuildPrimitive(static_cast<PrimitiveShape>(shape)));
+
+  glGenVertexArrays(1, &_billboardVao);
+  glGenBuffers(1, &_billboardVbo);
+  glBindVertexArray(_billboardVao);
+  glBindBuffer(GL_ARRAY_BUFFER, _billboardVbo);
+  const GLsizei stride = sizeof(BillboardVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, color)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, uv)));
+  glBindVertexArray(0);
+}
+
+SceneRenderer::~SceneRenderer() {
+  auto drop = [](Mesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  };
+  for (Mesh& m : _primitives) drop(m);
+  for (auto& [key, entry] : _models) drop(entry.second);
+  glDeleteVertexArrays(1, &_billboardVao);
+  glDeleteBuffers(1, &_billboardVbo);
+  glDeleteProgram(_lit.id);
+  glDeleteProgram(_billboard.id);
+}
+
+SceneRenderer::Mesh SceneRenderer::Upload(const render::MeshData& data) {
+  Mesh m;
+  m.indexCount = static_cast<int>(data.indices.size());
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ebo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, data.vertices.size() * sizeof(render::MeshVertex), data.vertices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, data.indices.size() * sizeof(uint32_t), data.indices.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = sizeof(render::MeshVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(render::MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(render::MeshVertex, normal)));
+  glBindVertexArray(0);
+  return m;
+}
+
+const SceneRenderer::Mesh& SceneRenderer::MeshFor(const MeshRenderer& renderer) {
+  if (!renderer.model) return _primitives[static_cast<int>(renderer.primitive)];
+  auto it = _models.find(renderer.model.get());
+  if (it == _models.end()) {
+    int skipped = 0;
+    Mesh mesh = Upload(render::BuildModel(*renderer.model, skipped));
+    if (skipped > 0)
+      _log.Warning("renderer: model on '" + renderer.gameObject().path() + "' has " + std::to_string(skipped) +
+                   " triangle(s) with vertex indices out of range; they are not drawn");
+    // The entry holds the model, so that its address is not reused while the mesh is cached.
+    it = _models.emplace(renderer.model.get(), std::make_pair(renderer.model, mesh)).first;
+  }
+  return it->second.second;
+}
+
+Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int widthPx, int heightPx) {
+  Renderer::FrameStats stats;
+  glViewport(0, 0, widthPx, heightPx);
+  Color clear = camera ? camera->backgroundColor : Color::black();
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!camera || !_lit.id || !_billboard.id) {
+    SetOverlayState();
+    return stats;
+  }
+
+  const Transform& eye = camera->transform();
+  const Vector3 eyePosition = eye.position();
+  const Vector3 eyeForward = eye.forward();
+  const Matrix4x4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
+
+  // Without a light the scene still reads: a sun from above, over the default ambient.
+  Vector3 toLight = -(Quaternion::Euler(50, -30, 0) * Vector3::forward());
+  Color sun = Color::white(), ambient = DirectionalLight::kDefaultAmbient;
+  float intensity = 1;
+  if (const DirectionalLight* light = scene.FindFirst<DirectionalLight>()) {
+    toLight = -light->transform().forward();
+    sun = light->color;
+    ambient = light->ambientColor;
+    intensity = std::max(light->intensity, 0.0f);
+  }
+
+  struct Item {
+    const Mesh* mesh;
+    Matrix4x4 model;
+    float normal[9];
+    Color color;
+    float depth;
+  };
+  std::vector<Item> solid, clearItems;
+  for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
+    Color color = r->material.color;
+    if (color.a <= 0) continue;
+    const Transform& t = r->transform();
+    Vector3 scale = t.lossyScale();
+    if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || std::fabs(scale.z) < 1e-6f) continue;
+    Item item{&MeshFor(*r), t.localToWorldMatrix(), {}, color, Vector3::Dot(t.position() - eyePosition, eyeForward)};
+    // Normals go through the rotation and the inverse scale (no skew in our hierarchy).
+    Matrix4x4 rotation = Matrix4x4::TRS({}, t.rotation(), Vector3::one());
+    for (int column = 0; column < 3; ++column)
+      for (int row = 0; row < 3; ++row) item.normal[column * 3 + row] = rotation.at(row, column) / scale[column];
+    (color.a < 1 ? clearItems : solid).push_back(item);
+  }
+  std::sort(solid.begin(), solid.end(), [](const Item& a, const Item& b) { return a.mesh < b.mesh; });
+  std::sort(clearItems.begin(), clearItems.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  stats.solidMeshes = static_cast<int>(solid.size());
+  stats.transparentMeshes = static_cast<int>(clearItems.size());
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);  // left-handed world: fronts wind clockwise on screen
+  glUseProgram(_lit.id);
+  glUniformMatrix4fv(_lit.viewProj, 1, GL_FALSE, viewProj.m);
+  glUniform3f(_lit.lightDirection, toLight.x, toLight.y, toLight.z);
+  glUniform3f(_lit.lightColor, sun.r * intensity, sun.g * intensity, sun.b * intensity);
+  glUniform3f(_lit.ambient, ambient.r, ambient.g, ambient.b);
+  glUniform3f(_lit.cameraPosition, eyePosition.x, eyePosition.y, eyePosition.z);
+  auto drawItems = [&](const std::vector<Item>& items) {
+    const Mesh* bound = nullptr;
+    for (const Item& item : items) {
+      if (item.mesh != bound) glBindVertexArray((bound = item.mesh)->vao);
+      glUniformMatrix4fv(_lit.model, 1, GL_FALSE, item.model.m);
+      glUniformMatrix3fv(_lit.normal, 1, GL_FALSE, item.normal);
+      glUniform4f(_lit.color, item.color.r, item.color.g, item.color.b, item.color.a);
+      glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    }
+  };
+  glDisable(GL_BLEND);
+  drawItems(solid);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawItems(clearItems);
+
+  // Particles and trails: camera-facing quads built on the CPU each frame.
+  const Vector3 right = eye.right(), up = eye.up();
+  _blended.clear();
+  _added.clear();
+  auto quad = [](std::vector<BillboardVertex>& out, const Vector3 (&p)[4], const Color (&c)[4],
+                 const float (&u)[4][2]) {
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+      BillboardVertex v;
+      Put(v.position, p[i]);
+      v.color[0] = c[i].r, v.color[1] = c[i].g, v.color[2] = c[i].b, v.color[3] = c[i].a;
+      v.uv[0] = u[i][0], v.uv[1] = u[i][1];
+      out.push_back(v);
+    }
+  };
+  static constexpr float kDotUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (ParticleBurst* burst : scene.FindAll<ParticleBurst>()) {
+    auto& out = burst->additive ? _added : _blended;
+    for (const Particle& p : burst->particles()) {
+      float t = Clamp01(p.age / p.lifetime);
+      float half = 0.5f * LerpUnclamped(burst->startSize, burst->endSize, t);
+      Color c = Color::Lerp(burst->startColor, burst->endColor, t);
+      Vector3 r = right * half, u = up * half;
+      quad(out, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {c, c, c, c},
+           kDotUv);
+      ++stats.particles;
+    }
+  }
+  static constexpr float kRibbonUv[4][2] = {{0.5f, 0}, {0.5f, 1}, {0.5f, 1}, {0.5f, 0}};
+  for (Trail* trail : scene.FindAll<Trail>()) {
+    auto points = trail->points();
+    if (points.size() < 2) continue;
+    auto edge = [&](size_t i, Vector3& side, Color& color) {
+      const Trail::Point& p = points[i];
+      Vector3 along = i + 1 < points.size() ? points[i + 1].position - p.position : p.position - points[i - 1].position;
+      float age = trail->AgeFraction(p);
+      side = Vector3::Cross(along, eyePosition - p.position).normalized() *
+             (0.5f * LerpUnclamped(trail->startWidth, trail->endWidth, age));
+      color = Color::Lerp(trail->startColor, trail->endColor, age);
+    };
+    Vector3 side0, side1;
+    Color color0, color1;
+    edge(0, side0, color0);
+    for (size_t i = 1; i < points.size(); ++i) {
+      edge(i, side1, color1);
+      Vector3 a = points[i - 1].position, b = points[i].position;
+      quad(_blended, {a - side0, a + side0, b + side1, b - side1}, {color0, color0, color1, color1}, kRibbonUv);
+      ++stats.trailSegments;
+      side0 = side1;
+      color0 = color1;
+    }
+  }
+  glDisable(GL_CULL_FACE);
+  glUseProgram(_billboard.id);
+  glUniformMatrix4fv(_billboard.viewProj, 1, GL_FALSE, viewProj.m);
+  DrawBillboards(_blended, false);
+  DrawBillboards(_added, true);
+
+  SetOverlayState();
+  return stats;
+}
+
+void SceneRenderer::DrawBillboards(const std::vector<BillboardVertex>& vertices, bool additive) {
+  if (vertices.empty()) return;
+  glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(_billboardVao);
+  glBindBuffer(GL_ARRAY_BUFFER, _billboardVbo);
+  glBufferData(GL_ARRAY_BUFFER, vertices.size() * sizeof(BillboardVertex), vertices.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+}
+
+}  // namespace platform::gl

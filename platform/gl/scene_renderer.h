@@ -1,0 +1,59 @@
+#pragma once
+// The OpenGL side of the renderer; only the adapters include this.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/render.h"
+#include "platform/render/meshes.h"
+
+namespace platform::gl {
+
+/// Draws the 3D scene with OpenGL 3.3 core; needs a current context for its whole life.
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(Log& log);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  /// Clears the drawable and draws the scene as the camera sees it (just the clear colour
+  /// without a camera); leaves the state the overlays expect.
+  Renderer::FrameStats Draw(Scene& scene, const Camera* camera, int widthPx, int heightPx);
+
+ private:
+  struct Mesh {
+    unsigned vao = 0, vbo = 0, ebo = 0;
+    int indexCount = 0;
+  };
+  struct Program {
+    unsigned id = 0;
+    int viewProj = -1, model = -1, normal = -1, color = -1;
+    int lightDirection = -1, lightColor = -1, ambient = -1, cameraPosition = -1;
+  };
+  struct BillboardVertex {
+    float position[3];
+    float color[4];
+    float uv[2];
+  };
+
+  Mesh Upload(const render::MeshData& data);
+  const Mesh& MeshFor(const MeshRenderer& renderer);
+  void DrawBillboards(const std::vector<BillboardVertex>& vertices, bool additive);
+
+  Log& _log;
+  Program _lit;
+  Program _billboard;
+  Mesh _primitives[5];
+  std::unordered_map<const Model*, std::pair<std::shared_ptr<const Model>, Mesh>> _models;
+  unsigned _billboardVao = 0, _billboardVbo = 0;
+  std::vector<BillboardVertex> _blended, _added;  // reused each frame
+};
+
+/// Reads the drawable's pixels and writes them as a PNG; false with a message on failure.
+bool SaveFramebufferPng(const std::string& path, int widthPx, int heightPx, std::string& error);
+
+}  // namespace platform::gl

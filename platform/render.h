@@ -1,0 +1,171 @@
+#pragma once
+// What the renderer draws: lit meshes with their materials, one directional light with the
+// ambient light, particle bursts and trails; and the renderer service that draws them through
+// the rendering camera, then the overlays (the interface) on top.
+//
+// Everything here works without a graphics context: the renderer makes its GPU resources on
+// its first Render(), which only a windowed run calls.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+/// Surface look of a mesh. Alpha below 1 draws it see-through, after the solid meshes.
+struct Material {
+  Color color = Color::white();
+};
+
+/// The built-in meshes, sized like unit props: Box 1 m cube; Sphere 1 m across; Capsule and
+/// Cylinder 2 m tall along Y, 1 m across; Plane 10 m square in XZ facing +Y. All centred.
+enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
+
+/// A simple model asset: triangles over shared vertices, clockwise seen from the front;
+/// shaded flat, one normal per triangle.
+struct Model {
+  std::vector<Vector3> vertices;  // [Units: m]
+  std::vector<int> triangles;     // three vertex indices a triangle
+};
+
+/// Draws a primitive, or a model when one is set, at its transform.
+class MeshRenderer final : public Component {
+ public:
+  PrimitiveShape primitive = PrimitiveShape::Box;
+  /// Drawn instead of the primitive when set.
+  std::shared_ptr<const Model> model;
+  /// This renderer's own material: changing it (a fade) changes this object alone.
+  Material material;
+};
+
+/// The sun: lights every mesh from its transform's forward direction.
+class DirectionalLight final : public Component {
+ public:
+  Color color = Color::white();
+  float intensity = 1;  // [Limit: >= 0]
+  /// Light that reaches every surface from everywhere; the first light's is the scene's.
+  static constexpr Color kDefaultAmbient{0.38f, 0.40f, 0.45f, 1};
+  Color ambientColor = kDefaultAmbient;
+};
+
+/// One particle of a burst, in world space.
+struct Particle {
+  Vector3 position;  // [Units: m]
+  Vector3 velocity;  // [Units: m/s]
+  float age = 0;     // [Units: s]
+  float lifetime = 1;  // [Units: s]
+};
+
+/// A burst of camera-facing dots each time it is enabled (blood, explosion, shards), with an
+/// optional steady stream after it while it stays enabled (flame). Runs on game time.
+class ParticleBurst final : public Component {
+ public:
+  int count = 30;              // particles at each start [Limit: 0..kMaxParticles]
+  float rate = 0;              // particles per second after the burst [Limit: >= 0]
+  float lifetime = 0.8f;       // [Units: s] [Limit: > 0]
+  float speed = 3;             // [Units: m/s]
+  float speedSpread = 0.5f;    // share of the speed that is random [Limit: 0..1]
+  float coneAngle = 180;       // around the object's up; 180 sprays everywhere [Units: degrees]
+  float gravityScale = 1;      // times 9.81 m/s² downwards
+  float startSize = 0.15f;     // [Units: m]
+  float endSize = 0;           // [Units: m]
+  Color startColor = Color::white();
+  Color endColor{1, 1, 1, 0};
+  /// Adds light instead of covering what is behind (fire, sparks).
+  bool additive = false;
+
+  static constexpr int kMaxParticles = 2000;
+
+  std::span<const Particle> particles() const { return _particles; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnFrame() override;
+
+ private:
+  void Emit(int n);
+
+  std::vector<Particle> _particles;
+  float _streamCarry = 0;  // fraction of a particle owed to the stream
+  Random _random;          // its own, so that effects never shift the game's random sequence
+};
+
+/// A ribbon left behind by its moving transform, facing the camera.
+class Trail final : public Component {
+ public:
+  float time = 0.3f;               // how long a point lasts [Units: s] [Limit: > 0]
+  float minVertexDistance = 0.05f;  // [Units: m]
+  float startWidth = 0.1f;          // at the head [Units: m]
+  float endWidth = 0;               // at the tail [Units: m]
+  Color startColor = Color::white();
+  Color endColor{1, 1, 1, 0};
+  bool emitting = true;
+
+  struct Point {
+    Vector3 position;
+    double birth;  // game time [Units: s]
+  };
+  /// Points from the oldest to the newest.
+  std::span<const Point> points() const { return _points; }
+  /// 0 at the head, 1 at the end of its life.
+  float AgeFraction(const Point& point) const;
+
+  void OnEnable() override;
+  void OnAfterFrame() override;
+
+ private:
+  std::vector<Point> _points;
+};
+
+/// Something drawn over the 3D scene each frame, in screen pixels (the interface).
+/// The renderer calls it with depth testing and face culling off, alpha blending on and the
+/// viewport covering the whole drawable.
+class Overlay {
+ public:
+  virtual void DrawOverlay(int widthPx, int heightPx) = 0;
+
+ protected:
+  ~Overlay() = default;
+};
+
+namespace gl {
+class SceneRenderer;
+}
+
+/// Draws the scene through the rendering camera, then every overlay (phase 10).
+class Renderer final : public Subsystem {
+ public:
+  explicit Renderer(Engine& engine);
+  ~Renderer() override;
+
+  /// Overlays draw in the order they were added; the caller keeps them alive until removed.
+  void AddOverlay(Overlay* overlay);
+  void RemoveOverlay(Overlay* overlay);
+
+  struct FrameStats {
+    int solidMeshes = 0;
+    int transparentMeshes = 0;
+    int particles = 0;
+    int trailSegments = 0;
+  };
+  /// What the last Render() drew.
+  const FrameStats& lastFrame() const { return _stats; }
+
+  void Render() override;
+  /// Frees the GPU resources while their context still exists (the window closing); the next
+  /// Render() makes them anew.
+  void DropGraphics();
+
+ private:
+  Engine& _engine;
+  std::vector<Overlay*> _overlays;
+  FrameStats _stats;
+  std::unique_ptr<gl::SceneRenderer> _gl;  // made on the first Render()
+};
+
+}  // namespace platform

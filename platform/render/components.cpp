@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/registry.h"
+#include "platform/render.h"
+
+namespace platform {
+
+void ParticleBurst::OnEnable() {
+  // Seeded from the object, so that two bursts of the same effect do not look alike.
+  _random.Seed(id().index * 2654435761u + id().generation);
+  _streamCarry = 0;
+  Emit(count);
+}
+
+void ParticleBurst::OnDisable() { _particles.clear(); }
+
+void ParticleBurst::Emit(int n) {
+  n = std::min(std::max(n, 0), kMaxParticles - static_cast<int>(_particles.size()));
+  if (n <= 0) return;
+  const Vector3 origin = transform().position();
+  const Quaternion rotation = transform().rotation();
+  const float cosCone = std::cos(Clamp(coneAngle, 0.0f, 180.0f) * kDeg2Rad);
+  const float life = std::max(lifetime, 1e-3f);
+  for (int i = 0; i < n; ++i) {
+    float cosTheta = _random.Range(cosCone, 1.0f);
+    float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
+    float phi = _random.Range(0.0f, 2 * kPi);
+    Vector3 direction = rotation * Vector3(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
+    float s = speed * (1 - Clamp01(speedSpread) * _random.Value());
+    _particles.push_back({origin, direction * s, 0, life * _random.Range(0.75f, 1.0f)});
+  }
+}
+
+void ParticleBurst::OnFrame() {
+  const float dt = engine().time().deltaTime;
+  const Vector3 gravity{0, -9.81f * gravityScale, 0};
+  for (Particle& p : _particles) {
+    p.age += dt;
+    p.velocity += gravity * dt;
+    p.position += p.velocity * dt;
+  }
+  std::erase_if(_particles, [](const Particle& p) { return p.age >= p.lifetime; });
+  if (rate > 0) {
+    _streamCarry += rate * dt;
+    int n = static_cast<int>(_streamCarry);
+    _streamCarry -= static_cast<float>(n);
+    Emit(n);
+  }
+}
+
+float Trail::AgeFraction(const Point& point) const {
+  return Clamp01(static_cast<float>((engine().time().time - point.birth) / std::max(time, 1e-3f)));
+}
+
+void Trail::OnEnable() { _points.clear(); }
+
+void Trail::OnAfterFrame() {
+  const double now = engine().time().time;
+  std::erase_if(_points, [&](const Point& p) { return now - p.birth >= time; });
+  Vector3 position = transform().position();
+  if (emitting && (_points.empty() || Vector3::Distance(_points.back().position, position) >= minVertexDistance))
+    _points.push_back({position, now});
+}
+
+SLING_RECORD(Material, Material) { type.Field("color", &Material::color); }
+
+SLING_ENUM(PrimitiveShape, PrimitiveShape) {
+  type.Value("Box", PrimitiveShape::Box)
+      .Value("Sphere", PrimitiveShape::Sphere)
+      .Value("Capsule", PrimitiveShape::Capsule)
+      .Value("Cylinder", PrimitiveShape::Cylinder)
+      .Value("Plane", PrimitiveShape::Plane);
+}
+
+SLING_ASSET(Model, Model) { type.Field("vertices", &Model::vertices).Field("triangles", &Model::triangles); }
+
+SLING_COMPONENT(MeshRenderer) {
+  type.Field("primitive", &MeshRenderer::primitive)
+      .Field("model", &MeshRenderer::model)
+      .Field("material", &MeshRenderer::material);
+}
+
+SLING_COMPONENT(DirectionalLight) {
+  type.Field("color", &DirectionalLight::color)
+      .Field("intensity", &DirectionalLight::intensity)
+      .Field("ambientColor", &DirectionalLight::ambientColor);
+}
+
+SLING_COMPONENT(ParticleBurst) {
+  type.Field("count", &ParticleBurst::count)
+      .Field("rate", &ParticleBurst::rate)
+      .Field("lifetime", &ParticleBurst::lifetime)
+      .Field("speed", &ParticleBurst::speed)
+      .Field("speedSpread", &ParticleBurst::speedSpread)
+      .Field("coneAngle", &ParticleBurst::coneAngle)
+      .Field("gravityScale", &ParticleBurst::gravityScale)
+      .Field("startSize", &ParticleBurst::startSize)
+      .Field("endSize", &ParticleBurst::endSize)
+      .Field("startColor", &ParticleBurst::startColor)
+      .Field("endColor", &ParticleBurst::endColor)
+      .Field("additive", &ParticleBurst::additive);
+}
+
+SLING_COMPONENT(Trail) {
+  type.Field("time", &Trail::time)
+      .Field("minVertexDistance", &Trail::minVertexDistance)
+      .Field("startWidth", &Trail::startWidth)
+      .Field("endWidth", &Trail::endWidth)
+      .Field("startColor", &Trail::startColor)
+      .Field("endColor", &Trail::endColor)
+      .Field("emitting", &Trail::emitting);
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// Triangle geometry of the built-in shapes and of model assets, ready for the GPU.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render.h"
+
+namespace platform::render {
+
+struct MeshVertex {
+  Vector3 position;
+  Vector3 normal;
+};
+
+/// Triangles clockwise seen from the front, the way the renderer culls.
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
+MeshData BuildPrimitive(PrimitiveShape shape);
+/// Flat-shaded copy of a model; triangles with an index out of range are left out and counted
+/// in skipped.
+MeshData BuildModel(const Model& model, int& skipped);
+
+}  // namespace platform::render

@@ -1,0 +1,156 @@
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "platform/gl/scene_renderer.h"
+#include "platform/render.h"
+#include "platform/sdl/pointer_events.h"
+
+namespace platform {
+
+struct Window::Impl {
+  Engine& engine;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool sdlStarted = false;
+  std::string error;
+  sdl::PointerEvents pointer;
+
+  explicit Impl(Engine& e) : engine(e) {}
+
+  Vector2 windowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  Vector2 drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+  }
+  void ApplySettings() {
+    // Without vertical sync the frame cap of the loop paces the frames.
+    SDL_GL_SetSwapInterval(engine.app().vSyncCount > 0 ? 1 : 0);
+  }
+  bool Open(const WindowOptions& options) {
+    // Touches arrive as touches only, so that a finger is not also a mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot start the video system: ") + SDL_GetError();
+      return false;
+    }
+    sdlStarted = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    int width = std::max(options.width, 16), height = std::max(options.height, 16);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h * 9 / 10) {
+      float shrink = usable.h * 0.9f / height;
+      width = std::max(16, static_cast<int>(width * shrink));
+      height = std::max(16, static_cast<int>(height * shrink));
+    }
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+      error = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    context = SDL_GL_CreateContext(window);
+    if (!context) {
+      error = std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    ApplySettings();
+    engine.input().screenSize = drawableSize();
+    return true;
+  }
+  ~Impl() {
+    if (context) {
+      // The renderer's buffers belong to this context: free them while it is current.
+      if (Renderer* renderer = engine.FindService<Renderer>()) renderer->DropGraphics();
+      SDL_GL_DeleteContext(context);
+    }
+    if (window) SDL_DestroyWindow(window);
+    if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+Window::Window(Engine& engine, const WindowOptions& options) : _impl(std::make_unique<Impl>(engine)) {
+  _impl->Open(options);
+}
+
+Window::~Window() = default;
+
+bool Window::isOpen() const { return _impl->context != nullptr; }
+
+const std::string& Window::error() const { return _impl->error; }
+
+bool Window::PumpEvents() {
+  Impl& w = *_impl;
+  bool open = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) open = false;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+      w.engine.input().screenSize = w.drawableSize();
+    w.pointer.Handle(event, w.engine.input(), w.windowSize(), w.drawableSize(), w.engine.app().multiTouchEnabled);
+  }
+  w.ApplySettings();  // the game may change them at any time
+  return open;
+}
+
+void Window::Present() { SDL_GL_SwapWindow(_impl->window); }
+
+bool Window::SaveScreenshot(const std::string& path) {
+  Vector2 size = _impl->drawableSize();
+  return gl::SaveFramebufferPng(path, static_cast<int>(size.x), static_cast<int>(size.y), _impl->error);
+}
+
+int RunWindow(Engine& engine, const WindowOptions& options) {
+  Window window(engine, options);
+  if (!window.isOpen()) {
+    engine.log().Error("window: " + window.error());
+    return 1;
+  }
+  engine.Service<Renderer>();
+  engine.rendering = true;
+  const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+  Uint64 last = SDL_GetPerformanceCounter();
+  int exitCode = 0;
+  for (int64_t frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
+    Uint64 start = SDL_GetPerformanceCounter();
+    if (!window.PumpEvents()) break;
+    float dt = options.fixedDeltaTime > 0 ? options.fixedDeltaTime
+               : frame == 1              ? Engine::kHeadlessDeltaTime
+                                         : static_cast<float>((start - last) / ticks);
+    last = start;
+    engine.Step(dt);
+    bool lastFrame = frame == options.frames;
+    if (lastFrame && !options.screenshotPath.empty()) {
+      if (window.SaveScreenshot(options.screenshotPath)) {
+        engine.log().Line("screenshot written to " + options.screenshotPath);
+      } else {
+        engine.log().Error("screenshot: " + window.error());
+        exitCode = 1;
+      }
+    }
+    window.Present();
+    int target = engine.app().targetFrameRate;
+    if (target > 0 && !lastFrame) {
+      double left = 1.0 / target - (SDL_GetPerformanceCounter() - start) / ticks;
+      if (left > 0) SDL_Delay(static_cast<Uint32>(left * 1000));
+    }
+  }
+  engine.rendering = false;
+  return exitCode;
+}
+
+}  // namespace platform

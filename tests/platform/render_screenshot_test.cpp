@@ -1,0 +1,319 @@
+// Draws a small scene in a real window (a virtual display when there is no other) and checks
+// the picture; and the translation of mouse and touch events into the primary pointer.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "platform/camera.h"
+#include "platform/render.h"
+#include "platform/sdl/pointer_events.h"
+#include "platform/window.h"
+
+// Mesa and X keep allocations for the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libGLX\nleak:libGL\nleak:libX11\nleak:libxcb\nleak:libLLVM\nleak:dri\nleak:libSDL2\n"
+         "leak:libdbus\nleak:libglapi\nleak:libgallium\n";
+}
+
+namespace platform {
+namespace {
+
+// The display to draw on: DISPLAY when set, else an Xvfb of our own for this process.
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  static VirtualDisplay* instance;
+
+  // Empty when a display is there; otherwise why not.
+  std::string Ensure() {
+    if (const char* display = std::getenv("DISPLAY"); display && *display) return {};
+    if (_tried) return _failure;
+    _tried = true;
+    int fds[2];
+    if (pipe(fds) != 0) return _failure = "no pipe for Xvfb";
+    _pid = fork();
+    if (_pid == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c;
+    while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return _failure = "no display: DISPLAY is unset and Xvfb did not start";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return {};
+  }
+
+  void TearDown() override {
+    if (_pid > 0) {
+      kill(_pid, SIGTERM);
+      waitpid(_pid, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t _pid = -1;
+  bool _tried = false;
+  std::string _failure;
+};
+
+VirtualDisplay* VirtualDisplay::instance =
+    static_cast<VirtualDisplay*>(::testing::AddGlobalTestEnvironment(new VirtualDisplay));
+
+// Circles about where it starts, so that its trail has something to show.
+class Circler final : public Component {
+ public:
+  void OnFrame() override {
+    _angle += 360 * engine().time().deltaTime;
+    transform().SetLocalPosition(_centre + Vector3(std::cos(_angle * kDeg2Rad), std::sin(_angle * kDeg2Rad), 0) * 0.3f);
+  }
+  void OnCreate() override { _centre = transform().localPosition(); }
+
+ private:
+  Vector3 _centre;
+  float _angle = 0;
+};
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // Screen pixels have their origin at the bottom left, image rows run from the top.
+  Color At(Vector3 screen) const {
+    int x = Clamp(static_cast<int>(screen.x), 0, width - 1);
+    int y = Clamp(height - 1 - static_cast<int>(screen.y), 0, height - 1);
+    const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  }
+};
+
+Image LoadPng(const std::string& path) {
+  Image image;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
+  if (data) image.rgb.assign(data, data + static_cast<size_t>(image.width) * image.height * 3);
+  stbi_image_free(data);
+  return image;
+}
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string why = VirtualDisplay::instance->Ensure(); !why.empty()) GTEST_SKIP() << why;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    engine.log().SetEcho(false);
+    engine.app().vSyncCount = 0;
+    engine.app().targetFrameRate = 60;
+    path = (std::filesystem::temp_directory_path() / ("sling_screenshot_" + std::to_string(getpid()) + ".png")).string();
+  }
+  // A failed picture stays behind for a look.
+  void TearDown() override {
+    if (HasFailure())
+      std::cerr << "screenshot kept at " << path << "\n";
+    else
+      std::filesystem::remove(path);
+  }
+
+  MeshRenderer& Mesh(const char* name, PrimitiveShape shape, Vector3 position, Color color) {
+    GameObject& o = engine.scene().CreateObject(name);
+    o.transform().SetPosition(position);
+    auto& r = o.AddComponent<MeshRenderer>();
+    r.primitive = shape;
+    r.material.color = color;
+    return r;
+  }
+
+  Engine engine;
+  std::string path;
+};
+
+TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjectsThem) {
+  Scene& scene = engine.scene();
+  Camera& camera = scene.CreateObject("Main Camera").AddComponent<Camera>();
+  camera.backgroundColor = {0.2f, 0.3f, 0.5f, 1};
+  auto& view = scene.CreateObject("View").AddComponent<VirtualCamera>();
+  view.transform().SetPosition({0, 0.5f, -6});
+  view.lens = {60, 0.3f, 100};
+  scene.CreateObject("Sun").AddComponent<DirectionalLight>().transform().SetRotation(Quaternion::Euler(50, 30, 0));
+
+  Mesh("Ground", PrimitiveShape::Plane, {0, 0, 0}, {0.5f, 0.5f, 0.5f, 1});
+  Mesh("Red", PrimitiveShape::Box, {0, 0.5f, 0}, {1, 0, 0, 1});
+  Mesh("Blue behind glass", PrimitiveShape::Box, {-1.2f, 0.5f, 0}, {0, 0, 1, 1});
+  Mesh("Blue", PrimitiveShape::Box, {1.2f, 0.5f, 0}, {0, 0, 1, 1});
+  // On the line of sight to the left box, so that the box shows through it.
+  Mesh("Glass", PrimitiveShape::Sphere, {-0.9f, 0.5f, -1.5f}, {0, 1, 0, 0.5f});
+  Mesh("Pole", PrimitiveShape::Cylinder, {0, 1.4f, 2}, {0.9f, 0.9f, 0.9f, 1}).transform().SetLocalScale({0.3f, 0.3f, 0.3f});
+  Mesh("Pill", PrimitiveShape::Capsule, {-0.6f, 1.6f, 1}, {0.9f, 0.6f, 0.2f, 1}).transform().SetLocalScale({0.3f, 0.3f, 0.3f});
+
+  GameObject& sparks = scene.CreateObject("Sparks");
+  sparks.transform().SetPosition({0.8f, 1.8f, -1});
+  auto& burst = sparks.AddComponent<ParticleBurst>();
+  burst.gravityScale = 0;
+  burst.lifetime = 10;
+  burst.additive = true;
+  burst.startColor = {1, 0.6f, 0.1f, 1};
+  GameObject& comet = scene.CreateObject("Comet");
+  comet.transform().SetPosition({0, 2.2f, 0});
+  comet.AddComponent<Circler>();
+  comet.AddComponent<Trail>().startWidth = 0.1f;
+
+  WindowOptions options;
+  options.frames = 6;
+  options.screenshotPath = path;
+  options.fixedDeltaTime = 1.0f / 30;
+  ASSERT_EQ(RunWindow(engine, options), 0);
+
+  Image image = LoadPng(path);
+  ASSERT_FALSE(image.rgb.empty()) << "no picture at " << path;
+  Vector2 screen = engine.input().screenSize;
+  EXPECT_EQ(image.width, static_cast<int>(screen.x));
+  EXPECT_EQ(image.height, static_cast<int>(screen.y));
+
+  std::set<int> colours;
+  size_t notSky = 0;
+  for (size_t i = 0; i < image.rgb.size(); i += 3) {
+    colours.insert(image.rgb[i] << 16 | image.rgb[i + 1] << 8 | image.rgb[i + 2]);
+    notSky += std::abs(image.rgb[i + 2] - 128) > 8 || std::abs(image.rgb[i] - 51) > 8;
+  }
+  EXPECT_GT(colours.size(), 50u) << "the picture is flat";
+  EXPECT_GT(notSky, image.rgb.size() / 3 / 5) << "the picture is mostly sky";
+
+  Color red = image.At(camera.WorldToScreenPoint({0, 0.5f, -0.5f}));
+  EXPECT_GT(red.r, 0.6f);
+  EXPECT_LT(red.g, 0.25f);
+  EXPECT_LT(red.b, 0.25f);
+  Color blue = image.At(camera.WorldToScreenPoint({1.2f, 0.5f, -0.5f}));
+  EXPECT_GT(blue.b, 0.6f);
+  EXPECT_LT(blue.r, 0.25f);
+  EXPECT_LT(blue.g, 0.25f);
+  Color glass = image.At(camera.WorldToScreenPoint({-1.2f, 0.5f, -0.5f}));
+  EXPECT_GT(glass.g, 0.25f) << "the glass is missing";
+  EXPECT_GT(glass.b, 0.25f) << "the box does not show through the glass";
+  EXPECT_LT(glass.r, 0.25f);
+  Color sky = image.At({screen.x / 2, screen.y - 2, 0});
+  EXPECT_NEAR(sky.r, 0.2f, 0.02f);
+  EXPECT_NEAR(sky.b, 0.5f, 0.02f);
+
+  const Renderer::FrameStats& drawn = engine.Service<Renderer>().lastFrame();
+  EXPECT_EQ(drawn.solidMeshes, 6);
+  EXPECT_EQ(drawn.transparentMeshes, 1);
+  EXPECT_EQ(drawn.particles, burst.count);
+  EXPECT_GT(drawn.trailSegments, 0);
+}
+
+TEST_F(ScreenshotTest, AnUnwritableScreenshotFailsWithAMessage) {
+  std::string heard;
+  engine.log().AddListener([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) heard = text;
+  });
+  WindowOptions options;
+  options.frames = 1;
+  options.screenshotPath = "/nonexistent-folder/shot.png";
+  EXPECT_EQ(RunWindow(engine, options), 1);
+  EXPECT_NE(heard.find("/nonexistent-folder/shot.png"), std::string::npos) << heard;
+}
+
+// Pointer translation needs no window: SDL events are plain records.
+class PointerEventsTest : public ::testing::Test {
+ protected:
+  static constexpr Vector2 kWindow{270, 480}, kDrawable{540, 960};  // a 2x high-density screen
+
+  void Send(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x, e.motion.y = y;
+    } else {
+      e.button.x = x, e.button.y = y, e.button.button = button;
+    }
+    events.Handle(e, input, kWindow, kDrawable, multiTouch);
+  }
+  void Touch(Uint32 type, SDL_FingerID finger, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x, e.tfinger.y = y;
+    events.Handle(e, input, kWindow, kDrawable, multiTouch);
+  }
+  const PointerState& Frame() {
+    input.BeginFrame();
+    return input.pointer();
+  }
+
+  Input input;
+  sdl::PointerEvents events;
+  bool multiTouch = false;
+};
+
+TEST_F(PointerEventsTest, MouseLeftButtonIsThePointerInPixelsFromTheBottomLeft) {
+  Send(SDL_MOUSEBUTTONDOWN, 10, 20);
+  PointerState p = Frame();
+  EXPECT_TRUE(p.wentDown && p.held && !p.wentUp);
+  EXPECT_EQ(p.position, Vector2(20, 920));
+
+  Send(SDL_MOUSEMOTION, 100, 480);
+  Send(SDL_MOUSEBUTTONDOWN, 100, 480, SDL_BUTTON_RIGHT);  // not the primary pointer
+  p = Frame();
+  EXPECT_TRUE(p.held && !p.wentDown);
+  EXPECT_EQ(p.position, Vector2(200, 0));
+
+  Send(SDL_MOUSEBUTTONUP, 0, 0);
+  p = Frame();
+  EXPECT_TRUE(p.wentUp && !p.held);
+  EXPECT_EQ(p.position, Vector2(0, 960));
+}
+
+TEST_F(PointerEventsTest, OnlyTheFirstTouchCountsWithMultiTouchOff) {
+  Touch(SDL_FINGERDOWN, 1, 0.25f, 0.75f);
+  PointerState p = Frame();
+  EXPECT_TRUE(p.wentDown);
+  EXPECT_EQ(p.position, Vector2(135, 240));
+
+  Touch(SDL_FINGERDOWN, 2, 0.9f, 0.1f);
+  Touch(SDL_FINGERMOTION, 2, 0.8f, 0.1f);
+  Touch(SDL_FINGERMOTION, 1, 0.5f, 0.5f);
+  p = Frame();
+  EXPECT_FALSE(p.wentDown);
+  EXPECT_EQ(p.position, Vector2(270, 480));
+
+  Touch(SDL_FINGERUP, 1, 0.5f, 0.5f);
+  Touch(SDL_FINGERUP, 2, 0.8f, 0.1f);
+  p = Frame();
+  EXPECT_TRUE(p.wentUp && !p.held);
+  EXPECT_EQ(p.position, Vector2(270, 480));
+}
+
+TEST_F(PointerEventsTest, WithMultiTouchOnTheNextTouchTakesOverWhenTheFirstLifts) {
+  multiTouch = true;
+  Touch(SDL_FINGERDOWN, 1, 0.25f, 0.75f);
+  Touch(SDL_FINGERDOWN, 2, 0.5f, 0.5f);
+  Touch(SDL_FINGERMOTION, 2, 0.75f, 0.25f);
+  PointerState p = Frame();
+  EXPECT_EQ(p.position, Vector2(135, 240));
+  Touch(SDL_FINGERUP, 1, 0.25f, 0.75f);
+  p = Frame();
+  EXPECT_TRUE(p.wentUp && p.wentDown && p.held);
+  EXPECT_EQ(p.position, Vector2(405, 720));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,175 @@
+// Draws a settings panel in a real window (a virtual display when there is no other) and checks
+// the picture where the panel, the toggle, the slider and the text should be.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/gl/ui_draw.h"
+#include "platform/ui.h"
+#include "platform/window.h"
+#include "tests/platform/virtual_display.h"
+
+// Mesa and X keep allocations for the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libGLX\nleak:libGL\nleak:libX11\nleak:libxcb\nleak:libLLVM\nleak:dri\nleak:libSDL2\n"
+         "leak:libdbus\nleak:libglapi\nleak:libgallium\n";
+}
+
+namespace platform {
+namespace {
+
+auto* const display = static_cast<test::VirtualDisplay*>(
+    ::testing::AddGlobalTestEnvironment(new test::VirtualDisplay));
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  // Screen pixels count from the bottom left; the picture's rows from the top.
+  Color At(Vector2 p) const {
+    int x = Clamp(static_cast<int>(p.x), 0, width - 1);
+    int y = Clamp(height - 1 - static_cast<int>(p.y), 0, height - 1);
+    const unsigned char* c = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
+  }
+};
+
+Picture Load(const std::string& path) {
+  Picture picture;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+  if (data)
+    picture.rgb.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 3);
+  stbi_image_free(data);
+  return picture;
+}
+
+MATCHER_P(Near, colour, "") {
+  return std::abs(arg.r - colour.r) < 0.04f && std::abs(arg.g - colour.g) < 0.04f &&
+         std::abs(arg.b - colour.b) < 0.04f;
+}
+
+class UiScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    // Mesa unloads its software driver when the context goes; kept loaded, the leak checker
+    // can still name it at exit and the suppressions above apply.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    engine.log().SetEcho(false);
+    engine.app().vSyncCount = 0;
+    path =
+        (std::filesystem::temp_directory_path() / ("sling_ui_" + std::to_string(getpid()) + ".png"))
+            .string();
+    if (const char* keep = std::getenv("SLING_UI_SCREENSHOT")) path = keep;
+  }
+  void TearDown() override {
+    if (HasFailure() || std::getenv("SLING_UI_SCREENSHOT"))
+      std::cerr << "screenshot kept at " << path << "\n";
+    else
+      std::filesystem::remove(path);
+  }
+
+  // A box by its anchors in the parent, inset by the given margins (canvas units).
+  GameObject& Box(const char* name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
+                  Vector2 offset, Vector2 size, Color color) {
+    GameObject& o = engine.scene().CreateObject(name, &parent);
+    o.layer = 5;
+    auto& rect = o.AddComponent<UiRect>();
+    rect.SetAnchors(anchorMin, anchorMax);
+    rect.anchoredPosition = offset;
+    rect.sizeDelta = size;
+    o.AddComponent<UiImage>().color = color;
+    return o;
+  }
+
+  Engine engine;
+  std::string path;
+};
+
+TEST_F(UiScreenshotTest, PanelWithTextToggleAndSliderIsDrawnOverTheView) {
+  const Color panelColour{0.15f, 0.18f, 0.25f, 1}, boxColour{0.9f, 0.9f, 0.9f, 1},
+      checkColour{0.1f, 0.7f, 0.3f, 1}, barColour{0.35f, 0.35f, 0.4f, 1},
+      fillColour{0.95f, 0.6f, 0.1f, 1};
+  const Color sky{0.2f, 0.3f, 0.5f, 1};
+  engine.scene().CreateObject("Main Camera").AddComponent<Camera>().backgroundColor = sky;
+  GameObject& root = engine.scene().CreateObject("UI");
+  root.AddComponent<Canvas>().referenceResolution = {1080, 1920};
+  GameObject& panel =
+      Box("Settings", root.transform(), {0.1f, 0.3f}, {0.9f, 0.7f}, {}, {}, panelColour);
+
+  GameObject& title = engine.scene().CreateObject("Title", &panel.transform());
+  auto& titleRect = title.AddComponent<UiRect>();
+  titleRect.SetAnchors({0, 1}, {1, 1});
+  titleRect.pivot = {0.5f, 1};
+  titleRect.anchoredPosition = {0, -40};
+  titleRect.sizeDelta = {-80, 100};
+  auto& text = title.AddComponent<UiText>();
+  text.text = "SENSITIVITY 1.50";
+  text.fontSize = 72;
+  text.alignment = TextAlignment::MiddleCenter;
+
+  GameObject& toggleBox = Box("Vibration", panel.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40},
+                              {120, 120}, boxColour);
+  auto& toggle = toggleBox.AddComponent<UiToggle>();
+  GameObject& check =
+      Box("Check", toggleBox.transform(), {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {80, 80}, checkColour);
+  toggle.graphic = check.GetComponent<UiImage>();
+
+  GameObject& bar =
+      Box("Sensitivity", panel.transform(), {0.1f, 0.15f}, {0.9f, 0.15f}, {}, {0, 40}, barColour);
+  auto& slider = bar.AddComponent<UiSlider>();
+  GameObject& fill = Box("Fill", bar.transform(), {0, 0}, {0, 1}, {}, {}, fillColour);
+  slider.fillRect = fill.GetComponent<UiRect>();
+  slider.minValue = 0.1f;
+  slider.maxValue = 2.9f;
+  slider.SetValue(1.5f);  // half way
+  toggle.SetIsOn(true);
+
+  engine.Service<UiOverlay>();
+  WindowOptions options;
+  options.frames = 3;
+  options.screenshotPath = path;
+  options.fixedDeltaTime = 1.0f / 30;
+  ASSERT_EQ(RunWindow(engine, options), 0);
+
+  Picture picture = Load(path);
+  ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << path;
+  auto centre = [](GameObject& o) { return o.GetComponent<UiRect>()->screenRect().center(); };
+  ScreenRect barBox = bar.GetComponent<UiRect>()->screenRect();
+  ScreenRect panelBox = panel.GetComponent<UiRect>()->screenRect();
+  EXPECT_THAT(picture.At(panelBox.min + Vector2{4, 4}), Near(panelColour));
+  EXPECT_THAT(picture.At(centre(check)), Near(checkColour));
+  EXPECT_THAT(picture.At(centre(toggleBox) + Vector2{25, 25}), Near(boxColour));
+  EXPECT_THAT(picture.At(Vector2{barBox.min.x + barBox.size().x * 0.25f, barBox.center().y}),
+              Near(fillColour));
+  EXPECT_THAT(picture.At(Vector2{barBox.min.x + barBox.size().x * 0.75f, barBox.center().y}),
+              Near(barColour));
+  EXPECT_THAT(picture.At({2, 2}), Near(sky));  // the 3D view around the panel
+
+  // The text: light glyph pixels on the panel, centred in the title's box.
+  ScreenRect titleBox = titleRect.screenRect();
+  int lit = 0, litLeft = 0;
+  for (float y = titleBox.min.y; y < titleBox.max.y; ++y)
+    for (float x = titleBox.min.x; x < titleBox.max.x; ++x)
+      if (picture.At({x, y}).r > 0.6f) {
+        ++lit;
+        litLeft += x < titleBox.center().x;
+      }
+  EXPECT_GT(lit, 300) << "no text drawn";
+  EXPECT_NEAR(static_cast<float>(litLeft) / static_cast<float>(std::max(lit, 1)), 0.5f, 0.15f)
+      << "text not centred";
+}
+
+}  // namespace
+}  // namespace platform
