@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace platform::gl {
@@ -122,6 +123,29 @@ void SetOverlayState() {
   glUseProgram(0);
 }
 
+// The six planes of the view volume, inward, from the rows of the clip matrix.
+struct Frustum {
+  Vector4 planes[6];
+  explicit Frustum(const Matrix4x4& clip) {
+    auto row = [&](int r) { return Vector4{clip.at(r, 0), clip.at(r, 1), clip.at(r, 2), clip.at(r, 3)}; };
+    Vector4 w = row(3);
+    int i = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      Vector4 a = row(axis);
+      for (float sign : {1.0f, -1.0f}) {
+        Vector4 p{w.x + sign * a.x, w.y + sign * a.y, w.z + sign * a.z, w.w + sign * a.w};
+        float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+        planes[i++] = length > 0 ? Vector4{p.x / length, p.y / length, p.z / length, p.w / length} : p;
+      }
+    }
+  }
+  bool Sees(Vector3 centre, float radius) const {
+    for (const Vector4& p : planes)
+      if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius) return false;
+    return true;
+  }
+};
+
 void Put(float* out, Vector3 v) {
   out[0] = v.x;
   out[1] = v.y;
@@ -177,6 +201,7 @@ SceneRenderer::~SceneRenderer() {
 SceneRenderer::Mesh SceneRenderer::Upload(const render::MeshData& data) {
   Mesh m;
   m.indexCount = static_cast<int>(data.indices.size());
+  for (const render::MeshVertex& v : data.vertices) m.radius = std::max(m.radius, v.position.magnitude());
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glGenBuffers(1, &m.ebo);
@@ -229,6 +254,7 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   const Vector3 eyePosition = eye.position();
   const Vector3 eyeForward = eye.forward();
   const Matrix4x4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
+  const Frustum frustum(viewProj);
 
   // Without a light the scene still reads: a sun from above, over the default ambient.
   Vector3 toLight = -(Quaternion::Euler(50, -30, 0) * Vector3::forward());
@@ -255,7 +281,11 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     const Transform& t = r->transform();
     Vector3 scale = t.lossyScale();
     if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f || std::fabs(scale.z) < 1e-6f) continue;
-    Item item{&MeshFor(*r), t.localToWorldMatrix(), {}, color, Vector3::Dot(t.position() - eyePosition, eyeForward)};
+    const Mesh& mesh = MeshFor(*r);
+    Vector3 centre = t.position();
+    float reach = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)}) * mesh.radius;
+    if (!frustum.Sees(centre, reach)) continue;
+    Item item{&mesh, t.localToWorldMatrix(), {}, color, Vector3::Dot(centre - eyePosition, eyeForward)};
     // Normals go through the rotation and the inverse scale (no skew in our hierarchy).
     Matrix4x4 rotation = Matrix4x4::TRS({}, t.rotation(), Vector3::one());
     for (int column = 0; column < 3; ++column)

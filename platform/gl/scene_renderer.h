@@ -28,6 +28,7 @@ class SceneRenderer {
   struct Mesh {
     unsigned vao = 0, vbo = 0, ebo = 0;
     int indexCount = 0;
+    float radius = 0;  // of a sphere about the local origin holding every vertex [Units: m]
   };
   struct Program {
     unsigned id = 0;

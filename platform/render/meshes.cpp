@@ -34,8 +34,8 @@ class Builder {
   MeshData _mesh;
 };
 
-constexpr int kSegments = 24;  // around the Y axis
-constexpr int kRings = 16;     // pole to pole, even
+constexpr int kSegments = 16;  // around the Y axis
+constexpr int kRings = 12;     // pole to pole, even
 
 Vector3 Around(float angle, float radius, float y) {
   return {radius * std::cos(angle), y, radius * std::sin(angle)};
