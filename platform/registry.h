@@ -156,7 +156,7 @@ OperationInfo::Param MakeParam() {
 }
 
 template <class Self, class... A, class F, size_t... I>
-void InvokeWith(F& f, Self& self, std::span<std::any> args, std::index_sequence<I...>) {
+void InvokeWith(F& f, Self& self, [[maybe_unused]] std::span<std::any> args, std::index_sequence<I...>) {
   f(self, *std::any_cast<std::remove_cvref_t<A>>(&args[I])...);
 }
 
