@@ -23,10 +23,16 @@ namespace platform {
 
 class TweenService;
 
-/// A service that takes part in the frame. Subsystems run in the order they were created.
+/// A service that takes part in the frame. Within a phase, subsystems run by their order
+/// number, then in the order they were created.
 class Subsystem {
  public:
+  /// Order numbers in use: camera rig 100, then UI 200 (phase 8 updates the rig before
+  /// laying out the interface).
+  explicit Subsystem(int order = 0) : _order(order) {}
   virtual ~Subsystem() = default;
+  int order() const { return _order; }
+
   /// After input is folded in (phase 1): pointer routing.
   virtual void AfterInput() {}
   /// One physics step of Time::fixedDeltaTime, after the components' per-physics-step.
@@ -37,6 +43,9 @@ class Subsystem {
   virtual void LateUpdate(float /*deltaTime*/) {}
   /// Phase 10; never called headless.
   virtual void Render() {}
+
+ private:
+  int _order;
 };
 
 class Engine {
@@ -70,7 +79,7 @@ class Engine {
     T& ref = *owned;
     _services.emplace(typeid(T), owned);
     _serviceOrder.push_back(owned);
-    if constexpr (std::is_base_of_v<Subsystem, T>) _subsystems.push_back(&ref);
+    if constexpr (std::is_base_of_v<Subsystem, T>) AddSubsystem(ref);
     return ref;
   }
   /// The service of type T if it exists, else null.
@@ -88,6 +97,8 @@ class Engine {
   bool rendering = false;
 
  private:
+  void AddSubsystem(Subsystem& subsystem);
+
   Time _time;
   AppSettings _app;
   Input _input;

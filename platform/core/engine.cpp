@@ -34,6 +34,12 @@ Engine::~Engine() {
   std::erase(g_liveEngines, this);
 }
 
+void Engine::AddSubsystem(Subsystem& subsystem) {
+  auto after = std::upper_bound(_subsystems.begin(), _subsystems.end(), subsystem.order(),
+                                [](int order, const Subsystem* s) { return order < s->order(); });
+  _subsystems.insert(after, &subsystem);
+}
+
 void Engine::Step(float realDeltaTime) {
   if (!(realDeltaTime >= 0.0f) || std::isinf(realDeltaTime)) {
     if (!_warnedBadDeltaTime) _log.Warning("frame time is not a finite, non-negative number; using 0");

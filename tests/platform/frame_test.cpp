@@ -32,6 +32,30 @@ TEST(FrameTime, PhysicsStepsFollowGameTime) {
   EXPECT_FLOAT_EQ(engine.time().unscaledDeltaTime, 0.25f);
 }
 
+std::vector<std::string> g_lateOrder;
+struct LateA : Subsystem {
+  explicit LateA(Engine&) : Subsystem(200) {}
+  void LateUpdate(float) override { g_lateOrder.push_back("a"); }
+};
+struct LateB : Subsystem {
+  explicit LateB(Engine&) : Subsystem(100) {}
+  void LateUpdate(float) override { g_lateOrder.push_back("b"); }
+};
+struct LateC : Subsystem {
+  explicit LateC(Engine&) : Subsystem(200) {}
+  void LateUpdate(float) override { g_lateOrder.push_back("c"); }
+};
+
+TEST(FrameTime, SubsystemsRunByOrderThenCreation) {
+  Engine engine;
+  engine.Service<LateA>();
+  engine.Service<LateB>();
+  engine.Service<LateC>();
+  g_lateOrder.clear();
+  engine.Step(0.01f);
+  EXPECT_EQ(g_lateOrder, (std::vector<std::string>{"b", "a", "c"}));
+}
+
 TEST(FrameTime, ClampsHugeAndRejectsBrokenFrameTimes) {
   Engine engine;
   engine.log().SetEcho(false);
