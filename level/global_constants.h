@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/navigation.h"
 #include "platform/scene.h"
 
 class Insect;
@@ -31,10 +32,10 @@ class GlobalConstants {
   struct Station {
     /// The station's insects still alive; a dying one leaves through RemoveEnemy.
     std::vector<platform::Ref<Insect>> insects;
-    /// Objects of the walkable surfaces the insects roam; active only while current.
-    std::vector<platform::Ref<platform::GameObject>> stationNavMeshes;
-    /// Objects of the links between those surfaces; active only while current.
-    std::vector<platform::Ref<platform::GameObject>> stationNavMesLinks;
+    /// The walkable surfaces the insects roam; their objects are active only while current.
+    std::vector<platform::Ref<platform::NavSurface>> stationNavMeshes;
+    /// The links between those surfaces; their objects are active only while current.
+    std::vector<platform::Ref<platform::NavLink>> stationNavMesLinks;
     /// Where the character stands and which way it faces.
     platform::Ref<platform::Transform> pointFps;
     std::shared_ptr<const CameraOffsetData> fpsCameraOffsetData;

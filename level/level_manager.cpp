@@ -10,7 +10,6 @@
 #include "player/fps_character.h"
 #include "ui/ui_manager.h"
 
-using platform::GameObject;
 using platform::Ref;
 
 GlobalConstants::Station* LevelManager::CurrentStation() {
@@ -82,15 +81,9 @@ platform::Routine LevelManager::NextStationAfterWait(bool isByPassStation) {
 
 void LevelManager::EnableDisableStations() {
   auto setActive = [](auto& list, bool active) {
-    for (auto& ref : list) {
-      // A destroyed object reads empty; nothing is left to switch.
-      if (auto* target = ref.get()) {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(*target)>, GameObject>)
-          target->SetActive(active);
-        else
-          target->gameObject().SetActive(active);
-      }
-    }
+    // A destroyed object reads empty; nothing is left to switch.
+    for (auto& ref : list)
+      if (auto* target = ref.get()) target->gameObject().SetActive(active);
   };
   for (int i = 0; i < static_cast<int>(stations.size()); ++i) {
     auto& station = stations[i];

@@ -45,8 +45,8 @@ inline std::shared_ptr<platform::Prefab> MakeLevel(int number, std::vector<Stati
   for (size_t i = 0; i < stations.size(); ++i) {
     platform::GameObject& object = prefab->CreateObject("Station" + std::to_string(i), &root);
     GlobalConstants::Station station;
-    station.stationNavMeshes.push_back(&prefab->CreateObject("Floor", &object));
-    station.stationNavMesLinks.push_back(&prefab->CreateObject("Link", &object));
+    station.stationNavMeshes.push_back(&prefab->CreateObject("Floor", &object).AddComponent<platform::NavSurface>());
+    station.stationNavMesLinks.push_back(&prefab->CreateObject("Link", &object).AddComponent<platform::NavLink>());
     for (int j = 0; j < stations[i].insects; ++j)
       station.insects.push_back(&prefab->CreateObject("Insect" + std::to_string(j), &object).AddComponent<Insect>());
     station.pointFps = &prefab->CreateObject("Point", &object).transform();

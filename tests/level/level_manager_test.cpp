@@ -25,8 +25,8 @@ struct LevelRun {
   // Whether the station's surface, link and insects are switched on, all alike.
   bool StationOn(int i) {
     auto& s = level().stations[i];
-    bool on = s.stationNavMeshes[0]->activeSelf();
-    EXPECT_EQ(s.stationNavMesLinks[0]->activeSelf(), on) << "station " << i;
+    bool on = s.stationNavMeshes[0]->gameObject().activeSelf();
+    EXPECT_EQ(s.stationNavMesLinks[0]->gameObject().activeSelf(), on) << "station " << i;
     for (auto& insect : s.insects) EXPECT_EQ(insect->gameObject().activeSelf(), on) << "station " << i;
     return on;
   }

@@ -1,0 +1,204 @@
+#include "platform/detour/bake.h"
+
+#include <Recast.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "platform/detour/areas.h"
+
+namespace platform::detour {
+namespace {
+
+struct RecastFree {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, RecastFree>;
+
+constexpr int kTileCells = static_cast<int>(kTileSize / kCellSize);
+constexpr int kMaxVertsPerPoly = 6;
+
+struct Geometry {
+  std::vector<float> verts;      // x, y, z per vertex
+  std::vector<int> tris;         // walkable or not, all of them
+  std::vector<uint8_t> areas;    // Recast's walkable mark per triangle
+  std::vector<float> triBounds;  // min x, min z, max x, max z per triangle
+  float bmin[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+  float bmax[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+};
+
+Geometry Prepare(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
+                 float slopeDegrees) {
+  Geometry g;
+  g.verts.reserve(vertices.size() * 3);
+  for (Vector3 v : vertices) {
+    g.verts.insert(g.verts.end(), {v.x, v.y, v.z});
+    for (int i = 0; i < 3; ++i) {
+      g.bmin[i] = std::min(g.bmin[i], v[i]);
+      g.bmax[i] = std::max(g.bmax[i], v[i]);
+    }
+  }
+  const float minUp = std::cos(Clamp(slopeDegrees, 0.0f, 90.0f) * kDeg2Rad);
+  for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+    uint32_t a = indices[t], b = indices[t + 1], c = indices[t + 2];
+    if (a >= vertices.size() || b >= vertices.size() || c >= vertices.size()) continue;
+    Vector3 n = Vector3::Cross(vertices[b] - vertices[a], vertices[c] - vertices[a]);
+    float len = n.magnitude();
+    bool walkable = len > 1e-12f && std::fabs(n.y) / len >= minUp;
+    g.tris.insert(g.tris.end(), {int(a), int(b), int(c)});
+    g.areas.push_back(walkable ? RC_WALKABLE_AREA : RC_NULL_AREA);
+    Vector3 lo = Vector3::Min(Vector3::Min(vertices[a], vertices[b]), vertices[c]);
+    Vector3 hi = Vector3::Max(Vector3::Max(vertices[a], vertices[b]), vertices[c]);
+    g.triBounds.insert(g.triBounds.end(), {lo.x, lo.z, hi.x, hi.z});
+  }
+  return g;
+}
+
+// One tile through the whole Recast pipeline; false with no error for a tile with no floor.
+bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, int ty,
+              TileMesh& out, std::string& error) {
+  rcConfig cfg{};
+  cfg.cs = kCellSize;
+  cfg.ch = kCellHeight;
+  cfg.walkableSlopeAngle = s.agentSlope;
+  cfg.walkableHeight = std::max(3, int(std::ceil(s.agentHeight / kCellHeight)));
+  cfg.walkableClimb = std::max(0, int(std::floor(s.agentClimb / kCellHeight)));
+  cfg.walkableRadius = std::max(0, int(std::ceil(s.agentRadius / kCellSize)));
+  cfg.maxEdgeLen = int(12.0f / kCellSize);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = kMaxVertsPerPoly;
+  cfg.tileSize = kTileCells;
+  cfg.borderSize = cfg.walkableRadius + 3;
+  cfg.width = cfg.height = kTileCells + cfg.borderSize * 2;
+  cfg.detailSampleDist = kCellSize * 6;
+  cfg.detailSampleMaxError = kCellHeight;
+  cfg.bmin[0] = tx * kTileSize - cfg.borderSize * kCellSize;
+  cfg.bmin[1] = g.bmin[1];
+  cfg.bmin[2] = ty * kTileSize - cfg.borderSize * kCellSize;
+  cfg.bmax[0] = (tx + 1) * kTileSize + cfg.borderSize * kCellSize;
+  cfg.bmax[1] = g.bmax[1] + s.agentHeight;
+  cfg.bmax[2] = (ty + 1) * kTileSize + cfg.borderSize * kCellSize;
+
+  std::vector<int> tris;
+  std::vector<uint8_t> areas;
+  for (size_t t = 0; t < g.areas.size(); ++t) {
+    const float* b = &g.triBounds[t * 4];
+    if (b[2] < cfg.bmin[0] || b[0] > cfg.bmax[0] || b[3] < cfg.bmin[2] || b[1] > cfg.bmax[2]) continue;
+    tris.insert(tris.end(), g.tris.begin() + t * 3, g.tris.begin() + t * 3 + 3);
+    areas.push_back(g.areas[t]);
+  }
+  if (std::find(areas.begin(), areas.end(), RC_WALKABLE_AREA) == areas.end()) return false;
+
+  Owned<rcHeightfield> solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
+      !rcRasterizeTriangles(&ctx, g.verts.data(), int(g.verts.size() / 3), tris.data(), areas.data(),
+                            int(areas.size()), *solid, cfg.walkableClimb)) {
+    error = "could not voxelise the geometry";
+    return false;
+  }
+  rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+  rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  Owned<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
+      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    error = "could not partition the walkable area";
+    return false;
+  }
+  solid.reset();
+  Owned<rcContourSet> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+    error = "could not trace the walkable outlines";
+    return false;
+  }
+  if (cset->nconts == 0) return false;
+  Owned<rcPolyMesh> pmesh(rcAllocPolyMesh());
+  Owned<rcPolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
+  if (!pmesh || !dmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh) ||
+      !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
+    error = "could not build the walkable polygons";
+    return false;
+  }
+  if (pmesh->npolys == 0 || pmesh->nverts == 0) return false;
+  if (pmesh->nverts >= 0xffff || pmesh->npolys > kMaxPolysPerTile) {
+    error = "a tile holds more polygons than the navigation mesh can address";
+    return false;
+  }
+
+  out.x = tx;
+  out.y = ty;
+  std::copy(pmesh->bmin, pmesh->bmin + 3, out.bmin);
+  std::copy(pmesh->bmax, pmesh->bmax + 3, out.bmax);
+  out.nvp = pmesh->nvp;
+  out.vertCount = pmesh->nverts;
+  out.polyCount = pmesh->npolys;
+  out.verts.assign(pmesh->verts, pmesh->verts + pmesh->nverts * 3);
+  out.polys.assign(pmesh->polys, pmesh->polys + pmesh->npolys * 2 * pmesh->nvp);
+  out.areas.assign(pmesh->npolys, uint8_t(s.area));
+  out.flags.assign(pmesh->npolys, AreaFlags(s.area));
+  out.detailMeshes.assign(dmesh->meshes, dmesh->meshes + dmesh->nmeshes * 4);
+  out.detailVerts.assign(dmesh->verts, dmesh->verts + dmesh->nverts * 3);
+  out.detailTris.assign(dmesh->tris, dmesh->tris + dmesh->ntris * 4);
+  out.hmin = FLT_MAX;
+  out.hmax = -FLT_MAX;
+  for (int i = 0; i < dmesh->nverts; ++i) {
+    out.hmin = std::min(out.hmin, dmesh->verts[i * 3 + 1]);
+    out.hmax = std::max(out.hmax, dmesh->verts[i * 3 + 1]);
+  }
+  out.walkableHeight = cfg.walkableHeight * cfg.ch;
+  out.walkableRadius = cfg.walkableRadius * cfg.cs;
+  out.walkableClimb = cfg.walkableClimb * cfg.ch;
+  return true;
+}
+
+}  // namespace
+
+BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
+                  const BakeSettings& settings) {
+  BakedSurface baked;
+  Geometry g = Prepare(vertices, indices, settings.agentSlope);
+  if (g.tris.empty()) {
+    baked.error = "no geometry below the surface";
+    return baked;
+  }
+  if (!(g.bmax[0] - g.bmin[0] < 1e5f) || !(g.bmax[2] - g.bmin[2] < 1e5f)) {
+    baked.error = "geometry is spread over more than 100 km";
+    return baked;
+  }
+  rcContext ctx(false);
+  const int x0 = int(std::floor(g.bmin[0] / kTileSize)), x1 = int(std::floor(g.bmax[0] / kTileSize));
+  const int y0 = int(std::floor(g.bmin[2] / kTileSize)), y1 = int(std::floor(g.bmax[2] / kTileSize));
+  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (int ty = y0; ty <= y1; ++ty)
+    for (int tx = x0; tx <= x1; ++tx) {
+      TileMesh tile;
+      if (!BakeTile(ctx, g, settings, tx, ty, tile, baked.error)) {
+        if (!baked.error.empty()) return BakedSurface{{}, {}, baked.error};
+        continue;
+      }
+      for (size_t i = 0; i + 2 < tile.detailVerts.size(); i += 3) {
+        Vector3 p{tile.detailVerts[i], tile.detailVerts[i + 1], tile.detailVerts[i + 2]};
+        lo = Vector3::Min(lo, p);
+        hi = Vector3::Max(hi, p);
+      }
+      baked.tiles.push_back(std::move(tile));
+    }
+  if (baked.tiles.empty())
+    baked.error = "nothing walkable below the surface";
+  else
+    baked.bounds = Bounds::FromMinMax(lo, hi);
+  return baked;
+}
+
+}  // namespace platform::detour

@@ -1,0 +1,57 @@
+#pragma once
+// Baking walkable geometry into navigation tiles with Recast. Runtime code never needs this
+// file: what it produces is plain data that the navigation world packs into its mesh.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace platform::detour {
+
+/// Width of one navigation tile along x and z, shared by every surface of a world. [Units: m]
+inline constexpr float kTileSize = 16.0f;
+/// Horizontal size of a voxel while baking. [Units: m]
+inline constexpr float kCellSize = 0.125f;
+/// Vertical size of a voxel while baking. [Units: m]
+inline constexpr float kCellHeight = 0.05f;
+
+struct BakeSettings {
+  float agentRadius = 0.5f;  // m, the walkable area keeps this far from walls
+  float agentHeight = 2.0f;  // m, lowest ceiling walked under
+  float agentClimb = 0.4f;   // m, highest step walked up
+  float agentSlope = 45.0f;  // degrees, steepest walkable incline
+  int area = 0;              // area number of every polygon, 0..15
+};
+
+/// One tile of a baked surface: a polygon mesh with its height detail, not yet packed.
+struct TileMesh {
+  int x = 0, y = 0;        // place in the tile grid (y along world z)
+  float bmin[3], bmax[3];  // tile bounds; y spans the geometry
+  float hmin = 0, hmax = 0;  // height range of the walkable polygons
+  int nvp = 0;
+  int vertCount = 0, polyCount = 0;
+  std::vector<uint16_t> verts, polys, flags;
+  std::vector<uint8_t> areas;
+  std::vector<uint32_t> detailMeshes;
+  std::vector<float> detailVerts;
+  std::vector<uint8_t> detailTris;
+  float walkableHeight = 0, walkableRadius = 0, walkableClimb = 0;
+};
+
+struct BakedSurface {
+  std::vector<TileMesh> tiles;
+  /// World-space box around the walkable polygons; zero size when nothing is walkable.
+  Bounds bounds;
+  /// Why nothing could be baked, or empty.
+  std::string error;
+};
+
+/// Bakes world-space triangles; triangles of either winding count as floors when their slope
+/// allows.
+BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
+                  const BakeSettings& settings);
+
+}  // namespace platform::detour

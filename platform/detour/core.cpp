@@ -1,0 +1,235 @@
+#include "platform/detour/core.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include "platform/detour/areas.h"
+#include "platform/geometry.h"
+#include "platform/registry.h"
+
+namespace platform::detour {
+
+NavigationCore::NavigationCore(Engine& engine) : _engine(engine) {}
+NavigationCore::~NavigationCore() = default;
+
+uint64_t NavigationCore::Key(const Object& o) {
+  return (uint64_t(o.id().index) << 32) | o.id().generation;
+}
+
+World& NavigationCore::WorldFor(int agentType) {
+  auto& world = _worlds[agentType];
+  if (!world) world = std::make_unique<World>(_engine.log());
+  return *world;
+}
+
+World* NavigationCore::FindWorld(int agentType) {
+  auto it = _worlds.find(agentType);
+  return it == _worlds.end() ? nullptr : it->second.get();
+}
+
+void NavigationCore::SurfaceEnabled(NavSurface& surface) {
+  SurfaceRecord& record = _surfaces[Key(surface)];
+  record.surface = &surface;
+  record.active = true;
+  _dirty = true;
+}
+
+void NavigationCore::SurfaceDisabled(NavSurface& surface) {
+  auto it = _surfaces.find(Key(surface));
+  if (it == _surfaces.end()) return;
+  it->second.active = false;
+  _dirty = true;
+}
+
+void NavigationCore::SurfaceDestroyed(NavSurface& surface) {
+  auto it = _surfaces.find(Key(surface));
+  if (it == _surfaces.end()) return;
+  if (it->second.inWorld) WorldFor(it->second.world).RemoveSurface(it->first);
+  _surfaces.erase(it);
+  _dirty = true;  // its links need another home
+}
+
+void NavigationCore::Rebake(NavSurface& surface) {
+  SurfaceRecord& record = _surfaces[Key(surface)];
+  record.surface = &surface;
+  record.active = surface.isActiveAndEnabled();
+  if (record.inWorld) WorldFor(record.world).RemoveSurface(Key(surface));
+  record.inWorld = false;
+  record.needsBake = false;
+  BakeSurface(record);
+  _dirty = true;
+  Refresh();
+}
+
+void NavigationCore::BakeSurface(SurfaceRecord& record) {
+  NavSurface& surface = *record.surface;
+  std::vector<Vector3> vertices;
+  std::vector<uint32_t> indices;
+  for (GeometrySource* source : surface.gameObject().GetComponentsInChildren<GeometrySource>())
+    source->AppendWorldTriangles(vertices, indices);
+  BakeSettings settings{Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
+                        Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
+                        Clamp(surface.defaultArea, 0, kAreaCount - 1)};
+  record.baked = Bake(vertices, indices, settings);
+  record.world = surface.agentTypeID;
+  NavSurface::State& state = surface._state.value;
+  state.baked = true;
+  state.bounds = {};
+  if (!record.baked.error.empty()) {
+    _engine.log().Warning("navigation surface '" + surface.gameObject().path() + "': " + record.baked.error);
+    return;
+  }
+  // The box in the surface's own space around the world box's corners.
+  const Bounds& world = record.baked.bounds;
+  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (int corner = 0; corner < 8; ++corner) {
+    Vector3 p = world.center + Vector3::Scale(world.extents, {corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f,
+                                                              corner & 4 ? 1.0f : -1.0f});
+    Vector3 local = surface.transform().InverseTransformPoint(p);
+    lo = Vector3::Min(lo, local);
+    hi = Vector3::Max(hi, local);
+  }
+  state.bounds = Bounds::FromMinMax(lo, hi);
+}
+
+void NavigationCore::LinkChanged(NavLink& link) {
+  if (!_linkIdOf.contains(Key(link))) {
+    _linkIdOf[Key(link)] = uint32_t(_linkIds.size());
+    _linkIds.push_back(&link);
+  }
+  _dirty = true;
+}
+
+void NavigationCore::Refresh() {
+  if (!_dirty) return;
+  _dirty = false;
+  for (auto& [key, record] : _surfaces) {
+    if (!record.surface) continue;
+    if (record.active && record.needsBake) {
+      record.needsBake = false;
+      BakeSurface(record);
+    }
+    const bool wanted = record.active && !record.baked.tiles.empty();
+    if (wanted == record.inWorld) continue;
+    if (wanted)
+      WorldFor(record.world).AddSurface(key, record.baked);
+    else
+      WorldFor(record.world).RemoveSurface(key);
+    record.inWorld = wanted;
+  }
+  std::erase_if(_surfaces, [](const auto& entry) { return !entry.second.surface; });
+
+  std::map<int, std::vector<LinkDesc>> links;
+  for (auto& [type, world] : _worlds) links[type];
+  for (uint32_t id = 0; id < _linkIds.size(); ++id) {
+    NavLink* link = _linkIds[id].get();
+    if (!link || !link->isActiveAndEnabled()) continue;
+    links[link->agentTypeID].push_back({id, link->startPosition(), link->endPosition(),
+                                        std::max(link->snapRadius, 0.01f), link->area, link->bidirectional});
+  }
+  for (auto& [type, descs] : links) WorldFor(type).SetLinks(descs);
+}
+
+std::optional<NavHit> NavigationCore::Sample(Vector3 point, float radius, const NavQueryFilter& filter) {
+  Refresh();
+  World* world = FindWorld(filter.agentTypeID);
+  return world ? world->Nearest(point, radius, MaskFlags(filter.areaMask)) : std::nullopt;
+}
+
+std::vector<Vector3> NavigationCore::FindPath(Vector3 from, Vector3 to, const NavQueryFilter& filter) {
+  Refresh();
+  World* world = FindWorld(filter.agentTypeID);
+  return world ? world->FindPath(from, to, MaskFlags(filter.areaMask)) : std::vector<Vector3>{};
+}
+
+}  // namespace platform::detour
+
+namespace platform {
+
+Navigation::Navigation(Engine& engine) : _core(std::make_unique<detour::NavigationCore>(engine)) {}
+Navigation::~Navigation() = default;
+
+int Navigation::GetAreaFromName(std::string_view name) {
+  if (name == "Walkable") return kWalkableArea;
+  if (name == "Not Walkable") return kNotWalkableArea;
+  if (name == "Jump") return kJumpArea;
+  return -1;
+}
+
+std::optional<NavHit> Navigation::SamplePosition(Vector3 point, float radius, NavQueryFilter filter) {
+  return _core->Sample(point, radius, filter);
+}
+
+std::vector<Vector3> Navigation::FindPath(Vector3 from, Vector3 to, NavQueryFilter filter) {
+  return _core->FindPath(from, to, filter);
+}
+
+void Navigation::Refresh() { _core->Refresh(); }
+void Navigation::FrameUpdate(float deltaTime) { _core->Update(deltaTime); }
+
+namespace {
+detour::NavigationCore& CoreOf(const Component& c) { return c.engine().Service<Navigation>().core(); }
+}  // namespace
+
+void NavSurface::Bake() { CoreOf(*this).Rebake(*this); }
+void NavSurface::OnEnable() { CoreOf(*this).SurfaceEnabled(*this); }
+void NavSurface::OnDisable() { CoreOf(*this).SurfaceDisabled(*this); }
+void NavSurface::OnDestroy() { CoreOf(*this).SurfaceDestroyed(*this); }
+
+void NavLink::OnEnable() { CoreOf(*this).LinkChanged(*this); }
+void NavLink::OnDisable() { CoreOf(*this).LinkChanged(*this); }
+
+bool NavAgent::SetDestination(Vector3 target) { return CoreOf(*this).SetDestination(*this, target); }
+Vector3 NavAgent::destination() const {
+  return _state.value.hasDestination ? _state.value.destination : transform().position();
+}
+void NavAgent::CompleteOffMeshLink() { CoreOf(*this).CompleteLink(*this); }
+bool NavAgent::Warp(Vector3 position) { return CoreOf(*this).Warp(*this, position); }
+void NavAgent::ResetPath() { CoreOf(*this).ResetPath(*this); }
+void NavAgent::OnEnable() { CoreOf(*this).AgentEnabled(*this); }
+void NavAgent::OnDisable() { CoreOf(*this).AgentDisabled(*this); }
+
+}  // namespace platform
+
+namespace platform {
+
+SLING_COMPONENT(NavSurface) {
+  type.Field("agentTypeID", &NavSurface::agentTypeID)
+      .Field("defaultArea", &NavSurface::defaultArea)
+      .Field("agentRadius", &NavSurface::agentRadius)
+      .Field("agentHeight", &NavSurface::agentHeight)
+      .Field("agentClimb", &NavSurface::agentClimb)
+      .Field("agentSlope", &NavSurface::agentSlope)
+      .Operation("Bake", &NavSurface::Bake);
+}
+
+SLING_COMPONENT(NavLink) {
+  type.Field("startPoint", &NavLink::startPoint)
+      .Field("endPoint", &NavLink::endPoint)
+      .Field("bidirectional", &NavLink::bidirectional)
+      .Field("area", &NavLink::area)
+      .Field("snapRadius", &NavLink::snapRadius)
+      .Field("agentTypeID", &NavLink::agentTypeID);
+}
+
+SLING_COMPONENT(NavAgent) {
+  type.Field("speed", &NavAgent::speed)
+      .Field("angularSpeed", &NavAgent::angularSpeed)
+      .Field("acceleration", &NavAgent::acceleration)
+      .Field("stoppingDistance", &NavAgent::stoppingDistance)
+      .Field("radius", &NavAgent::radius)
+      .Field("height", &NavAgent::height)
+      .Field("baseOffset", &NavAgent::baseOffset)
+      .Field("agentTypeID", &NavAgent::agentTypeID)
+      .Field("areaMask", &NavAgent::areaMask)
+      .Field("autoTraverseOffMeshLink", &NavAgent::autoTraverseOffMeshLink)
+      .Field("obstacleAvoidance", &NavAgent::obstacleAvoidance)
+      .Field("isStopped", &NavAgent::isStopped)
+      .Operation("SetDestination", &NavAgent::SetDestination)
+      .Operation("Warp", &NavAgent::Warp)
+      .Operation("ResetPath", &NavAgent::ResetPath)
+      .Operation("CompleteOffMeshLink", &NavAgent::CompleteOffMeshLink);
+}
+
+}  // namespace platform

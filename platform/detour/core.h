@@ -1,0 +1,96 @@
+#pragma once
+// The navigation service behind platform/navigation.h: surfaces, links and agents of every
+// agent type, brought together into one World per type.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/detour/bake.h"
+#include "platform/detour/world.h"
+#include "platform/engine.h"
+#include "platform/navigation.h"
+
+namespace platform::detour {
+
+class NavigationCore {
+ public:
+  explicit NavigationCore(Engine& engine);
+  ~NavigationCore();
+  NavigationCore(const NavigationCore&) = delete;
+  NavigationCore& operator=(const NavigationCore&) = delete;
+
+  void SurfaceEnabled(NavSurface& surface);
+  void SurfaceDisabled(NavSurface& surface);
+  void SurfaceDestroyed(NavSurface& surface);
+  void Rebake(NavSurface& surface);
+  void LinkChanged(NavLink& link);
+
+  void AgentEnabled(NavAgent& agent);
+  void AgentDisabled(NavAgent& agent);
+  bool SetDestination(NavAgent& agent, Vector3 target);
+  void CompleteLink(NavAgent& agent);
+  bool Warp(NavAgent& agent, Vector3 position);
+  void ResetPath(NavAgent& agent);
+
+  void Refresh();
+  void Update(float deltaTime);
+
+  std::optional<NavHit> Sample(Vector3 point, float radius, const NavQueryFilter& filter);
+  std::vector<Vector3> FindPath(Vector3 from, Vector3 to, const NavQueryFilter& filter);
+
+  /// The world of an agent type, or null when nothing of that type exists yet.
+  World* FindWorld(int agentType);
+
+ private:
+  struct SurfaceRecord {
+    Ref<NavSurface> surface;
+    BakedSurface baked;
+    int world = 0;  // agent type it was added under
+    bool active = false;
+    bool needsBake = true;
+    bool inWorld = false;
+  };
+  enum class Phase { Idle, Requested, Walking, Braking, OnLink };
+  struct AgentSlot {
+    Ref<NavAgent> agent;
+    int world = 0;
+    int index = -1;  // in the crowd; -1 while out of it
+    Phase phase = Phase::Idle;
+    bool request = false;  // a move request waits to be handed to the crowd
+    bool stopped = false;
+    Vector3 written;       // pivot position last written to the transform
+    bool endInView = false;  // the crowd's corners reach the end of the path
+    float brakeSpeed = 0;    // m/s, speed when the braking began
+    float brakeTime = 0;     // s, time constant of the braking after arrival
+    float brakeClock = 0;    // s, since the braking began
+    dtPolyRef nextLink = 0, beforeLink = 0;
+    uint64_t failedVersion = 0;  // world version of the last failed placement
+  };
+
+  World& WorldFor(int agentType);
+  static uint64_t Key(const Object& o);
+  void BakeSurface(SurfaceRecord& record);
+  AgentSlot* SlotOf(NavAgent& agent);
+  dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
+  void PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);
+  void PostStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);
+  bool Place(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot);
+  void LeaveCrowd(AgentSlot& slot, World& world);
+  void Request(AgentSlot& slot, NavAgent& agent, World& world);
+  void WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt);
+
+  Engine& _engine;
+  std::map<int, std::unique_ptr<World>> _worlds;
+  std::unordered_map<uint64_t, SurfaceRecord> _surfaces;
+  std::vector<Ref<NavLink>> _linkIds;  // a link's id is its place here
+  std::unordered_map<uint64_t, uint32_t> _linkIdOf;
+  std::vector<AgentSlot> _agents;
+  std::vector<int> _freeSlots;
+  bool _dirty = false;
+};
+
+}  // namespace platform::detour

@@ -1,0 +1,358 @@
+// Agents: each active agent is one crowd agent of its world while it walks the mesh. An agent
+// stopping on a link leaves the crowd until its crossing is completed.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/detour/core.h"
+
+namespace platform::detour {
+namespace {
+
+// Closer than this to the end of its path an agent has arrived, unless its stopping distance
+// is longer. [Units: m]
+constexpr float kArrivalDistance = 0.1f;
+// Braking after arrival ends below this speed. [Units: m/s]
+constexpr float kRestSpeed = 0.005f;
+// Bounds of the braking time constant. At 60 frames a second the shortest one still keeps
+// each frame's speed above half of the last one, so the braking passes through every band
+// of speeds at least that wide. [Units: s]
+constexpr float kMinBrakeTime = 0.05f;
+constexpr float kMaxBrakeTime = 1.0f;
+// An object moved further than this from where the agent put it has been moved by code.
+// [Units: m]
+constexpr float kMovedByCode = 1e-3f;
+
+bool Pending(const dtCrowdAgent& ag) {
+  return !ag.targetReplan && (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+                              ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                              ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
+}
+
+// Along the corners the crowd steers by, then straight on to the target when they stop short.
+float Remaining(const dtCrowdAgent& ag) {
+  if (ag.ncorners == 0) return Vector3::Distance(ToVector(ag.npos), ToVector(ag.targetPos));
+  float length = 0;
+  Vector3 at = ToVector(ag.npos);
+  for (int i = 0; i < ag.ncorners; ++i) {
+    Vector3 corner = ToVector(&ag.cornerVerts[i * 3]);
+    length += Vector3::Distance(at, corner);
+    at = corner;
+  }
+  if (!(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END))
+    length += Vector3::Distance(at, ToVector(ag.targetPos));
+  return length;
+}
+
+}  // namespace
+
+NavigationCore::AgentSlot* NavigationCore::SlotOf(NavAgent& agent) {
+  int slot = agent._state.value.slot;
+  return slot >= 0 && slot < int(_agents.size()) && _agents[slot].agent == &agent ? &_agents[slot] : nullptr;
+}
+
+void NavigationCore::AgentEnabled(NavAgent& agent) {
+  int slot;
+  if (_freeSlots.empty()) {
+    slot = int(_agents.size());
+    _agents.emplace_back();
+  } else {
+    slot = _freeSlots.back();
+    _freeSlots.pop_back();
+  }
+  _agents[slot] = AgentSlot{};
+  _agents[slot].agent = &agent;
+  _agents[slot].world = agent.agentTypeID;
+  agent._state.value = NavAgent::State{};
+  agent._state.value.slot = slot;
+}
+
+void NavigationCore::AgentDisabled(NavAgent& agent) {
+  AgentSlot* slot = SlotOf(agent);
+  if (!slot) return;
+  if (World* world = FindWorld(slot->world)) LeaveCrowd(*slot, *world);
+  *slot = AgentSlot{};
+  _freeSlots.push_back(agent._state.value.slot);
+  agent._state.value = NavAgent::State{};
+}
+
+bool NavigationCore::SetDestination(NavAgent& agent, Vector3 target) {
+  AgentSlot* slot = SlotOf(agent);
+  if (!slot) return false;
+  NavAgent::State& s = agent._state.value;
+  s.destination = target;
+  s.hasDestination = true;
+  s.pathPending = true;
+  s.hasPath = false;
+  s.remainingDistance = INFINITY;
+  if (slot->phase != Phase::OnLink) slot->phase = Phase::Requested;
+  slot->request = true;
+  return true;
+}
+
+void NavigationCore::ResetPath(NavAgent& agent) {
+  AgentSlot* slot = SlotOf(agent);
+  if (!slot) return;
+  NavAgent::State& s = agent._state.value;
+  s.hasDestination = s.pathPending = s.hasPath = false;
+  s.remainingDistance = INFINITY;
+  slot->request = false;
+  if (slot->phase == Phase::OnLink) return;
+  slot->phase = Phase::Idle;
+  if (World* world = FindWorld(slot->world); world && slot->index >= 0) world->crowd().resetMoveTarget(slot->index);
+}
+
+void NavigationCore::CompleteLink(NavAgent& agent) {
+  AgentSlot* slot = SlotOf(agent);
+  if (!slot || slot->phase != Phase::OnLink) return;
+  World& world = WorldFor(slot->world);
+  NavAgent::State& s = agent._state.value;
+  const Vector3 end = s.link.endPos;
+  s.link = {};
+  slot->phase = s.hasDestination ? Phase::Requested : Phase::Idle;
+  slot->request = s.hasDestination;
+  agent.transform().SetPosition(end + Vector3::up() * agent.baseOffset);
+  if (Place(*slot, agent, world, end + Vector3::up() * agent.baseOffset) && slot->request) Request(*slot, agent, world);
+}
+
+bool NavigationCore::Warp(NavAgent& agent, Vector3 position) {
+  AgentSlot* slot = SlotOf(agent);
+  if (!slot) return false;
+  Refresh();
+  World& world = WorldFor(slot->world);
+  Vector3 onMesh;
+  if (!world.NearestPoly(position, *world.crowd().getFilter(world.FilterFor(agent.areaMask)), onMesh)) return false;
+  LeaveCrowd(*slot, world);
+  NavAgent::State& s = agent._state.value;
+  s.link = {};
+  s.hasDestination = s.pathPending = s.hasPath = false;
+  s.remainingDistance = INFINITY;
+  slot->phase = Phase::Idle;
+  slot->request = false;
+  const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
+  agent.transform().SetPosition(pivot);
+  return Place(*slot, agent, world, pivot);
+}
+
+dtCrowdAgentParams NavigationCore::ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const {
+  dtCrowdAgentParams p{};
+  p.radius = std::max(agent.radius, 0.01f);
+  p.height = std::max(agent.height, 0.01f);
+  p.maxAcceleration = std::max(agent.acceleration, 0.0f);
+  p.maxSpeed = std::max(agent.speed, 0.0f);
+  p.collisionQueryRange = p.radius * 12;
+  p.pathOptimizationRange = p.radius * 30;
+  p.separationWeight = 2;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+  // Avoidance samples velocities on a grid, which would make the speed jump while the agent
+  // comes to rest; it steers only among neighbours, and not while braking.
+  if (agent.obstacleAvoidance && current && current->nneis > 0)
+    p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = uint8_t(world.FilterFor(agent.areaMask));
+  return p;
+}
+
+bool NavigationCore::Place(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot) {
+  LeaveCrowd(slot, world);
+  const Vector3 onMesh = pivot - Vector3::up() * agent.baseOffset;
+  dtCrowdAgentParams params = ParamsFor(agent, world, nullptr);
+  int index = world.crowd().addAgent(F3(onMesh), &params);
+  if (index < 0) {
+    if (slot.failedVersion != world.version())
+      _engine.log().Warning("navigation: too many agents; '" + agent.gameObject().path() + "' stands still");
+    slot.failedVersion = world.version();
+    return false;
+  }
+  if (world.crowd().getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
+    world.crowd().removeAgent(index);
+    slot.failedVersion = world.version();
+    return false;
+  }
+  slot.index = index;
+  slot.written = pivot;
+  slot.failedVersion = 0;
+  return true;
+}
+
+void NavigationCore::LeaveCrowd(AgentSlot& slot, World& world) {
+  if (slot.index >= 0) world.crowd().removeAgent(slot.index);
+  slot.index = -1;
+}
+
+void NavigationCore::Request(AgentSlot& slot, NavAgent& agent, World& world) {
+  slot.request = false;
+  NavAgent::State& s = agent._state.value;
+  dtCrowd& crowd = world.crowd();
+  Vector3 target;
+  dtPolyRef ref = world.NearestPoly(s.destination, *crowd.getFilter(world.FilterFor(agent.areaMask)), target);
+  if (!ref || !crowd.requestMoveTarget(slot.index, ref, F3(target))) {
+    slot.phase = Phase::Idle;
+    s.pathPending = false;
+    s.hasPath = false;
+    return;
+  }
+  slot.phase = Phase::Requested;
+  s.pathPending = true;
+}
+
+void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
+  if (slot.phase == Phase::OnLink) return;
+  const Vector3 pivot = agent.transform().position();
+  if (slot.index < 0) {
+    if (slot.failedVersion == world.version() || !Place(slot, agent, world, pivot)) return;
+    slot.request = agent._state.value.hasDestination && slot.phase != Phase::Idle;
+  } else if ((pivot - slot.written).sqrMagnitude() > kMovedByCode * kMovedByCode) {
+    if (!Place(slot, agent, world, pivot)) return;
+    slot.request = agent._state.value.hasDestination && slot.phase != Phase::Idle;
+  }
+  dtCrowd& crowd = world.crowd();
+  dtCrowdAgentParams params = ParamsFor(agent, world, crowd.getAgent(slot.index));
+  // Near the end the top speed follows a braking curve that the acceleration can keep to;
+  // once arrived it decays, while the crowd still steers for the end of the path.
+  if (slot.phase == Phase::Walking && slot.endInView) {
+    const float room = std::max(agent._state.value.remainingDistance - agent.stoppingDistance, 0.0f);
+    params.maxSpeed = std::min(params.maxSpeed, std::sqrt(params.maxAcceleration * room));
+  } else if (slot.phase == Phase::Braking) {
+    slot.brakeClock += dt;
+    params.maxSpeed = slot.brakeSpeed * std::exp(-slot.brakeClock / slot.brakeTime);
+    params.updateFlags &= uint8_t(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
+  }
+  crowd.updateAgentParameters(slot.index, &params);
+
+  if (agent.isStopped != slot.stopped) {
+    slot.stopped = agent.isStopped;
+    if (slot.stopped)
+      crowd.resetMoveTarget(slot.index);
+    else
+      slot.request = slot.phase == Phase::Requested || slot.phase == Phase::Walking;
+  }
+  if (slot.stopped) return;
+  if (slot.request) Request(slot, agent, world);
+
+  const dtCrowdAgent& ag = *crowd.getAgent(slot.index);
+  // The link the path turns onto next, so that its ends can be told once the crowd takes it.
+  slot.nextLink = slot.beforeLink = 0;
+  if (ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_OFFMESH_CONNECTION)) {
+    const dtPolyRef link = ag.cornerPolys[ag.ncorners - 1];
+    const dtPolyRef* path = ag.corridor.getPath();
+    for (int i = 1; i < ag.corridor.getPathCount(); ++i)
+      if (path[i] == link) {
+        slot.nextLink = link;
+        slot.beforeLink = path[i - 1];
+        break;
+      }
+  }
+}
+
+void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
+  NavAgent::State& s = agent._state.value;
+  if (slot.phase == Phase::OnLink) {
+    s.velocity = {};
+    s.onNavMesh = true;
+    s.pathPending = false;
+    s.hasPath = true;
+    return;
+  }
+  if (slot.index < 0) {
+    s.velocity = {};
+    s.onNavMesh = false;
+    s.hasPath = false;
+    return;
+  }
+  dtCrowd& crowd = world.crowd();
+  dtCrowdAgent& ag = *crowd.getEditableAgent(slot.index);
+  s.onNavMesh = ag.state != DT_CROWDAGENT_STATE_INVALID;
+
+  if (ag.state == DT_CROWDAGENT_STATE_OFFMESH) {
+    if (!s.link.valid && slot.nextLink) {
+      uint32_t id = 0;
+      if (world.LinkEnds(slot.beforeLink, slot.nextLink, s.link.startPos, s.link.endPos, id)) {
+        s.link.valid = true;
+        s.link.link = id < _linkIds.size() ? _linkIds[id] : Ref<NavLink>();
+      }
+    }
+    if (!agent.autoTraverseOffMeshLink && s.link.valid) {
+      WritePose(slot, agent, ToVector(ag.npos), {}, dt);
+      LeaveCrowd(slot, world);
+      slot.phase = Phase::OnLink;
+      s.velocity = {};
+      s.pathPending = false;
+      s.hasPath = true;
+      return;
+    }
+  } else {
+    s.link = {};
+  }
+
+  if (slot.phase == Phase::Requested && !Pending(ag)) {
+    if (ag.targetState == DT_CROWDAGENT_TARGET_VALID) {
+      slot.phase = Phase::Walking;
+    } else if (ag.targetState == DT_CROWDAGENT_TARGET_FAILED) {
+      slot.phase = Phase::Idle;
+    }
+  }
+  s.pathPending = slot.phase == Phase::Requested;
+  if (slot.phase == Phase::Walking || slot.phase == Phase::Requested)
+    s.remainingDistance = Remaining(ag);
+
+  Vector3 velocity = ToVector(ag.vel);
+  slot.endInView = ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END);
+  if (slot.phase == Phase::Walking && !slot.stopped && ag.state == DT_CROWDAGENT_STATE_WALKING &&
+      slot.endInView && s.remainingDistance <= agent.stoppingDistance + kArrivalDistance) {
+    // Arrived: brake, gently enough for the acceleration, so as to rest about where the
+    // stopping distance ends.
+    const float speed = velocity.magnitude();
+    const float room = std::max(s.remainingDistance - agent.stoppingDistance, 0.0f);
+    slot.brakeSpeed = speed;
+    slot.brakeClock = 0;
+    slot.brakeTime = speed > 1e-4f ? Clamp(std::max(room / speed, speed / std::max(agent.acceleration, 1e-3f)),
+                                           kMinBrakeTime, kMaxBrakeTime)
+                                   : kMinBrakeTime;
+    slot.phase = Phase::Braking;
+  }
+  if (slot.phase == Phase::Braking && slot.brakeClock > 0 && velocity.magnitude() < kRestSpeed) {
+    crowd.resetMoveTarget(slot.index);
+    std::fill(ag.vel, ag.vel + 3, 0.0f);
+    std::fill(ag.dvel, ag.dvel + 3, 0.0f);
+    std::fill(ag.nvel, ag.nvel + 3, 0.0f);
+    velocity = {};
+    slot.phase = Phase::Idle;
+  }
+  s.hasPath = slot.phase == Phase::Walking;
+  if (slot.phase == Phase::Idle || slot.phase == Phase::Braking)
+    s.remainingDistance = s.hasDestination ? Vector3::Distance(ToVector(ag.npos), ToVector(ag.targetPos)) : INFINITY;
+  s.velocity = velocity;
+  WritePose(slot, agent, ToVector(ag.npos), velocity, dt);
+}
+
+void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt) {
+  Transform& t = agent.transform();
+  const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
+  Vector3 flat{velocity.x, 0, velocity.z};
+  if (flat.sqrMagnitude() > 1e-6f) {
+    Quaternion facing = Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(flat), agent.angularSpeed * dt);
+    t.SetPositionAndRotation(pivot, facing);
+  } else {
+    t.SetPosition(pivot);
+  }
+  slot.written = t.position();
+}
+
+void NavigationCore::Update(float dt) {
+  Refresh();
+  if (!(dt > 0)) return;  // paused: agents stand still
+  for (AgentSlot& slot : _agents) {
+    NavAgent* agent = slot.agent.get();
+    if (!agent) continue;
+    PreStep(slot, *agent, WorldFor(slot.world), dt);
+  }
+  for (auto& [type, world] : _worlds) world->crowd().update(dt, nullptr);
+  for (AgentSlot& slot : _agents) {
+    NavAgent* agent = slot.agent.get();
+    if (!agent) continue;
+    PostStep(slot, *agent, WorldFor(slot.world), dt);
+  }
+}
+
+}  // namespace platform::detour

@@ -1,0 +1,242 @@
+#include "platform/detour/world.h"
+
+#include <DetourNavMeshBuilder.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/detour/areas.h"
+
+namespace platform::detour {
+namespace {
+
+constexpr int kMaxAgents = 1024;
+constexpr float kMaxAgentRadius = 2.0f;  // m, sizes the crowd's neighbour grid
+constexpr int kMaxPathPolys = 512;
+constexpr int kQueryNodes = 4096;
+// How far from the mesh path ends may be looked for. [Units: m]
+constexpr float kPathSnap[3] = {2.0f, 4.0f, 2.0f};
+
+}  // namespace
+
+World::World(Log& log) : _log(log) {
+  _mesh = dtAllocNavMesh();
+  dtNavMeshParams params{};
+  params.tileWidth = params.tileHeight = kTileSize;
+  params.maxTiles = kMaxTiles;
+  params.maxPolys = kMaxPolysPerTile;
+  _query = dtAllocNavMeshQuery();
+  _crowd = dtAllocCrowd();
+  if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query ||
+      dtStatusFailed(_query->init(_mesh, kQueryNodes)) || !_crowd ||
+      !_crowd->init(kMaxAgents, kMaxAgentRadius, _mesh))
+    _log.Error("navigation: could not set up a navigation world");
+  if (_crowd) {
+    dtObstacleAvoidanceParams avoidance = *_crowd->getObstacleAvoidanceParams(0);
+    avoidance.adaptiveDivs = 5;
+    avoidance.adaptiveRings = 2;
+    avoidance.adaptiveDepth = 2;
+    _crowd->setObstacleAvoidanceParams(0, &avoidance);
+  }
+  _filterMasks.push_back(kAllAreas);
+}
+
+World::~World() {
+  dtFreeCrowd(_crowd);
+  dtFreeNavMeshQuery(_query);
+  dtFreeNavMesh(_mesh);
+}
+
+void World::AddSurface(uint64_t surface, const BakedSurface& baked) {
+  for (const TileMesh& mesh : baked.tiles) {
+    int layer = 0;
+    while (std::any_of(_tiles.begin(), _tiles.end(), [&](const Tile& t) {
+      return t.mesh->x == mesh.x && t.mesh->y == mesh.y && t.layer == layer;
+    }))
+      ++layer;
+    _tiles.push_back({surface, &mesh, layer, 0, {}});
+    Pack(_tiles.back());
+  }
+  ++_version;
+}
+
+void World::RemoveSurface(uint64_t surface) {
+  for (Tile& t : _tiles)
+    if (t.surface == surface) Unpack(t);
+  std::erase_if(_tiles, [surface](const Tile& t) { return t.surface == surface; });
+  ++_version;
+}
+
+void World::SetLinks(std::span<const LinkDesc> links) {
+  std::vector<std::vector<LinkDesc>> wanted(_tiles.size());
+  for (const LinkDesc& link : links) {
+    const int tx = int(std::floor(link.start.x / kTileSize)), ty = int(std::floor(link.start.z / kTileSize));
+    // The tile under the start, nearest in height: Detour keeps a link only in that tile.
+    int best = -1;
+    float bestGap = INFINITY;
+    for (size_t i = 0; i < _tiles.size(); ++i) {
+      const TileMesh& m = *_tiles[i].mesh;
+      if (m.x != tx || m.y != ty) continue;
+      float gap = std::max({m.hmin - link.start.y, link.start.y - m.hmax, 0.0f});
+      if (gap <= m.walkableClimb && gap < bestGap) {
+        best = int(i);
+        bestGap = gap;
+      }
+    }
+    if (best >= 0) wanted[best].push_back(link);
+  }
+  bool changed = false;
+  for (size_t i = 0; i < _tiles.size(); ++i) {
+    if (wanted[i] == _tiles[i].links) continue;
+    Unpack(_tiles[i]);
+    _tiles[i].links = std::move(wanted[i]);
+    Pack(_tiles[i]);
+    changed = true;
+  }
+  if (changed) ++_version;
+}
+
+bool World::Pack(Tile& tile) {
+  const TileMesh& m = *tile.mesh;
+  std::vector<float> conVerts;
+  std::vector<float> conRad;
+  std::vector<uint16_t> conFlags;
+  std::vector<uint8_t> conAreas, conDir;
+  std::vector<uint32_t> conIds;
+  for (const LinkDesc& l : tile.links) {
+    conVerts.insert(conVerts.end(), {l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z});
+    conRad.push_back(l.radius);
+    conFlags.push_back(AreaFlags(l.area));
+    conAreas.push_back(uint8_t(Clamp(l.area, 0, kAreaCount - 1)));
+    conDir.push_back(l.bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
+    conIds.push_back(l.id);
+  }
+  dtNavMeshCreateParams p{};
+  p.verts = m.verts.data();
+  p.vertCount = m.vertCount;
+  p.polys = m.polys.data();
+  p.polyFlags = m.flags.data();
+  p.polyAreas = m.areas.data();
+  p.polyCount = m.polyCount;
+  p.nvp = m.nvp;
+  p.detailMeshes = m.detailMeshes.data();
+  p.detailVerts = m.detailVerts.data();
+  p.detailVertsCount = int(m.detailVerts.size() / 3);
+  p.detailTris = m.detailTris.data();
+  p.detailTriCount = int(m.detailTris.size() / 4);
+  p.offMeshConVerts = conVerts.data();
+  p.offMeshConRad = conRad.data();
+  p.offMeshConFlags = conFlags.data();
+  p.offMeshConAreas = conAreas.data();
+  p.offMeshConDir = conDir.data();
+  p.offMeshConUserID = conIds.data();
+  p.offMeshConCount = int(tile.links.size());
+  p.tileX = m.x;
+  p.tileY = m.y;
+  p.tileLayer = tile.layer;
+  std::copy(m.bmin, m.bmin + 3, p.bmin);
+  std::copy(m.bmax, m.bmax + 3, p.bmax);
+  p.walkableHeight = m.walkableHeight;
+  p.walkableRadius = m.walkableRadius;
+  p.walkableClimb = m.walkableClimb;
+  p.cs = kCellSize;
+  p.ch = kCellHeight;
+  p.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  ++_packCount;
+  if (!dtCreateNavMeshData(&p, &data, &size)) {
+    _log.Warning("navigation: could not pack a tile of a surface");
+    return false;
+  }
+  if (dtStatusFailed(_mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, &tile.ref))) {
+    dtFree(data);
+    tile.ref = 0;
+    _log.Warning("navigation: the navigation mesh is full; a surface tile was left out");
+    return false;
+  }
+  return true;
+}
+
+void World::Unpack(Tile& tile) {
+  if (tile.ref) _mesh->removeTile(tile.ref, nullptr, nullptr);
+  tile.ref = 0;
+}
+
+std::optional<NavHit> World::Nearest(Vector3 point, float radius, uint16_t includeFlags) const {
+  if (!(radius >= 0) || !std::isfinite(point.x + point.y + point.z)) return std::nullopt;
+  dtQueryFilter filter;
+  filter.setIncludeFlags(includeFlags);
+  const float r = std::min(radius, 1e4f);
+  const float extents[3] = {r, r, r};
+  dtPolyRef ref = 0;
+  float nearest[3];
+  if (dtStatusFailed(_query->findNearestPoly(F3(point), extents, &filter, &ref, nearest)) || !ref)
+    return std::nullopt;
+  NavHit hit{ToVector(nearest), 0, 0};
+  hit.distance = Vector3::Distance(point, hit.position);
+  if (hit.distance > radius) return std::nullopt;
+  unsigned char area = 0;
+  _mesh->getPolyArea(ref, &area);
+  hit.area = area;
+  return hit;
+}
+
+std::vector<Vector3> World::FindPath(Vector3 from, Vector3 to, uint16_t includeFlags) const {
+  dtQueryFilter filter;
+  filter.setIncludeFlags(includeFlags);
+  dtPolyRef startRef = 0, endRef = 0;
+  float start[3], end[3];
+  if (dtStatusFailed(_query->findNearestPoly(F3(from), kPathSnap, &filter, &startRef, start)) || !startRef ||
+      dtStatusFailed(_query->findNearestPoly(F3(to), kPathSnap, &filter, &endRef, end)) || !endRef)
+    return {};
+  dtPolyRef polys[kMaxPathPolys];
+  int count = 0;
+  if (dtStatusFailed(_query->findPath(startRef, endRef, start, end, &filter, polys, &count, kMaxPathPolys)) ||
+      count == 0)
+    return {};
+  if (polys[count - 1] != endRef) _query->closestPointOnPoly(polys[count - 1], end, end, nullptr);
+  std::vector<float> corners(kMaxPathPolys * 3);
+  int cornerCount = 0;
+  if (dtStatusFailed(_query->findStraightPath(start, end, polys, count, corners.data(), nullptr, nullptr,
+                                              &cornerCount, kMaxPathPolys)))
+    return {};
+  std::vector<Vector3> path;
+  for (int i = 0; i < cornerCount; ++i) path.push_back(ToVector(&corners[i * 3]));
+  return path;
+}
+
+dtPolyRef World::NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const {
+  dtPolyRef ref = 0;
+  float nearest[3];
+  if (dtStatusFailed(_query->findNearestPoly(F3(point), _crowd->getQueryHalfExtents(), &filter, &ref, nearest)))
+    return 0;
+  if (ref) onMesh = ToVector(nearest);
+  return ref;
+}
+
+bool World::LinkEnds(dtPolyRef from, dtPolyRef link, Vector3& start, Vector3& end, uint32_t& id) const {
+  float a[3], b[3];
+  if (dtStatusFailed(_mesh->getOffMeshConnectionPolyEndPoints(from, link, a, b))) return false;
+  const dtOffMeshConnection* con = _mesh->getOffMeshConnectionByRef(link);
+  if (!con) return false;
+  start = ToVector(a);
+  end = ToVector(b);
+  id = con->userId;
+  return true;
+}
+
+int World::FilterFor(int areaMask) {
+  auto it = std::find(_filterMasks.begin(), _filterMasks.end(), areaMask);
+  if (it != _filterMasks.end()) return int(it - _filterMasks.begin());
+  if (_filterMasks.size() >= DT_CROWD_MAX_QUERY_FILTER_TYPE) {
+    _log.Warning("navigation: more than 16 different agent area masks; using all areas");
+    return 0;
+  }
+  _filterMasks.push_back(areaMask);
+  _crowd->getEditableFilter(int(_filterMasks.size() - 1))->setIncludeFlags(MaskFlags(areaMask));
+  return int(_filterMasks.size() - 1);
+}
+
+}  // namespace platform::detour

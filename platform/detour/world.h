@@ -1,0 +1,88 @@
+#pragma once
+// The navigation world of one agent type: a tiled Detour mesh holding the tiles of the active
+// surfaces (several surfaces over the same ground stack as layers), the links packed into the
+// tile their start lies on, the queries, and the crowd of agents walking it.
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/detour/bake.h"
+#include "platform/log.h"
+#include "platform/navigation.h"
+
+namespace platform::detour {
+
+struct LinkDesc {
+  uint32_t id = 0;  // the core's number for the link component
+  Vector3 start, end;
+  float radius = 0.5f;
+  int area = kJumpArea;
+  bool bidirectional = true;
+  friend bool operator==(const LinkDesc&, const LinkDesc&) = default;
+};
+
+class World {
+ public:
+  explicit World(Log& log);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  /// Adds the surface's tiles, without links until the next SetLinks. The baked data must
+  /// outlive its membership.
+  void AddSurface(uint64_t surface, const BakedSurface& baked);
+  void RemoveSurface(uint64_t surface);
+  /// The active links; only tiles whose links changed are packed again.
+  void SetLinks(std::span<const LinkDesc> links);
+  /// Bumped by every change of the mesh.
+  uint64_t version() const { return _version; }
+  /// Tiles packed since the world was made (tests and benchmarks watch rebuilds with it).
+  uint64_t packCount() const { return _packCount; }
+
+  std::optional<NavHit> Nearest(Vector3 point, float radius, uint16_t includeFlags) const;
+  std::vector<Vector3> FindPath(Vector3 from, Vector3 to, uint16_t includeFlags) const;
+  /// Nearest polygon within the crowd's placement box, and the point on it.
+  dtPolyRef NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const;
+  /// Ends of a link polygon entered from 'from', and the link's id.
+  bool LinkEnds(dtPolyRef from, dtPolyRef link, Vector3& start, Vector3& end, uint32_t& id) const;
+
+  dtCrowd& crowd() { return *_crowd; }
+  /// The crowd's filter slot for an area mask.
+  int FilterFor(int areaMask);
+
+ private:
+  struct Tile {
+    uint64_t surface;
+    const TileMesh* mesh;
+    int layer;
+    dtTileRef ref = 0;
+    std::vector<LinkDesc> links;
+  };
+  bool Pack(Tile& tile);
+  void Unpack(Tile& tile);
+
+  Log& _log;
+  dtNavMesh* _mesh = nullptr;
+  dtNavMeshQuery* _query = nullptr;
+  dtCrowd* _crowd = nullptr;
+  std::vector<Tile> _tiles;
+  std::vector<int> _filterMasks;
+  uint64_t _version = 1;
+  uint64_t _packCount = 0;
+};
+
+/// A point as the three floats Detour reads.
+struct F3 {
+  float v[3];
+  F3(Vector3 p) : v{p.x, p.y, p.z} {}
+  operator const float*() const { return v; }
+};
+inline Vector3 ToVector(const float* p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace platform::detour

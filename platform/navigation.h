@@ -1,0 +1,203 @@
+#pragma once
+// Navigation: walkable surfaces baked from the geometry below them, links between surfaces,
+// agents that walk the result, and queries on it.
+//
+// Each agent type has a navigation world of its own, made of the active surfaces and links
+// of that type. Surfaces and links join when their object becomes active and leave when it
+// stops being active; the world catches up once per frame, and before any query.
+//
+// Agents move in the navigation service's frame update, after the components' per-frame
+// step. An agent with automatic link traversal switched off stops on a link it reaches
+// (isOnOffMeshLink) until game code has moved it across and calls CompleteOffMeshLink.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+namespace detour {
+class NavigationCore;
+}
+
+/// Area numbers; "Walkable" 0, "Not Walkable" 1 (never walked), "Jump" 2. Areas 0..15.
+inline constexpr int kWalkableArea = 0;
+inline constexpr int kNotWalkableArea = 1;
+inline constexpr int kJumpArea = 2;
+inline constexpr int kAreaCount = 16;
+/// Area mask admitting every area.
+inline constexpr int kAllAreas = -1;
+
+/// Working state that a copied component starts afresh with instead of sharing.
+template <class T>
+struct FreshOnCopy {
+  T value{};
+  FreshOnCopy() = default;
+  FreshOnCopy(const FreshOnCopy&) {}
+  FreshOnCopy& operator=(const FreshOnCopy&) { return *this; }
+};
+
+/// Which part of the navigation a query may use.
+struct NavQueryFilter {
+  int areaMask = kAllAreas;  // bit i admits area i
+  int agentTypeID = 0;       // the world searched
+};
+
+/// A point found on the navigation mesh.
+struct NavHit {
+  Vector3 position;
+  float distance = 0;  // m, from the query point
+  int area = 0;
+};
+
+class NavLink;
+
+/// The link an agent stands on, in its direction of travel.
+struct OffMeshLinkData {
+  bool valid = false;
+  Vector3 startPos;  // on the mesh, where the agent left it
+  Vector3 endPos;    // on the mesh, where the agent lands
+  Ref<NavLink> link;
+};
+
+/// A walkable surface: bakes the geometry of every GeometrySource in its object's subtree
+/// (including its own object) the first time it becomes active.
+class NavSurface : public Component {
+ public:
+  int agentTypeID = 0;
+  int defaultArea = kWalkableArea;  // area of every polygon, 0..15
+  float agentRadius = 0.5f;  // m, walkable area keeps this far from walls [0, 5]
+  float agentHeight = 2.0f;  // m, lowest ceiling walked under [0.15, 10]
+  float agentClimb = 0.4f;   // m, highest step walked up [0, 5]
+  float agentSlope = 45.0f;  // degrees, steepest walkable incline [0, 90]
+
+  /// Bounds of the baked navigation data in the surface's own space (rotation and scale of
+  /// the surface included); zero before the first bake or when nothing was walkable.
+  Bounds navMeshDataBounds() const { return _state.value.bounds; }
+  bool isBaked() const { return _state.value.baked; }
+  /// Bakes again now, e.g. after the geometry below has changed.
+  void Bake();
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ private:
+  friend class detour::NavigationCore;
+  struct State {
+    Bounds bounds;
+    bool baked = false;
+  };
+  FreshOnCopy<State> _state;
+};
+
+/// A link between two points, usually on different surfaces; its start must lie on a surface
+/// of the same agent type, its end within reach of one.
+class NavLink : public Component {
+ public:
+  Vector3 startPoint;                  // m, in the link's own space
+  Vector3 endPoint{0, 0, 1};           // m, in the link's own space
+  bool bidirectional = true;
+  int area = kJumpArea;
+  float snapRadius = 0.5f;  // m, how far either end may lie from the mesh [> 0]
+  int agentTypeID = 0;
+
+  Vector3 startPosition() const { return transform().TransformPoint(startPoint); }
+  Vector3 endPosition() const { return transform().TransformPoint(endPoint); }
+
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+/// An agent walking the navigation world of its type. Its object's position is its pivot,
+/// baseOffset above the mesh; moving the object from code puts the agent there.
+class NavAgent : public Component {
+ public:
+  float speed = 3.5f;            // m/s, top speed [>= 0]
+  float angularSpeed = 120.0f;   // degrees/s, turn rate towards the walking direction
+  float acceleration = 8.0f;     // m/s^2, largest change of velocity [> 0]
+  float stoppingDistance = 0.0f; // m, braking starts this close to the destination
+  float radius = 0.5f;           // m [> 0]
+  float height = 2.0f;           // m [> 0]
+  float baseOffset = 0.0f;       // m, pivot height above the mesh
+  int agentTypeID = 0;
+  int areaMask = kAllAreas;      // areas the agent may walk
+  bool autoTraverseOffMeshLink = true;
+  bool obstacleAvoidance = true; // steer around other agents
+  /// While true the agent brakes and holds, keeping its path.
+  bool isStopped = false;
+
+  /// Asks for a path to the nearest walkable point of target; false while the agent is not
+  /// active.
+  bool SetDestination(Vector3 target);
+  /// The last destination asked for; the agent's position when there is none.
+  Vector3 destination() const;
+  /// A destination is set but its path is not computed yet.
+  bool pathPending() const { return _state.value.pathPending; }
+  /// Walking a path; false once arrived (and while braking after arrival).
+  bool hasPath() const { return _state.value.hasPath; }
+  Vector3 velocity() const { return _state.value.velocity; }
+  bool isOnNavMesh() const { return _state.value.onNavMesh; }
+  bool isOnOffMeshLink() const { return _state.value.link.valid; }
+  OffMeshLinkData currentOffMeshLinkData() const { return _state.value.link; }
+  /// Length of path still ahead (m); infinite while there is no path.
+  float remainingDistance() const { return _state.value.remainingDistance; }
+
+  /// Puts the agent at the link's end and goes on along its path; nothing off a link.
+  void CompleteOffMeshLink();
+  /// Moves the agent to the nearest walkable point of position, dropping its path.
+  bool Warp(Vector3 position);
+  void ResetPath();
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class detour::NavigationCore;
+  struct State {
+    int slot = -1;  // in the navigation service, while enabled
+    Vector3 destination;
+    bool hasDestination = false;
+    bool pathPending = false;
+    bool hasPath = false;
+    bool onNavMesh = false;
+    Vector3 velocity;
+    float remainingDistance = INFINITY;
+    OffMeshLinkData link;
+  };
+  FreshOnCopy<State> _state;
+};
+
+/// The navigation service: engine.Service<Navigation>().
+class Navigation final : public Subsystem {
+ public:
+  explicit Navigation(Engine& engine);
+  ~Navigation() override;
+  Navigation(const Navigation&) = delete;
+  Navigation& operator=(const Navigation&) = delete;
+
+  /// Area number for "Walkable", "Not Walkable" or "Jump"; -1 for an unknown name.
+  static int GetAreaFromName(std::string_view name);
+
+  /// Nearest point of the mesh within radius of point, or none.
+  std::optional<NavHit> SamplePosition(Vector3 point, float radius, NavQueryFilter filter = {});
+  /// Corner points of the shortest path between the mesh points nearest to from and to
+  /// (ending as close to to as the mesh allows); empty when from is not near the mesh.
+  std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
+
+  /// Brings the worlds up to date with the surfaces and links switched on and off since.
+  void Refresh();
+  void FrameUpdate(float deltaTime) override;
+
+  detour::NavigationCore& core() { return *_core; }
+
+ private:
+  std::unique_ptr<detour::NavigationCore> _core;
+};
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// The player's walk: a requester computes a path over the player's walkway (the navigation
+// surfaces of its agent type) and hands it to the follower on the same object, which moves
+// the object along it while its movement switch is on.
+
+#include <cmath>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/navigation.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+/// Walks its object along a path of corner points at a steady speed, turning towards where it
+/// goes.
+class PathFollower : public Component {
+ public:
+  float speed = 3.0f;           // m/s [>= 0]
+  float angularSpeed = 360.0f;  // degrees/s, turn rate towards the walking direction
+  /// The movement switch: while false the follower holds its place on the path.
+  bool canMove = true;
+
+  /// Replaces the path; an empty one clears it.
+  void SetPath(std::vector<Vector3> corners);
+  bool hasPath() const { return !_state.value.corners.empty(); }
+  /// Length of path still ahead (m); infinite while there is no path.
+  float remainingDistance() const;
+  bool reachedEndOfPath() const { return hasPath() && _state.value.next >= _state.value.corners.size(); }
+
+  void OnFrame() override;
+
+ private:
+  struct State {
+    std::vector<Vector3> corners;
+    size_t next = 0;  // corner walked towards
+  };
+  FreshOnCopy<State> _state;
+};
+
+/// Computes paths over the player's walkway for the follower on the same object.
+class PathRequester : public Component {
+ public:
+  int agentTypeID = 1;            // surfaces of this agent type form the walkway
+  int areaMask = kAllAreas;
+
+  /// Computes the path from start to end at once and hands it to the follower; false (and
+  /// the follower's path cleared) when there is none.
+  bool StartPath(Vector3 start, Vector3 end);
+};
+
+}  // namespace platform

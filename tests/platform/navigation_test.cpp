@@ -1,0 +1,350 @@
+#include "platform/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/detour/core.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "tests/platform/box_geometry.h"
+
+namespace platform {
+namespace {
+
+using testing::AddBox;
+
+constexpr float kDt = Engine::kHeadlessDeltaTime;
+
+class NavigationTest : public ::testing::Test {
+ protected:
+  NavigationTest() {
+    engine.log().SetEcho(false);
+    engine.log().AddListener([this](LogLevel level, std::string_view text) {
+      if (level != LogLevel::Line) warnings.emplace_back(text);
+    });
+  }
+
+  /// A walkable surface over one box whose top lies at topY.
+  NavSurface& AddSurface(Vector3 size, float x, float topY, float z, int agentType = 0) {
+    GameObject& box = AddBox(engine.scene(), size, x, topY, z);
+    NavSurface& surface = box.AddComponent<NavSurface>();
+    surface.agentTypeID = agentType;
+    return surface;
+  }
+  NavLink& AddLink(Vector3 start, Vector3 end) {
+    NavLink& link = engine.scene().CreateObject("Link").AddComponent<NavLink>();
+    link.startPoint = start;
+    link.endPoint = end;
+    return link;
+  }
+  NavAgent& AddAgent(Vector3 at) {
+    GameObject& o = engine.scene().CreateObject("Insect");
+    o.transform().SetPosition(at);
+    return o.AddComponent<NavAgent>();
+  }
+  Navigation& nav() { return engine.Service<Navigation>(); }
+  uint64_t packs() { return nav().core().FindWorld(0)->packCount(); }
+
+  Engine engine;
+  std::vector<std::string> warnings;
+};
+
+// --- agents ---------------------------------------------------------------------------------
+
+struct ArrivalCase {
+  float speed, stoppingDistance, radius;
+};
+
+class AgentArrival : public NavigationTest, public ::testing::WithParamInterface<ArrivalCase> {};
+
+TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
+  const ArrivalCase c = GetParam();
+  AddSurface({30, 1, 30}, 0, 0, 0);
+  NavAgent& agent = AddAgent({-8, 0, 0});
+  agent.speed = c.speed;
+  agent.stoppingDistance = c.stoppingDistance;
+  agent.radius = c.radius;
+  const Vector3 goal{8, 0, 2};
+  ASSERT_TRUE(agent.SetDestination(goal));
+  EXPECT_TRUE(agent.pathPending());
+
+  bool sawWalking = false, sawArrivalFrame = false;
+  float lastBrakingSpeed = INFINITY;
+  int frame = 0;
+  for (; frame < 60 * 20; ++frame) {
+    engine.Step(kDt);
+    const float speed = agent.velocity().magnitude();
+    if (agent.hasPath()) {
+      sawWalking = true;
+      EXPECT_LE(speed, c.speed + 1e-3f);
+      continue;
+    }
+    if (!sawWalking || agent.pathPending()) continue;
+    // After arrival the speed only falls, smoothly.
+    EXPECT_LE(speed, lastBrakingSpeed + 1e-4f) << "frame " << frame;
+    lastBrakingSpeed = speed;
+    if (speed >= 0.05f && speed <= 0.1f && agent.isOnNavMesh()) sawArrivalFrame = true;
+    if (speed == 0) break;
+  }
+  EXPECT_TRUE(sawWalking);
+  EXPECT_TRUE(sawArrivalFrame) << "no frame without a path at a speed within 0.05..0.1";
+  EXPECT_EQ(agent.velocity().magnitude(), 0.0f);
+  EXPECT_LT(Vector3::Distance(agent.transform().position(), goal), c.stoppingDistance + 0.2f);
+  EXPECT_FALSE(agent.hasPath());
+  // Facing the way it walked.
+  EXPECT_GT(Vector3::Dot(agent.transform().forward(), (goal - Vector3{-8, 0, 0}).normalized()), 0.9f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, AgentArrival,
+                         ::testing::Values(ArrivalCase{3.5f, 0.0f, 0.5f}, ArrivalCase{1.5f, 0.0f, 0.5f},
+                                           ArrivalCase{6.0f, 1.0f, 0.3f}));
+
+TEST_F(NavigationTest, AgentBaseOffsetHoldsThePivotAboveTheMesh) {
+  AddSurface({20, 1, 20}, 0, 1, 0);
+  NavAgent& agent = AddAgent({0, 1.5f, 0});
+  agent.baseOffset = 0.5f;
+  agent.SetDestination({3, 1, 0});
+  for (int i = 0; i < 120; ++i) engine.Step(kDt);
+  EXPECT_TRUE(agent.isOnNavMesh());
+  EXPECT_NEAR(agent.transform().position().y, 1.5f, 0.06f);
+}
+
+// Two floors 1 m apart joined by one link; the agent walks from the low one to the high one.
+class LinkTest : public NavigationTest {
+ protected:
+  void SetUp() override {
+    AddSurface({8, 1, 8}, -6, 0, 0);
+    AddSurface({8, 1, 8}, 6, 1, 0);
+    link = &AddLink({-3, 0, 0}, {3, 1, 0});
+    agent = &AddAgent({-8, 0, 0});
+  }
+  NavLink* link = nullptr;
+  NavAgent* agent = nullptr;
+  const Vector3 goal{8, 1, 0};
+};
+
+TEST_F(LinkTest, ManualTraversalWaitsOnTheLinkUntilCompleted) {
+  agent->autoTraverseOffMeshLink = false;
+  agent->SetDestination(goal);
+  int frame = 0;
+  while (!agent->isOnOffMeshLink() && frame++ < 600) engine.Step(kDt);
+  ASSERT_TRUE(agent->isOnOffMeshLink());
+  const OffMeshLinkData data = agent->currentOffMeshLinkData();
+  EXPECT_LT(Vector3::Distance(data.startPos, {-3, 0, 0}), 0.1f);
+  EXPECT_LT(Vector3::Distance(data.endPos, {3, 1, 0}), 0.1f);
+  EXPECT_EQ(data.link.get(), link);
+
+  const Vector3 waitingAt = agent->transform().position();
+  for (int i = 0; i < 120; ++i) engine.Step(kDt);
+  EXPECT_TRUE(agent->isOnOffMeshLink());
+  EXPECT_TRUE(agent->hasPath());
+  EXPECT_EQ(agent->velocity(), Vector3::zero());
+  EXPECT_EQ(agent->transform().position(), waitingAt);
+
+  // Game code carries it across, then hands it back.
+  agent->transform().SetPosition({1, 2, 0});
+  for (int i = 0; i < 10; ++i) engine.Step(kDt);
+  EXPECT_EQ(agent->transform().position(), Vector3(1, 2, 0));
+  agent->CompleteOffMeshLink();
+  EXPECT_FALSE(agent->isOnOffMeshLink());
+  EXPECT_LT(Vector3::Distance(agent->transform().position(), data.endPos), 1e-3f);
+
+  frame = 0;
+  do engine.Step(kDt);
+  while ((agent->hasPath() || agent->pathPending()) && frame++ < 600);
+  EXPECT_LT(Vector3::Distance(agent->transform().position(), goal), 0.2f);
+  EXPECT_FALSE(agent->isOnOffMeshLink());
+}
+
+TEST_F(LinkTest, AutomaticTraversalCrossesAlone) {
+  agent->SetDestination(goal);
+  bool crossed = false;
+  int frame = 0;
+  do {
+    engine.Step(kDt);
+    crossed = crossed || agent->isOnOffMeshLink();
+  } while ((agent->hasPath() || agent->pathPending()) && frame++ < 900);
+  EXPECT_TRUE(crossed);
+  EXPECT_LT(Vector3::Distance(agent->transform().position(), goal), 0.2f);
+}
+
+TEST_F(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
+  link->gameObject().SetActive(false);
+  agent->SetDestination(goal);
+  for (int i = 0; i < 600 && (agent->hasPath() || agent->pathPending()); ++i) engine.Step(kDt);
+  // The path ends at the edge of the low floor.
+  EXPECT_LT(agent->transform().position().x, -1.5f);
+  EXPECT_FALSE(agent->isOnOffMeshLink());
+}
+
+TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
+  AddSurface({20, 1, 20}, 0, 0, 0);
+  NavAgent& a = AddAgent({-5, 0, 0});
+  NavAgent& b = AddAgent({-5, 0, 3});
+  a.SetDestination({5, 0, 0});
+  b.SetDestination({5, 0, 3});
+  for (int i = 0; i < 30; ++i) engine.Step(kDt);
+  ASSERT_TRUE(a.hasPath());
+
+  a.gameObject().SetActive(false);
+  EXPECT_FALSE(a.isOnNavMesh());
+  EXPECT_FALSE(a.hasPath());
+  EXPECT_FALSE(a.SetDestination({0, 0, 0}));
+  const Vector3 parked = a.transform().position();
+  engine.scene().Destroy(b.gameObject());
+  for (int i = 0; i < 30; ++i) engine.Step(kDt);
+  EXPECT_EQ(a.transform().position(), parked);
+
+  a.gameObject().SetActive(true);
+  engine.Step(kDt);
+  EXPECT_TRUE(a.isOnNavMesh());
+  EXPECT_FALSE(a.hasPath());
+  EXPECT_TRUE(a.SetDestination({5, 0, 0}));
+}
+
+TEST_F(NavigationTest, PausedFramesLeaveAgentsStill) {
+  AddSurface({20, 1, 20}, 0, 0, 0);
+  NavAgent& agent = AddAgent({-5, 0, 0});
+  agent.SetDestination({5, 0, 0});
+  for (int i = 0; i < 30; ++i) engine.Step(kDt);
+  const Vector3 at = agent.transform().position();
+  engine.time().timeScale = 0;
+  for (int i = 0; i < 30; ++i) engine.Step(kDt);
+  EXPECT_EQ(agent.transform().position(), at);
+}
+
+// --- surfaces and queries -------------------------------------------------------------------
+
+TEST_F(NavigationTest, SwitchingSurfacesAndLinksRepacksOnlyWhatChanged) {
+  // One navigation tile each.
+  NavSurface& low = AddSurface({8, 1, 8}, -6, 0, 6);
+  NavSurface& high = AddSurface({8, 1, 8}, 6, 1, 6);
+  NavLink& link = AddLink({-3, 0, 6}, {3, 1, 6});
+  const NavQueryFilter all{};
+  ASSERT_TRUE(nav().SamplePosition({6, 1, 6}, 0.5f, all));
+  const uint64_t before = packs();
+
+  high.gameObject().SetActive(false);
+  EXPECT_FALSE(nav().SamplePosition({6, 1, 6}, 0.5f, all)) << "a switched-off surface is still found";
+  EXPECT_TRUE(nav().SamplePosition({-6, 0, 6}, 0.5f, all));
+  EXPECT_EQ(packs(), before) << "the low floor was packed again though it did not change";
+
+  high.gameObject().SetActive(true);
+  EXPECT_TRUE(nav().SamplePosition({6, 1, 6}, 0.5f, all));
+  EXPECT_EQ(packs(), before + 1);
+
+  link.gameObject().SetActive(false);
+  nav().Refresh();
+  EXPECT_EQ(packs(), before + 2) << "only the tile holding the link's start changes";
+  EXPECT_TRUE(high.isBaked());
+  EXPECT_TRUE(low.isBaked());
+}
+
+struct SampleCase {
+  const char* what;
+  Vector3 point;
+  float radius;
+  NavQueryFilter filter;
+  bool found;
+};
+
+TEST_F(NavigationTest, NearestPointRespectsRadiusAndFilter) {
+  AddSurface({10, 1, 10}, 0, 0, 0);
+  NavSurface& jump = AddSurface({4, 1, 4}, 20, 0, 0);
+  jump.defaultArea = kJumpArea;
+  NavSurface& blocked = AddSurface({4, 1, 4}, -20, 0, 0);
+  blocked.defaultArea = kNotWalkableArea;
+  const SampleCase cases[] = {
+      {"on the floor", {1, 0, 1}, 0.1f, {}, true},
+      {"3 m above, radius 2", {0, 3, 0}, 2.0f, {}, false},
+      {"3 m above, radius 3.2", {0, 3, 0}, 3.2f, {}, true},
+      {"1.5 m beside the walkable edge, radius 1", {6, 0, 0}, 1.0f, {}, false},
+      {"1.5 m beside the walkable edge, radius 2", {6, 0, 0}, 2.0f, {}, true},
+      {"walkable only excludes the jump area", {20, 0, 0}, 0.5f, {1 << kWalkableArea, 0}, false},
+      {"jump area admitted", {20, 0, 0}, 0.5f, {1 << kJumpArea, 0}, true},
+      {"not walkable is never found", {-20, 0, 0}, 1.0f, {}, false},
+      {"other agent type", {1, 0, 1}, 1.0f, {kAllAreas, 3}, false},
+      {"negative radius", {1, 0, 1}, -1.0f, {}, false},
+  };
+  for (const SampleCase& c : cases) {
+    std::optional<NavHit> hit = nav().SamplePosition(c.point, c.radius, c.filter);
+    EXPECT_EQ(hit.has_value(), c.found) << c.what;
+    if (hit) {
+      EXPECT_LE(hit->distance, c.radius) << c.what;
+    }
+  }
+  std::optional<NavHit> above = nav().SamplePosition({0, 3, 0}, 3.2f);
+  ASSERT_TRUE(above);
+  EXPECT_NEAR(above->position.y, 0, 0.06f);
+  EXPECT_NEAR(above->distance, 3, 0.06f);
+  EXPECT_EQ(nav().SamplePosition({20, 0, 0}, 0.5f)->area, kJumpArea);
+}
+
+TEST_F(NavigationTest, BakedBoundsAreInTheSurfacesOwnSpace) {
+  NavSurface& surface = AddSurface({6, 1, 4}, 10, 2, -5);
+  nav().Refresh();
+  ASSERT_TRUE(surface.isBaked());
+  const Bounds b = surface.navMeshDataBounds();
+  // The box's top face, 0.5 m in from each edge for the agent's radius.
+  EXPECT_NEAR(b.center.x, 0, 0.15f);
+  EXPECT_NEAR(b.center.z, 0, 0.15f);
+  EXPECT_NEAR(b.center.y - b.extents.y, 0.5f, 0.1f);
+  EXPECT_NEAR(b.extents.x, 2.5f, 0.15f);
+  EXPECT_NEAR(b.extents.z, 1.5f, 0.15f);
+}
+
+TEST_F(NavigationTest, SurfaceWithNothingWalkableWarnsAndStaysOut) {
+  GameObject& empty = engine.scene().CreateObject("Empty");
+  NavSurface& surface = empty.AddComponent<NavSurface>();
+  nav().Refresh();
+  EXPECT_TRUE(surface.isBaked());
+  EXPECT_EQ(surface.navMeshDataBounds().extents, Vector3::zero());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("/Empty"), std::string::npos) << warnings[0];
+}
+
+TEST_F(NavigationTest, AreaNumbersByName) {
+  EXPECT_EQ(Navigation::GetAreaFromName("Walkable"), 0);
+  EXPECT_EQ(Navigation::GetAreaFromName("Not Walkable"), 1);
+  EXPECT_EQ(Navigation::GetAreaFromName("Jump"), 2);
+  EXPECT_EQ(Navigation::GetAreaFromName("walkable"), -1);
+}
+
+// --- data files -----------------------------------------------------------------------------
+
+class RecordingContext : public DecodeContext {
+ public:
+  void Error(const DataValue&, std::string message) override { errors.push_back(std::move(message)); }
+  void ResolveObject(const DataValue&, std::function<void(GameObject&)>) override {}
+  std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue&) override { return nullptr; }
+  std::shared_ptr<const Prefab> LoadPrefab(const DataValue&) override { return nullptr; }
+  std::vector<std::string> errors;
+};
+
+TEST_F(NavigationTest, ComponentsDecodeFromDataFiles) {
+  for (const char* name : {"NavSurface", "NavLink", "NavAgent", "PathRequester", "PathFollower"})
+    EXPECT_NE(Registry::Global().Find(name), nullptr) << name;
+
+  GameObject& o = engine.scene().CreateObject("Insect");
+  o.SetActive(false);
+  NavAgent& agent = o.AddComponent<NavAgent>();
+  RecordingContext ctx;
+  DataValue fields = DataValue::Object({{"speed", DataValue::Number(2.5)},
+                                        {"baseOffset", DataValue::Number(0.25)},
+                                        {"autoTraverseOffMeshLink", DataValue::Bool(false)},
+                                        {"agentTypeID", DataValue::Number(0)}});
+  EXPECT_TRUE(DecodeRecord(*Registry::Global().Find<NavAgent>(), static_cast<Component*>(&agent), fields, ctx));
+  EXPECT_EQ(agent.speed, 2.5f);
+  EXPECT_EQ(agent.baseOffset, 0.25f);
+  EXPECT_FALSE(agent.autoTraverseOffMeshLink);
+
+  NavLink& link = o.AddComponent<NavLink>();
+  DataValue bad = DataValue::Object({{"endPoint", DataValue::String("far")}, {"width", DataValue::Number(1)}});
+  EXPECT_FALSE(DecodeRecord(*Registry::Global().Find<NavLink>(), static_cast<Component*>(&link), bad, ctx));
+  EXPECT_EQ(ctx.errors.size(), 2u);
+}
+
+}  // namespace
+}  // namespace platform
