@@ -7,18 +7,31 @@
 
 namespace platform {
 
+namespace {
+thread_local std::vector<Engine*> g_liveEngines;  // construction order
+}  // namespace
+
+Engine* Engine::Current() {
+  if (g_liveEngines.empty() || g_liveEngines.back()->_shuttingDown) return nullptr;
+  return g_liveEngines.back();
+}
+
 Engine::Engine(uint32_t seed)
     : _random(seed),
       _routines(_time),
       _tweens(std::make_unique<TweenService>(*this)),
-      _scene(std::make_unique<Scene>(*this)) {}
+      _scene(std::make_unique<Scene>(*this)) {
+  g_liveEngines.push_back(this);
+}
 
 Engine::~Engine() {
+  _shuttingDown = true;
   _scene.reset();
   _tweens.reset();
   _subsystems.clear();
   while (!_serviceOrder.empty()) _serviceOrder.pop_back();
   _services.clear();
+  std::erase(g_liveEngines, this);
 }
 
 void Engine::AddSubsystem(Subsystem& subsystem) {

@@ -1,0 +1,5 @@
+#include "enemies/dead_insect.h"
+
+#include "platform/registry.h"
+
+SLING_COMPONENT(DeadInsect) {}

@@ -1,0 +1,5 @@
+#include "enemies/insect.h"
+
+#include "platform/registry.h"
+
+SLING_COMPONENT(Insect) {}

@@ -1,0 +1,5 @@
+#include "enemies/insect_base.h"
+
+#include "platform/registry.h"
+
+SLING_COMPONENT(InsectBase) {}

@@ -1,0 +1,96 @@
+#include "flow/currency_manager.h"
+
+#include <string>
+#include <string_view>
+
+#include "flow/checked.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/registry.h"
+#include "ui/ui_manager.h"
+
+namespace {
+constexpr std::string_view kPrimaryCurrency = "primaryCurrency";
+constexpr std::string_view kSecondaryCurrency = "secondaryCurrency";
+constexpr int kPayoutLowest = 750;   // coins, included
+constexpr int kPayoutBeyond = 2500;  // coins, excluded
+}  // namespace
+
+void CurrencyManager::OnFirstFrame() { LoadCurrencies(); }
+
+void CurrencyManager::LoadCurrencies() {
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  primaryCurrency = prefs.GetInt(kPrimaryCurrency, 0);
+  ShowPrimary();
+  secondaryCurrency = prefs.GetInt(kSecondaryCurrency, 0);
+  ShowSecondary();
+}
+
+void CurrencyManager::AddCurrency(CurrencyTypes currencyType, int amount) {
+  if (int* counter = Counter(currencyType))
+    // Wraps like a 32-bit counter instead of overflowing.
+    SetCurrency(currencyType, static_cast<int>(int64_t{*counter} + amount));
+}
+
+void CurrencyManager::ResetCurrency(CurrencyTypes currencyType) { SetCurrency(currencyType, 0); }
+
+void CurrencyManager::GainPrimaryCurrency() {
+  int gained = engine().random().Range(kPayoutLowest, kPayoutBeyond);
+  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+    if (auto* text = Checked(*this, ui->gainedCurrencyText, "UIManager.gainedCurrencyText"))
+      text->text = std::to_string(gained);
+  AddCurrency(CurrencyTypes::Primary, gained);
+}
+
+int* CurrencyManager::Counter(CurrencyTypes currencyType) {
+  switch (currencyType) {
+    case CurrencyTypes::Primary: return &primaryCurrency;
+    case CurrencyTypes::Secondary: return &secondaryCurrency;
+  }
+  return nullptr;
+}
+
+void CurrencyManager::SetCurrency(CurrencyTypes currencyType, int value) {
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  switch (currencyType) {
+    case CurrencyTypes::Primary:
+      primaryCurrency = value;
+      ShowPrimary();
+      prefs.SetInt(kPrimaryCurrency, primaryCurrency);
+      break;
+    case CurrencyTypes::Secondary:
+      secondaryCurrency = value;
+      ShowSecondary();
+      prefs.SetInt(kSecondaryCurrency, secondaryCurrency);
+      break;
+  }
+}
+
+void CurrencyManager::ShowPrimary() {
+  auto* ui = CheckedInstance<UIManager>(*this, "UIManager");
+  if (!ui) return;
+  for (auto& ref : ui->primaryCurrencyTextsList)
+    if (auto* text = Checked(*this, ref, "UIManager.primaryCurrencyTextsList"))
+      text->text = "$" + std::to_string(primaryCurrency);
+}
+
+void CurrencyManager::ShowSecondary() {
+  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+    if (auto* text = Checked(*this, ui->secondaryCurrencyText, "UIManager.secondaryCurrencyText"))
+      text->text = std::to_string(secondaryCurrency) + " Coins";
+}
+
+SLING_ENUM(CurrencyTypes, CurrencyManager::CurrencyTypes) {
+  type.Value("Primary", CurrencyManager::CurrencyTypes::Primary)
+      .Value("Secondary", CurrencyManager::CurrencyTypes::Secondary);
+}
+
+SLING_COMPONENT(CurrencyManager) {
+  using C = CurrencyManager;
+  type.Field("primaryCurrency", &C::primaryCurrency)
+      .Field("secondaryCurrency", &C::secondaryCurrency)
+      .Operation("LoadCurrencies", &C::LoadCurrencies)
+      .Operation("AddCurrency", &C::AddCurrency)
+      .Operation("ResetCurrency", &C::ResetCurrency)
+      .Operation("GainPrimaryCurrency", &C::GainPrimaryCurrency);
+}

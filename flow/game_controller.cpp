@@ -1,0 +1,71 @@
+#include "flow/game_controller.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+#include "flow/checked.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "player/camera_controller.h"
+#include "player/character_animation_controller.h"
+#include "player/fps_character.h"
+#include "player/fps_mode.h"
+#include "ui/ui_elements.h"
+#include "ui/ui_widgets.h"
+#include "weapon/gun.h"
+#include "weapon/sling_controller.h"
+#include "weapon/sling_crosshair.h"
+
+void GameController::OnCreate() {
+  auto& app = engine().app();
+  app.vSyncCount = 0;
+  app.targetFrameRate = 60;
+  app.multiTouchEnabled = false;
+}
+
+void GameController::OnFirstFrame() { LevelReset(); }
+
+void GameController::LevelReset() {
+  if (auto* gun = Checked(*this, fpsGun, "fpsGun")) gun->ReloadNoAnimation();
+}
+
+void GameController::OnFrame() {
+  // Weight 0.1 on the newest frame: the display starts high and settles over tens of frames.
+  deltaTime += (engine().time().deltaTime - deltaTime) * 0.1f;
+  UiText* text = fpsText.get();
+  if (!text) {
+    if (!_reportedNoFpsText) Checked(*this, fpsText, "fpsText");
+    _reportedNoFpsText = true;
+    return;
+  }
+  // Only a game paused from its very first frame has no average yet.
+  if (deltaTime <= 0) return;
+  text->text = fmt::format("FPS: {}", std::ceil(1.0 / deltaTime));
+}
+
+SLING_COMPONENT(GameController) {
+  using G = GameController;
+  type.Field("fpsCharacter", &G::fpsCharacter)
+      .Field("fpsCac", &G::fpsCac)
+      .Field("fpsMode", &G::fpsMode)
+      .Field("fpsCC", &G::fpsCC)
+      .Field("fpsVirtualCamera", &G::fpsVirtualCamera)
+      .Field("fpsRoadCamera", &G::fpsRoadCamera)
+      .Field("fpsUIElements", &G::fpsUIElements)
+      .Field("chestPosFps", &G::chestPosFps)
+      .Field("fpsGun", &G::fpsGun)
+      .Field("slingController", &G::slingController)
+      .Field("slingCrosshair", &G::slingCrosshair)
+      .Field("mainCamera", &G::mainCamera)
+      .Field("bloodParticle", &G::bloodParticle)
+      .Field("helpEmoji", &G::helpEmoji)
+      .Field("trail", &G::trail)
+      .Field("bullet", &G::bullet)
+      .Field("explosiveBullet", &G::explosiveBullet)
+      .Field("bulletShell", &G::bulletShell)
+      .Field("bulletHole", &G::bulletHole)
+      .Field("onFpsEvent", &G::onFpsEvent)
+      .Field("onTpsEvent", &G::onTpsEvent)
+      .Field("fpsText", &G::fpsText)
+      .Operation("LevelReset", &G::LevelReset);
+}

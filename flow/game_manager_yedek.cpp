@@ -1,0 +1,56 @@
+#include "flow/game_manager_yedek.h"
+
+#include <string_view>
+
+#include "flow/level_templates.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/registry.h"
+
+namespace {
+constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
+}  // namespace
+
+void GameManagerYedek::OnCreate() {
+  auto& app = engine().app();
+  app.vSyncCount = 0;
+  app.targetFrameRate = 60;
+  app.multiTouchEnabled = false;
+  currentLevelIndex = engine().Service<platform::PrefsStore>().GetInt(kLastLevelIndex, 0);
+}
+
+void GameManagerYedek::LoadLevel(int levelIndex) {
+  std::optional<LevelTemplate> level = FindLevelTemplate(engine(), levelIndex);
+  if (!level) return;
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  prefs.SetInt(kLastLevelIndex, level->levelNumber);
+  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 0);
+  if (platform::GameObject* old = currentLevel.get()) {
+    scene().Destroy(*old);
+    destroyLevelEvent.Invoke();
+  }
+  currentLevel = &scene().Instantiate(*level->prefab);
+  loadLevelEvent.Invoke();
+}
+
+void GameManagerYedek::GetLastLevel() { LoadLevel(currentLevelIndex); }
+
+void GameManagerYedek::WinState() {
+  winEvent.Invoke();
+  currentLevelIndex = NextLevelNumber(engine(), currentLevelIndex);
+  engine().Service<platform::PrefsStore>().SetInt(kLastLevelIndex, currentLevelIndex);
+}
+
+void GameManagerYedek::FailState() { failEvent.Invoke(); }
+
+SLING_COMPONENT(GameManagerYedek) {
+  using Y = GameManagerYedek;
+  type.Field("loadLevelEvent", &Y::loadLevelEvent)
+      .Field("destroyLevelEvent", &Y::destroyLevelEvent)
+      .Field("winEvent", &Y::winEvent)
+      .Field("failEvent", &Y::failEvent)
+      .Operation("LoadLevel", &Y::LoadLevel)
+      .Operation("GetLastLevel", &Y::GetLastLevel)
+      .Operation("WinState", &Y::WinState)
+      .Operation("FailState", &Y::FailState);
+}

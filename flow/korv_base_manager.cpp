@@ -1,0 +1,226 @@
+#include "flow/korv_base_manager.h"
+
+#include <string>
+
+#include "enemies/dead_insect.h"
+#include "flow/checked.h"
+#include "flow/game_controller.h"
+#include "flow/level_templates.h"
+#include "level/level_manager.h"
+#include "platform/analytics.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/registry.h"
+#include "platform/social.h"
+#include "platform/trace.h"
+#include "player/camera_controller.h"
+#include "player/fps_character.h"
+#include "player/fps_mode.h"
+#include "ui/ui_manager.h"
+#include "weapon/gun.h"
+#include "weapon/sling_controller.h"
+
+using platform::ProgressionStatus;
+
+namespace {
+constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
+constexpr std::string_view kPlayedLevelCount = "playedLevelCount";
+}  // namespace
+
+std::string_view GameStateName(KorvBaseManager::GameStates state) {
+  using enum KorvBaseManager::GameStates;
+  switch (state) {
+    case Main: return "Main";
+    case Fail: return "Fail";
+    case Win: return "Win";
+    case Pause: return "Pause";
+    case Play: return "Play";
+    case Walk: return "Walk";
+  }
+  return "Play";
+}
+
+void KorvBaseManager::ResetStatics() {
+  currentLevelIndex = 0;
+  currentLevel.reset();
+  deadInsectsList.clear();
+}
+
+void KorvBaseManager::OnCreate() {
+  auto& app = engine().app();
+  app.vSyncCount = 0;
+  app.targetFrameRate = 60;
+  app.multiTouchEnabled = false;
+  engine().Service<platform::SocialSdk>().Initialize();
+  engine().Service<platform::AnalyticsService>().Initialize();
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
+  playedLevelCount = prefs.GetInt(kPlayedLevelCount, 0);
+  ShowLevelText();
+  mainMenuEvent.Invoke();
+}
+
+void KorvBaseManager::LoadLevel(int levelIndex) { LoadLevelNumber(levelIndex); }
+
+bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
+  std::optional<LevelTemplate> level = FindLevelTemplate(engine(), levelIndex);
+  if (!level) {
+    MainMenuState();
+    mainMenuEvent.Invoke();
+    return false;
+  }
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  prefs.SetInt(kLastLevelIndex, level->levelNumber);
+  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
+  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager")) ui->ActivateExplosiveToggle(currentLevelIndex);
+  if (LevelManager* old = currentLevel.get()) {
+    // At once, so that the old level's stations and listeners are gone before the new one starts.
+    scene().DestroyImmediate(old->gameObject());
+    destroyLevelEvent.Invoke();
+  }
+  platform::GameObject& instance = scene().Instantiate(*level->prefab);
+  currentLevel = instance.GetComponent<LevelManager>();
+  if (!currentLevel)
+    engine().log().Error("KorvBaseManager: '" + LevelTemplatePath(level->levelNumber) +
+                         "' has no LevelManager on its root");
+  _isAttemptOver = false;
+  ResetPlayerForLevel();
+  ShowLevelText();
+  loadLevelEvent.Invoke();
+  PlayState();
+  engine().Service<platform::AnalyticsService>().SendProgression(
+      ProgressionStatus::Start, "LevelStarted_" + std::to_string(playedLevelCount));
+  engine().log().Line("Load Level");
+  return true;
+}
+
+void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Prefab> levelObj) {
+  if (LevelManager* old = currentLevel.get()) {
+    scene().Destroy(old->gameObject());
+    destroyLevelEvent.Invoke();
+  }
+  if (!levelObj) {
+    engine().log().Error("KorvBaseManager: LoadLevel was given no level template");
+    return;
+  }
+  platform::GameObject& instance = scene().Instantiate(*levelObj);
+  currentLevel = instance.GetComponent<LevelManager>();
+  if (!currentLevel)
+    engine().log().Error("KorvBaseManager: '" + levelObj->name() + "' has no LevelManager on its root");
+  _isAttemptOver = false;
+  if (auto* hub = CheckedInstance<GameController>(*this, "GameController")) {
+    if (auto* mode = Checked(*this, hub->fpsMode, "GameController.fpsMode")) mode->ResetMode();
+    if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->SetActive(true);
+  }
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  prefs.SetInt(kLastLevelIndex, currentLevelIndex);
+  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
+  ShowLevelText();
+  loadLevelEvent.Invoke();
+  PlayState();
+}
+
+void KorvBaseManager::GetLastLevel(bool isMainMenu) {
+  for (auto& corpse : deadInsectsList)
+    if (DeadInsect* dead = corpse.get()) scene().Destroy(dead->gameObject());
+  deadInsectsList.clear();
+  if (auto* hub = CheckedInstance<GameController>(*this, "GameController"))
+    if (auto* sling = Checked(*this, hub->slingController, "GameController.slingController"))
+      sling->ChangeSling(currentLevelIndex);
+  if (isMainMenu) {
+    MainMenuState();
+    mainMenuEvent.Invoke();
+    return;
+  }
+  if (!LoadLevelNumber(currentLevelIndex)) return;
+  if (LevelManager* level = currentLevel.get()) level->isLevelFinished = false;
+  gameplayEvent.Invoke();
+}
+
+bool KorvBaseManager::EndAttempt(std::string_view operation) {
+  if (_isAttemptOver) {
+    engine().log().Warning("KorvBaseManager: " + std::string(operation) +
+                           " ignored; this level attempt has already ended");
+    return false;
+  }
+  _isAttemptOver = true;
+  return true;
+}
+
+void KorvBaseManager::CountCompletedLevel() {
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  ++playedLevelCount;
+  prefs.SetInt(kPlayedLevelCount, playedLevelCount);
+  currentLevelIndex = NextLevelNumber(engine(), currentLevelIndex);
+  prefs.SetInt(kLastLevelIndex, currentLevelIndex);
+}
+
+void KorvBaseManager::WinState() {
+  if (!EndAttempt("WinState")) return;
+  engine().Service<platform::AnalyticsService>().SendProgression(
+      ProgressionStatus::Complete, "LevelCompleted_" + std::to_string(playedLevelCount));
+  CountCompletedLevel();
+  winEvent.Invoke();
+  SetGameState(GameStates::Win);
+}
+
+void KorvBaseManager::FailState() {
+  if (!EndAttempt("FailState")) return;
+  engine().Service<platform::AnalyticsService>().SendProgression(
+      ProgressionStatus::Fail, "LevelFailed_" + std::to_string(playedLevelCount));
+  // The last level of a run counts as completed even when it is failed.
+  if (LevelManager* level = currentLevel.get(); level && level->isLastLevel) CountCompletedLevel();
+  failEvent.Invoke();
+  SetGameState(GameStates::Fail);
+}
+
+void KorvBaseManager::PlayState() { SetGameState(GameStates::Play); }
+
+void KorvBaseManager::MainMenuState() { SetGameState(GameStates::Main); }
+
+void KorvBaseManager::SetGameState(GameStates state) {
+  gameState = state;
+  engine().Service<platform::Trace>().EmitValue("state", std::string(GameStateName(state)));
+}
+
+void KorvBaseManager::ShowLevelText() {
+  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+    if (auto* text = Checked(*this, ui->levelTxt, "UIManager.levelTxt"))
+      text->text = "LEVEL " + std::to_string(currentLevelIndex);
+}
+
+void KorvBaseManager::ResetPlayerForLevel() {
+  auto* hub = CheckedInstance<GameController>(*this, "GameController");
+  if (!hub) return;
+  if (auto* character = Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter")) character->isDead = false;
+  if (auto* aim = Checked(*this, hub->fpsCC, "GameController.fpsCC"))
+    if (auto* follow = Checked(*this, aim->followObject, "CameraController.followObject"))
+      follow->SetLocalPosition(platform::Vector3::zero());
+  if (auto* mode = Checked(*this, hub->fpsMode, "GameController.fpsMode")) mode->ResetMode();
+  if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->SetActive(true);
+  if (auto* gun = Checked(*this, hub->fpsGun, "GameController.fpsGun")) gun->ReloadNoAnimation();
+}
+
+SLING_ENUM(GameStates, KorvBaseManager::GameStates) {
+  using enum KorvBaseManager::GameStates;
+  type.Value("Main", Main).Value("Fail", Fail).Value("Win", Win).Value("Pause", Pause).Value("Play", Play).Value(
+      "Walk", Walk);
+}
+
+SLING_COMPONENT(KorvBaseManager) {
+  using M = KorvBaseManager;
+  type.Field("loadLevelEvent", &M::loadLevelEvent)
+      .Field("destroyLevelEvent", &M::destroyLevelEvent)
+      .Field("mainMenuEvent", &M::mainMenuEvent)
+      .Field("gameplayEvent", &M::gameplayEvent)
+      .Field("winEvent", &M::winEvent)
+      .Field("failEvent", &M::failEvent)
+      .Field("gameState", &M::gameState)
+      .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel))
+      .Operation("LoadLevel", static_cast<void (M::*)(std::shared_ptr<const platform::Prefab>)>(&M::LoadLevel))
+      .Operation("GetLastLevel", &M::GetLastLevel)
+      .Operation("WinState", &M::WinState)
+      .Operation("FailState", &M::FailState)
+      .Operation("PlayState", &M::PlayState)
+      .Operation("MainMenuState", &M::MainMenuState);
+}

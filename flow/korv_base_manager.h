@@ -1,0 +1,67 @@
+#pragma once
+// The game-state manager: platform set-up at start, the stored level number and played count,
+// loading a level in place of the previous one, and the moves between menu, play, win and fail.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "flow/singleton.h"
+#include "platform/event_hook.h"
+#include "platform/scene.h"
+
+class DeadInsect;
+class LevelManager;
+
+class KorvBaseManager : public Singleton<KorvBaseManager> {
+ public:
+  enum class GameStates : int32_t { Main = 0, Fail = 1, Win = 2, Pause = 3, Play = 4, Walk = 5 };
+
+  /// Number of the level being played or to be played next; 1 is the first.
+  static inline int currentLevelIndex = 0;
+  /// The loaded level; empty before the first load.
+  static inline platform::Ref<LevelManager> currentLevel;
+  /// Corpses of the level, destroyed by the next GetLastLevel.
+  static inline std::vector<platform::Ref<DeadInsect>> deadInsectsList;
+
+  platform::EventHook<> loadLevelEvent;
+  platform::EventHook<> destroyLevelEvent;
+  platform::EventHook<> mainMenuEvent;
+  platform::EventHook<> gameplayEvent;
+  platform::EventHook<> winEvent;
+  platform::EventHook<> failEvent;
+  GameStates gameState = GameStates::Play;
+
+  /// Puts the statics back as at process start; every run (and test) begins with this.
+  static void ResetStatics();
+
+  void OnCreate() override;
+
+  /// Makes levelIndex the current level number and loads its template in place of the level.
+  void LoadLevel(int levelIndex);
+  /// Loads the given template in place of the level; the level number stays.
+  void LoadLevel(std::shared_ptr<const platform::Prefab> levelObj);
+  /// Clears the corpses, then shows the main menu or (re)starts the current level.
+  void GetLastLevel(bool isMainMenu);
+  void WinState();
+  void FailState();
+  void PlayState();
+  void MainMenuState();
+  /// Enters a state and records it in the trace.
+  void SetGameState(GameStates state);
+
+ private:
+  /// False, with the game left in the main menu, when no template could be loaded.
+  bool LoadLevelNumber(int levelIndex);
+  void ShowLevelText();
+  void ResetPlayerForLevel();
+  /// False, with a warning, when the attempt has already been won or failed.
+  bool EndAttempt(std::string_view operation);
+  void CountCompletedLevel();
+
+  int playedLevelCount = 0;
+  bool _isAttemptOver = false;  // won or failed since the last load
+};
+
+/// "Main", "Play", ...
+std::string_view GameStateName(KorvBaseManager::GameStates state);

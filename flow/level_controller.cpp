@@ -1,0 +1,5 @@
+#include "flow/level_controller.h"
+
+#include "platform/registry.h"
+
+SLING_COMPONENT(LevelController) {}

@@ -1,0 +1,22 @@
+#include "flow/level_templates.h"
+
+#include "platform/engine.h"
+#include "platform/resources.h"
+
+std::string LevelTemplatePath(int levelNumber) { return "Levels/Level_" + std::to_string(levelNumber); }
+
+std::optional<LevelTemplate> FindLevelTemplate(platform::Engine& engine, int levelNumber) {
+  auto& loader = engine.Service<platform::ResourceLoader>();
+  if (auto prefab = loader.LoadPrefab(LevelTemplatePath(levelNumber))) return LevelTemplate{levelNumber, prefab};
+  if (levelNumber != 1) {
+    engine.log().Warning("no level template '" + LevelTemplatePath(levelNumber) + "'; loading level 1");
+    if (auto prefab = loader.LoadPrefab(LevelTemplatePath(1))) return LevelTemplate{1, prefab};
+  }
+  engine.log().Error("no level template '" + LevelTemplatePath(1) + "'; no level can be played");
+  return std::nullopt;
+}
+
+int NextLevelNumber(platform::Engine& engine, int levelNumber) {
+  auto& loader = engine.Service<platform::ResourceLoader>();
+  return loader.LoadPrefab(LevelTemplatePath(levelNumber + 1)) ? levelNumber + 1 : 1;
+}

@@ -1,0 +1,41 @@
+#include "level/global_constants.h"
+
+#include "enemies/insect.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+
+std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset() {
+  platform::Engine* engine = platform::Engine::Current();
+  if (!engine) return nullptr;
+  // The loader caches assets, so every caller shares one.
+  return engine->Service<platform::ResourceLoader>().Load<CameraOffsetData>("CameraOffsetDatas/center");
+}
+
+SLING_ASSET(CameraOffsetData, CameraOffsetData) {
+  type.Field("cameraOffset", &CameraOffsetData::cameraOffset)
+      .Field("followObjPos", &CameraOffsetData::followObjPos)
+      .Field("lookatRotation", &CameraOffsetData::lookatRotation);
+}
+
+SLING_ASSET(CoverTypeData, CoverTypeData) {}
+
+SLING_ENUM(PoseMods, GlobalConstants::PoseMods) {
+  using enum GlobalConstants::PoseMods;
+  type.Value("Move", Move).Value("Free", Free).Value("Aim", Aim);
+}
+
+SLING_RECORD(Station, GlobalConstants::Station) {
+  using S = GlobalConstants::Station;
+  type.Field("insects", &S::insects)
+      .Field("stationNavMeshes", &S::stationNavMeshes)
+      .Field("stationNavMesLinks", &S::stationNavMesLinks)
+      .Field("pointFps", &S::pointFps)
+      .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData)
+      .Field("fpsCoverTypeData", &S::fpsCoverTypeData)
+      .Field("verticalArmLength", &S::verticalArmLength)
+      .Field("isClampFps", &S::isClampFps)
+      .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
+      .Field("clampDataFpsVertical", &S::clampDataFpsVertical)
+      .Field("isAnimationStage", &S::isAnimationStage);
+}

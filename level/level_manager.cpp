@@ -1,0 +1,116 @@
+#include "level/level_manager.h"
+
+#include "enemies/insect.h"
+#include "flow/checked.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "level/global_variable.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "player/fps_character.h"
+#include "ui/ui_manager.h"
+
+using platform::Ref;
+
+GlobalConstants::Station* LevelManager::CurrentStation() {
+  if (currentStationIndex < 0 || currentStationIndex >= static_cast<int>(stations.size())) return nullptr;
+  return &stations[currentStationIndex];
+}
+
+void LevelManager::OnCreate() {
+  if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) {
+    _subscribedManager = manager;
+    _onStartListener = manager->loadLevelEvent.AddListener([this] { OnStart(); });
+  }
+  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+    if (auto* toggle = Checked(*this, ui->isExplosiveToggle, "UIManager.isExplosiveToggle"))
+      isExplosiveLevel = toggle->isOn;
+}
+
+void LevelManager::OnDestroy() {
+  if (auto* manager = _subscribedManager.get()) manager->loadLevelEvent.RemoveListener(_onStartListener);
+}
+
+void LevelManager::OnStart() {
+  engine().log().Line("OnStart");
+  currentStationIndex = 0;
+  auto* hub = CheckedInstance<GameController>(*this, "GameController");
+  FpsCharacter* character = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr;
+  if (character) {
+    if (auto* start = Checked(*this, fpsStartpos, "fpsStartpos")) {
+      character->transform().SetPosition(start->position());
+      character->transform().SetRotation(start->rotation());
+    }
+    character->StartCharacter();
+  }
+  isLevelFinished = false;
+  EnableDisableStations();
+}
+
+void LevelManager::RemoveEnemy(Insect* enemy) {
+  if (auto* station = CurrentStation())
+    std::erase_if(station->insects, [enemy](const Ref<Insect>& i) { return i.get() == enemy; });
+  CheckEnemiesCount(false);
+}
+
+void LevelManager::CheckEnemiesCount(bool isByPassStation) {
+  auto* station = CurrentStation();
+  if (!station) {
+    engine().log().Error("LevelManager: no station " + std::to_string(currentStationIndex) + " in '" +
+                         gameObject().path() + "'");
+    return;
+  }
+  if (!station->insects.empty()) return;
+  if (currentStationIndex >= static_cast<int>(stations.size()) - 1) {
+    if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) manager->WinState();
+    return;
+  }
+  GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
+  ++currentStationIndex;
+  // Not kept: each cleared station sends the character on once; the level's end stops it.
+  StartRoutine(NextStationAfterWait(isByPassStation));
+}
+
+platform::Routine LevelManager::NextStationAfterWait(bool isByPassStation) {
+  co_await platform::WaitSeconds{nextstationWaitDuration};
+  EnableDisableStations();
+  auto* hub = CheckedInstance<GameController>(*this, "GameController");
+  if (auto* character = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr)
+    character->GoNextStation(isByPassStation);
+}
+
+void LevelManager::EnableDisableStations() {
+  auto setActive = [](auto& list, bool active) {
+    // A destroyed object reads empty; nothing is left to switch.
+    for (auto& ref : list)
+      if (auto* target = ref.get()) target->gameObject().SetActive(active);
+  };
+  for (int i = 0; i < static_cast<int>(stations.size()); ++i) {
+    auto& station = stations[i];
+    if (i == currentStationIndex) {
+      setActive(station.stationNavMeshes, true);
+      setActive(station.stationNavMesLinks, true);
+      setActive(station.insects, true);
+    } else {
+      setActive(station.insects, false);
+      setActive(station.stationNavMeshes, false);
+      setActive(station.stationNavMesLinks, false);
+    }
+  }
+}
+
+void LevelManager::IncreaseStationIndex() { ++currentStationIndex; }
+
+SLING_COMPONENT(LevelManager) {
+  type.Field("currentStationIndex", &LevelManager::currentStationIndex)
+      .Field("isLastLevel", &LevelManager::isLastLevel)
+      .Field("isExplosiveLevel", &LevelManager::isExplosiveLevel)
+      .Field("stations", &LevelManager::stations)
+      .Field("fpsStartpos", &LevelManager::fpsStartpos)
+      .Field("isLevelFinished", &LevelManager::isLevelFinished)
+      .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration)
+      .Operation("OnStart", &LevelManager::OnStart)
+      .Operation("CheckEnemiesCount", &LevelManager::CheckEnemiesCount)
+      .Operation("EnableDisableStations", &LevelManager::EnableDisableStations)
+      .Operation("IncreaseStationIndex", &LevelManager::IncreaseStationIndex);
+}

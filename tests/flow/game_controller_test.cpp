@@ -1,0 +1,71 @@
+#include "flow/game_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/flow/game_scene.h"
+
+namespace {
+
+using game_test::GameScene;
+
+struct Counter {
+  Counter() {
+    game.Start();
+    text = &game.engine.scene().CreateObject("Fps").AddComponent<UiText>();
+    game.hub->fpsText = text;
+  }
+  int Shown() const { return std::stoi(text->text.substr(std::string("FPS: ").size())); }
+
+  GameScene game;
+  UiText* text = nullptr;
+};
+
+TEST(FrameCounter, StartsNearTenTimesTheRateAndSettles) {
+  Counter c;
+  c.game.Step();
+  EXPECT_EQ(c.text->text, "FPS: 600");  // the average starts at 0 and takes a tenth of 1/60 s
+  c.game.Step(200);
+  EXPECT_EQ(c.text->text.rfind("FPS: ", 0), 0u);
+  EXPECT_NEAR(c.Shown(), 60, 1);
+  EXPECT_NEAR(c.game.hub->deltaTime, 1.0f / 60, 1e-6);
+}
+
+TEST(FrameCounter, RisesWhilePausedAndRecoversOverTensOfFrames) {
+  Counter c;
+  c.game.Step(200);
+  c.game.engine.time().timeScale = 0;
+  int last = c.Shown();
+  for (int i = 0; i < 30; ++i) {
+    c.game.Step();
+    EXPECT_GT(c.Shown(), last);
+    last = c.Shown();
+  }
+  c.game.engine.time().timeScale = 1;
+  c.game.Step(10);
+  EXPECT_GT(c.Shown(), 70);
+  c.game.Step(100);
+  EXPECT_NEAR(c.Shown(), 60, 1);
+}
+
+TEST(FrameCounter, PausedFromTheStartShowsNothingAndAMissingTextIsReportedOnce) {
+  Counter c;
+  c.game.engine.time().timeScale = 0;
+  c.game.Step(3);
+  EXPECT_EQ(c.text->text, "");
+  c.game.hub->fpsText.reset();
+  c.game.Step(5);
+  EXPECT_EQ(c.game.Events("error"), std::vector<std::string>{"GameController: fpsText is not set"});
+}
+
+TEST(SceneHub, AppliesThePlatformSettings) {
+  GameScene game({.withManager = false});
+  game.Start();
+  EXPECT_EQ(game.engine.app().vSyncCount, 0);
+  EXPECT_EQ(game.engine.app().targetFrameRate, 60);
+  EXPECT_FALSE(game.engine.app().multiTouchEnabled);
+  EXPECT_EQ(GameController::Instance(), game.hub);
+}
+
+}  // namespace

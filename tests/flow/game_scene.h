@@ -1,0 +1,166 @@
+#pragma once
+// A main scene built in code (interface, character, hub, managers) and level templates with
+// stations, stepped headless while the trace is recorded.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "enemies/insect.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "flow/level_templates.h"
+#include "level/global_variable.h"
+#include "level/level_manager.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/resources.h"
+#include "platform/trace.h"
+#include "player/camera_controller.h"
+#include "player/fps_character.h"
+#include "player/fps_mode.h"
+#include "ui/ui_manager.h"
+#include "weapon/gun.h"
+#include "weapon/sling_controller.h"
+
+namespace game_test {
+
+/// One station of a level template: how many insects it holds.
+struct StationSpec {
+  int insects = 1;
+};
+
+/// A level template "Levels/Level_<number>" with its stations. Each station is an object
+/// "Station<i>" with a surface "Floor", a link "Link" and insects "Insect<j>".
+inline std::shared_ptr<platform::Prefab> MakeLevel(int number, std::vector<StationSpec> stations,
+                                                   bool isLastLevel = false) {
+  auto prefab = std::make_shared<platform::Prefab>(LevelTemplatePath(number));
+  platform::GameObject& root = prefab->CreateObject("Level_" + std::to_string(number), nullptr);
+  platform::GameObject& start = prefab->CreateObject("Start", &root);
+  start.transform().SetLocalPosition({1, 0, 2});
+  start.transform().SetLocalEulerAngles({0, 90, 0});
+  auto& level = root.AddComponent<LevelManager>();
+  level.isLastLevel = isLastLevel;
+  level.fpsStartpos = &start.transform();
+  for (size_t i = 0; i < stations.size(); ++i) {
+    platform::GameObject& object = prefab->CreateObject("Station" + std::to_string(i), &root);
+    GlobalConstants::Station station;
+    station.stationNavMeshes.push_back(&prefab->CreateObject("Floor", &object).AddComponent<platform::NavSurface>());
+    station.stationNavMesLinks.push_back(&prefab->CreateObject("Link", &object).AddComponent<platform::NavLink>());
+    for (int j = 0; j < stations[i].insects; ++j)
+      station.insects.push_back(&prefab->CreateObject("Insect" + std::to_string(j), &object).AddComponent<Insect>());
+    station.pointFps = &prefab->CreateObject("Point", &object).transform();
+    level.stations.push_back(std::move(station));
+  }
+  return prefab;
+}
+
+class GameScene {
+ public:
+  struct Options {
+    bool withManager = true;  // the game-state manager (its creation step is the start-up)
+    bool withHub = true;
+    bool withUi = true;
+  };
+
+  GameScene() : GameScene(Options{}) {}
+  explicit GameScene(Options options) {
+    KorvBaseManager::ResetStatics();
+    GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
+    engine.log().SetEcho(false);
+    engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    _options = options;
+  }
+
+  /// Stored preferences before start-up.
+  platform::PrefsStore& prefs() { return engine.Service<platform::PrefsStore>(); }
+  void AddLevel(std::shared_ptr<platform::Prefab> level) {
+    std::string path = level->name();
+    engine.Service<platform::ResourceLoader>().Add(std::move(path), std::move(level));
+  }
+  void AddLevels(std::initializer_list<int> numbers) {
+    for (int n : numbers) AddLevel(MakeLevel(n, {{1}}));
+  }
+
+  /// Builds the main scene; its creation steps run now, the managers' last.
+  void Start() {
+    auto& scene = engine.scene();
+    platform::GameObject& main = scene.CreateObject("Main");
+    main.SetActive(false);
+    if (_options.withUi) {
+      platform::GameObject& uiObject = scene.CreateObject("UI", &main.transform());
+      ui = &uiObject.AddComponent<UIManager>();
+      auto text = [&](const char* name) { return &scene.CreateObject(name, &uiObject.transform()).AddComponent<UiText>(); };
+      ui->levelTxt = text("LevelText");
+      ui->gainedCurrencyText = text("Gained");
+      ui->secondaryCurrencyText = text("Secondary");
+      ui->primaryCurrencyTextsList = {text("Primary0"), text("Primary1")};
+      ui->isExplosiveToggle = &scene.CreateObject("Explosive", &uiObject.transform()).AddComponent<UiToggle>();
+    }
+    platform::GameObject& player = scene.CreateObject("Player", &main.transform());
+    character = &player.AddComponent<FpsCharacter>();
+    mode = &player.AddComponent<FpsMode>();
+    gun = &player.AddComponent<Gun>();
+    sling = &player.AddComponent<SlingController>();
+    aim = &player.AddComponent<CameraController>();
+    follow = &scene.CreateObject("Follow", &player.transform()).transform();
+    aim->followObject = follow;
+    roadCamera = &scene.CreateObject("RoadCamera", &main.transform());
+    if (_options.withHub) {
+      hub = &scene.CreateObject("Hub", &main.transform()).AddComponent<GameController>();
+      hub->fpsCharacter = character;
+      hub->fpsMode = mode;
+      hub->fpsCC = aim;
+      hub->fpsGun = gun;
+      hub->slingController = sling;
+      hub->fpsRoadCamera = roadCamera;
+    }
+    if (_options.withManager)
+      manager = &scene.CreateObject("Managers", &main.transform()).AddComponent<KorvBaseManager>();
+    main.SetActive(true);
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
+  }
+
+  /// Trace events of a kind, as "field" values: analytics "start LevelStarted_0", prefs
+  /// "LastLevelIndex=2", state "Play", log lines by their text.
+  std::vector<std::string> Events(std::string_view kind) const {
+    std::vector<std::string> out;
+    for (const auto& e : trace) {
+      if (e.kind != kind) continue;
+      if (kind == "analytics")
+        out.push_back(e.Text("status") + " " + e.Text("name"));
+      else if (kind == "prefs")
+        out.push_back(e.Text("key") + "=" + std::to_string(std::get<int64_t>(*e.Find("value"))));
+      else if (kind == "state")
+        out.push_back(e.Text("value"));
+      else
+        out.push_back(e.Text("text"));
+    }
+    return out;
+  }
+  /// Forgets what was recorded so far.
+  void ClearTrace() { trace.clear(); }
+
+  LevelManager* level() const { return KorvBaseManager::currentLevel.get(); }
+
+  platform::Engine engine;
+  std::vector<platform::TraceEvent> trace;
+  KorvBaseManager* manager = nullptr;
+  UIManager* ui = nullptr;
+  GameController* hub = nullptr;
+  FpsCharacter* character = nullptr;
+  FpsMode* mode = nullptr;
+  Gun* gun = nullptr;
+  SlingController* sling = nullptr;
+  CameraController* aim = nullptr;
+  platform::Transform* follow = nullptr;
+  platform::GameObject* roadCamera = nullptr;
+
+ private:
+  Options _options;
+};
+
+}  // namespace game_test

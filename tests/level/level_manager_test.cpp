@@ -1,0 +1,177 @@
+#include "level/level_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/flow/game_scene.h"
+
+namespace {
+
+using game_test::GameScene;
+using game_test::MakeLevel;
+using game_test::StationSpec;
+using Pose = GlobalConstants::PoseMods;
+
+// A started game playing a level with the given stations.
+struct LevelRun {
+  explicit LevelRun(std::vector<StationSpec> stations) {
+    game.AddLevel(MakeLevel(1, std::move(stations)));
+    game.Start();
+    game.character->onMove.AddListener([this] { ++departures; });
+    game.manager->GetLastLevel(false);
+    game.Step();
+  }
+  LevelManager& level() { return *game.level(); }
+  // Whether the station's surface, link and insects are switched on, all alike.
+  bool StationOn(int i) {
+    auto& s = level().stations[i];
+    bool on = s.stationNavMeshes[0]->gameObject().activeSelf();
+    EXPECT_EQ(s.stationNavMesLinks[0]->gameObject().activeSelf(), on) << "station " << i;
+    for (auto& insect : s.insects) EXPECT_EQ(insect->gameObject().activeSelf(), on) << "station " << i;
+    return on;
+  }
+  void Kill(int station, int insect) {
+    Insect* victim = level().stations[station].insects[insect].get();
+    level().RemoveEnemy(victim);
+  }
+  void StepSeconds(float seconds) { game.Step(static_cast<int>(seconds * 60 + 0.5f)); }
+
+  GameScene game;
+  int departures = 0;
+};
+
+TEST(LevelStart, PlacesTheCharacterAndSwitchesOnStationZeroOnly) {
+  LevelRun run({{2}, {1}, {3}});
+  EXPECT_EQ(run.level().currentStationIndex, 0);
+  EXPECT_TRUE(run.StationOn(0));
+  EXPECT_FALSE(run.StationOn(1));
+  EXPECT_FALSE(run.StationOn(2));
+  auto& character = run.game.character->transform();
+  EXPECT_NEAR((character.position() - platform::Vector3{1, 0, 2}).magnitude(), 0, 1e-5f);
+  EXPECT_NEAR(character.eulerAngles().y, 90, 1e-3f);
+  EXPECT_FALSE(run.level().isLevelFinished);
+}
+
+TEST(LevelStart, CopiesTheExplosiveToggleOnCreation) {
+  GameScene game;
+  game.AddLevel(MakeLevel(1, {{1}}));
+  game.Start();
+  game.ui->isExplosiveToggle->isOn = true;
+  game.manager->GetLastLevel(false);
+  EXPECT_TRUE(game.level()->isExplosiveLevel);
+}
+
+TEST(Stations, ClearingTheOnlyStationWinsAtOnce) {
+  LevelRun run({StationSpec{2}});
+  run.Kill(0, 1);
+  EXPECT_EQ(run.game.manager->gameState, KorvBaseManager::GameStates::Play);
+  run.Kill(0, 0);
+  EXPECT_EQ(run.game.manager->gameState, KorvBaseManager::GameStates::Win);
+  EXPECT_THAT(run.game.Events("analytics"), testing::Contains("complete LevelCompleted_0"));
+  EXPECT_EQ(run.level().currentStationIndex, 0);
+  run.StepSeconds(1);
+  EXPECT_EQ(run.departures, 0);
+}
+
+TEST(Stations, ClearingAMiddleStationMovesOnAfterTheWait) {
+  LevelRun run({{1}, {2}, {1}});
+  GlobalVariable::poseMod = Pose::Aim;
+  run.Kill(0, 0);
+  // At once: walking pose and the next index, the stations not yet switched.
+  EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+  EXPECT_EQ(run.level().currentStationIndex, 1);
+  EXPECT_EQ(run.level().CurrentStation(), &run.level().stations[1]);
+  EXPECT_TRUE(run.StationOn(0));
+  EXPECT_FALSE(run.StationOn(1));
+
+  run.StepSeconds(0.45f);
+  EXPECT_TRUE(run.StationOn(0));
+  EXPECT_EQ(run.departures, 0);
+  run.StepSeconds(0.1f);
+  EXPECT_FALSE(run.StationOn(0));
+  EXPECT_TRUE(run.StationOn(1));
+  EXPECT_FALSE(run.StationOn(2));
+  EXPECT_EQ(run.departures, 1);
+  EXPECT_EQ(run.game.manager->gameState, KorvBaseManager::GameStates::Play);
+
+  // The last station ends the level.
+  run.Kill(1, 0);
+  run.Kill(1, 0);
+  run.StepSeconds(0.6f);
+  run.Kill(2, 0);
+  EXPECT_EQ(run.game.manager->gameState, KorvBaseManager::GameStates::Win);
+  EXPECT_EQ(run.departures, 2);
+}
+
+TEST(Stations, APauseDelaysTheDepartureByItsLength) {
+  LevelRun run({{1}, {1}});
+  run.Kill(0, 0);
+  run.StepSeconds(0.25f);
+  run.game.engine.time().timeScale = 0;
+  run.StepSeconds(2);
+  EXPECT_FALSE(run.StationOn(1));
+  run.game.engine.time().timeScale = 1;
+  run.StepSeconds(0.2f);
+  EXPECT_EQ(run.departures, 0);
+  run.StepSeconds(0.1f);
+  EXPECT_TRUE(run.StationOn(1));
+  EXPECT_EQ(run.departures, 1);
+}
+
+TEST(Stations, AnEmptyStationWaitsForAZoneOrARemoval) {
+  struct Case {
+    const char* name;
+    bool byZone;
+  };
+  for (Case c : {Case{"zone", true}, Case{"stray removal", false}}) {
+    SCOPED_TRACE(c.name);
+    LevelRun run({{1}, {0}, {1}});
+    run.Kill(0, 0);
+    run.StepSeconds(1);
+    ASSERT_EQ(run.level().currentStationIndex, 1);
+    run.StepSeconds(2);
+    EXPECT_EQ(run.level().currentStationIndex, 1);  // nothing moves on by itself
+    if (c.byZone) {
+      run.level().CheckEnemiesCount(true);
+    } else {
+      // An insect of another station: the list stays as it is and the check still runs.
+      run.level().RemoveEnemy(run.level().stations[2].insects[0].get());
+      EXPECT_EQ(run.level().stations[2].insects.size(), 1u);
+    }
+    EXPECT_EQ(run.level().currentStationIndex, 2);
+    run.StepSeconds(0.6f);
+    EXPECT_TRUE(run.StationOn(2));
+    EXPECT_EQ(run.departures, 2);
+  }
+}
+
+TEST(Stations, RemovingAStrangerFromAFullStationChangesNothing) {
+  LevelRun run({{2}, {1}});
+  run.level().RemoveEnemy(run.level().stations[1].insects[0].get());
+  EXPECT_EQ(run.level().stations[0].insects.size(), 2u);
+  EXPECT_EQ(run.level().currentStationIndex, 0);
+}
+
+TEST(Stations, DeadInsectsAreLeftAloneWhenStationsSwitch) {
+  LevelRun run({{1}, {1}});
+  platform::Ref<Insect> corpse = run.level().stations[0].insects[0];
+  run.Kill(0, 0);
+  run.StepSeconds(0.6f);
+  ASSERT_TRUE(corpse);
+  EXPECT_TRUE(corpse->gameObject().activeSelf());  // no longer listed, so not switched off
+}
+
+TEST(PoseState, ReadOnlyFlagsFollowThePose) {
+  struct Case {
+    Pose pose;
+    bool canSwerve, isAim;
+  };
+  for (Case c : {Case{Pose::Move, false, false}, Case{Pose::Free, true, false}, Case{Pose::Aim, true, true}}) {
+    GlobalVariable::poseMod = c.pose;
+    EXPECT_EQ(GlobalVariable::CanSwerveFps(), c.canSwerve);
+    EXPECT_EQ(GlobalVariable::IsFpsAim(), c.isAim);
+  }
+  GlobalVariable::poseMod = Pose::Move;
+}
+
+}  // namespace

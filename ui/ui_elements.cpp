@@ -1,0 +1,5 @@
+#include "ui/ui_elements.h"
+
+#include "platform/registry.h"
+
+SLING_COMPONENT(UIElements) {}

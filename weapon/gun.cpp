@@ -1,0 +1,7 @@
+#include "weapon/gun.h"
+
+#include "platform/registry.h"
+
+void Gun::ReloadNoAnimation() {}
+
+SLING_COMPONENT(Gun) { type.Operation("ReloadNoAnimation", &Gun::ReloadNoAnimation); }
