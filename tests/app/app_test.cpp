@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/script.h"
 #include "app/trace_file.h"
+#include "platform/data.h"
 #include "platform/engine.h"
 
 using namespace platform;
@@ -217,6 +218,16 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
   EXPECT_EQ(Run("check " + (folder / "good.json").string(), err), 0) << err;
   EXPECT_EQ(Run("check " + (folder / "good.json").string() + " " + (folder / "bad.json").string(), err), 1);
   EXPECT_EQ(err, (folder / "bad.json").string() + ":2: /A: layer: unknown layer 'Nope' (layers are named in layers.json)\n");
+}
+
+TEST_F(Binary, EveryBundledDataFileChecksClean) {
+  std::string files;
+  for (const auto& entry : fs::recursive_directory_iterator(BundledDataFolder()))
+    if (entry.path().extension() == ".json" && entry.path().filename() != "layers.json")
+      files += " " + entry.path().string();
+  ASSERT_FALSE(files.empty());
+  std::string err;
+  EXPECT_EQ(Run("check" + files, err), 0) << err;
 }
 
 }  // namespace

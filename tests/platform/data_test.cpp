@@ -420,16 +420,4 @@ TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {
   EXPECT_EQ(LayerByName("Glass"), std::nullopt);
 }
 
-TEST(BundledData, EveryBundledFileChecksClean) {
-  std::vector<fs::path> folders{BundledDataFolder()};
-  int checked = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(BundledDataFolder())) {
-    if (entry.path().extension() != ".json" || entry.path().filename() == "layers.json") continue;
-    std::vector<DataError> errors;
-    EXPECT_TRUE(CheckFile(entry.path(), folders, errors)) << (errors.empty() ? "" : errors[0].ToString());
-    ++checked;
-  }
-  EXPECT_GT(checked, 0);
-}
-
 }  // namespace
