@@ -87,7 +87,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 bool Component::isActiveAndEnabled() const {
-  return _enabled && !_destroyed && _gameObject->activeInHierarchy();
+  return _enabled && !_destroyed && !_gameObject->_dying && _gameObject->activeInHierarchy();
 }
 
 std::string_view Component::typeName() const {

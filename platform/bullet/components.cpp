@@ -1,0 +1,187 @@
+// The physics components and the service, over the Bullet world; their data-file registration.
+
+#include <array>
+
+#include "platform/bullet/world.h"
+#include "platform/registry.h"
+
+namespace platform {
+
+namespace {
+btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+bullet::World& WorldOf(const Component& c) { return c.engine().Service<Physics>().world(); }
+}  // namespace
+
+// ---- service -------------------------------------------------------------------------------
+
+Physics::Physics(Engine& engine) : _world(std::make_unique<bullet::World>(engine)) {}
+Physics::~Physics() = default;
+
+void Physics::PhysicsStep(float step) { _world->Step(step); }
+Vector3 Physics::gravity() const { return _world->gravity(); }
+void Physics::SetGravity(Vector3 g) { _world->SetGravity(g); }
+void Physics::SyncTransforms() { _world->Sync(true); }
+
+RaycastHit Physics::Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {
+  return _world->Raycast(ray, maxDistance, mask, triggers);
+}
+
+std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers) {
+  return _world->OverlapSphere(center, radius, mask, triggers);
+}
+
+// ---- rigid body ----------------------------------------------------------------------------
+
+void Rigidbody::OnEnable() { WorldOf(*this).AddBody(*this); }
+
+void Rigidbody::OnDisable() {
+  if (_record.ptr) WorldOf(*this).RemoveBody(*this);
+}
+
+Vector3 Rigidbody::velocity() const {
+  return _record.ptr ? FromBt(_record.ptr->body->getLinearVelocity()) : Vector3();
+}
+
+void Rigidbody::SetVelocity(Vector3 v) {
+  if (!_record.ptr) return;
+  _record.ptr->body->setLinearVelocity(ToBt(v));
+  _record.ptr->body->activate(true);
+}
+
+Vector3 Rigidbody::angularVelocity() const {
+  return _record.ptr ? FromBt(_record.ptr->body->getAngularVelocity()) : Vector3();
+}
+
+void Rigidbody::SetAngularVelocity(Vector3 w) {
+  if (!_record.ptr) return;
+  _record.ptr->body->setAngularVelocity(ToBt(w));
+  _record.ptr->body->activate(true);
+}
+
+void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
+  if (!_record.ptr) return;
+  WorldOf(*this).Refresh(*_record.ptr);  // an impulse needs the mass as set now
+  if (_record.ptr->kinematic) return;
+  btRigidBody& body = *_record.ptr->body;
+  if (mode == ForceMode::Force)
+    body.applyCentralForce(ToBt(force));
+  else
+    body.applyCentralImpulse(ToBt(force));
+  body.activate(true);
+}
+
+void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
+  if (!_record.ptr) return;
+  WorldOf(*this).Refresh(*_record.ptr);
+  if (_record.ptr->kinematic) return;
+  btRigidBody& body = *_record.ptr->body;
+  if (mode == ForceMode::Force)
+    body.applyTorque(ToBt(torque));
+  else
+    body.applyTorqueImpulse(ToBt(torque));
+  body.activate(true);
+}
+
+void Rigidbody::WakeUp() {
+  if (_record.ptr) _record.ptr->body->activate(true);
+}
+
+bool Rigidbody::IsSleeping() const {
+  return _record.ptr && _record.ptr->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+// ---- colliders -----------------------------------------------------------------------------
+
+Collider::~Collider() = default;
+
+void Collider::OnEnable() { WorldOf(*this).AddCollider(*this); }
+
+void Collider::OnDisable() {
+  if (_record.ptr) WorldOf(*this).RemoveCollider(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+  if (_record.ptr && _record.ptr->pending) WorldOf(*this).FlushPending();
+  return _record.ptr && _record.ptr->body ? _record.ptr->body->rigidbody : nullptr;
+}
+
+Bounds Collider::bounds() const {
+  if (_record.ptr && _record.ptr->pending) WorldOf(*this).FlushPending();
+  if (!_record.ptr || !_record.ptr->shape) return {};
+  btVector3 min, max;
+  const Transform& t = transform();
+  btTransform pose(btQuaternion(t.rotation().x, t.rotation().y, t.rotation().z, t.rotation().w),
+                   ToBt(t.TransformPoint(center)));
+  _record.ptr->shape->getAabb(pose, min, max);
+  return Bounds::FromMinMax(FromBt(min), FromBt(max));
+}
+
+void BoxCollider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const {
+  if (isTrigger) return;
+  auto base = static_cast<uint32_t>(vertices.size());
+  // Corner i has +x when bit 0 is set, +y for bit 1, +z for bit 2.
+  for (int i = 0; i < 8; ++i) {
+    Vector3 corner = center + Vector3::Scale(size * 0.5f, {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f,
+                                                           i & 4 ? 1.0f : -1.0f});
+    vertices.push_back(transform().TransformPoint(corner));
+  }
+  // Two triangles per face, wound so that cross(b - a, c - a) points out of the box.
+  static constexpr std::array<uint32_t, 36> kFaces = {
+      0, 4, 6, 0, 6, 2,  // -x
+      1, 3, 7, 1, 7, 5,  // +x
+      0, 1, 5, 0, 5, 4,  // -y
+      2, 6, 7, 2, 7, 3,  // +y
+      0, 2, 3, 0, 3, 1,  // -z
+      4, 5, 7, 4, 7, 6,  // +z
+  };
+  for (uint32_t i : kFaces) indices.push_back(base + i);
+}
+
+void MeshCollider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const {
+  if (isTrigger || !mesh) return;
+  auto count = static_cast<int>(mesh->vertices.size());
+  for (int i : mesh->triangles)
+    if (i < 0 || i >= count) return;  // reported when the collider is enabled
+  auto base = static_cast<uint32_t>(vertices.size());
+  for (Vector3 v : mesh->vertices) vertices.push_back(transform().TransformPoint(center + v));
+  for (size_t i = 0; i + 2 < mesh->triangles.size(); i += 3)
+    for (size_t k = 0; k < 3; ++k) indices.push_back(base + static_cast<uint32_t>(mesh->triangles[i + k]));
+}
+
+}  // namespace platform
+
+using platform::BoxCollider;
+using platform::CapsuleCollider;
+using platform::Collider;
+using platform::MeshCollider;
+using platform::Rigidbody;
+using platform::SphereCollider;
+
+SLING_COMPONENT(Rigidbody) {
+  type.Field("mass", &Rigidbody::mass)
+      .Field("drag", &Rigidbody::drag)
+      .Field("angularDrag", &Rigidbody::angularDrag)
+      .Field("useGravity", &Rigidbody::useGravity)
+      .Field("isKinematic", &Rigidbody::isKinematic);
+}
+
+SLING_COMPONENT(Collider) { type.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center); }
+
+SLING_COMPONENT(BoxCollider) { type.Base<Collider>().Field("size", &BoxCollider::size); }
+
+SLING_COMPONENT(SphereCollider) { type.Base<Collider>().Field("radius", &SphereCollider::radius); }
+
+SLING_COMPONENT(CapsuleCollider) {
+  type.Base<Collider>()
+      .Field("radius", &CapsuleCollider::radius)
+      .Field("height", &CapsuleCollider::height)
+      .Field("direction", &CapsuleCollider::direction);
+}
+
+SLING_COMPONENT(MeshCollider) { type.Base<Collider>().Field("mesh", &MeshCollider::mesh); }
+
+SLING_ASSET(CollisionMesh, platform::CollisionMesh) {
+  type.Field("vertices", &platform::CollisionMesh::vertices).Field("triangles", &platform::CollisionMesh::triangles);
+}

@@ -1,0 +1,744 @@
+#include "platform/bullet/world.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::bullet {
+
+namespace {
+
+btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+btTransform BodyPose(const Rigidbody& rb) {
+  const Transform& t = rb.transform();
+  return btTransform(ToBt(t.rotation()), ToBt(t.position()));
+}
+
+btTransform ColliderPose(const Collider& c) {
+  const Transform& t = c.transform();
+  return btTransform(ToBt(t.rotation()), ToBt(t.TransformPoint(c.center)));
+}
+
+bool IsIdentity(const btTransform& t) {
+  return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(t.getRotation().w()) - 1) < 1e-6f;
+}
+
+uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t{std::min(a, b)} << 32) | std::max(a, b); }
+
+// Inertia of a solid ball of 0.5 m, for bodies whose colliders give none.
+btVector3 FallbackInertia(float mass) { return btVector3(1, 1, 1) * (0.1f * mass); }
+
+// Per-step velocity factor max(0, 1 - drag * dt) as Bullet's per-second damping fraction.
+float Damping(float drag) {
+  float keep = std::clamp(1.0f - std::max(drag, 0.0f) * Time::fixedDeltaTime, 0.0f, 1.0f);
+  return 1.0f - std::pow(keep, 1.0f / Time::fixedDeltaTime);
+}
+
+// Pairs that can produce a contact we report: never static with static, never two
+// colliders of one body, and kinematic solids only meet triggers.
+class PairFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    int g0 = p0->m_collisionFilterGroup, g1 = p1->m_collisionFilterGroup;
+    if ((g0 | g1) & kInert) return false;
+    if ((g0 & kStatic) && (g1 & kStatic)) return false;
+    bool trigger = (g0 | g1) & kTrigger;
+    bool dynamicSolid = (g0 & (kDynamic | kTrigger)) == kDynamic || (g1 & (kDynamic | kTrigger)) == kDynamic;
+    if (!trigger && !dynamicSolid) return false;
+    int owner0 = static_cast<const btCollisionObject*>(p0->m_clientObject)->getUserIndex2();
+    int owner1 = static_cast<const btCollisionObject*>(p1->m_clientObject)->getUserIndex2();
+    return owner0 == 0 || owner0 != owner1;
+  }
+};
+
+std::string PathOf(const Component& c) { return c.gameObject().path(); }
+
+float Positive(float value, const Collider& c, const char* what, Log& log) {
+  if (value > 0 && std::isfinite(value)) return value;
+  log.Warning("collider '" + PathOf(c) + "': " + what + " must be positive and finite; using 0.001");
+  return 0.001f;
+}
+
+// The collider's shape at its transform's current scale; null when its data allows none.
+void MakeShape(ColliderRecord& r, Log& log) {
+  const Collider& c = *r.collider;
+  Vector3 s = c.transform().lossyScale();
+  s = {std::abs(s.x), std::abs(s.y), std::abs(s.z)};
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    Vector3 half = Vector3::Scale(box->size, s) * 0.5f;
+    r.shape = std::make_unique<btBoxShape>(btVector3(Positive(half.x, c, "size", log), Positive(half.y, c, "size", log),
+                                                     Positive(half.z, c, "size", log)));
+  } else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    r.shape = std::make_unique<btSphereShape>(Positive(sphere->radius * std::max({s.x, s.y, s.z}), c, "radius", log));
+  } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
+    int axis = capsule->direction;
+    if (axis < 0 || axis > 2) {
+      log.Warning("collider '" + PathOf(c) + "': capsule direction must be 0, 1 or 2; using 1");
+      axis = 1;
+    }
+    float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+    float radius = Positive(capsule->radius * across, c, "radius", log);
+    float straight = std::max(0.0f, capsule->height * s[axis] - 2 * radius);
+    if (axis == 0)
+      r.shape = std::make_unique<btCapsuleShapeX>(radius, straight);
+    else if (axis == 1)
+      r.shape = std::make_unique<btCapsuleShape>(radius, straight);
+    else
+      r.shape = std::make_unique<btCapsuleShapeZ>(radius, straight);
+  } else if (auto* meshCollider = dynamic_cast<const MeshCollider*>(&c)) {
+    r.isMesh = true;
+    const CollisionMesh* mesh = meshCollider->mesh.get();
+    if (!mesh || mesh->triangles.empty()) {
+      log.Warning("collider '" + PathOf(c) + "': mesh collider without triangles");
+      return;
+    }
+    int vertexCount = static_cast<int>(mesh->vertices.size());
+    bool valid = mesh->triangles.size() % 3 == 0 &&
+                 std::all_of(mesh->triangles.begin(), mesh->triangles.end(),
+                             [vertexCount](int i) { return i >= 0 && i < vertexCount; });
+    if (!valid) {
+      log.Error("collider '" + PathOf(c) + "': mesh triangles must be triples of vertex indices");
+      return;
+    }
+    r.mesh = meshCollider->mesh;
+    btIndexedMesh part;
+    part.m_numTriangles = static_cast<int>(mesh->triangles.size() / 3);
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->triangles.data());
+    part.m_triangleIndexStride = 3 * sizeof(int);
+    part.m_numVertices = vertexCount;
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh->vertices.data());
+    part.m_vertexStride = sizeof(Vector3);
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    r.meshData = std::make_unique<btTriangleIndexVertexArray>();
+    r.meshData->addIndexedMesh(part, PHY_INTEGER);
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(r.meshData.get(), true);
+    shape->setLocalScaling(ToBt(s));
+    r.shape = std::move(shape);
+  }
+  static_assert(sizeof(Vector3) == 3 * sizeof(float), "Bullet reads mesh vertices in place");
+}
+
+}  // namespace
+
+World::World(Engine& engine)
+    : _engine(engine),
+      _dispatcher(&_configuration),
+      _filter(std::make_unique<PairFilter>()),
+      _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
+  _world.setGravity(btVector3(0, -9.81f, 0));
+  _world.getPairCache()->setOverlapFilterCallback(_filter.get());
+  // Static colliders are re-boxed when they move; the rest is re-boxed by the step.
+  _world.setForceUpdateAllAabbs(false);
+}
+
+World::~World() {
+  for (auto& c : _colliders) {
+    if (c->object) _world.removeCollisionObject(c->object.get());
+    c->collider->_record.ptr = nullptr;
+  }
+  for (auto& b : _bodies) {
+    if (b->inWorld) _world.removeRigidBody(b->body.get());
+    b->rigidbody->_record.ptr = nullptr;
+  }
+}
+
+ColliderRecord* World::Resolve(const btCollisionObject* object, int childIndex) {
+  if (object->getUserIndex() == kColliderProxy) return static_cast<ColliderRecord*>(object->getUserPointer());
+  auto* body = static_cast<BodyRecord*>(object->getUserPointer());
+  if (!body->compound) return body->solids.empty() ? nullptr : body->solids.front();
+  if (childIndex < 0 || childIndex >= static_cast<int>(body->solids.size())) return nullptr;
+  return body->solids[static_cast<size_t>(childIndex)];
+}
+
+// ---- bodies and colliders joining and leaving --------------------------------------------
+
+BodyRecord* World::NearestBody(const Collider& collider) const {
+  for (const Transform* t = &collider.transform(); t; t = t->parent())
+    if (auto* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->_record.ptr) return rb->_record.ptr;
+  return nullptr;
+}
+
+int World::GroupOf(const ColliderRecord& r) const {
+  int motion = !r.body ? kStatic : (r.body->kinematic ? kKinematic : kDynamic);
+  return motion | (r.trigger ? kTrigger : 0);
+}
+
+void World::AddBody(Rigidbody& rb) {
+  auto record = std::make_unique<BodyRecord>();
+  BodyRecord& b = *record;
+  b.rigidbody = &rb;
+  b.serial = _nextSerial++;
+  for (const Transform* t = rb.transform().parent(); t; t = t->parent()) ++b.depth;
+  btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass, 1e-7f), nullptr, nullptr,
+                                                FallbackInertia(std::max(rb.mass, 1e-7f)));
+  b.body = std::make_unique<btRigidBody>(info);
+  b.body->setUserPointer(&b);
+  b.body->setUserIndex(kBodyProxy);
+  b.body->setUserIndex2(static_cast<int>(b.serial));
+  b.kinematic = rb.isKinematic;
+  rb._record.ptr = &b;
+  _bodies.push_back(std::move(record));
+  // Colliders below that had no nearer body move onto this one.
+  for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>())
+    if (ColliderRecord* r = c->_record.ptr; r && !r->pending && r->body != &b && NearestBody(*c) == &b) {
+      Detach(*r);
+      Attach(*r, &b);
+    }
+}
+
+void World::RemoveBody(Rigidbody& rb) {
+  BodyRecord* b = rb._record.ptr;
+  if (!b) return;
+  rb._record.ptr = nullptr;
+  if (b->inWorld) _world.removeRigidBody(b->body.get());
+  b->inWorld = false;
+  std::vector<ColliderRecord*> colliders;
+  colliders.swap(b->colliders);
+  b->solids.clear();
+  for (ColliderRecord* r : colliders) {
+    if (r->object) RemoveStandalone(*r);
+    r->body = nullptr;
+    Attach(*r, NearestBody(*r->collider));
+  }
+  std::erase_if(_bodies, [b](auto& p) { return p.get() == b; });
+}
+
+void World::AddCollider(Collider& collider) {
+  auto record = std::make_unique<ColliderRecord>();
+  ColliderRecord& r = *record;
+  r.collider = &collider;
+  r.id = collider.id();
+  r.serial = _nextSerial++;
+  collider._record.ptr = &r;
+  _colliders.push_back(std::move(record));
+  _pending.push_back(&r);
+}
+
+void World::FlushPending() {
+  // Building may log, and a log listener may enable more colliders.
+  while (!_pending.empty()) {
+    ColliderRecord& r = *_pending.front();
+    _pending.erase(_pending.begin());
+    r.pending = false;
+    r.trigger = r.collider->isTrigger;
+    MakeShape(r, _engine.log());
+    Attach(r, NearestBody(*r.collider));
+  }
+}
+
+void World::RemoveCollider(Collider& collider) {
+  ColliderRecord* r = collider._record.ptr;
+  if (!r) return;
+  std::vector<Event> leaves;
+  EndPairsOf(*r, leaves);
+  if (r->pending)
+    std::erase(_pending, r);
+  else
+    Detach(*r);
+  collider._record.ptr = nullptr;
+  std::erase_if(_colliders, [r](auto& p) { return p.get() == r; });
+  Dispatch(leaves);
+}
+
+void World::Attach(ColliderRecord& r, BodyRecord* body) {
+  r.body = body;
+  if (body) {
+    body->colliders.push_back(&r);
+    if (!r.trigger) body->dirty = true;
+  }
+  if (!body || r.trigger) AddStandalone(r);
+}
+
+void World::Detach(ColliderRecord& r) {
+  if (r.object) RemoveStandalone(r);
+  BodyRecord* body = r.body;
+  r.body = nullptr;
+  if (!body) return;
+  std::erase(body->colliders, &r);
+  // The body's shape holds this collider's shape: rebuild it before that shape goes.
+  if (std::find(body->solids.begin(), body->solids.end(), &r) != body->solids.end()) Rebuild(*body);
+}
+
+void World::AddStandalone(ColliderRecord& r) {
+  if (!r.shape) return;
+  auto object = std::make_unique<btCollisionObject>();
+  object->setCollisionShape(r.shape.get());
+  object->setUserPointer(&r);
+  object->setUserIndex(kColliderProxy);
+  object->setUserIndex2(r.body ? static_cast<int>(r.body->serial) : 0);
+  int flags = r.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (r.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  object->setCollisionFlags(flags);
+  object->forceActivationState(r.body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  object->setWorldTransform(ColliderPose(*r.collider));
+  r.syncedVersion = r.collider->transform().version();
+  _world.addCollisionObject(object.get(), GroupOf(r), -1);
+  r.object = std::move(object);
+  _standalone.push_back(&r);
+}
+
+void World::RemoveStandalone(ColliderRecord& r) {
+  _world.removeCollisionObject(r.object.get());
+  r.object.reset();
+  std::erase(_standalone, &r);
+}
+
+void World::Rebuild(BodyRecord& b) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  if (b.inWorld) _world.removeRigidBody(&body);
+  b.inWorld = false;
+  b.kinematic = rb.isKinematic;
+  b.solids.clear();
+  for (ColliderRecord* r : b.colliders) {
+    if (r->trigger || !r->shape) continue;
+    if (r->isMesh && !b.kinematic) {
+      _engine.log().Warning("collider '" + PathOf(*r->collider) +
+                            "': a mesh collider cannot move with a dynamic body; it is left out");
+      continue;
+    }
+    b.solids.push_back(r);
+  }
+  btTransform pose = BodyPose(rb);
+  btTransform toBody = pose.inverse();
+  for (ColliderRecord* r : b.solids) {
+    r->local = toBody * ColliderPose(*r->collider);
+    r->syncedVersion = r->collider->transform().version();
+  }
+  std::unique_ptr<btCompoundShape> compound;
+  if (b.solids.size() == 1 && IsIdentity(b.solids.front()->local)) {
+    body.setCollisionShape(b.solids.front()->shape.get());
+  } else {
+    compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+    for (ColliderRecord* r : b.solids) compound->addChildShape(r->local, r->shape.get());
+    body.setCollisionShape(compound.get());
+  }
+  b.compound = std::move(compound);
+  body.setWorldTransform(pose);
+  body.setInterpolationWorldTransform(pose);
+  b.syncedVersion = rb.transform().version();
+  ApplySettings(b);
+  int group = b.solids.empty() ? kInert : (b.kinematic ? kKinematic : kDynamic);
+  _world.addRigidBody(&body, group, -1);
+  ApplySettings(b);  // adding resets the gravity of bodies that take the world's
+  b.inWorld = true;
+  b.dirty = false;
+}
+
+void World::ApplySettings(BodyRecord& b) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  if (!(rb.mass > 0) || !std::isfinite(rb.mass))
+    if (b.mass != rb.mass)
+      _engine.log().Warning("body '" + PathOf(rb) + "': mass must be positive and finite; using 1e-7 kg");
+  b.mass = rb.mass;
+  b.drag = rb.drag;
+  b.angularDrag = rb.angularDrag;
+  b.gravity = rb.useGravity;
+  int flags = body.getCollisionFlags();
+  if (b.kinematic) {
+    body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.forceActivationState(DISABLE_DEACTIVATION);
+    body.setMassProps(0, btVector3(0, 0, 0));
+  } else {
+    body.setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    float mass = rb.mass > 0 && std::isfinite(rb.mass) ? std::max(rb.mass, 1e-7f) : 1e-7f;
+    btVector3 inertia(0, 0, 0);
+    if (!b.solids.empty()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+    if (inertia.isZero()) inertia = FallbackInertia(mass);
+    body.setMassProps(mass, inertia);
+  }
+  body.updateInertiaTensor();
+  bool gravity = rb.useGravity && !b.kinematic;
+  body.setFlags(gravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  body.setGravity(gravity ? _world.getGravity() : btVector3(0, 0, 0));
+  body.setDamping(Damping(rb.drag), Damping(rb.angularDrag));
+}
+
+// ---- transforms ----------------------------------------------------------------------------
+
+void World::Refresh(BodyRecord& b) {
+  const Rigidbody& rb = *b.rigidbody;
+  if (rb.isKinematic != b.kinematic) b.dirty = true;
+  if (b.dirty)
+    Rebuild(b);
+  else if (rb.mass != b.mass || rb.drag != b.drag || rb.angularDrag != b.angularDrag || rb.useGravity != b.gravity)
+    ApplySettings(b);
+}
+
+void World::Sync(bool forQuery) {
+  FlushPending();
+  for (auto& owned : _bodies) {
+    Refresh(*owned);
+    PushBody(*owned, forQuery);
+  }
+  for (ColliderRecord* r : _standalone) {
+    uint64_t version = r->collider->transform().version();
+    if (version == r->syncedVersion) continue;
+    r->object->setWorldTransform(ColliderPose(*r->collider));
+    _world.updateSingleAabb(r->object.get());
+    r->syncedVersion = version;
+  }
+  if (forQuery && _aabbsStale) {
+    _world.updateAabbs();
+    _aabbsStale = false;
+  }
+}
+
+void World::PushBody(BodyRecord& b, bool forQuery) {
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  uint64_t version = rb.transform().version();
+  if (version != b.syncedVersion) {
+    btTransform pose = BodyPose(rb);
+    body.setWorldTransform(pose);
+    // A kinematic body keeps its previous pose, so that the step sees it move.
+    if (!b.kinematic) {
+      body.setInterpolationWorldTransform(pose);
+      body.activate(true);
+    }
+    if (forQuery) _world.updateSingleAabb(&body);
+    b.syncedVersion = version;
+  }
+  if (!b.compound) return;
+  // Colliders on child objects may have moved against the body.
+  bool changed = false;
+  btTransform toBody;
+  for (size_t i = 0; i < b.solids.size(); ++i) {
+    ColliderRecord& r = *b.solids[i];
+    uint64_t childVersion = r.collider->transform().version();
+    if (childVersion == r.syncedVersion) continue;
+    r.syncedVersion = childVersion;
+    if (!changed) toBody = BodyPose(rb).inverse();
+    btTransform local = toBody * ColliderPose(*r.collider);
+    if ((local.getOrigin() - r.local.getOrigin()).length2() < 1e-10f &&
+        std::abs(local.getRotation().dot(r.local.getRotation())) > 1 - 1e-7f)
+      continue;
+    r.local = local;
+    b.compound->updateChildTransform(static_cast<int>(i), local, false);
+    changed = true;
+  }
+  if (changed) {
+    b.compound->recalculateLocalAabb();
+    if (forQuery) _world.updateSingleAabb(&body);
+  }
+}
+
+void World::WriteBack() {
+  std::vector<BodyRecord*> moving;
+  for (auto& b : _bodies)
+    if (b->inWorld && !b->kinematic && b->body->isActive()) moving.push_back(b.get());
+  // Parents first: writing a parent moves its children.
+  std::stable_sort(moving.begin(), moving.end(), [](BodyRecord* a, BodyRecord* b) { return a->depth < b->depth; });
+  for (BodyRecord* b : moving) {
+    const btTransform& pose = b->body->getWorldTransform();
+    Transform& t = b->rigidbody->transform();
+    t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()));
+    b->syncedVersion = t.version();
+  }
+}
+
+// ---- the step and its contacts -------------------------------------------------------------
+
+void World::Step(float dt) {
+  Sync(false);
+  _world.stepSimulation(dt, 0, dt);
+  _aabbsStale = true;
+  WriteBack();
+  std::vector<Event> events;
+  Collect(events);
+  Dispatch(events);
+}
+
+void World::Collect(std::vector<Event>& events) {
+  _observations.clear();
+  auto observe = [this](ColliderRecord* a, ColliderRecord* b, bool penetrating, const btPersistentManifold* m,
+                        int point) {
+    bool trigger = a->trigger || b->trigger;
+    bool moving = (a->body && !a->body->kinematic) || (b->body && !b->body->kinematic);
+    if (!trigger && !moving) return;
+    // a is the lower serial, so that pairs and their contacts have one orientation.
+    bool aIsBody0 = a->serial < b->serial;
+    if (!aIsBody0) std::swap(a, b);
+    _observations.push_back({PairKey(a->serial, b->serial), a, b, aIsBody0, penetrating, m, point});
+  };
+  int manifolds = _dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = _dispatcher.getManifoldByIndexInternal(i);
+    int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    bool compound = (o0->getUserIndex() == kBodyProxy && static_cast<BodyRecord*>(o0->getUserPointer())->compound) ||
+                    (o1->getUserIndex() == kBodyProxy && static_cast<BodyRecord*>(o1->getUserPointer())->compound);
+    if (!compound) {
+      ColliderRecord* a = Resolve(o0, -1);
+      ColliderRecord* b = Resolve(o1, -1);
+      if (!a || !b) continue;
+      bool penetrating = false;
+      for (int p = 0; p < points; ++p) penetrating = penetrating || m->getContactPoint(p).getDistance() <= 0;
+      observe(a, b, penetrating, m, -1);
+      continue;
+    }
+    for (int p = 0; p < points; ++p) {
+      const btManifoldPoint& pt = m->getContactPoint(p);
+      ColliderRecord* a = Resolve(o0, pt.m_index0);
+      ColliderRecord* b = Resolve(o1, pt.m_index1);
+      if (a && b && a != b) observe(a, b, pt.getDistance() <= 0, m, p);
+    }
+  }
+  std::stable_sort(_observations.begin(), _observations.end(),
+                   [](const Observation& x, const Observation& y) { return x.key < y.key; });
+
+  // Pairs present now; a pair starts when its surfaces overlap and lasts while the manifold
+  // keeps any point, so that a resting contact does not flicker.
+  std::vector<Event> enters;
+  std::vector<uint64_t> present;
+  for (size_t i = 0; i < _observations.size();) {
+    size_t end = i;
+    bool penetrating = false;
+    while (end < _observations.size() && _observations[end].key == _observations[i].key)
+      penetrating = penetrating || _observations[end++].penetrating;
+    const Observation& o = _observations[i];
+    auto side = [](const ColliderRecord* r) {
+      ObjectId bodyObject;
+      if (r->body && &r->body->rigidbody->gameObject() != &r->collider->gameObject())
+        bodyObject = r->body->rigidbody->gameObject().id();
+      return Side{r->id, r->serial, bodyObject};
+    };
+    if (o.a->trigger || o.b->trigger) {
+      if (_triggerPairs.contains(o.key) || penetrating) present.push_back(o.key);
+      if (!_triggerPairs.contains(o.key) && penetrating)
+        enters.push_back({Event::TriggerEnter, o.key, side(o.a), side(o.b), {}, false, false});
+    } else if (_touching.contains(o.key)) {
+      present.push_back(o.key);
+    } else if (penetrating) {
+      present.push_back(o.key);
+      _touching.insert(o.key);
+      Event e{Event::CollisionEnter, o.key, side(o.a), side(o.b), {}, false, false};
+      for (size_t k = i; k < end; ++k) {
+        const Observation& part = _observations[k];
+        int first = part.point >= 0 ? part.point : 0;
+        int last = part.point >= 0 ? part.point + 1 : part.manifold->getNumContacts();
+        for (int p = first; p < last; ++p) {
+          const btManifoldPoint& pt = part.manifold->getContactPoint(p);
+          Vector3 normal = FromBt(pt.m_normalWorldOnB);
+          e.contacts.push_back({FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                                part.aIsBody0 ? normal : -normal, pt.getDistance()});
+        }
+      }
+      enters.push_back(std::move(e));
+    }
+    i = end;
+  }
+  // Pairs no longer present end: trigger pairs with a leave, solid ones quietly.
+  for (auto it = _triggerPairs.begin(); it != _triggerPairs.end();) {
+    if (std::binary_search(present.begin(), present.end(), it->first)) {
+      ++it;
+      continue;
+    }
+    const TriggerPair& pair = it->second;
+    Event e{Event::TriggerLeave, it->first, pair.a, pair.b, {}, pair.toldA, pair.toldB};
+    events.push_back(std::move(e));
+    it = _triggerPairs.erase(it);
+  }
+  std::erase_if(_touching, [&present](uint64_t key) { return !std::binary_search(present.begin(), present.end(), key); });
+  for (Event& e : enters) events.push_back(std::move(e));
+}
+
+void World::EndPairsOf(ColliderRecord& r, std::vector<Event>& leaves) {
+  for (auto it = _triggerPairs.begin(); it != _triggerPairs.end();) {
+    const TriggerPair& pair = it->second;
+    if (pair.a.serial != r.serial && pair.b.serial != r.serial) {
+      ++it;
+      continue;
+    }
+    Event e{Event::TriggerLeave, it->first, pair.a, pair.b, {}, pair.toldA, pair.toldB};
+    leaves.push_back(std::move(e));
+    it = _triggerPairs.erase(it);
+  }
+  std::erase_if(_touching, [&r](uint64_t key) { return (key >> 32) == r.serial || (key & 0xffffffffu) == r.serial; });
+}
+
+ColliderRecord* World::Live(const Side& side) const {
+  auto* c = static_cast<Collider*>(Object::Find(side.collider));
+  return c && c->_record.ptr && c->_record.ptr->serial == side.serial ? c->_record.ptr : nullptr;
+}
+
+bool World::StillOn(const Event& e) const {
+  switch (e.kind) {
+    case Event::TriggerLeave:
+      // The collider that ended the pair may be out of the simulation, but it still exists.
+      return Object::Find(e.a.collider) && Object::Find(e.b.collider);
+    case Event::TriggerEnter:
+      return _triggerPairs.contains(e.key) && Live(e.a) && Live(e.b);
+    case Event::CollisionEnter:
+      return Live(e.a) && Live(e.b);
+  }
+  return false;
+}
+
+void World::Dispatch(std::vector<Event>& events) {
+  for (Event& e : events) {
+    if (e.kind == Event::TriggerEnter) {
+      if (!Live(e.a) || !Live(e.b)) continue;
+      auto [it, inserted] = _triggerPairs.emplace(e.key, TriggerPair{e.a, e.b});
+      if (!inserted) continue;
+      it->second.toldA = true;
+      Tell(e.a, e.b, e, false);
+      auto again = _triggerPairs.find(e.key);
+      if (again == _triggerPairs.end()) continue;
+      again->second.toldB = true;
+      Tell(e.b, e.a, e, true);
+    } else if (e.kind == Event::TriggerLeave) {
+      if (e.toldA) Tell(e.a, e.b, e, false);
+      if (e.toldB) Tell(e.b, e.a, e, true);
+    } else {
+      Tell(e.a, e.b, e, false);
+      Tell(e.b, e.a, e, true);
+    }
+  }
+}
+
+void World::Tell(const Side& self, const Side& other, const Event& e, bool reversed) {
+  if (!StillOn(e)) return;
+  std::vector<ObjectId> recipients;
+  auto* mine = static_cast<Collider*>(Object::Find(self.collider));
+  for (GameObject* o : {&mine->gameObject(), static_cast<GameObject*>(Object::Find(self.bodyObject))})
+    if (o)
+      for (auto& c : o->components()) recipients.push_back(c->id());
+  Collision collision;
+  for (ObjectId id : recipients) {
+    auto* c = static_cast<Component*>(Object::Find(id));
+    if (!c || !c->isActiveAndEnabled()) continue;
+    if (!StillOn(e)) return;
+    auto& theirs = *static_cast<Collider*>(Object::Find(other.collider));
+    switch (e.kind) {
+      case Event::TriggerEnter:
+        c->OnTriggerEnter(theirs);
+        break;
+      case Event::TriggerLeave:
+        c->OnTriggerLeave(theirs);
+        break;
+      case Event::CollisionEnter:
+        // Built per call: a handler may have changed the body it names.
+        collision.thisCollider = static_cast<Collider*>(Object::Find(self.collider));
+        collision.collider = &theirs;
+        collision.rigidbody = theirs.attachedRigidbody();
+        collision.contacts = e.contacts;
+        if (reversed)
+          for (ContactPoint& p : collision.contacts) p.normal = -p.normal;
+        c->OnCollisionEnter(collision);
+        break;
+    }
+  }
+}
+
+// ---- queries -------------------------------------------------------------------------------
+
+namespace {
+
+bool Wanted(const btBroadphaseProxy* proxy, QueryTriggers triggers) {
+  int group = proxy->m_collisionFilterGroup;
+  if (group & kInert) return false;
+  return !(group & kTrigger) || triggers == QueryTriggers::Collide;
+}
+
+struct NearestRay : btCollisionWorld::RayResultCallback {
+  LayerMask mask;
+  QueryTriggers triggers;
+  ColliderRecord* hit = nullptr;
+  btVector3 normal;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Wanted(proxy, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    ColliderRecord* c = World::Resolve(r.m_collisionObject, child);
+    if (!c || !mask.Contains(c->collider->gameObject().layer) || r.m_hitFraction > m_closestHitFraction)
+      return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    hit = c;
+    normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+struct Overlaps : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* query = nullptr;
+  QueryTriggers triggers;
+  std::vector<ColliderRecord*> found;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Wanted(proxy, triggers); }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() > 0) return 0;
+    bool otherIs1 = w0->getCollisionObject() == query;
+    ColliderRecord* c = otherIs1 ? World::Resolve(w1->getCollisionObject(), index1)
+                                 : World::Resolve(w0->getCollisionObject(), index0);
+    if (c) found.push_back(c);
+    return 0;
+  }
+};
+
+// Long enough for any level, short enough for float precision along the ray.
+constexpr float kLongestRay = 100000;  // m
+
+}  // namespace
+
+RaycastHit World::Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {
+  RaycastHit result;
+  Vector3 direction = ray.direction.normalized();
+  if (!(maxDistance > 0) || direction.sqrMagnitude() == 0 || !std::isfinite(ray.origin.sqrMagnitude()))
+    return result;
+  Sync(true);
+  float length = std::min(maxDistance, kLongestRay);
+  btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + direction * length);
+  NearestRay callback;
+  callback.mask = mask;
+  callback.triggers = triggers;
+  _world.rayTest(from, to, callback);
+  if (!callback.hit) return result;
+  float fraction = callback.m_closestHitFraction;
+  result.point = FromBt(from.lerp(to, fraction));
+  result.normal = FromBt(callback.normal).normalized();
+  result.distance = fraction * length;
+  result.collider = callback.hit->collider;
+  return result;
+}
+
+std::vector<Collider*> World::OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers) {
+  std::vector<Collider*> out;
+  if (!(radius >= 0) || !std::isfinite(radius) || !std::isfinite(center.sqrMagnitude())) return out;
+  Sync(true);
+  btSphereShape shape(std::max(radius, 1e-4f));
+  btCollisionObject query;
+  query.setCollisionShape(&shape);
+  query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+  Overlaps callback;
+  callback.query = &query;
+  callback.triggers = triggers;
+  _world.contactTest(&query, callback);
+  std::sort(callback.found.begin(), callback.found.end(),
+            [](ColliderRecord* a, ColliderRecord* b) { return a->serial < b->serial; });
+  callback.found.erase(std::unique(callback.found.begin(), callback.found.end()), callback.found.end());
+  for (ColliderRecord* c : callback.found)
+    if (mask.Contains(c->collider->gameObject().layer)) out.push_back(c->collider);
+  return out;
+}
+
+Vector3 World::gravity() const { return FromBt(_world.getGravity()); }
+
+void World::SetGravity(Vector3 g) {
+  _world.setGravity(ToBt(g));
+  for (auto& b : _bodies)
+    if (b->gravity && !b->kinematic) b->body->setGravity(ToBt(g));
+}
+
+}  // namespace platform::bullet

@@ -1,0 +1,151 @@
+#pragma once
+// The simulation behind platform/physics.h. Only files of this folder include it.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <set>
+#include <memory>
+#include <vector>
+
+#include "platform/physics.h"
+
+namespace platform::bullet {
+
+// Broadphase groups: how an object moves, and whether it is a trigger.
+enum Group : int {
+  kDynamic = 1,
+  kKinematic = 2,
+  kStatic = 4,
+  kTrigger = 8,
+  kInert = 16,  // a body without solid colliders: simulated, touches nothing
+};
+
+// What a Bullet object's user pointer points at.
+enum ProxyKind : int { kColliderProxy = 1, kBodyProxy = 2 };
+
+struct BodyRecord;
+
+struct ColliderRecord {
+  Collider* collider = nullptr;
+  ObjectId id;
+  uint32_t serial = 0;  // order of joining the simulation; pairs and queries sort by it
+  bool trigger = false;
+  bool isMesh = false;
+  bool pending = true;  // enabled but not yet built
+  BodyRecord* body = nullptr;  // null: static
+  std::unique_ptr<btCollisionShape> shape;  // null when the collider's data made no shape
+  std::unique_ptr<btTriangleIndexVertexArray> meshData;
+  std::shared_ptr<const CollisionMesh> mesh;  // keeps the triangles Bullet reads alive
+  // Own object for static colliders and for triggers; a body's solids live in the body.
+  std::unique_ptr<btCollisionObject> object;
+  btTransform local = btTransform::getIdentity();  // in the body's frame, for a body's solids
+  uint64_t syncedVersion = ~uint64_t{0};
+};
+
+struct BodyRecord {
+  Rigidbody* rigidbody = nullptr;
+  uint32_t serial = 0;
+  int depth = 0;  // of its transform, so that parents are written back before children
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderRecord*> colliders;  // attached, in joining order
+  std::vector<ColliderRecord*> solids;     // in the body's shape; compound child order
+  bool inWorld = false;
+  bool dirty = true;  // shape or settings must be rebuilt before the next step or query
+  // Settings as applied to Bullet, to notice changes of the component's fields.
+  float mass = 0, drag = -1, angularDrag = -1;
+  bool kinematic = false, gravity = false;
+  uint64_t syncedVersion = ~uint64_t{0};
+};
+
+class World {
+ public:
+  explicit World(Engine& engine);
+  ~World();
+
+  void AddBody(Rigidbody& rigidbody);
+  void RemoveBody(Rigidbody& rigidbody);
+  void AddCollider(Collider& collider);
+  void RemoveCollider(Collider& collider);
+
+  /// Builds the colliders enabled since the last call, so that fields set right after
+  /// adding a collider count.
+  void FlushPending();
+  /// Applies changed settings and rebuilds a changed shape now.
+  void Refresh(BodyRecord& body);
+  void Step(float dt);
+  void Sync(bool forQuery);
+  Vector3 gravity() const;
+  void SetGravity(Vector3 g);
+  RaycastHit Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers);
+  std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers);
+
+  /// The collider behind a Bullet object and, for compound bodies, a child index.
+  static ColliderRecord* Resolve(const btCollisionObject* object, int childIndex);
+
+ private:
+  // One side of a pair, by id: handlers may remove either collider at any time.
+  struct Side {
+    ObjectId collider;
+    uint32_t serial;
+    ObjectId bodyObject;  // the body's object when it is not the collider's own
+  };
+  struct TriggerPair {
+    Side a, b;  // a has the lower serial
+    bool toldA = false, toldB = false;
+  };
+  struct Observation {
+    uint64_t key;
+    ColliderRecord* a;  // lower serial
+    ColliderRecord* b;
+    bool aIsBody0;  // a is the manifold's first object
+    bool penetrating;
+    const btPersistentManifold* manifold;
+    int point;  // one point of the manifold, or -1 for all of them
+  };
+  struct Event {
+    enum Kind { TriggerLeave, TriggerEnter, CollisionEnter } kind;
+    uint64_t key;
+    Side a, b;
+    std::vector<ContactPoint> contacts;  // as seen from a
+    bool toldA = false, toldB = false;   // leaves: the sides that heard the enter
+  };
+
+  void Attach(ColliderRecord& record, BodyRecord* body);
+  void Detach(ColliderRecord& record);
+  void AddStandalone(ColliderRecord& record);
+  void RemoveStandalone(ColliderRecord& record);
+  void Rebuild(BodyRecord& body);
+  void ApplySettings(BodyRecord& body);
+  void PushBody(BodyRecord& body, bool forQuery);
+  void WriteBack();
+  void Collect(std::vector<Event>& events);
+  void Dispatch(std::vector<Event>& events);
+  void EndPairsOf(ColliderRecord& record, std::vector<Event>& leaves);
+  BodyRecord* NearestBody(const Collider& collider) const;
+  int GroupOf(const ColliderRecord& record) const;
+  ColliderRecord* Live(const Side& side) const;
+  bool StillOn(const Event& event) const;
+  void Tell(const Side& self, const Side& other, const Event& event, bool reversed);
+
+  Engine& _engine;
+  btDefaultCollisionConfiguration _configuration;
+  btCollisionDispatcher _dispatcher;
+  btDbvtBroadphase _broadphase;
+  btSequentialImpulseConstraintSolver _solver;
+  std::unique_ptr<btOverlapFilterCallback> _filter;
+  btDiscreteDynamicsWorld _world;
+
+  std::vector<std::unique_ptr<BodyRecord>> _bodies;          // joining order
+  std::vector<std::unique_ptr<ColliderRecord>> _colliders;   // joining order
+  std::vector<ColliderRecord*> _standalone;                  // own Bullet object, follow their transform
+  std::vector<ColliderRecord*> _pending;                     // enabled, not built yet
+  std::map<uint64_t, TriggerPair> _triggerPairs;             // overlapping now, by pair key
+  std::set<uint64_t> _touching;                              // solid pairs in contact now
+  std::vector<Observation> _observations;                    // scratch of Collect
+  uint32_t _nextSerial = 1;
+  bool _aabbsStale = false;  // bodies moved by a step since the broadphase last saw them
+};
+
+}  // namespace platform::bullet

@@ -1,0 +1,209 @@
+#pragma once
+// Rigid bodies, colliders, contacts and queries.
+//
+// Bodies and colliders are components; the Physics service (engine.Service<Physics>()) owns
+// the simulation. A collider belongs to the nearest enabled Rigidbody on its object or above
+// it, or is static. Placement follows the transforms both ways: moved transforms are pushed
+// into the simulation before each step and before each query, and the poses of moving bodies
+// are written back after each step. Contacts found during a step are dispatched after it, to
+// the active components of the collider's object and of its body's object, in a fixed order.
+//
+// Trigger contacts: enter once when a trigger and another collider start to overlap, leave
+// once when they stop, or at once when either side is disabled, deactivated or destroyed
+// (only the sides that were told the enter are told the leave). At least one side must be on
+// a rigid body. Collision contacts: enter once when two solid colliders, one of them on a
+// dynamic body, start touching; reported after the step, so velocities already include the
+// response.
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/geometry.h"
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+class Rigidbody;
+namespace bullet {
+struct BodyRecord;
+struct ColliderRecord;
+class World;
+/// Adapter state of a component; a copy of the component starts without it.
+template <class T>
+struct Unshared {
+  T* ptr = nullptr;
+  Unshared() = default;
+  Unshared(const Unshared&) {}
+  Unshared& operator=(const Unshared&) { return *this; }
+};
+}  // namespace bullet
+
+enum class ForceMode {
+  Force,    ///< acts over the next physics step: dv = force / mass * 0.02 s
+  Impulse,  ///< at once: dv = impulse / mass
+};
+
+/// Whether queries report trigger colliders.
+enum class QueryTriggers { Collide, Ignore };
+
+class Rigidbody final : public Component {
+ public:
+  float mass = 1;             // kg [Limit: > 0]
+  float drag = 0;             // 1/s; each step the velocity loses drag * 0.02 of itself [Limit: >= 0]
+  float angularDrag = 0.05f;  // 1/s; the same for the angular velocity [Limit: >= 0]
+  bool useGravity = true;
+  /// Moved only by its transform; pushes dynamic bodies but is not pushed.
+  bool isKinematic = false;
+  // Changes to the fields above take effect at the next physics step.
+
+  /// m/s, world space; zero while the body is not in the simulation.
+  Vector3 velocity() const;
+  void SetVelocity(Vector3 v);
+  /// rad/s, world space.
+  Vector3 angularVelocity() const;
+  void SetAngularVelocity(Vector3 w);
+  /// Newtons (Force) or newton-seconds (Impulse), through the centre of mass.
+  void AddForce(Vector3 force, ForceMode mode = ForceMode::Force);
+  /// Newton-metres (Force) or their impulse, world axes.
+  void AddTorque(Vector3 torque, ForceMode mode = ForceMode::Force);
+  /// No longer asleep: the simulation moves it again.
+  void WakeUp();
+  bool IsSleeping() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class bullet::World;
+  bullet::Unshared<bullet::BodyRecord> _record;
+};
+
+/// Base of the collider shapes. The shape fields and isTrigger are read when the collider
+/// joins the simulation (at the first step or query after it is enabled).
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vector3 center;  // m, in the object's own axes
+
+  ~Collider() override = 0;  // only the shapes below are made
+
+  /// The body it moves with, or null for a static collider.
+  Rigidbody* attachedRigidbody() const;
+  /// World-space box around the collider; empty while it is not in the simulation.
+  Bounds bounds() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ protected:
+  friend class bullet::World;
+  bullet::Unshared<bullet::ColliderRecord> _record;
+};
+
+class BoxCollider final : public Collider, public GeometrySource {
+ public:
+  Vector3 size = Vector3::one();  // m, along the object's own axes [Limit: > 0]
+  void AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const override;
+};
+
+class SphereCollider final : public Collider {
+ public:
+  float radius = 0.5f;  // m [Limit: > 0]
+};
+
+class CapsuleCollider final : public Collider {
+ public:
+  float radius = 0.5f;  // m [Limit: > 0]
+  float height = 2;     // m, end to end including the caps [Limit: >= 2 * radius]
+  int direction = 1;    // axis of the object it runs along: 0 x, 1 y, 2 z
+};
+
+/// Triangles of a mesh collider, in the collider's own space.
+struct CollisionMesh {
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;  // three vertex indices per triangle
+};
+
+/// Static or kinematic only: on a dynamic body it takes no part in the simulation.
+class MeshCollider final : public Collider, public GeometrySource {
+ public:
+  std::shared_ptr<const CollisionMesh> mesh;
+  void AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const override;
+};
+
+struct ContactPoint {
+  Vector3 point;      // world, midway between the two surfaces
+  Vector3 normal;     // unit, out of the other collider towards this one
+  float separation;   // m, negative while the surfaces overlap
+};
+
+/// A collision contact as told to one side. The pointers are valid during the call.
+struct Collision {
+  Collider* thisCollider = nullptr;
+  /// The collider touched.
+  Collider* collider = nullptr;
+  /// The other collider's body, or null for a static one.
+  Rigidbody* rigidbody = nullptr;
+  std::vector<ContactPoint> contacts;
+
+  GameObject& gameObject() const { return collider->gameObject(); }
+  Transform& transform() const { return collider->transform(); }
+  const ContactPoint& GetContact(int index) const { return contacts.at(static_cast<size_t>(index)); }
+};
+
+/// Result of a ray cast. A miss is empty: no collider, point at the origin.
+struct RaycastHit {
+  Vector3 point;
+  Vector3 normal;
+  float distance = 0;  // m from the ray's origin
+  Ref<Collider> collider;
+
+  explicit operator bool() const { return static_cast<bool>(collider); }
+  Transform* transform() const { return collider ? &collider->transform() : nullptr; }
+  Rigidbody* rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+};
+
+/// The simulation: stepped by the frame loop, queried by the game.
+class Physics final : public Subsystem {
+ public:
+  static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+  explicit Physics(Engine& engine);
+  ~Physics() override;
+  Physics(const Physics&) = delete;
+  Physics& operator=(const Physics&) = delete;
+
+  /// One step of the simulation, then the contacts it found.
+  void PhysicsStep(float step) override;
+
+  /// m/s^2; (0, -9.81, 0) unless set.
+  Vector3 gravity() const;
+  void SetGravity(Vector3 g);
+
+  /// Nearest collider the ray meets within maxDistance on the layers of mask.
+  RaycastHit Raycast(const Ray& ray, float maxDistance = kInfinity, LayerMask mask = LayerMask::All(),
+                     QueryTriggers triggers = QueryTriggers::Collide);
+  RaycastHit Raycast(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,
+                     LayerMask mask = LayerMask::All(), QueryTriggers triggers = QueryTriggers::Collide) {
+    return Raycast(Ray{origin, direction.normalized()}, maxDistance, mask, triggers);
+  }
+  /// Every collider overlapping the sphere, each once, in the order they joined the simulation.
+  /// The pointers are valid until the scene changes.
+  std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask mask = LayerMask::All(),
+                                       QueryTriggers triggers = QueryTriggers::Collide);
+
+  /// Pushes moved transforms into the simulation now (queries and steps do it by themselves).
+  void SyncTransforms();
+
+  bullet::World& world() { return *_world; }
+
+ private:
+  std::unique_ptr<bullet::World> _world;
+};
+
+}  // namespace platform
