@@ -502,8 +502,8 @@ void World::Collect(std::vector<Event>& events) {
   for (size_t i = 0; i < _observations.size();) {
     size_t end = i;
     bool penetrating = false;
-    while (end < _observations.size() && _observations[end].key == _observations[i].key)
-      penetrating = penetrating || _observations[end++].penetrating;
+    for (; end < _observations.size() && _observations[end].key == _observations[i].key; ++end)
+      penetrating = penetrating || _observations[end].penetrating;
     const Observation& o = _observations[i];
     auto side = [](const ColliderRecord* r) {
       ObjectId bodyObject;
