@@ -70,9 +70,8 @@ void UseDataFolders(Engine& engine, std::vector<std::filesystem::path> folders);
 /// The data folder that comes with the game.
 std::filesystem::path BundledDataFolder();
 
-/// Layer number by name from the game's layer table (data/layers.json), or nullopt.
-std::optional<int> LayerByName(std::string_view name);
-/// Reads a layer table file, {"layers": {"Default": 0, "UI": 5, ...}}, and makes it current.
+/// Reads a layer table file, {"layers": {"Default": 0, "UI": 5, ...}}, and makes it the
+/// process's layer names (platform/layers.h); on any error the names stay as they were.
 bool LoadLayerNames(const std::filesystem::path& file, std::vector<DataError>& errors);
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 #pragma once
 // The 32 object layers, their names and layer masks.
 //
-// The names come from the game's data (data/layers.json), read into the process-wide table
-// at start-up, before any scene file is decoded: masks in data files are lists of names.
+// One table of names for the whole process. The data loader fills it from the game's
+// layers.json (UseDataFolders, or the bundled file when a load finds it still empty), so
+// object layers and masks in data files can be written as names.
 
 #include <array>
 #include <cstdint>
@@ -32,6 +33,12 @@ class LayerTable {
     return true;
   }
   void Clear() { _names = {}; }
+  /// Whether any layer has a name.
+  bool empty() const {
+    for (const std::string& name : _names)
+      if (!name.empty()) return false;
+    return true;
+  }
 
   /// The layer with that name, or -1 when no layer has it.
   int NameToLayer(std::string_view name) const {

@@ -8,6 +8,7 @@
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/json/internal.h"
+#include "platform/layers.h"
 #include "platform/resources.h"
 
 #ifndef SLING_DATA_DIR
@@ -115,16 +116,6 @@ class FileSource final : public ResourceSource {
   std::vector<fs::path> _folders;
 };
 
-struct LayerNames {
-  std::vector<std::pair<std::string, int>> names;
-  bool loaded = false;
-};
-
-LayerNames& Layers() {
-  static LayerNames layers;
-  return layers;
-}
-
 }  // namespace
 
 std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path) {
@@ -159,30 +150,30 @@ bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
     errors.push_back({file.string(), top->line, "", "", "expected {\"layers\": {\"Default\": 0, ...}}"});
     return false;
   }
-  std::vector<std::pair<std::string, int>> names;
+  LayerTable table;
   for (const auto& [name, number] : layers->members) {
     if (!number.isNumber() || number.number != static_cast<int>(number.number) || number.number < 0 ||
-        number.number > 31) {
+        number.number >= LayerTable::kCount) {
       errors.push_back({file.string(), number.line, "", "layers." + name, "expected a layer number in 0..31"});
       continue;
     }
-    names.emplace_back(name, static_cast<int>(number.number));
+    int layer = static_cast<int>(number.number);
+    if (std::string_view taken = table.LayerToName(layer); !taken.empty()) {
+      errors.push_back({file.string(), number.line, "", "layers." + name,
+                        "layer " + std::to_string(layer) + " is already named '" + std::string(taken) + "'"});
+      continue;
+    }
+    table.Set(layer, name);
   }
   if (errors.size() > before) return false;
-  Layers() = {std::move(names), true};
+  LayerTable::Global() = std::move(table);
   return true;
 }
 
-std::optional<int> LayerByName(std::string_view name) {
-  LayerNames& layers = Layers();
-  if (!layers.loaded) {
-    std::vector<DataError> errors;
-    LoadLayerNames(BundledDataFolder() / "layers.json", errors);
-    layers.loaded = true;
-  }
-  for (const auto& [known, number] : layers.names)
-    if (known == name) return number;
-  return std::nullopt;
+void EnsureLayerNames() {
+  if (!LayerTable::Global().empty()) return;
+  std::vector<DataError> errors;
+  LoadLayerNames(BundledDataFolder() / "layers.json", errors);
 }
 
 }  // namespace platform

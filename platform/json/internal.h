@@ -13,6 +13,10 @@ namespace platform {
 /// The whole file, or nullopt when it is not a readable regular file.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& file);
 
+/// Reads the bundled layers.json when no layer has a name yet, so that files loaded without
+/// data folders (tests, checks) still know the game's layers.
+void EnsureLayerNames();
+
 /// While a file is being loaded, the errors of the templates and assets it pulls in through
 /// the resources join its own report; with no file being loaded they go to the log.
 class ErrorSink {

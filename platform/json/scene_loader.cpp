@@ -7,6 +7,7 @@
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/json/internal.h"
+#include "platform/layers.h"
 #include "platform/resources.h"
 
 namespace platform {
@@ -52,7 +53,9 @@ struct Place {
 class LoadContext final : public DecodeContext {
  public:
   LoadContext(std::string file, ResourceLoader* resources, std::vector<DataError>& errors)
-      : _file(std::move(file)), _resources(resources), _errors(errors), _firstError(errors.size()) {}
+      : _file(std::move(file)), _resources(resources), _errors(errors), _firstError(errors.size()) {
+    EnsureLayerNames();
+  }
 
   bool failed() const { return _errors.size() > _firstError; }
   const std::string& file() const { return _file; }
@@ -268,8 +271,8 @@ void DecodeComponent(const DataValue& entry, GameObject& object, LoadContext& ct
 
 void DecodeLayer(const DataValue& v, GameObject& object, LoadContext& ctx) {
   if (v.isString()) {
-    if (auto number = LayerByName(v.string)) {
-      object.layer = *number;
+    if (int number = LayerTable::Global().NameToLayer(v.string); number >= 0) {
+      object.layer = number;
       return;
     }
     ctx.Error(v, "unknown layer '" + v.string + "' (layers are named in layers.json)");

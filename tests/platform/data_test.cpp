@@ -6,6 +6,7 @@
 
 #include "platform/data.h"
 #include "platform/engine.h"
+#include "platform/layers.h"
 #include "platform/resources.h"
 
 using namespace platform;
@@ -416,8 +417,32 @@ TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {
   EXPECT_EQ(level->root().layer, 7);
   std::vector<DataError> errors;
   ASSERT_TRUE(LoadLayerNames(BundledDataFolder() / "layers.json", errors));
-  EXPECT_EQ(LayerByName("Head"), 19);
-  EXPECT_EQ(LayerByName("Glass"), std::nullopt);
+  EXPECT_EQ(LayerTable::Global().NameToLayer("Head"), 19);
+  EXPECT_EQ(LayerTable::Global().NameToLayer("Glass"), -1);
+}
+
+TEST_F(DataFoldersTest, ABadLayerTableIsRefusedWhole) {
+  struct Case {
+    const char* text;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {R"({"layers": {"Glass": 7, "Far": 32}})", ":1: layers.Far: expected a layer number in 0..31"},
+      {R"({"layers": {"Glass": 7, "Pane": 7}})", ":1: layers.Pane: layer 7 is already named 'Glass'"},
+      {R"({"names": {}})", ":1: expected {\"layers\": {\"Default\": 0, ...}}"},
+  };
+  std::vector<DataError> errors;
+  ASSERT_TRUE(LoadLayerNames(BundledDataFolder() / "layers.json", errors));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write(bundled / "layers.json", c.text);
+    errors.clear();
+    EXPECT_FALSE(LoadLayerNames(bundled / "layers.json", errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].ToString(), (bundled / "layers.json").string() + c.error);
+    EXPECT_EQ(LayerTable::Global().NameToLayer("Head"), 19);
+    EXPECT_EQ(LayerTable::Global().NameToLayer("Glass"), -1);
+  }
 }
 
 }  // namespace
