@@ -296,9 +296,15 @@ void World::Rebuild(BodyRecord& b) {
   b.solids.clear();
   for (ColliderRecord* r : b.colliders) {
     if (r->trigger || !r->shape) continue;
-    if (r->isMesh && !b.kinematic) {
-      _engine.log().Warning("collider '" + PathOf(*r->collider) +
-                            "': a mesh collider cannot move with a dynamic body; it is left out");
+    // A mesh keeps an object of its own, so that contacts and rays name the mesh itself
+    // (inside a compound, a triangle's index would stand where the child's index belongs).
+    if (r->isMesh) {
+      if (b.kinematic && !r->object) AddStandalone(*r);
+      if (!b.kinematic) {
+        if (r->object) RemoveStandalone(*r);
+        _engine.log().Warning("collider '" + PathOf(*r->collider) +
+                              "': a mesh collider cannot move with a dynamic body; it is left out");
+      }
       continue;
     }
     b.solids.push_back(r);

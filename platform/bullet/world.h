@@ -37,7 +37,7 @@ struct ColliderRecord {
   std::unique_ptr<btCollisionShape> shape;  // null when the collider's data made no shape
   std::unique_ptr<btTriangleIndexVertexArray> meshData;
   std::shared_ptr<const CollisionMesh> mesh;  // keeps the triangles Bullet reads alive
-  // Own object for static colliders and for triggers; a body's solids live in the body.
+  // Own object for static colliders, triggers and meshes; a body's other solids live in the body.
   std::unique_ptr<btCollisionObject> object;
   btTransform local = btTransform::getIdentity();  // in the body's frame, for a body's solids
   uint64_t syncedVersion = ~uint64_t{0};

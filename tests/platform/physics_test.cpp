@@ -369,6 +369,30 @@ TEST_F(PhysicsTest, RaySeesObjectsMovedByCodeBeforeTheNextStep) {
   EXPECT_NEAR(hit.distance, 4.7f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, MeshOnAKinematicBodyIsFoundAsItself) {
+  // A ramp of four triangles beside a box, both moving with one kinematic body.
+  auto ramp = std::make_shared<CollisionMesh>();
+  ramp->vertices = {{-2, 0, -2}, {0, 0, -2}, {2, 0, -2}, {-2, 0, 2}, {0, 0, 2}, {2, 0, 2}};
+  ramp->triangles = {0, 3, 1, 1, 3, 4, 1, 4, 2, 2, 4, 5};
+  GameObject& cart = Make("cart", {0, 0, 0});
+  cart.AddComponent<Rigidbody>().isKinematic = true;
+  cart.AddComponent<BoxCollider>().center = {-5, 0, 0};
+  GameObject& deck = Make("deck", {0, 0, 0}, &cart.transform());
+  deck.AddComponent<MeshCollider>().mesh = ramp;
+  GameObject& ball = Ball("ball", {1.5f, 1, 1});
+  ball.AddComponent<Rigidbody>();
+  std::vector<Collision> hits;
+  Listen(ball).collisions = &hits;
+
+  RaycastHit hit = physics().Raycast(Ray{{1.5f, 5, -1}, {0, -1, 0}});  // onto the last triangle
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.collider.get(), deck.GetComponent<Collider>());
+  EXPECT_EQ(hit.rigidbody(), cart.GetComponent<Rigidbody>());
+  Steps(50);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].collider, deck.GetComponent<Collider>());
+}
+
 TEST_F(PhysicsTest, RaycastHitReadsEmptyOnceItsColliderIsGone) {
   GameObject& wall = Make("wall", {0, 0, 3});
   wall.AddComponent<BoxCollider>();
