@@ -1,11 +1,16 @@
 #include "platform/physics.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/camera.h"
+#include "platform/data.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -393,6 +398,21 @@ TEST_F(PhysicsTest, MeshOnAKinematicBodyIsFoundAsItself) {
   EXPECT_EQ(hits[0].collider, deck.GetComponent<Collider>());
 }
 
+TEST_F(PhysicsTest, RayThroughAScreenPointHitsWhatTheCameraShowsThere) {
+  Camera& camera = Make("camera", {0, 1.5f, 0}).AddComponent<Camera>();
+  camera.transform().SetEulerAngles({10, 20, 0});
+  GameObject& wall = Make("wall", {0, 0, 20});
+  wall.AddComponent<BoxCollider>().size = {40, 10, 1};
+  GameObject& head = Make("head", {3, 1, 9});
+  head.AddComponent<SphereCollider>().radius = 0.25f;
+  Vector3 aim = camera.WorldToScreenPoint(head.transform().position());
+  Ray ray = camera.ScreenPointToRay(aim);
+  RaycastHit hit = physics().Raycast(ray);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.transform(), &head.transform());
+  EXPECT_NEAR(hit.distance, (head.transform().position() - ray.origin).magnitude() - 0.25f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, RaycastHitReadsEmptyOnceItsColliderIsGone) {
   GameObject& wall = Make("wall", {0, 0, 3});
   wall.AddComponent<BoxCollider>();
@@ -473,39 +493,36 @@ TEST(LayerMaskTest, DecodesNamesAndNumbers) {
 }
 
 TEST_F(PhysicsTest, BodiesAndCollidersAreDescribedInData) {
-  // The template is inert; its copy joins the simulation with the decoded settings.
-  Prefab prefab("crate");
-  GameObject& root = prefab.CreateObject("crate", nullptr);
-  TestContext ctx;
-  auto decode = [&ctx](const char* typeName, GameObject& o,
-                       std::vector<std::pair<std::string, DataValue>> fields) {
-    const TypeInfo* type = Registry::Global().Find(typeName);
-    ASSERT_NE(type, nullptr) << typeName;
-    Component& c = type->add(o);
-    for (auto& [name, value] : fields) {
-      const FieldInfo* field = type->FindField(name);
-      ASSERT_NE(field, nullptr) << name;
-      field->decode(&c, value, ctx);
-    }
-  };
-  decode("Rigidbody", root,
-         {{"mass", DataValue::Number(4)}, {"useGravity", DataValue::Bool(false)}, {"drag", DataValue::Number(0)}});
-  decode("BoxCollider", root,
-         {{"size", DataValue::Array({DataValue::Number(2), DataValue::Number(1), DataValue::Number(1)})},
-          {"center", DataValue::Array({DataValue::Number(0), DataValue::Number(0.5), DataValue::Number(0)})}});
-  decode("SphereCollider", root, {{"isTrigger", DataValue::Bool(true)}, {"radius", DataValue::Number(2)}});
-  EXPECT_TRUE(ctx.errors.empty());
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(::testing::TempDir()) / ("sling_physics_" + std::to_string(::getpid()));
+  fs::create_directories(folder / "Meshes");
+  std::ofstream(folder / "Meshes/Ground.json")
+      << R"({"type": "CollisionMesh", "vertices": [[-5, 0, -5], [5, 0, -5], [0, 0, 5]], "triangles": [0, 2, 1]})";
+  UseDataFolders(engine, {folder});
+  std::vector<DataError> errors;
+  auto roots = LoadSceneText(engine, R"json([
+    {"name": "ground", "components": [{"type": "MeshCollider", "mesh": "Meshes/Ground"}]},
+    {"name": "crate", "position": [0, 3, 0], "components": [
+      {"type": "Rigidbody", "mass": 4, "useGravity": false, "drag": 0},
+      {"type": "BoxCollider", "size": [2, 1, 1], "center": [0, 0.5, 0]},
+      {"type": "SphereCollider", "isTrigger": true, "radius": 2}]}
+  ])json", "scene.json", errors);
+  fs::remove_all(folder);
+  ASSERT_EQ(roots.size(), 2u) << (errors.empty() ? "" : errors[0].ToString());
   EXPECT_EQ(Registry::Global().Find("Collider")->add, nullptr);  // only the shapes are made
 
-  GameObject& copy = scene().Instantiate(prefab);
-  auto* rb = copy.GetComponent<Rigidbody>();
+  GameObject& crate = *roots[1];
+  auto* rb = crate.GetComponent<Rigidbody>();
   rb->AddForce({4, 0, 0}, ForceMode::Impulse);
   EXPECT_NEAR(rb->velocity().x, 1, 1e-5f);
-  Bounds box = copy.GetComponent<BoxCollider>()->bounds();
-  EXPECT_EQ(box.center, (Vector3{0, 0.5f, 0}));
+  Bounds box = crate.GetComponent<BoxCollider>()->bounds();
+  EXPECT_EQ(box.center, (Vector3{0, 3.5f, 0}));
   EXPECT_EQ(box.size(), (Vector3{2, 1, 1}));
-  EXPECT_TRUE(copy.GetComponent<SphereCollider>()->isTrigger);
-  EXPECT_EQ(physics().OverlapSphere({0, 1.8f, 0}, 0.1f).size(), 1u);  // the trigger, radius 2
+  EXPECT_EQ(physics().OverlapSphere({0, 4.8f, 0}, 0.1f).size(), 1u);  // the trigger, radius 2
+  RaycastHit hit = physics().Raycast(Ray{{1, 1, 0}, {0, -1, 0}});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit.transform(), &roots[0]->transform());
+  EXPECT_NEAR(hit.distance, 1, 1e-4f);
 }
 
 TEST_F(PhysicsTest, BadShapeDataIsReportedAndHarmless) {
