@@ -436,7 +436,8 @@ void World::PushBody(BodyRecord& b, bool forQuery) {
 }
 
 void World::WriteBack() {
-  std::vector<BodyRecord*> moving;
+  std::vector<BodyRecord*>& moving = _moving;
+  moving.clear();
   for (auto& b : _bodies)
     if (b->inWorld && !b->kinematic && b->body->isActive()) moving.push_back(b.get());
   // Parents first: writing a parent moves its children.
@@ -456,9 +457,9 @@ void World::Step(float dt) {
   _world.stepSimulation(dt, 0, dt);
   _aabbsStale = true;
   WriteBack();
-  std::vector<Event> events;
-  Collect(events);
-  Dispatch(events);
+  _events.clear();
+  Collect(_events);
+  Dispatch(_events);
 }
 
 void World::Collect(std::vector<Event>& events) {
@@ -503,8 +504,10 @@ void World::Collect(std::vector<Event>& events) {
 
   // Pairs present now; a pair starts when its surfaces overlap and lasts while the manifold
   // keeps any point, so that a resting contact does not flicker.
-  std::vector<Event> enters;
-  std::vector<uint64_t> present;
+  std::vector<Event>& enters = _enters;
+  std::vector<uint64_t>& present = _present;
+  enters.clear();
+  present.clear();
   for (size_t i = 0; i < _observations.size();) {
     size_t end = i;
     bool penetrating = false;

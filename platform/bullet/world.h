@@ -143,7 +143,11 @@ class World {
   std::vector<ColliderRecord*> _pending;                     // enabled, not built yet
   std::map<uint64_t, TriggerPair> _triggerPairs;             // overlapping now, by pair key
   std::set<uint64_t> _touching;                              // solid pairs in contact now
-  std::vector<Observation> _observations;                    // scratch of Collect
+  // Scratch of the step, kept so that a step allocates nothing once the level has settled.
+  std::vector<Observation> _observations;
+  std::vector<Event> _events, _enters;
+  std::vector<uint64_t> _present;
+  std::vector<BodyRecord*> _moving;
   uint32_t _nextSerial = 1;
   bool _aabbsStale = false;  // bodies moved by a step since the broadphase last saw them
 };
