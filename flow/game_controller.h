@@ -7,6 +7,7 @@
 #include "flow/singleton.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 class CameraController;
 class CharacterAnimationController;
@@ -16,7 +17,6 @@ class Gun;
 class SlingController;
 class SlingCrosshair;
 class UIElements;
-class UiText;
 
 class GameController : public Singleton<GameController> {
  public:
@@ -46,7 +46,7 @@ class GameController : public Singleton<GameController> {
   std::shared_ptr<const platform::Prefab> bulletHole;
   platform::EventHook<> onFpsEvent;
   platform::EventHook<> onTpsEvent;
-  platform::Ref<UiText> fpsText;
+  platform::Ref<platform::UiText> fpsText;
   /// Smoothed frame time behind the counter. [Units: s]
   float deltaTime = 0;
 

@@ -95,13 +95,13 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
 }
 
 void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Prefab> levelObj) {
+  if (!levelObj) {
+    engine().log().Error("KorvBaseManager: LoadLevel was given no level template; the level stays");
+    return;
+  }
   if (LevelManager* old = currentLevel.get()) {
     scene().Destroy(old->gameObject());
     destroyLevelEvent.Invoke();
-  }
-  if (!levelObj) {
-    engine().log().Error("KorvBaseManager: LoadLevel was given no level template");
-    return;
   }
   platform::GameObject& instance = scene().Instantiate(*levelObj);
   currentLevel = instance.GetComponent<LevelManager>();

@@ -18,7 +18,7 @@ SLING_ASSET(CameraOffsetData, CameraOffsetData) {
       .Field("lookatRotation", &CameraOffsetData::lookatRotation);
 }
 
-SLING_ASSET(CoverTypeData, CoverTypeData) {}
+SLING_ASSET(CoverTypeData, CoverTypeData) { type.Field("animation", &CoverTypeData::animation); }
 
 SLING_ENUM(PoseMods, GlobalConstants::PoseMods) {
   using enum GlobalConstants::PoseMods;

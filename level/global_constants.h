@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/navigation.h"
 #include "platform/scene.h"
@@ -19,9 +20,10 @@ struct CameraOffsetData {
   platform::Vector3 lookatRotation;  // local Euler angles of the follow target, degrees
 };
 
-/// The cover pose the character takes on arriving at a station; its animation comes with the
-/// animation player.
-struct CoverTypeData {};
+/// The cover pose the character takes on arriving at a station.
+struct CoverTypeData {
+  platform::AnimationTransition animation;
+};
 
 class GlobalConstants {
  public:
