@@ -110,7 +110,7 @@ void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Prefab> levelObj
   _isAttemptOver = false;
   if (auto* hub = CheckedInstance<GameController>(*this, "GameController")) {
     if (auto* mode = Checked(*this, hub->fpsMode, "GameController.fpsMode")) mode->ResetMode();
-    if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->SetActive(true);
+    if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->gameObject().SetActive(true);
   }
   auto& prefs = engine().Service<platform::PrefsStore>();
   prefs.SetInt(kLastLevelIndex, currentLevelIndex);
@@ -197,7 +197,7 @@ void KorvBaseManager::ResetPlayerForLevel() {
     if (auto* follow = Checked(*this, aim->followObject, "CameraController.followObject"))
       follow->SetLocalPosition(platform::Vector3::zero());
   if (auto* mode = Checked(*this, hub->fpsMode, "GameController.fpsMode")) mode->ResetMode();
-  if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->SetActive(true);
+  if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->gameObject().SetActive(true);
   if (auto* gun = Checked(*this, hub->fpsGun, "GameController.fpsGun")) gun->ReloadNoAnimation();
 }
 

@@ -25,6 +25,14 @@ SLING_ENUM(PoseMods, GlobalConstants::PoseMods) {
   type.Value("Move", Move).Value("Free", Free).Value("Aim", Aim);
 }
 
+SLING_RECORD(InsectMovement, GlobalConstants::InsectMovement) {
+  using M = GlobalConstants::InsectMovement;
+  type.Field("idleAnimations", &M::idleAnimations)
+      .Field("walkAnimation", &M::walkAnimation)
+      .Field("runAnimation", &M::runAnimation)
+      .Field("navMeshChanging", &M::navMeshChanging);
+}
+
 SLING_RECORD(Station, GlobalConstants::Station) {
   using S = GlobalConstants::Station;
   type.Field("insects", &S::insects)

@@ -51,6 +51,16 @@ class GlobalConstants {
     bool isAnimationStage = false;
   };
 
+  /// The animations of one insect.
+  struct InsectMovement {
+    /// One is picked at random when the insect idles.
+    std::vector<platform::AnimationTransition> idleAnimations;
+    platform::AnimationTransition walkAnimation;
+    platform::AnimationTransition runAnimation;
+    /// Played when the insect starts crossing a link.
+    platform::AnimationTransition navMeshChanging;
+  };
+
   /// Mask of the layer named "Enemy" (layer 11 of the layer table).
   static constexpr uint32_t enemyLayer = 1u << 11;
   /// The camera pose of walking between stations, "CameraOffsetDatas/center"; null when the

@@ -106,7 +106,7 @@ class GameScene {
     aim = &player.AddComponent<CameraController>();
     follow = &scene.CreateObject("Follow", &player.transform()).transform();
     aim->followObject = follow;
-    roadCamera = &scene.CreateObject("RoadCamera", &main.transform());
+    roadCamera = &scene.CreateObject("RoadCamera", &main.transform()).AddComponent<platform::VirtualCamera>();
     if (_options.withHub) {
       hub = &scene.CreateObject("Hub", &main.transform()).AddComponent<GameController>();
       hub->fpsCharacter = character;
@@ -115,6 +115,7 @@ class GameScene {
       hub->fpsGun = gun;
       hub->slingController = sling;
       hub->fpsRoadCamera = roadCamera;
+      hub->fpsText = &scene.CreateObject("FpsText", &main.transform()).AddComponent<platform::UiText>();
     }
     if (_options.withManager)
       manager = &scene.CreateObject("Managers", &main.transform()).AddComponent<KorvBaseManager>();
@@ -158,7 +159,7 @@ class GameScene {
   SlingController* sling = nullptr;
   CameraController* aim = nullptr;
   platform::Transform* follow = nullptr;
-  platform::GameObject* roadCamera = nullptr;
+  platform::VirtualCamera* roadCamera = nullptr;
 
  private:
   Options _options;
