@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "enemies/dead_insect.h"
 #include "platform/analytics.h"
 #include "tests/flow/game_scene.h"
@@ -141,6 +143,14 @@ TEST(LevelEnd, NumberingWrapsAtTheFirstMissingTemplate) {
   EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 5");
   game.manager->WinState();
   EXPECT_EQ(game.prefs().GetInt("LastLevelIndex"), 1);
+
+  // A stored number at the very top has no successor either.
+  GameScene top;
+  top.AddLevels({1});
+  top.prefs().SetInt("LastLevelIndex", std::numeric_limits<int>::max());
+  top.Start();
+  top.manager->WinState();
+  EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
 }
 
 // Mended: the last bullet that also kills the last insect, or a second blast, must not end
