@@ -43,7 +43,7 @@ class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    test::UseSoftwareGl();
     engine.log().SetEcho(false);
     engine.app().vSyncCount = 0;
     engine.app().targetFrameRate = 60;

@@ -1,8 +1,12 @@
 #pragma once
-// A screenshot read back for checks, and the leaks of the system's GL and X libraries that the
-// leak checker must not blame on us. Include it once per test program.
+// Drawing for tests: Mesa's software renderer, a screenshot read back for checks, and the
+// leaks of the system's GL and X libraries that the leak checker must not blame on us.
+// Include it once per test program.
 
+#include <dlfcn.h>
 #include <stb_image.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -16,6 +20,14 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace platform::test {
+
+/// Draws with Mesa's software renderer unless the environment says otherwise.
+inline void UseSoftwareGl() {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  // Mesa unloads its software driver when the context goes; kept loaded, the leak checker can
+  // still name it at exit and the suppressions above apply.
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+}
 
 struct Picture {
   int width = 0, height = 0;
