@@ -90,12 +90,15 @@ class GameScene {
     if (_options.withUi) {
       platform::GameObject& uiObject = scene.CreateObject("UI", &main.transform());
       ui = &uiObject.AddComponent<UIManager>();
-      auto text = [&](const char* name) { return &scene.CreateObject(name, &uiObject.transform()).AddComponent<platform::UiText>(); };
+      auto text = [&](const char* name) {
+        return &scene.CreateObject(name, &uiObject.transform()).AddComponent<platform::UiText>();
+      };
       ui->levelTxt = text("LevelText");
       ui->gainedCurrencyText = text("Gained");
       ui->secondaryCurrencyText = text("Secondary");
       ui->primaryCurrencyTextsList = {text("Primary0"), text("Primary1")};
-      ui->isExplosiveToggle = &scene.CreateObject("Explosive", &uiObject.transform()).AddComponent<platform::UiToggle>();
+      platform::GameObject& toggle = scene.CreateObject("Explosive", &uiObject.transform());
+      ui->isExplosiveToggle = &toggle.AddComponent<platform::UiToggle>();
       ui->isExplosiveToggle->isOn = false;
     }
     platform::GameObject& player = scene.CreateObject("Player", &main.transform());
