@@ -218,7 +218,8 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
             0)
       << err;
 
-  std::vector<std::string> events;  // "kind: what", navigation warnings left out
+  // "kind: what" of the game flow's kinds; the level floors' navigation warnings left out.
+  std::vector<std::string> events;
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) {
     auto e = nlohmann::json::parse(line);
@@ -232,6 +233,8 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
       what = std::string(e["status"]) + " " + std::string(e["name"]);
     else if (kind == "prefs")
       what = std::string(e["key"]) + "=" + std::to_string(int(e["value"]));
+    else
+      continue;
     if (kind == "warning" && what.starts_with("navigation surface")) continue;
     events.push_back(kind + ": " + what);
   }
