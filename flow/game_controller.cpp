@@ -1,7 +1,8 @@
 #include "flow/game_controller.h"
 
+#include <charconv>
 #include <cmath>
-#include <fmt/format.h>
+#include <string>
 
 #include "flow/checked.h"
 #include "platform/engine.h"
@@ -11,10 +12,18 @@
 #include "player/fps_character.h"
 #include "player/fps_mode.h"
 #include "ui/ui_elements.h"
-#include "ui/ui_widgets.h"
 #include "weapon/gun.h"
 #include "weapon/sling_controller.h"
 #include "weapon/sling_crosshair.h"
+
+namespace {
+// "600" for 600.0: the shortest text that reads back as the same number.
+std::string ShortestDecimal(double value) {
+  char digits[32];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string(digits, end);
+}
+}  // namespace
 
 void GameController::OnCreate() {
   auto& app = engine().app();
@@ -32,7 +41,7 @@ void GameController::LevelReset() {
 void GameController::OnFrame() {
   // Weight 0.1 on the newest frame: the display starts high and settles over tens of frames.
   deltaTime += (engine().time().deltaTime - deltaTime) * 0.1f;
-  UiText* text = fpsText.get();
+  platform::UiText* text = fpsText.get();
   if (!text) {
     if (!_reportedNoFpsText) Checked(*this, fpsText, "fpsText");
     _reportedNoFpsText = true;
@@ -40,7 +49,7 @@ void GameController::OnFrame() {
   }
   // Only a game paused from its very first frame has no average yet.
   if (deltaTime <= 0) return;
-  text->text = fmt::format("FPS: {}", std::ceil(1.0 / deltaTime));
+  text->text = "FPS: " + ShortestDecimal(std::ceil(1.0 / deltaTime));
 }
 
 SLING_COMPONENT(GameController) {

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "flow/singleton.h"
+#include "platform/camera.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 class CameraController;
 class CharacterAnimationController;
@@ -16,7 +18,6 @@ class Gun;
 class SlingController;
 class SlingCrosshair;
 class UIElements;
-class UiText;
 
 class GameController : public Singleton<GameController> {
  public:
@@ -24,17 +25,17 @@ class GameController : public Singleton<GameController> {
   platform::Ref<CharacterAnimationController> fpsCac;
   platform::Ref<FpsMode> fpsMode;
   platform::Ref<CameraController> fpsCC;
-  /// The first-person virtual camera's object.
-  platform::Ref<platform::GameObject> fpsVirtualCamera;
+  /// The first-person virtual camera.
+  platform::Ref<platform::VirtualCamera> fpsVirtualCamera;
   /// The virtual camera of the walk between stations; on at each level load.
-  platform::Ref<platform::GameObject> fpsRoadCamera;
+  platform::Ref<platform::VirtualCamera> fpsRoadCamera;
   platform::Ref<UIElements> fpsUIElements;
   platform::Ref<platform::Transform> chestPosFps;
   platform::Ref<Gun> fpsGun;
   platform::Ref<SlingController> slingController;
   platform::Ref<SlingCrosshair> slingCrosshair;
-  /// The rendering camera's object.
-  platform::Ref<platform::GameObject> mainCamera;
+  /// The rendering camera.
+  platform::Ref<platform::Camera> mainCamera;
   std::shared_ptr<const platform::Prefab> bloodParticle;
   platform::Ref<platform::GameObject> helpEmoji;
   std::shared_ptr<const platform::Prefab> trail;
@@ -46,7 +47,7 @@ class GameController : public Singleton<GameController> {
   std::shared_ptr<const platform::Prefab> bulletHole;
   platform::EventHook<> onFpsEvent;
   platform::EventHook<> onTpsEvent;
-  platform::Ref<UiText> fpsText;
+  platform::Ref<platform::UiText> fpsText;
   /// Smoothed frame time behind the counter. [Units: s]
   float deltaTime = 0;
 

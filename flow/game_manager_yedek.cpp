@@ -45,7 +45,8 @@ void GameManagerYedek::FailState() { failEvent.Invoke(); }
 
 SLING_COMPONENT(GameManagerYedek) {
   using Y = GameManagerYedek;
-  type.Field("loadLevelEvent", &Y::loadLevelEvent)
+  type.Field("currentLevel", &Y::currentLevel)
+      .Field("loadLevelEvent", &Y::loadLevelEvent)
       .Field("destroyLevelEvent", &Y::destroyLevelEvent)
       .Field("winEvent", &Y::winEvent)
       .Field("failEvent", &Y::failEvent)

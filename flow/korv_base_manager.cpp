@@ -95,23 +95,20 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
 }
 
 void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Prefab> levelObj) {
+  if (!levelObj) {
+    engine().log().Error("KorvBaseManager: LoadLevel was given no level template; the level stays");
+    return;
+  }
   if (LevelManager* old = currentLevel.get()) {
     scene().Destroy(old->gameObject());
     destroyLevelEvent.Invoke();
-  }
-  if (!levelObj) {
-    engine().log().Error("KorvBaseManager: LoadLevel was given no level template");
-    return;
   }
   platform::GameObject& instance = scene().Instantiate(*levelObj);
   currentLevel = instance.GetComponent<LevelManager>();
   if (!currentLevel)
     engine().log().Error("KorvBaseManager: '" + levelObj->name() + "' has no LevelManager on its root");
   _isAttemptOver = false;
-  if (auto* hub = CheckedInstance<GameController>(*this, "GameController")) {
-    if (auto* mode = Checked(*this, hub->fpsMode, "GameController.fpsMode")) mode->ResetMode();
-    if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->SetActive(true);
-  }
+  if (auto* hub = CheckedInstance<GameController>(*this, "GameController")) ResetPoseAndRoadCamera(*hub);
   auto& prefs = engine().Service<platform::PrefsStore>();
   prefs.SetInt(kLastLevelIndex, currentLevelIndex);
   currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
@@ -196,9 +193,14 @@ void KorvBaseManager::ResetPlayerForLevel() {
   if (auto* aim = Checked(*this, hub->fpsCC, "GameController.fpsCC"))
     if (auto* follow = Checked(*this, aim->followObject, "CameraController.followObject"))
       follow->SetLocalPosition(platform::Vector3::zero());
-  if (auto* mode = Checked(*this, hub->fpsMode, "GameController.fpsMode")) mode->ResetMode();
-  if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera")) road->SetActive(true);
+  ResetPoseAndRoadCamera(*hub);
   if (auto* gun = Checked(*this, hub->fpsGun, "GameController.fpsGun")) gun->ReloadNoAnimation();
+}
+
+void KorvBaseManager::ResetPoseAndRoadCamera(GameController& hub) {
+  if (auto* mode = Checked(*this, hub.fpsMode, "GameController.fpsMode")) mode->ResetMode();
+  if (auto* road = Checked(*this, hub.fpsRoadCamera, "GameController.fpsRoadCamera"))
+    road->gameObject().SetActive(true);
 }
 
 SLING_ENUM(GameStates, KorvBaseManager::GameStates) {

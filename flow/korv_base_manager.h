@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 
 class DeadInsect;
+class GameController;
 class LevelManager;
 
 class KorvBaseManager : public Singleton<KorvBaseManager> {
@@ -55,6 +56,7 @@ class KorvBaseManager : public Singleton<KorvBaseManager> {
   bool LoadLevelNumber(int levelIndex);
   void ShowLevelText();
   void ResetPlayerForLevel();
+  void ResetPoseAndRoadCamera(GameController& hub);
   /// False, with a warning, when the attempt has already been won or failed.
   bool EndAttempt(std::string_view operation);
   void CountCompletedLevel();

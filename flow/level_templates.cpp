@@ -1,5 +1,7 @@
 #include "flow/level_templates.h"
 
+#include <limits>
+
 #include "platform/engine.h"
 #include "platform/resources.h"
 
@@ -17,6 +19,8 @@ std::optional<LevelTemplate> FindLevelTemplate(platform::Engine& engine, int lev
 }
 
 int NextLevelNumber(platform::Engine& engine, int levelNumber) {
+  // A stored number can be anything; past the largest one there is no template either.
+  if (levelNumber == std::numeric_limits<int>::max()) return 1;
   auto& loader = engine.Service<platform::ResourceLoader>();
   return loader.LoadPrefab(LevelTemplatePath(levelNumber + 1)) ? levelNumber + 1 : 1;
 }

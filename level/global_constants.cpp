@@ -18,11 +18,19 @@ SLING_ASSET(CameraOffsetData, CameraOffsetData) {
       .Field("lookatRotation", &CameraOffsetData::lookatRotation);
 }
 
-SLING_ASSET(CoverTypeData, CoverTypeData) {}
+SLING_ASSET(CoverTypeData, CoverTypeData) { type.Field("animation", &CoverTypeData::animation); }
 
 SLING_ENUM(PoseMods, GlobalConstants::PoseMods) {
   using enum GlobalConstants::PoseMods;
   type.Value("Move", Move).Value("Free", Free).Value("Aim", Aim);
+}
+
+SLING_RECORD(InsectMovement, GlobalConstants::InsectMovement) {
+  using M = GlobalConstants::InsectMovement;
+  type.Field("idleAnimations", &M::idleAnimations)
+      .Field("walkAnimation", &M::walkAnimation)
+      .Field("runAnimation", &M::runAnimation)
+      .Field("navMeshChanging", &M::navMeshChanging);
 }
 
 SLING_RECORD(Station, GlobalConstants::Station) {

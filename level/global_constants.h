@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/math.h"
 #include "platform/navigation.h"
 #include "platform/scene.h"
@@ -19,9 +20,10 @@ struct CameraOffsetData {
   platform::Vector3 lookatRotation;  // local Euler angles of the follow target, degrees
 };
 
-/// The cover pose the character takes on arriving at a station; its animation comes with the
-/// animation player.
-struct CoverTypeData {};
+/// The cover pose the character takes on arriving at a station.
+struct CoverTypeData {
+  platform::AnimationTransition animation;
+};
 
 class GlobalConstants {
  public:
@@ -47,6 +49,16 @@ class GlobalConstants {
     platform::Vector2 clampDataFpsVertical{-90, 90};    // pitch lower (x) and upper (y), degrees
     /// An animated stop: the camera stays where it is on arrival.
     bool isAnimationStage = false;
+  };
+
+  /// The animations of one insect.
+  struct InsectMovement {
+    /// One is picked at random when the insect idles.
+    std::vector<platform::AnimationTransition> idleAnimations;
+    platform::AnimationTransition walkAnimation;
+    platform::AnimationTransition runAnimation;
+    /// Played when the insect starts crossing a link.
+    platform::AnimationTransition navMeshChanging;
   };
 
   /// Mask of the layer named "Enemy" (layer 11 of the layer table).

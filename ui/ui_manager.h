@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "flow/singleton.h"
-#include "ui/ui_widgets.h"
+#include "platform/ui.h"
 
 class UIManager : public Singleton<UIManager> {
  public:
-  platform::Ref<UiToggle> isExplosiveToggle;
-  platform::Ref<UiText> levelTxt;
-  platform::Ref<UiText> gainedCurrencyText;
-  platform::Ref<UiText> secondaryCurrencyText;
-  std::vector<platform::Ref<UiText>> primaryCurrencyTextsList;
+  platform::Ref<platform::UiToggle> isExplosiveToggle;
+  platform::Ref<platform::UiText> levelTxt;
+  platform::Ref<platform::UiText> gainedCurrencyText;
+  platform::Ref<platform::UiText> secondaryCurrencyText;
+  std::vector<platform::Ref<platform::UiText>> primaryCurrencyTextsList;
 
   /// Shows or hides the explosive toggle from the stored unlock; called at every level load.
   void ActivateExplosiveToggle(int currentLevel);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -12,6 +14,12 @@ Registry& Registry::Global() {
 }
 
 TypeInfo& Registry::Add(std::string name, TypeInfo::Kind kind, std::type_index type) {
+  // Data files name types, so a second type under one name would silently take the first's
+  // place (and leave its lookups dangling): a build fault, stopped before anything runs.
+  if (_byName.contains(name)) {
+    std::fprintf(stderr, "sling: two types are registered under the name '%s'\n", name.c_str());
+    std::abort();
+  }
   auto info = std::make_unique<TypeInfo>();
   info->name = name;
   info->kind = kind;

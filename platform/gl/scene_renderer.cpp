@@ -1,5 +1,7 @@
 #include "platform/gl/scene_renderer.h"
 
+#include "platform/gl/shader.h"
+
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -71,48 +73,6 @@ void main() {
 }
 )";
 
-unsigned Compile(GLenum kind, const char* source, Log& log) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char message[1024] = {};
-    glGetShaderInfoLog(shader, sizeof message, nullptr, message);
-    log.Error(std::string("renderer: shader does not compile: ") + message);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
-unsigned Link(const char* vertex, const char* fragment, Log& log) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, log);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, log);
-  if (!vs || !fs) {
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return 0;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char message[1024] = {};
-    glGetProgramInfoLog(program, sizeof message, nullptr, message);
-    log.Error(std::string("renderer: shaders do not link: ") + message);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
-
 void SetOverlayState() {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -155,8 +115,8 @@ void Put(float* out, Vector3 v) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(Log& log) : _log(log) {
-  _lit.id = Link(kLitVertex, kLitFragment, log);
-  _billboard.id = Link(kBillboardVertex, kBillboardFragment, log);
+  _lit.id = LinkProgram(kLitVertex, kLitFragment, log);
+  _billboard.id = LinkProgram(kBillboardVertex, kBillboardFragment, log);
   for (Program* p : {&_lit, &_billboard}) {
     p->viewProj = glGetUniformLocation(p->id, "uViewProj");
     p->model = glGetUniformLocation(p->id, "uModel");

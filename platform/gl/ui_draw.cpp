@@ -1,5 +1,7 @@
 #include "platform/gl/ui_draw.h"
 
+#include "platform/gl/shader.h"
+
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -52,20 +54,6 @@ struct Vertex {
   float x, y, u, v, r, g, b, a;
 };
 
-GLuint Compile(GLenum kind, const char* source, Log& log) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char text[1024];
-    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-    log.Error(std::string("ui shader: ") + text);
-  }
-  return shader;
-}
-
 // Decodes one UTF-8 sequence; malformed bytes read as '?'.
 unsigned NextCodepoint(const std::string& s, size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i++]);
@@ -113,14 +101,7 @@ UiDrawer::~UiDrawer() = default;
 namespace {
 
 void Setup(detail::UiDrawerGl& gl, Log& log) {
-  gl.program = glCreateProgram();
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader, log);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, log);
-  glAttachShader(gl.program, vs);
-  glAttachShader(gl.program, fs);
-  glLinkProgram(gl.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  gl.program = gl::LinkProgram(kVertexShader, kFragmentShader, log);
   gl.screenUniform = glGetUniformLocation(gl.program, "screen");
   gl.glyphsUniform = glGetUniformLocation(gl.program, "glyphs");
 

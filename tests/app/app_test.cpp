@@ -203,6 +203,63 @@ TEST_F(Binary, AHeadlessRunWritesWellFormedTraceLines) {
   EXPECT_GE(lines, 1);
 }
 
+// The real start-up from the bundled main scene, a level played from the menu, won, a stray
+// failure after the win, and the next level.
+TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.5 call KorvBaseManager.GetLastLevel false\n"
+                           "at 1.0 call KorvBaseManager.WinState\n"
+                           "at 1.1 call KorvBaseManager.FailState\n"
+                           "at 1.5 call KorvBaseManager.GetLastLevel false\n";
+  fs::path trace = folder / "t.jsonl";
+  std::string err;
+  ASSERT_EQ(Run("--headless --frames 120 --prefs :memory: --script " + script.string() + " --trace " + trace.string(),
+                err),
+            0)
+      << err;
+
+  // "kind: what" of the game flow's kinds; the level floors' navigation warnings left out.
+  std::vector<std::string> events;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    auto e = nlohmann::json::parse(line);
+    std::string kind = e["kind"];
+    std::string what;
+    if (kind == "social" || kind == "log" || kind == "warning" || kind == "error")
+      what = e["text"];
+    else if (kind == "state")
+      what = e["value"];
+    else if (kind == "analytics")
+      what = std::string(e["status"]) + " " + std::string(e["name"]);
+    else if (kind == "prefs")
+      what = std::string(e["key"]) + "=" + std::to_string(int(e["value"]));
+    else
+      continue;
+    if (kind == "warning" && what.starts_with("navigation surface")) continue;
+    events.push_back(kind + ": " + what);
+  }
+  const std::vector<std::string> expected = {
+      "social: initialised",
+      "state: Main",
+      "prefs: LastLevelIndex=1",
+      "log: OnStart",
+      "state: Play",
+      "analytics: start LevelStarted_0",
+      "log: Load Level",
+      "analytics: complete LevelCompleted_0",
+      "prefs: playedLevelCount=1",
+      "prefs: LastLevelIndex=2",
+      "state: Win",
+      "warning: KorvBaseManager: FailState ignored; this level attempt has already ended",
+      "prefs: LastLevelIndex=2",
+      "log: OnStart",
+      "state: Play",
+      "analytics: start LevelStarted_1",
+      "log: Load Level",
+  };
+  EXPECT_EQ(events, expected);
+}
+
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
   fs::path script = folder / "s.txt";
   std::ofstream(script) << "at 0.5 press 10 10\nat 1 fly away\n";

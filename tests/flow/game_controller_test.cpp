@@ -13,13 +13,13 @@ using game_test::GameScene;
 struct Counter {
   Counter() {
     game.Start();
-    text = &game.engine.scene().CreateObject("Fps").AddComponent<UiText>();
+    text = &game.engine.scene().CreateObject("Fps").AddComponent<platform::UiText>();
     game.hub->fpsText = text;
   }
   int Shown() const { return std::stoi(text->text.substr(std::string("FPS: ").size())); }
 
   GameScene game;
-  UiText* text = nullptr;
+  platform::UiText* text = nullptr;
 };
 
 TEST(FrameCounter, StartsNearTenTimesTheRateAndSettles) {

@@ -90,12 +90,16 @@ class GameScene {
     if (_options.withUi) {
       platform::GameObject& uiObject = scene.CreateObject("UI", &main.transform());
       ui = &uiObject.AddComponent<UIManager>();
-      auto text = [&](const char* name) { return &scene.CreateObject(name, &uiObject.transform()).AddComponent<UiText>(); };
+      auto text = [&](const char* name) {
+        return &scene.CreateObject(name, &uiObject.transform()).AddComponent<platform::UiText>();
+      };
       ui->levelTxt = text("LevelText");
       ui->gainedCurrencyText = text("Gained");
       ui->secondaryCurrencyText = text("Secondary");
       ui->primaryCurrencyTextsList = {text("Primary0"), text("Primary1")};
-      ui->isExplosiveToggle = &scene.CreateObject("Explosive", &uiObject.transform()).AddComponent<UiToggle>();
+      platform::GameObject& toggle = scene.CreateObject("Explosive", &uiObject.transform());
+      ui->isExplosiveToggle = &toggle.AddComponent<platform::UiToggle>();
+      ui->isExplosiveToggle->isOn = false;
     }
     platform::GameObject& player = scene.CreateObject("Player", &main.transform());
     character = &player.AddComponent<FpsCharacter>();
@@ -105,7 +109,7 @@ class GameScene {
     aim = &player.AddComponent<CameraController>();
     follow = &scene.CreateObject("Follow", &player.transform()).transform();
     aim->followObject = follow;
-    roadCamera = &scene.CreateObject("RoadCamera", &main.transform());
+    roadCamera = &scene.CreateObject("RoadCamera", &main.transform()).AddComponent<platform::VirtualCamera>();
     if (_options.withHub) {
       hub = &scene.CreateObject("Hub", &main.transform()).AddComponent<GameController>();
       hub->fpsCharacter = character;
@@ -114,6 +118,7 @@ class GameScene {
       hub->fpsGun = gun;
       hub->slingController = sling;
       hub->fpsRoadCamera = roadCamera;
+      hub->fpsText = &scene.CreateObject("FpsText", &main.transform()).AddComponent<platform::UiText>();
     }
     if (_options.withManager)
       manager = &scene.CreateObject("Managers", &main.transform()).AddComponent<KorvBaseManager>();
@@ -157,7 +162,7 @@ class GameScene {
   SlingController* sling = nullptr;
   CameraController* aim = nullptr;
   platform::Transform* follow = nullptr;
-  platform::GameObject* roadCamera = nullptr;
+  platform::VirtualCamera* roadCamera = nullptr;
 
  private:
   Options _options;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "enemies/dead_insect.h"
 #include "platform/analytics.h"
 #include "tests/flow/game_scene.h"
@@ -40,6 +42,7 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   EXPECT_TRUE(game.Events("analytics").empty());
 
   game.ClearTrace();
+  game.roadCamera->gameObject().SetActive(false);
   game.manager->GetLastLevel(false);
   EXPECT_THAT(game.Events("analytics"), ElementsAre("start LevelStarted_0"));
   EXPECT_THAT(game.Events("prefs"), ElementsAre("LastLevelIndex=1"));
@@ -50,7 +53,7 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   EXPECT_EQ(menus, 0);
   ASSERT_NE(game.level(), nullptr);
   EXPECT_EQ(game.level()->gameObject().name, "Level_1");
-  EXPECT_TRUE(game.roadCamera->activeSelf());
+  EXPECT_TRUE(game.roadCamera->gameObject().activeSelf());
 }
 
 TEST(GameStart, ReadsStoredProgress) {
@@ -140,6 +143,14 @@ TEST(LevelEnd, NumberingWrapsAtTheFirstMissingTemplate) {
   EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 5");
   game.manager->WinState();
   EXPECT_EQ(game.prefs().GetInt("LastLevelIndex"), 1);
+
+  // A stored number at the very top has no successor either.
+  GameScene top;
+  top.AddLevels({1});
+  top.prefs().SetInt("LastLevelIndex", std::numeric_limits<int>::max());
+  top.Start();
+  top.manager->WinState();
+  EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
 }
 
 // Mended: the last bullet that also kills the last insect, or a second blast, must not end
@@ -301,6 +312,53 @@ TEST(LevelLoad, EmptySceneReferencesAreReportedAndSkipped) {
   EXPECT_THAT(errors, testing::Contains("KorvBaseManager: no GameController in the scene"));
   EXPECT_THAT(errors, testing::Contains("LevelManager: no GameController in the scene"));
   EXPECT_EQ(game.manager->gameState, State::Play);
+}
+
+TEST(LevelLoad, EachEmptyHubReferenceIsNamedAndTheLoadGoesOn) {
+  struct Case {
+    const char* error;
+    void (*clear)(GameScene&);
+  };
+  const Case cases[] = {
+      {"KorvBaseManager: GameController.fpsCharacter is not set", [](GameScene& g) { g.hub->fpsCharacter.reset(); }},
+      {"LevelManager: GameController.fpsCharacter is not set", [](GameScene& g) { g.hub->fpsCharacter.reset(); }},
+      {"KorvBaseManager: GameController.fpsCC is not set", [](GameScene& g) { g.hub->fpsCC.reset(); }},
+      {"KorvBaseManager: CameraController.followObject is not set", [](GameScene& g) { g.aim->followObject.reset(); }},
+      {"KorvBaseManager: GameController.fpsMode is not set", [](GameScene& g) { g.hub->fpsMode.reset(); }},
+      {"KorvBaseManager: GameController.fpsRoadCamera is not set", [](GameScene& g) { g.hub->fpsRoadCamera.reset(); }},
+      {"KorvBaseManager: GameController.fpsGun is not set", [](GameScene& g) { g.hub->fpsGun.reset(); }},
+      {"KorvBaseManager: GameController.slingController is not set",
+       [](GameScene& g) { g.hub->slingController.reset(); }},
+      {"KorvBaseManager: UIManager.levelTxt is not set", [](GameScene& g) { g.ui->levelTxt.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    GameScene game;
+    game.AddLevels({1});
+    game.Start();
+    c.clear(game);
+    game.ClearTrace();
+    game.manager->GetLastLevel(false);
+    game.Step();
+    EXPECT_THAT(game.Events("error"), testing::Contains(c.error));
+    EXPECT_THAT(game.Events("log"), ElementsAre("OnStart", "Load Level"));
+    EXPECT_EQ(game.manager->gameState, State::Play);
+  }
+}
+
+TEST(LevelLoad, TemplateFormWithoutATemplateLeavesTheLevel) {
+  GameScene game;
+  game.AddLevels({1});
+  game.Start();
+  game.manager->GetLastLevel(false);
+  platform::Ref<LevelManager> level = game.level();
+  game.ClearTrace();
+  game.manager->LoadLevel(std::shared_ptr<const platform::Prefab>());
+  game.Step();
+  EXPECT_THAT(game.Events("error"), ElementsAre(HasSubstr("LoadLevel was given no level template")));
+  EXPECT_TRUE(level);
+  EXPECT_EQ(game.level(), level.get());
+  EXPECT_TRUE(game.Events("state").empty());
 }
 
 }  // namespace

@@ -161,6 +161,20 @@ TEST(Stations, DeadInsectsAreLeftAloneWhenStationsSwitch) {
   EXPECT_TRUE(corpse->gameObject().activeSelf());  // no longer listed, so not switched off
 }
 
+TEST(Stations, BrokenLevelContentIsReportedNotFollowed) {
+  GameScene game;
+  auto level = MakeLevel(1, {});
+  level->root().GetComponent<LevelManager>()->fpsStartpos.reset();
+  game.AddLevel(level);
+  game.Start();
+  game.manager->GetLastLevel(false);
+  game.level()->RemoveEnemy(nullptr);
+  game.Step();
+  EXPECT_THAT(game.Events("error"), testing::ElementsAre("LevelManager: fpsStartpos is not set",
+                                                         "LevelManager: no station 0 in '/Level_1'"));
+  EXPECT_EQ(game.manager->gameState, KorvBaseManager::GameStates::Play);
+}
+
 TEST(PoseState, ReadOnlyFlagsFollowThePose) {
   struct Case {
     Pose pose;

@@ -210,4 +210,11 @@ TEST(Registry, WiresHooksWithFixedAndPassedArguments) {
 }
 
 }  // namespace
+TEST(RegistryDeathTest, ASecondTypeUnderOneNameStopsTheProgram) {
+  Registry registry;
+  registry.Add("Waypoint", TypeInfo::Kind::Record, typeid(int));
+  EXPECT_DEATH(registry.Add("Waypoint", TypeInfo::Kind::Record, typeid(float)),
+               "two types are registered under the name 'Waypoint'");
+}
+
 }  // namespace platform

@@ -1,12 +1,10 @@
 // Draws a settings panel in a real window (a virtual display when there is no other) and checks
 // the picture where the panel, the toggle, the slider and the text should be.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <filesystem>
 #include <iostream>
@@ -17,13 +15,8 @@
 #include "platform/gl/ui_draw.h"
 #include "platform/ui.h"
 #include "platform/window.h"
+#include "tests/platform/screen_picture.h"
 #include "tests/platform/virtual_display.h"
-
-// Mesa and X keep allocations for the life of the process; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libGLX\nleak:libGL\nleak:libX11\nleak:libxcb\nleak:libLLVM\nleak:dri\nleak:libSDL2\n"
-         "leak:libdbus\nleak:libglapi\nleak:libgallium\n";
-}
 
 namespace platform {
 namespace {
@@ -31,27 +24,7 @@ namespace {
 auto* const display = static_cast<test::VirtualDisplay*>(
     ::testing::AddGlobalTestEnvironment(new test::VirtualDisplay));
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  // Screen pixels count from the bottom left; the picture's rows from the top.
-  Color At(Vector2 p) const {
-    int x = Clamp(static_cast<int>(p.x), 0, width - 1);
-    int y = Clamp(height - 1 - static_cast<int>(p.y), 0, height - 1);
-    const unsigned char* c = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
-  }
-};
-
-Picture Load(const std::string& path) {
-  Picture picture;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-  if (data)
-    picture.rgb.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 3);
-  stbi_image_free(data);
-  return picture;
-}
+using test::LoadPicture;
 
 MATCHER_P(Near, colour, "") {
   return std::abs(arg.r - colour.r) < 0.04f && std::abs(arg.g - colour.g) < 0.04f &&
@@ -62,10 +35,7 @@ class UiScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    // Mesa unloads its software driver when the context goes; kept loaded, the leak checker
-    // can still name it at exit and the suppressions above apply.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    test::UseSoftwareGl();
     engine.log().SetEcho(false);
     engine.app().vSyncCount = 0;
     path =
@@ -143,7 +113,7 @@ TEST_F(UiScreenshotTest, PanelWithTextToggleAndSliderIsDrawnOverTheView) {
   options.fixedDeltaTime = 1.0f / 30;
   ASSERT_EQ(RunWindow(engine, options), 0);
 
-  Picture picture = Load(path);
+  test::Picture picture = LoadPicture(path);
   ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << path;
   auto centre = [](GameObject& o) { return o.GetComponent<UiRect>()->screenRect().center(); };
   ScreenRect barBox = bar.GetComponent<UiRect>()->screenRect();
