@@ -523,13 +523,13 @@ void World::Collect(std::vector<Event>& events) {
     if (o.a->trigger || o.b->trigger) {
       if (_triggerPairs.contains(o.key) || penetrating) present.push_back(o.key);
       if (!_triggerPairs.contains(o.key) && penetrating)
-        enters.push_back({Event::TriggerEnter, o.key, side(o.a), side(o.b), {}, false, false});
+        enters.push_back({Event::TriggerEnter, o.key, side(o.a), side(o.b), {}});
     } else if (_touching.contains(o.key)) {
       present.push_back(o.key);
     } else if (penetrating) {
       present.push_back(o.key);
       _touching.insert(o.key);
-      Event e{Event::CollisionEnter, o.key, side(o.a), side(o.b), {}, false, false};
+      Event e{Event::CollisionEnter, o.key, side(o.a), side(o.b), {}};
       for (size_t k = i; k < end; ++k) {
         const Observation& part = _observations[k];
         int first = part.point >= 0 ? part.point : 0;
@@ -546,31 +546,17 @@ void World::Collect(std::vector<Event>& events) {
     i = end;
   }
   // Pairs no longer present end: trigger pairs with a leave, solid ones quietly.
-  for (auto it = _triggerPairs.begin(); it != _triggerPairs.end();) {
-    if (std::binary_search(present.begin(), present.end(), it->first)) {
-      ++it;
-      continue;
-    }
-    const TriggerPair& pair = it->second;
-    Event e{Event::TriggerLeave, it->first, pair.a, pair.b, {}, pair.toldA, pair.toldB};
-    events.push_back(std::move(e));
-    it = _triggerPairs.erase(it);
-  }
+  for (const auto& [key, pair] : _triggerPairs)
+    if (!std::binary_search(present.begin(), present.end(), key))
+      events.push_back({Event::TriggerLeave, key, pair.a, pair.b, {}});
   std::erase_if(_touching, [&present](uint64_t key) { return !std::binary_search(present.begin(), present.end(), key); });
   for (Event& e : enters) events.push_back(std::move(e));
 }
 
 void World::EndPairsOf(ColliderRecord& r, std::vector<Event>& leaves) {
-  for (auto it = _triggerPairs.begin(); it != _triggerPairs.end();) {
-    const TriggerPair& pair = it->second;
-    if (pair.a.serial != r.serial && pair.b.serial != r.serial) {
-      ++it;
-      continue;
-    }
-    Event e{Event::TriggerLeave, it->first, pair.a, pair.b, {}, pair.toldA, pair.toldB};
-    leaves.push_back(std::move(e));
-    it = _triggerPairs.erase(it);
-  }
+  for (const auto& [key, pair] : _triggerPairs)
+    if (pair.a.serial == r.serial || pair.b.serial == r.serial)
+      leaves.push_back({Event::TriggerLeave, key, pair.a, pair.b, {}});
   std::erase_if(_touching, [&r](uint64_t key) { return (key >> 32) == r.serial || (key & 0xffffffffu) == r.serial; });
 }
 
@@ -605,8 +591,14 @@ void World::Dispatch(std::vector<Event>& events) {
       again->second.toldB = true;
       Tell(e.b, e.a, e, true);
     } else if (e.kind == Event::TriggerLeave) {
-      if (e.toldA) Tell(e.a, e.b, e, false);
-      if (e.toldB) Tell(e.b, e.a, e, true);
+      // A pair stays listed until its leave is told: a handler that removes one of its
+      // colliders before then has the leave told at once, while that collider still exists.
+      auto it = _triggerPairs.find(e.key);
+      if (it == _triggerPairs.end()) continue;
+      TriggerPair pair = it->second;
+      _triggerPairs.erase(it);
+      if (pair.toldA) Tell(e.a, e.b, e, false);
+      if (pair.toldB) Tell(e.b, e.a, e, true);
     } else {
       Tell(e.a, e.b, e, false);
       Tell(e.b, e.a, e, true);

@@ -109,7 +109,6 @@ class World {
     uint64_t key;
     Side a, b;
     std::vector<ContactPoint> contacts;  // as seen from a
-    bool toldA = false, toldB = false;   // leaves: the sides that heard the enter
   };
 
   void Attach(ColliderRecord& record, BodyRecord* body);
@@ -141,7 +140,7 @@ class World {
   std::vector<std::unique_ptr<ColliderRecord>> _colliders;   // joining order
   std::vector<ColliderRecord*> _standalone;                  // own Bullet object, follow their transform
   std::vector<ColliderRecord*> _pending;                     // enabled, not built yet
-  std::map<uint64_t, TriggerPair> _triggerPairs;             // overlapping now, by pair key
+  std::map<uint64_t, TriggerPair> _triggerPairs;             // overlapping, or leave not told yet
   std::set<uint64_t> _touching;                              // solid pairs in contact now
   // Scratch of the step, kept so that a step allocates nothing once the level has settled.
   std::vector<Observation> _observations;

@@ -306,6 +306,26 @@ TEST_F(PhysicsTest, HandlerDisablingItsTriggerEndsThePairForBothSides) {
   EXPECT_EQ(log, (std::vector<std::string>{"target:enter:shot", "target:leave:shot"}));
 }
 
+TEST_F(PhysicsTest, VisitorDestroyedBeforeItsLeaveIsToldStillGivesTheLeave) {
+  GameObject& zone = Make("zone", {0, 0, 0});
+  zone.AddComponent<BoxCollider>().isTrigger = true;
+  std::vector<GameObject*> visitors;
+  for (const char* name : {"first", "second"}) {
+    GameObject& v = Ball(name, {0, 0, 0});
+    v.AddComponent<Rigidbody>().isKinematic = true;
+    Listen(v);
+    visitors.push_back(&v);
+  }
+  Listen(zone).onContact = [&](Recorder&) {
+    if (log.back() == "zone:leave:first") scene().DestroyImmediate(*visitors[1]);
+  };
+  Steps(1);
+  log.clear();
+  for (GameObject* v : visitors) v->transform().SetPosition({10, 0, 0});  // both leave in one step
+  Steps(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"zone:leave:first", "zone:leave:second", "first:leave:zone"}));
+}
+
 TEST_F(PhysicsTest, ObjectsCreatedAndMovedInHandlersJoinTheNextStep) {
   Floor();
   GameObject& ball = Ball("ball", {0, 1, 0});
