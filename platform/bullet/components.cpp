@@ -1,6 +1,7 @@
 // The physics components and the service, over the Bullet world; their data-file registration.
 
 #include <array>
+#include <cmath>
 
 #include "platform/bullet/world.h"
 #include "platform/registry.h"
@@ -12,6 +13,14 @@ btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 bullet::World& WorldOf(const Component& c) { return c.engine().Service<Physics>().world(); }
+
+// A value that is not finite would spread through the whole simulation: it is refused.
+bool Finite(Vector3 v, const Rigidbody& rb, const char* operation) {
+  if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
+  rb.engine().log().Warning("body '" + rb.gameObject().path() + "': " + operation +
+                            " needs finite numbers; ignored");
+  return false;
+}
 }  // namespace
 
 // ---- service -------------------------------------------------------------------------------
@@ -45,7 +54,7 @@ Vector3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
-  if (!_record.ptr) return;
+  if (!_record.ptr || !Finite(v, *this, "SetVelocity")) return;
   _record.ptr->body->setLinearVelocity(ToBt(v));
   _record.ptr->body->activate(true);
 }
@@ -55,13 +64,13 @@ Vector3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
-  if (!_record.ptr) return;
+  if (!_record.ptr || !Finite(w, *this, "SetAngularVelocity")) return;
   _record.ptr->body->setAngularVelocity(ToBt(w));
   _record.ptr->body->activate(true);
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-  if (!_record.ptr) return;
+  if (!_record.ptr || !Finite(force, *this, "AddForce")) return;
   WorldOf(*this).Refresh(*_record.ptr);  // an impulse needs the mass as set now
   if (_record.ptr->kinematic) return;
   btRigidBody& body = *_record.ptr->body;
@@ -73,7 +82,7 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (!_record.ptr) return;
+  if (!_record.ptr || !Finite(torque, *this, "AddTorque")) return;
   WorldOf(*this).Refresh(*_record.ptr);
   if (_record.ptr->kinematic) return;
   btRigidBody& body = *_record.ptr->body;

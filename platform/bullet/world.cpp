@@ -33,7 +33,8 @@ btVector3 FallbackInertia(float mass) { return btVector3(1, 1, 1) * (0.1f * mass
 
 // Per-step velocity factor max(0, 1 - drag * dt) as Bullet's per-second damping fraction.
 float Damping(float drag) {
-  float keep = std::clamp(1.0f - std::max(drag, 0.0f) * Time::fixedDeltaTime, 0.0f, 1.0f);
+  if (!(drag > 0)) return 0;  // negative or not a number: no drag
+  float keep = std::max(1.0f - drag * Time::fixedDeltaTime, 0.0f);
   return 1.0f - std::pow(keep, 1.0f / Time::fixedDeltaTime);
 }
 
@@ -696,7 +697,7 @@ constexpr float kLongestRay = 100000;  // m
 RaycastHit World::Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {
   RaycastHit result;
   Vector3 direction = ray.direction.normalized();
-  if (!(maxDistance > 0) || direction.sqrMagnitude() == 0 || !std::isfinite(ray.origin.sqrMagnitude()))
+  if (!(maxDistance > 0) || !(direction.sqrMagnitude() > 0) || !std::isfinite(ray.origin.sqrMagnitude()))
     return result;
   Sync(true);
   float length = std::min(maxDistance, kLongestRay);

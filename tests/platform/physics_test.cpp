@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -557,10 +559,18 @@ TEST_F(PhysicsTest, BadShapeDataIsReportedAndHarmless) {
   mesh.mesh = data;
   mesh.SetEnabled(false);
   mesh.SetEnabled(true);
+  GameObject& ball = Ball("ball", {0, 5, 0});
+  auto& rb = ball.AddComponent<Rigidbody>();
+  rb.drag = std::numeric_limits<float>::quiet_NaN();
+  rb.AddForce({std::numeric_limits<float>::infinity(), 0, 0});
   Steps(2);
-  ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_NE(warnings[0].find("/bad"), std::string::npos);
-  EXPECT_NE(warnings[1].find("/mesh"), std::string::npos);
+  ASSERT_EQ(warnings.size(), 3u);
+  EXPECT_NE(warnings[0].find("/ball"), std::string::npos);
+  EXPECT_NE(warnings[1].find("/bad"), std::string::npos);
+  EXPECT_NE(warnings[2].find("/mesh"), std::string::npos);
+  EXPECT_TRUE(std::isfinite(ball.transform().position().x));
+  EXPECT_LT(rb.velocity().y, 0);  // still falls
+  EXPECT_FALSE(physics().Raycast({0, 10, 0}, {std::numeric_limits<float>::quiet_NaN(), -1, 0}));
 }
 
 TEST_F(PhysicsTest, StaticColliderGeometryFeedsNavigation) {
