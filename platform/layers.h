@@ -81,8 +81,8 @@ template <>
 struct Codec<LayerMask> {
   static bool Decode(const DataValue& v, LayerMask& out, DecodeContext& ctx) {
     if (v.isNumber()) {
-      if (v.number != static_cast<double>(static_cast<int64_t>(v.number)) || v.number < std::numeric_limits<int32_t>::min() ||
-          v.number > std::numeric_limits<uint32_t>::max()) {
+      if (v.number != static_cast<double>(static_cast<int64_t>(v.number)) ||
+          v.number < std::numeric_limits<int32_t>::min() || v.number > std::numeric_limits<uint32_t>::max()) {
         ctx.Error(v, "a layer mask number must be a whole 32-bit value");
         return false;
       }

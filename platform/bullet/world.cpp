@@ -550,7 +550,8 @@ void World::Collect(std::vector<Event>& events) {
   for (const auto& [key, pair] : _triggerPairs)
     if (!std::binary_search(present.begin(), present.end(), key))
       events.push_back({Event::TriggerLeave, key, pair.a, pair.b, {}});
-  std::erase_if(_touching, [&present](uint64_t key) { return !std::binary_search(present.begin(), present.end(), key); });
+  std::erase_if(_touching,
+                [&present](uint64_t key) { return !std::binary_search(present.begin(), present.end(), key); });
   for (Event& e : enters) events.push_back(std::move(e));
 }
 

@@ -231,7 +231,8 @@ TEST_F(PhysicsTest, EndingEitherSideInsideATriggerGivesOneLeave) {
     std::vector<std::string> expected;
   };
   std::vector<Case> cases = {
-      {"disable the visitor's collider", [](GameObject&, GameObject& b) { b.GetComponent<Collider>()->SetEnabled(false); },
+      {"disable the visitor's collider",
+       [](GameObject&, GameObject& b) { b.GetComponent<Collider>()->SetEnabled(false); },
        {"zone:leave:ball", "ball:leave:zone"}},
       {"disable the trigger", [](GameObject& z, GameObject&) { z.GetComponent<Collider>()->SetEnabled(false); },
        {"zone:leave:ball", "ball:leave:zone"}},
