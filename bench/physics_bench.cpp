@@ -20,7 +20,7 @@ namespace {
 constexpr int kInsects = 200;
 constexpr int kSpheres = 50;
 constexpr int kSteps = 250;
-constexpr int kRuns = 20;  // per benchmark; the reported time is per step, not per run
+constexpr int kRuns = 20;  // per benchmark; the Time column is per step, the CPU column per run
 constexpr float kDt = Time::fixedDeltaTime;
 constexpr float kInsectRadius = 0.3f, kInsectHeight = 1.6f;  // m
 constexpr float kSphereRadius = 0.25f;                        // m
