@@ -99,7 +99,10 @@ double BareRun() {
   floor.setCollisionShape(&floorShape);
   floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, -0.5f, 0}));
   floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-  world.addCollisionObject(&floor);
+  // Grouped as Bullet groups its static bodies, so that kinematic insects skip the floor as
+  // they do in the adapter.
+  world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter,
+                           btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 
   btCapsuleShape insectShape(kInsectRadius, kInsectHeight - 2 * kInsectRadius);
   btSphereShape sphereShape(kSphereRadius);
