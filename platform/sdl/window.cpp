@@ -132,6 +132,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
                : frame == 1              ? Engine::kHeadlessDeltaTime
                                          : static_cast<float>((start - last) / ticks);
     last = start;
+    if (options.beforeStep) options.beforeStep(dt);
     engine.Step(dt);
     bool lastFrame = frame == options.frames;
     if (lastFrame && !options.screenshotPath.empty()) {
