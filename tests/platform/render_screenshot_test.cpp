@@ -1,10 +1,6 @@
 // Draws a small scene in a real window (a virtual display when there is no other) and checks
 // the picture; and the translation of mouse and touch events into the primary pointer.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +19,7 @@
 #include "platform/render.h"
 #include "platform/sdl/pointer_events.h"
 #include "platform/window.h"
+#include "tests/platform/virtual_display.h"
 
 // Mesa and X keep allocations for the life of the process; they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -33,52 +30,8 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace platform {
 namespace {
 
-// The display to draw on: DISPLAY when set, else an Xvfb of our own for this process.
-class VirtualDisplay : public ::testing::Environment {
- public:
-  static VirtualDisplay* instance;
-
-  // Empty when a display is there; otherwise why not.
-  std::string Ensure() {
-    if (const char* display = std::getenv("DISPLAY"); display && *display) return {};
-    if (_tried) return _failure;
-    _tried = true;
-    int fds[2];
-    if (pipe(fds) != 0) return _failure = "no pipe for Xvfb";
-    _pid = fork();
-    if (_pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&wait, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return _failure = "no display: DISPLAY is unset and Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return {};
-  }
-
-  void TearDown() override {
-    if (_pid > 0) {
-      kill(_pid, SIGTERM);
-      waitpid(_pid, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t _pid = -1;
-  bool _tried = false;
-  std::string _failure;
-};
-
-VirtualDisplay* VirtualDisplay::instance =
-    static_cast<VirtualDisplay*>(::testing::AddGlobalTestEnvironment(new VirtualDisplay));
+auto* const display = static_cast<test::VirtualDisplay*>(
+    ::testing::AddGlobalTestEnvironment(new test::VirtualDisplay));
 
 // Circles about where it starts, so that its trail has something to show.
 class Circler final : public Component {
@@ -118,8 +71,9 @@ Image LoadPng(const std::string& path) {
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string why = VirtualDisplay::instance->Ensure(); !why.empty()) GTEST_SKIP() << why;
+    if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    test::KeepSoftwareDriverLoaded();
     engine.log().SetEcho(false);
     engine.app().vSyncCount = 0;
     engine.app().targetFrameRate = 60;

@@ -1,7 +1,6 @@
 // Draws a settings panel in a real window (a virtual display when there is no other) and checks
 // the picture where the panel, the toggle, the slider and the text should be.
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -63,9 +62,7 @@ class UiScreenshotTest : public ::testing::Test {
   void SetUp() override {
     if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    // Mesa unloads its software driver when the context goes; kept loaded, the leak checker
-    // can still name it at exit and the suppressions above apply.
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    test::KeepSoftwareDriverLoaded();
     engine.log().SetEcho(false);
     engine.app().vSyncCount = 0;
     path =

@@ -2,6 +2,7 @@
 // A display for tests that draw in a real window: DISPLAY when set, else an Xvfb of the test
 // process's own. Register one as a global test environment, so that it stops at the end.
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -55,5 +56,11 @@ class VirtualDisplay : public ::testing::Environment {
   bool _tried = false;
   std::string _failure;
 };
+
+/// Mesa unloads its software driver when the last context goes; kept loaded, the leak checker
+/// can still name it at exit and suppressions of the driver's allocations apply.
+inline void KeepSoftwareDriverLoaded() {
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+}
 
 }  // namespace platform::test
