@@ -244,10 +244,12 @@ class Binary : public ::testing::Test {
   Binary() { fs::create_directories(folder); }
   ~Binary() override { fs::remove_all(folder); }
 
-  // Runs sling with arguments; the exit status, with standard error in err.
-  int Run(const std::string& args, std::string& err) {
+  // Runs sling with arguments (after `env` arguments when given); the exit status, with
+  // standard error in err.
+  int Run(const std::string& args, std::string& err, const std::string& environment = "") {
     fs::path errFile = folder / "stderr.txt";
-    std::string command = std::string(SLING_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
+    std::string command = (environment.empty() ? "" : "env " + environment + " ") + SLING_BINARY + " " + args +
+                          " 2>" + errFile.string() + " >/dev/null";
     int status = std::system(command.c_str());
     std::ifstream in(errFile);
     err.assign(std::istreambuf_iterator<char>(in), {});
@@ -328,6 +330,13 @@ TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
   EXPECT_NE(err.find(script.string() +
                      ":1: click /World/Ground: '/World/Ground' is not an interface element"),
             std::string::npos)
+      << err;
+}
+
+TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefused) {
+  std::string err;
+  EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 1);
+  EXPECT_NE(err.find("error: window: no display to show the window on (is DISPLAY set?)"), std::string::npos)
       << err;
 }
 
