@@ -8,12 +8,11 @@
 #include "app/options.h"
 #include "app/script.h"
 #include "app/trace_file.h"
+#include "app/windowed.h"
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
-#include "platform/haptics.h"
 #include "platform/prefs.h"
-#include "platform/sdl/haptics_device.h"
 
 namespace fs = std::filesystem;
 
@@ -58,14 +57,6 @@ int RunHeadless(platform::Engine& engine, app::ScriptRunner* script, const Optio
   return 0;
 }
 
-// The windowed game: the window, its renderer and its input join here.
-int RunWindowed(platform::Engine& engine, app::ScriptRunner*, const Options&) {
-  platform::AttachControllerRumble(engine.Service<platform::HapticService>());
-  std::fputs("sling: the window is not available in this build yet; run headless: sling --headless --frames N\n",
-             stderr);
-  return kMisused;
-}
-
 int RunGame(const Options& o) {
   std::string error;
   std::optional<app::Script> script;
@@ -88,10 +79,7 @@ int RunGame(const Options& o) {
   if (o.level) engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", *o.level);
 
   std::unique_ptr<app::ScriptRunner> runner;
-  if (script) {
-    runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
-    if (std::string why = runner->Check(); !why.empty()) return Refuse(why);
-  }
+  if (script) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
 
   auto mainScene = platform::LocateDataFile(folders, "scenes/Main");
   if (!mainScene) return Refuse("no main scene: scenes/Main.json is in none of the data folders");
@@ -102,7 +90,7 @@ int RunGame(const Options& o) {
     return kRunFailed;
   }
 
-  int code = o.headless ? RunHeadless(engine, runner.get(), o) : RunWindowed(engine, runner.get(), o);
+  int code = o.headless ? RunHeadless(engine, runner.get(), o) : app::RunWindowed(engine, runner.get(), o);
   if (code == 0 && runner && runner->failures() > 0) code = kRunFailed;
   return code;
 }

@@ -16,6 +16,18 @@ bool ParseNumber(std::string_view text, T& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// The field of an option that takes a file or folder name; null for any other argument.
+std::optional<std::filesystem::path>* FileOption(Options& o, std::string_view arg) {
+  using Field = std::optional<std::filesystem::path> Options::*;
+  static constexpr std::pair<std::string_view, Field> kFileOptions[] = {
+      {"--script", &Options::script}, {"--trace", &Options::trace},           {"--prefs", &Options::prefs},
+      {"--data", &Options::data},     {"--screenshot", &Options::screenshot},
+  };
+  for (const auto& [name, field] : kFileOptions)
+    if (arg == name) return &(o.*field);
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(std::span<const std::string_view> args, std::string& error) {
@@ -63,12 +75,11 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       int level = 0;
       if (!ParseNumber(*v, level) || level < 1) return wrong(*v, "a level number, 1 or more");
       o.level = level;
-    } else if (arg == "--script" || arg == "--trace" || arg == "--prefs" || arg == "--data") {
+    } else if (auto* field = FileOption(o, arg)) {
       auto v = value();
       if (!v) return std::nullopt;
       if (v->empty()) return wrong(*v, "a file name");
-      auto& field = arg == "--script" ? o.script : arg == "--trace" ? o.trace : arg == "--prefs" ? o.prefs : o.data;
-      field = std::filesystem::path(*v);
+      *field = std::filesystem::path(*v);
     } else {
       error = "unknown argument '" + std::string(arg) + "'";
       return std::nullopt;
@@ -82,6 +93,14 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     error = "--headless needs --frames N";
     return std::nullopt;
   }
+  if (o.command == Options::Command::Play && o.screenshot && o.headless) {
+    error = "--screenshot draws in a window; it does not go with --headless";
+    return std::nullopt;
+  }
+  if (o.command == Options::Command::Play && o.screenshot && o.frames == 0) {
+    error = "--screenshot needs --frames N";
+    return std::nullopt;
+  }
   return o;
 }
 
@@ -89,8 +108,11 @@ std::string UsageText() {
   return R"(sling: a one-finger shooting game.
 
 Usage:
-  sling [--data DIR] [--prefs FILE] [--level K] [--seed K]
+  sling [--frames N] [--script FILE] [--trace FILE] [--prefs FILE] [--seed K]
+        [--level K] [--data DIR]
         open the window and play
+  sling --screenshot FILE --frames N [--dt S] [--script FILE] [...]
+        draw N frames in a window at a fixed frame time and save the last as PNG
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]
         run without a window, on scripted input
@@ -100,8 +122,12 @@ Usage:
 
 Options:
   --headless      no window, no rendering
-  --frames N      frames to run headless (1 or more)
-  --dt S          frame time headless, seconds in (0, 0.333]; default 1/60
+  --frames N      frames to run (1 or more); without it the window stays open
+                  until it is closed
+  --dt S          frame time of headless runs and screenshots, seconds in
+                  (0, 0.333]; default 1/60 (a window otherwise follows the clock)
+  --screenshot FILE  write the last of the N frames as PNG (needs a display;
+                  under none, try xvfb-run)
   --script FILE   timed input, one action a line: "at 1.25 press 540 960",
                   "at 1.3 move 600 960", "at 1.5 release", "at 0.5 click /UI/Play",
                   "at 3 call KorvBaseManager.GetLastLevel false"; "#" starts a comment

@@ -15,8 +15,9 @@ struct Options {
   enum class Command { Play, Check, Help };
   Command command = Command::Play;
   bool headless = false;
-  int frames = 0;                                  // headless: frames to run [Limit: >= 1]
-  float dt = 1.0f / 60.0f;                         // headless frame time [Units: s] [Limit: (0, 1/3]]
+  int frames = 0;                                  // frames to run; 0 keeps the window open [Limit: >= 1]
+  float dt = 1.0f / 60.0f;                         // frame time headless and for screenshots [Units: s] [Limit: (0, 1/3]]
+  std::optional<std::filesystem::path> screenshot; // the last frame drawn, as PNG
   std::optional<std::filesystem::path> script;     // timed input
   std::optional<std::filesystem::path> trace;      // JSON lines of the run's events
   std::optional<std::filesystem::path> prefs;      // the preferences store; ":memory:" keeps none

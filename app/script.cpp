@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/resources.h"
+#include "platform/ui.h"
 
 namespace app {
 
@@ -174,6 +175,28 @@ class CallContext final : public platform::DecodeContext {
   platform::Engine& _engine;
 };
 
+// Where a click on the element at an object path lands: the centre of its box as the layout
+// places it now. Nullopt, with the reason, when the path names no element that could be clicked.
+std::optional<platform::Vector2> ElementCentre(platform::Engine& engine, const std::string& path, std::string& why) {
+  platform::GameObject* object = engine.scene().Find(path);
+  if (!object) {
+    why = "no object at '" + path + "'";
+    return std::nullopt;
+  }
+  auto* rect = object->GetComponent<platform::UiRect>();
+  auto* canvas = object->GetComponentInParent<platform::Canvas>();
+  if (!rect || !canvas) {
+    why = "'" + path + "' is not an interface element (it needs a UiRect under a Canvas)";
+    return std::nullopt;
+  }
+  if (!object->activeInHierarchy() || !canvas->isActiveAndEnabled()) {
+    why = "'" + path + "' is not active";
+    return std::nullopt;
+  }
+  engine.Service<platform::UiSystem>().Layout();
+  return rect->screenRect().center();
+}
+
 }  // namespace
 
 std::optional<Script> ParseScript(std::string_view text, std::string_view file, std::string& error) {
@@ -208,15 +231,6 @@ std::optional<Script> LoadScript(const std::filesystem::path& file, std::string&
 
 ScriptRunner::ScriptRunner(platform::Engine& engine, Script script) : _engine(engine), _script(std::move(script)) {}
 
-std::string ScriptRunner::Check() const {
-  if (_locator) return "";
-  for (const ScriptAction& a : _script.actions)
-    if (a.kind == ScriptAction::Kind::Click)
-      return _script.file + ":" + std::to_string(a.line) +
-             ": click needs the interface, which this build does not have yet; use press and release";
-  return "";
-}
-
 void ScriptRunner::RunDue(float upcomingDeltaTime) {
   double by = _engine.time().unscaledTime + std::min(upcomingDeltaTime, platform::Time::maximumDeltaTime) + 1e-6;
   while (_next < _script.actions.size() && _script.actions[_next].at <= by) Run(_script.actions[_next++]);
@@ -239,8 +253,9 @@ void ScriptRunner::Run(const ScriptAction& action) {
         input.QueueRelease();
       return;
     case ScriptAction::Kind::Click: {
-      auto at = _locator ? _locator(action.path) : std::nullopt;
-      if (!at) return Fail(action, "no interface element at '" + action.path + "'");
+      std::string why;
+      auto at = ElementCentre(_engine, action.path, why);
+      if (!at) return Fail(action, why);
       input.QueuePress(*at);
       input.QueueRelease(*at);
       return;

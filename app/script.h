@@ -1,15 +1,14 @@
 #pragma once
-// Timed input for headless runs: one action a line, "at SECONDS ACTION ARGS" ("#" starts a
-// comment). Times are real seconds since the start, so a paused game still gets its input.
+// Timed input: one action a line, "at SECONDS ACTION ARGS" ("#" starts a comment). Times are
+// real seconds since the start, so a paused game still gets its input.
 //
 //   at 1.25 press 540 960            primary pointer down at pixel (540, 960), origin bottom left
 //   at 1.30 move 600 960             pointer moves while held
 //   at 1.50 release                  (or "release X Y")
-//   at 0.50 click /UI/StartPanel/Play    press and release on that interface element
+//   at 0.50 click /UI/StartPanel/Play    press and release at the centre of that element
 //   at 3.00 call KorvBaseManager.GetLastLevel false   first active component of that type
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,14 +49,7 @@ std::optional<Script> LoadScript(const std::filesystem::path& file, std::string&
 /// Carries a script out on an engine, frame by frame.
 class ScriptRunner {
  public:
-  /// The screen position of the interface element at an object path, or nullopt.
-  using Locator = std::function<std::optional<platform::Vector2>(std::string_view path)>;
-
   ScriptRunner(platform::Engine& engine, Script script);
-  /// The interface installs this; without it a script that clicks cannot run.
-  void SetLocator(Locator locator) { _locator = std::move(locator); }
-  /// Whatever would stop the script from running at all, as "file:line: reason"; "" when none.
-  std::string Check() const;
   /// Carries out the actions due by the end of the coming frame; call before each Step.
   void RunDue(float upcomingDeltaTime);
   /// Actions that could not be carried out; each was logged as an error.
@@ -70,7 +62,6 @@ class ScriptRunner {
 
   platform::Engine& _engine;
   Script _script;
-  Locator _locator;
   size_t _next = 0;
   int _failures = 0;
 };

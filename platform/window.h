@@ -4,6 +4,7 @@
 // The application settings (frame rate target, vertical sync, multi-touch) apply to it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ struct WindowOptions {
   /// Frame time of every frame instead of the real clock, for reproducible pictures;
   /// 0 uses the clock. [Units: s]
   float fixedDeltaTime = 0;
+  /// Called with each frame's time after the window's events and before the step, so that
+  /// scripted input joins the frame like the user's.
+  std::function<void(float deltaTime)> beforeStep;
 };
 
 /// An open window with its context current; the engine's input hears its pointer events and

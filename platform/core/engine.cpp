@@ -29,8 +29,13 @@ Engine::~Engine() {
   _scene.reset();
   _tweens.reset();
   _subsystems.clear();
-  while (!_serviceOrder.empty()) _serviceOrder.pop_back();
-  _services.clear();
+  // Newest first, each out of the map before it dies: a service that looks up another while
+  // it shuts down finds only the ones still alive.
+  while (!_serviceOrder.empty()) {
+    std::shared_ptr<void> service = std::move(_serviceOrder.back());
+    _serviceOrder.pop_back();
+    std::erase_if(_services, [&](const auto& entry) { return entry.second == service; });
+  }
   std::erase(g_liveEngines, this);
 }
 

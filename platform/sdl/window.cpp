@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/gl/scene_renderer.h"
 #include "platform/render.h"
@@ -43,6 +44,13 @@ struct Window::Impl {
       return false;
     }
     sdlStarted = true;
+    // With no display to reach, SDL falls back to drawing off screen: a window nobody would
+    // see, so only a run that names that driver in SDL_VIDEODRIVER gets one.
+    bool offscreen = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
+    if (offscreen && !SDL_getenv("SDL_VIDEODRIVER")) {
+      error = "no display to show the window on (is DISPLAY set?)";
+      return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -51,7 +59,7 @@ struct Window::Impl {
 
     int width = std::max(options.width, 16), height = std::max(options.height, 16);
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h * 9 / 10) {
+    if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h * 9 / 10) {
       float shrink = usable.h * 0.9f / height;
       width = std::max(16, static_cast<int>(width * shrink));
       height = std::max(16, static_cast<int>(height * shrink));
@@ -132,6 +140,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
                : frame == 1              ? Engine::kHeadlessDeltaTime
                                          : static_cast<float>((start - last) / ticks);
     last = start;
+    if (options.beforeStep) options.beforeStep(dt);
     engine.Step(dt);
     bool lastFrame = frame == options.frames;
     if (lastFrame && !options.screenshotPath.empty()) {

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#define STB_IMAGE_IMPLEMENTATION
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -11,11 +13,17 @@
 #include "app/trace_file.h"
 #include "platform/data.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
+#include "tests/platform/screen_picture.h"
+#include "tests/platform/virtual_display.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
+
+auto* const display = static_cast<test::VirtualDisplay*>(
+    ::testing::AddGlobalTestEnvironment(new test::VirtualDisplay));
 
 class Door : public Component {
  public:
@@ -53,6 +61,10 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_EQ(check->command, app::Options::Command::Check);
   EXPECT_EQ(check->checkFiles.size(), 2u);
   EXPECT_EQ(Parse({"--frames", "1", "--help"}, error)->command, app::Options::Command::Help);
+  auto shot = Parse({"--screenshot", "s.png", "--frames", "3"}, error);
+  ASSERT_TRUE(shot) << error;
+  EXPECT_FALSE(shot->headless);
+  EXPECT_EQ(shot->screenshot, fs::path("s.png"));
 
   const std::pair<std::vector<std::string_view>, const char*> refused[] = {
       {{"--headless"}, "--headless needs --frames N"},
@@ -67,6 +79,10 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
       {{"--level", "0"}, "--level: expected a level number, 1 or more, found '0'"},
       {{"--fullscreen"}, "unknown argument '--fullscreen'"},
       {{"check"}, "check needs at least one data file"},
+      {{"--screenshot", "s.png"}, "--screenshot needs --frames N"},
+      {{"--screenshot", ""}, "--screenshot: expected a file name, found ''"},
+      {{"--headless", "--frames", "2", "--screenshot", "s.png"},
+       "--screenshot draws in a window; it does not go with --headless"},
   };
   for (const auto& [args, message] : refused) {
     error.clear();
@@ -116,7 +132,6 @@ TEST(Script, ActionsRunInTimeOrderOnTheFrameThatReachesThem) {
   engine.log().SetEcho(false);
   Door& door = engine.scene().CreateObject("Door").AddComponent<Door>();
   app::ScriptRunner runner(engine, std::move(*script));
-  EXPECT_EQ(runner.Check(), "");
   const float dt = 1.0f / 60;
   std::vector<std::pair<bool, bool>> pointer;  // went down, went up, per frame
   for (int frame = 1; frame <= 6; ++frame) {
@@ -135,25 +150,85 @@ TEST(Script, ActionsRunInTimeOrderOnTheFrameThatReachesThem) {
   EXPECT_EQ(runner.failures(), 0);
 }
 
-TEST(Script, CallsWithNoTargetAndClicksWithNoInterfaceAreReported) {
-  std::string error;
-  Engine engine;
-  engine.log().SetEcho(false);
-  std::vector<std::string> logged;
-  engine.log().AddListener([&](LogLevel, std::string_view text) { logged.emplace_back(text); });
-  app::ScriptRunner calls(engine, *app::ParseScript("at 0 call Door.Close", "s.txt", error));
-  calls.RunDue(0.01f);
-  EXPECT_EQ(calls.failures(), 1);
-  ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0], "s.txt:1: call Door.Close: no active Door in the scene");
+// A canvas at half its reference size with a panel in the top right corner; Play sits in the
+// panel, Quit beside it, Hidden in the panel switched off. Clicks are recorded by name.
+class ScriptClicks : public ::testing::Test {
+ protected:
+  ScriptClicks() {
+    engine.log().SetEcho(false);
+    engine.log().AddListener([this](LogLevel, std::string_view text) { logged.emplace_back(text); });
+    engine.input().screenSize = {540, 960};
+    GameObject& ui = engine.scene().CreateObject("UI");
+    ui.AddComponent<Canvas>().referenceResolution = {1080, 1920};
+    GameObject& panel = engine.scene().CreateObject("Panel", &ui.transform());
+    auto& box = panel.AddComponent<UiRect>();
+    box.SetAnchors({1, 1}, {1, 1});
+    box.pivot = {1, 1};
+    box.anchoredPosition = {-100, -100};
+    box.sizeDelta = {400, 400};  // canvas units 580..980 by 1420..1820
+    Button("Play", panel, {0, -50});
+    Button("Quit", ui, {0, 0});
+    Button("Hidden", panel, {0, 100}).SetActive(false);
+    engine.scene().CreateObject("World");
+  }
 
-  app::ScriptRunner clicks(engine, *app::ParseScript("at 0 press 1 1\nat 2 click /UI/Play", "s.txt", error));
-  EXPECT_EQ(clicks.Check(),
-            "s.txt:2: click needs the interface, which this build does not have yet; use press and release");
-  clicks.SetLocator([](std::string_view path) -> std::optional<Vector2> {
-    return path == "/UI/Play" ? std::optional<Vector2>(Vector2(5, 6)) : std::nullopt;
-  });
-  EXPECT_EQ(clicks.Check(), "");
+  GameObject& Button(const std::string& name, GameObject& parent, Vector2 offset) {
+    GameObject& o = engine.scene().CreateObject(name, &parent.transform());
+    auto& rect = o.AddComponent<UiRect>();
+    rect.anchoredPosition = offset;
+    rect.sizeDelta = {200, 100};
+    o.AddComponent<UiImage>();
+    o.AddComponent<UiButton>().onClick.AddListener([this, name] { clicks.push_back(name); });
+    return o;
+  }
+
+  void Run(std::string_view text, int frames) {
+    std::string error;
+    auto script = app::ParseScript(text, "s.txt", error);
+    ASSERT_TRUE(script) << error;
+    runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
+    for (int frame = 0; frame < frames; ++frame) {
+      runner->RunDue(Engine::kHeadlessDeltaTime);
+      engine.Step(Engine::kHeadlessDeltaTime);
+    }
+  }
+
+  Engine engine;
+  std::unique_ptr<app::ScriptRunner> runner;
+  std::vector<std::string> clicks;
+  std::vector<std::string> logged;
+};
+
+TEST_F(ScriptClicks, AClickPressesAndReleasesAtTheElementsCentreOnScreen) {
+  Run("at 0 click /UI/Panel/Play", 1);
+  EXPECT_EQ(clicks, std::vector<std::string>{"Play"});
+  // The panel's centre (780, 1620) less 50 units, at 0.5 px per unit.
+  EXPECT_EQ(engine.input().pointerPosition(), Vector2(390, 785));
+  EXPECT_TRUE(engine.input().GetPointerDown());
+  EXPECT_TRUE(engine.input().GetPointerUp());
+
+  engine.input().screenSize = {1080, 1920};  // the window grew: the layout follows
+  Run("at 0 click /UI/Quit", 1);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"Play", "Quit"}));
+  EXPECT_EQ(engine.input().pointerPosition(), Vector2(540, 960));
+  EXPECT_EQ(runner->failures(), 0);
+}
+
+TEST_F(ScriptClicks, ActionsWithNothingToActOnAreReportedAndTheRunGoesOn) {
+  Run("at 0 click /UI/Panel/Nope\n"
+      "at 0 click /UI/Panel/Hidden\n"
+      "at 0 click /World\n"
+      "at 0 call Door.Close\n"
+      "at 0.02 click /UI/Panel/Play\n",
+      3);
+  EXPECT_EQ(logged, (std::vector<std::string>{
+                        "s.txt:1: click /UI/Panel/Nope: no object at '/UI/Panel/Nope'",
+                        "s.txt:2: click /UI/Panel/Hidden: '/UI/Panel/Hidden' is not active",
+                        "s.txt:3: click /World: '/World' is not an interface element (it needs a UiRect under a Canvas)",
+                        "s.txt:4: call Door.Close: no active Door in the scene",
+                    }));
+  EXPECT_EQ(runner->failures(), 4);
+  EXPECT_EQ(clicks, std::vector<std::string>{"Play"});
 }
 
 TEST(TraceFile, EventsBecomeOneJsonObjectALineWithFrameAndTime) {
@@ -168,10 +243,12 @@ class Binary : public ::testing::Test {
   Binary() { fs::create_directories(folder); }
   ~Binary() override { fs::remove_all(folder); }
 
-  // Runs sling with arguments; the exit status, with standard error in err.
-  int Run(const std::string& args, std::string& err) {
+  // Runs sling with arguments (after `env` arguments when given); the exit status, with
+  // standard error in err.
+  int Run(const std::string& args, std::string& err, const std::string& environment = "") {
     fs::path errFile = folder / "stderr.txt";
-    std::string command = std::string(SLING_BINARY) + " " + args + " 2>" + errFile.string() + " >/dev/null";
+    std::string command = (environment.empty() ? "" : "env " + environment + " ") + SLING_BINARY + " " + args +
+                          " 2>" + errFile.string() + " >/dev/null";
     int status = std::system(command.c_str());
     std::ifstream in(errFile);
     err.assign(std::istreambuf_iterator<char>(in), {});
@@ -275,6 +352,43 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
   EXPECT_EQ(Run("check " + (folder / "good.json").string(), err), 0) << err;
   EXPECT_EQ(Run("check " + (folder / "good.json").string() + " " + (folder / "bad.json").string(), err), 1);
   EXPECT_EQ(err, (folder / "bad.json").string() + ":2: /A: layer: unknown layer 'Nope' (layers are named in layers.json)\n");
+}
+
+TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
+  if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  test::UseSoftwareGl();
+  fs::path png = folder / "shot.png";
+  std::string err;
+  ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 3 --prefs :memory:", err), 0) << err;
+  test::Picture picture = test::LoadPicture(png.string());
+  ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << png;
+  EXPECT_LT(picture.width, picture.height);  // portrait
+  // Sky at the top, the lit ground below the horizon: a frame that was drawn, not one colour.
+  float middle = picture.width / 2.0f;
+  Color sky = picture.At(Vector2{middle, picture.height * 0.9f});
+  Color ground = picture.At(Vector2{middle, picture.height * 0.1f});
+  EXPECT_NE(sky, ground);
+  EXPECT_NE(ground, Color(0, 0, 0));
+}
+
+TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
+  if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  test::UseSoftwareGl();
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.02 click /World/Ground\n";
+  std::string err;
+  EXPECT_EQ(Run("--frames 3 --prefs :memory: --script " + script.string(), err), 1);
+  EXPECT_NE(err.find(script.string() +
+                     ":1: click /World/Ground: '/World/Ground' is not an interface element"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefused) {
+  std::string err;
+  EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 1);
+  EXPECT_NE(err.find("error: window: no display to show the window on (is DISPLAY set?)"), std::string::npos)
+      << err;
 }
 
 TEST_F(Binary, EveryBundledDataFileChecksClean) {

@@ -56,6 +56,33 @@ TEST(FrameTime, SubsystemsRunByOrderThenCreation) {
   EXPECT_EQ(g_lateOrder, (std::vector<std::string>{"b", "a", "c"}));
 }
 
+// Services that look each other up as they shut down, like an overlay leaving its renderer.
+std::vector<std::string> g_shutdown;
+struct Older {
+  explicit Older(Engine&) {}
+};
+template <int N>
+struct Newer {
+  explicit Newer(Engine& e) : engine(e) {}
+  ~Newer() {
+    g_shutdown.push_back(std::to_string(N) + (engine.FindService<Older>() ? " sees older" : " alone") +
+                         (engine.FindService<Newer>() ? ", itself" : ""));
+  }
+  Engine& engine;
+};
+
+TEST(Services, GoNewestFirstAndSeeOnlyTheOnesStillAlive) {
+  g_shutdown.clear();
+  {
+    Engine engine;
+    engine.Service<Older>();
+    engine.Service<Newer<1>>();
+    engine.Service<Newer<2>>();
+    engine.Service<Newer<3>>();
+  }
+  EXPECT_EQ(g_shutdown, (std::vector<std::string>{"3 sees older", "2 sees older", "1 sees older"}));
+}
+
 TEST(FrameTime, ClampsHugeAndRejectsBrokenFrameTimes) {
   Engine engine;
   engine.log().SetEcho(false);

@@ -1,32 +1,21 @@
 #pragma once
-// Drawing for tests: Mesa's software renderer, a screenshot read back for checks, and the
-// leaks of the system's GL and X libraries that the leak checker must not blame on us.
+// Drawing for tests: Mesa's software renderer and a screenshot read back for checks.
 // Include it once per test program.
 
-#include <dlfcn.h>
 #include <stb_image.h>
 
 #include <cstdlib>
-
 #include <string>
 #include <vector>
 
+#include "platform/gl/sanitizer_leaks.h"
 #include "platform/math.h"
-
-// Mesa and X keep allocations for the life of the process; they are not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libGLX\nleak:libGL\nleak:libX11\nleak:libxcb\nleak:libLLVM\nleak:dri\nleak:libSDL2\n"
-         "leak:libdbus\nleak:libglapi\nleak:libgallium\n";
-}
 
 namespace platform::test {
 
 /// Draws with Mesa's software renderer unless the environment says otherwise.
 inline void UseSoftwareGl() {
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  // Mesa unloads its software driver when the context goes; kept loaded, the leak checker can
-  // still name it at exit and the suppressions above apply.
-  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
 }
 
 struct Picture {
