@@ -361,7 +361,7 @@ struct Codec<Ref<T>> {
     out.reset();
     if (v.isNull()) return true;
     if (!ExpectKind(v, DataValue::Kind::String, ctx)) return false;
-    ctx.ResolveObject(v, [&out, &v, &ctx](GameObject& object) {
+    ctx.ResolveObject(v, [&](GameObject& object) {
       if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>) {
         out = &object;
       } else {
