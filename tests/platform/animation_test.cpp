@@ -16,16 +16,14 @@ struct Key {
   float time, value;
 };
 
-// A track through the keys, straight between them.
+// A track through the keys, straight between them: each key's tangents are the slopes of the
+// stretches beside it.
 AnimationTrack Track(std::string path, AnimatedProperty property, std::vector<Key> keys) {
-  return {std::move(path), property, [keys](float t) {
-            if (t <= keys.front().time) return keys.front().value;
-            for (size_t i = 1; i < keys.size(); ++i)
-              if (t <= keys[i].time)
-                return LerpUnclamped(keys[i - 1].value, keys[i].value,
-                                     (t - keys[i - 1].time) / (keys[i].time - keys[i - 1].time));
-            return keys.back().value;
-          }};
+  auto slope = [&](size_t i) { return (keys[i].value - keys[i - 1].value) / (keys[i].time - keys[i - 1].time); };
+  std::vector<Keyframe> frames;
+  for (size_t i = 0; i < keys.size(); ++i)
+    frames.push_back({keys[i].time, keys[i].value, i > 0 ? slope(i) : 0, i + 1 < keys.size() ? slope(i + 1) : 0});
+  return {std::move(path), property, Curve(std::move(frames))};
 }
 
 std::shared_ptr<const AnimationClip> Clip(float length, bool loop,
@@ -303,6 +301,30 @@ TEST(AnimationData, TransitionsMasksAndModesDecodeFromData) {
   EXPECT_TRUE(mask.Covers("Arm/Hand"));
   EXPECT_FALSE(mask.Covers("Armour"));
   EXPECT_EQ(ctx.errors.size(), 1u);  // the unknown fade mode
+}
+
+TEST_F(AnimationTest, ClipFromDataMovesTheNodesOfItsTracks) {
+  using V = DataValue;
+  auto track = [](const char* path, const char* property, V keys) {
+    return V::Object({{"path", V::String(path)},
+                      {"property", V::String(property)},
+                      {"curve", V::Object({{"keys", std::move(keys)}})}});
+  };
+  auto key = [](double t, double v) { return V::Array({V::Number(t), V::Number(v)}); };
+  V data = V::Object({{"length", V::Number(1)},
+                      {"loop", V::Bool(false)},
+                      {"tracks", V::Array({track("Arm/Hand", "PositionX", V::Array({key(0, 0), key(1, 4)})),
+                                           track("Body", "RotationY", V::Array({key(0, 90)}))})}});
+  TableContext ctx;
+  AnimationClip clip;
+  ASSERT_TRUE(DecodeRecord(*Registry::Global().Find("AnimationClip"), &clip, data, ctx));
+  EXPECT_EQ(ctx.errors, std::vector<std::string>{});
+  player->Play(std::make_shared<const AnimationClip>(std::move(clip)));
+  Frames(30);
+  EXPECT_NEAR(HandX(), 2, 1e-4);  // half way between flat keys
+  EXPECT_NEAR(body->transform().localEulerAngles().y, 90, 1e-3);
+  Frames(31);  // past the end, the last key holds
+  EXPECT_FLOAT_EQ(HandX(), 4);
 }
 
 }  // namespace
