@@ -192,6 +192,7 @@ TEST_F(PointerEventsTest, MouseLeftButtonIsThePointerInPixelsFromTheBottomLeft) 
   Send(SDL_MOUSEBUTTONDOWN, 10, 20);
   PointerState p = Frame();
   EXPECT_TRUE(p.wentDown && p.held && !p.wentUp);
+  EXPECT_FALSE(p.touch);
   EXPECT_EQ(p.position, Vector2(20, 920));
 
   Send(SDL_MOUSEMOTION, 100, 480);
@@ -210,6 +211,7 @@ TEST_F(PointerEventsTest, OnlyTheFirstTouchCountsWithMultiTouchOff) {
   Touch(SDL_FINGERDOWN, 1, 0.25f, 0.75f);
   PointerState p = Frame();
   EXPECT_TRUE(p.wentDown);
+  EXPECT_TRUE(p.touch);  // so that the interface sees a finger, over the screen only while down
   EXPECT_EQ(p.position, Vector2(135, 240));
 
   Touch(SDL_FINGERDOWN, 2, 0.9f, 0.1f);
@@ -235,7 +237,7 @@ TEST_F(PointerEventsTest, WithMultiTouchOnTheNextTouchTakesOverWhenTheFirstLifts
   EXPECT_EQ(p.position, Vector2(135, 240));
   Touch(SDL_FINGERUP, 1, 0.25f, 0.75f);
   p = Frame();
-  EXPECT_TRUE(p.wentUp && p.wentDown && p.held);
+  EXPECT_TRUE(p.wentUp && p.wentDown && p.held && p.touch);
   EXPECT_EQ(p.position, Vector2(405, 720));
 }
 
