@@ -252,6 +252,10 @@ struct AnimatorTransition {
 /// state and follows its transitions on named triggers and at the ends of clips.
 class Animator final : public Component {
  public:
+  Animator() = default;
+  /// A copy starts afresh in the first state: the state it copied plays on the other player.
+  Animator(const Animator& other) : Component(other), states(other.states), transitions(other.transitions) {}
+
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;
 

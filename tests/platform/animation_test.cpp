@@ -256,6 +256,29 @@ TEST_F(AnimationTest, BannerShowsOnItsTriggerAndReturnsToRest) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
+TEST_F(AnimationTest, CopyOfAShowingBannerStartsAtRest) {
+  GameObject& banner = engine.scene().CreateObject("Headshot");
+  banner.AddComponent<AnimationPlayer>();
+  auto& animator = banner.AddComponent<Animator>();
+  animator.states = {{"Rest", Hold("", AnimatedProperty::ScaleX, 0), 1},
+                     {"Show", Clip(0.5f, false, {Track("", AnimatedProperty::ScaleX, {{0, 1}})}), 1}};
+  animator.transitions = {{"", "Show", "isHeadshot", 0}, {"Show", "Rest", "", 0}};
+  Frames(1);
+  animator.SetTrigger("isHeadshot");
+  Frames(2);
+  ASSERT_EQ(animator.currentState(), "Show");
+
+  GameObject& copy = engine.scene().Instantiate(banner);
+  engine.scene().Destroy(banner);
+  Frames(1);
+  auto* copied = copy.GetComponent<Animator>();
+  EXPECT_EQ(copied->currentState(), "Rest");
+  copied->SetTrigger("isHeadshot");
+  Frames(31);  // the whole show clip, then back
+  EXPECT_EQ(copied->currentState(), "Rest");
+  EXPECT_FLOAT_EQ(copy.transform().localScale().x, 0);
+}
+
 // Stands in for the data loader: assets by path from a table.
 class TableContext : public DecodeContext {
  public:
