@@ -156,6 +156,18 @@ TEST_F(ScreenshotTest, AnUnwritableScreenshotFailsWithAMessage) {
   EXPECT_NE(heard.find("/nonexistent-folder/shot.png"), std::string::npos) << heard;
 }
 
+TEST_F(ScreenshotTest, FramesKeepToTheFrameRateTarget) {
+  // Sleeps in whole milliseconds must not add up to a faster rate than the one asked for; only
+  // a lower bound, which a slow machine meets all the more.
+  WindowOptions options;
+  options.frames = 31;
+  double elapsed = 0;
+  int frame = 0;
+  options.beforeStep = [&](float dt) { elapsed += ++frame > 1 ? dt : 0; };
+  ASSERT_EQ(RunWindow(engine, options), 0);
+  EXPECT_GE(elapsed, 30 / 60.0 - 0.002);
+}
+
 // Pointer translation needs no window: SDL events are plain records.
 class PointerEventsTest : public ::testing::Test {
  protected:
