@@ -7,14 +7,19 @@
 // the body, higher layers override the nodes of their mask by their weight. Within a layer
 // the states blend by weight; while their weights add up to less than 1 the pose below shows
 // through.
+//
+// In data files a clip is an asset; each track is a curve (platform/curve.h) of one value:
+//
+//   {"type": "AnimationClip", "length": 0.5, "loop": false,
+//    "tracks": [{"path": "Arm/Hand", "property": "RotationX", "curve": {"keys": [[0, 0], [0.5, 30]]}}]}
 
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/curve.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -39,8 +44,9 @@ struct AnimationTrack {
   /// Node below the player's object by relative path ("Arm/Hand"); "" is the object itself.
   std::string path;
   AnimatedProperty property = AnimatedProperty::PositionX;
-  /// The value at a time of the clip. [Units: s -> m, degrees or scale]
-  std::function<float(float time)> sample;
+  /// The value over the clip's time; a curve without keys leaves the node alone.
+  /// [Units: s -> m, degrees or scale]
+  Curve curve;
 };
 
 /// An asset: a stretch of animation for a model.
@@ -246,6 +252,10 @@ struct AnimatorTransition {
 /// state and follows its transitions on named triggers and at the ends of clips.
 class Animator final : public Component {
  public:
+  Animator() = default;
+  /// A copy starts afresh in the first state: the state it copied plays on the other player.
+  Animator(const Animator& other) : Component(other), states(other.states), transitions(other.transitions) {}
+
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;
 

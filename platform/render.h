@@ -128,6 +128,8 @@ class Trail final : public Component {
 class Overlay {
  public:
   virtual void DrawOverlay(int widthPx, int heightPx) = 0;
+  /// Frees its GPU resources while their context still exists; the next draw makes them anew.
+  virtual void DropGraphics() {}
 
  protected:
   ~Overlay() = default;
@@ -157,8 +159,8 @@ class Renderer final : public Subsystem {
   const FrameStats& lastFrame() const { return _stats; }
 
   void Render() override;
-  /// Frees the GPU resources while their context still exists (the window closing); the next
-  /// Render() makes them anew.
+  /// Frees the GPU resources, the overlays' too, while their context still exists (the window
+  /// closing); the next Render() makes them anew.
   void DropGraphics();
 
  private:

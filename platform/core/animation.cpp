@@ -226,7 +226,7 @@ void AnimationPlayer::Bind(AnimationState& state) {
   const auto& tracks = state._clip->tracks;
   for (size_t i = 0; i < tracks.size(); ++i) {
     int property = static_cast<int>(tracks[i].property);
-    if (property < 0 || property > 8 || !tracks[i].sample) continue;
+    if (property < 0 || property > 8 || tracks[i].curve.keyCount() == 0) continue;
     size_t node = NodeFor(tracks[i].path);
     int part = property / 3;
     auto it = std::find_if(
@@ -276,7 +276,7 @@ void AnimationPlayer::Evaluate(float deltaTime) {
             b.part == 0 ? node.restPosition : (b.part == 1 ? node.restEuler : node.restScale);
         Vector3 v = rest;
         for (int axis = 0; axis < 3; ++axis)
-          if (b.tracks[axis] >= 0) v[axis] = s->_clip->tracks[b.tracks[axis]].sample(t);
+          if (b.tracks[axis] >= 0) v[axis] = s->_clip->tracks[b.tracks[axis]].curve.Evaluate(t);
         Sum& sum = sums[b.node * 3 + b.part];
         float w = s->_weight;
         if (b.part == 1) {

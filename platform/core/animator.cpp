@@ -95,7 +95,9 @@ SLING_ENUM(AnimatedProperty, AnimatedProperty) {
 }
 
 SLING_RECORD(AnimationTrack, AnimationTrack) {
-  type.Field("path", &AnimationTrack::path).Field("property", &AnimationTrack::property);
+  type.Field("path", &AnimationTrack::path)
+      .Field("property", &AnimationTrack::property)
+      .Field("curve", &AnimationTrack::curve);
 }
 
 SLING_ASSET(AnimationClip, AnimationClip) {

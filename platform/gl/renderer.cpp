@@ -27,6 +27,9 @@ void Renderer::Render() {
   for (Overlay* overlay : overlays) overlay->DrawOverlay(width, height);
 }
 
-void Renderer::DropGraphics() { _gl.reset(); }
+void Renderer::DropGraphics() {
+  _gl.reset();
+  for (Overlay* overlay : _overlays) overlay->DropGraphics();
+}
 
 }  // namespace platform

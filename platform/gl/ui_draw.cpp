@@ -97,6 +97,7 @@ struct detail::UiDrawerGl {
 
 UiDrawer::UiDrawer(Log& log) : _log(log) {}
 UiDrawer::~UiDrawer() = default;
+void UiDrawer::DropGraphics() { _gl.reset(); }
 
 namespace {
 

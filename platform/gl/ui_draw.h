@@ -25,6 +25,8 @@ class UiDrawer {
 
   /// Draws the items in order over whatever is in the frame buffer, on a screen of that size.
   void Draw(std::span<const UiDrawItem> items, int widthPx, int heightPx);
+  /// Frees the GL objects while their context is current; the next Draw makes them anew.
+  void DropGraphics();
 
  private:
   Log& _log;
@@ -41,6 +43,7 @@ class UiOverlay final : public Overlay {
   UiOverlay& operator=(const UiOverlay&) = delete;
 
   void DrawOverlay(int widthPx, int heightPx) override;
+  void DropGraphics() override { _drawer.DropGraphics(); }
 
  private:
   Engine& _engine;

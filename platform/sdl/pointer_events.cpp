@@ -33,7 +33,7 @@ void PointerEvents::Handle(const SDL_Event& event, Input& input, Vector2 windowS
       _fingers.push_back({event.tfinger.fingerId, at});
       if (_fingers.size() == 1) {
         _touchPrimary = true;
-        input.QueuePress(at);
+        input.QueuePress(at, /*touch=*/true);
       }
       return;
     }
@@ -53,7 +53,7 @@ void PointerEvents::Handle(const SDL_Event& event, Input& input, Vector2 windowS
       _fingers.erase(it);
       if (!wasPrimary) return;
       input.QueueRelease(fromTouch(event.tfinger.x, event.tfinger.y));
-      if (!_fingers.empty()) input.QueuePress(_fingers.front().position);  // the next touch takes over
+      if (!_fingers.empty()) input.QueuePress(_fingers.front().position, /*touch=*/true);  // the next takes over
       _touchPrimary = !_fingers.empty();
       return;
     }

@@ -132,6 +132,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   engine.rendering = true;
   const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
+  Uint64 due = last;  // when the next frame may start under the frame rate target
   int exitCode = 0;
   for (int64_t frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
     Uint64 start = SDL_GetPerformanceCounter();
@@ -154,8 +155,11 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
     window.Present();
     int target = engine.app().targetFrameRate;
     if (target > 0 && !lastFrame) {
-      double left = 1.0 / target - (SDL_GetPerformanceCounter() - start) / ticks;
-      if (left > 0) SDL_Delay(static_cast<Uint32>(left * 1000));
+      // Frames fall due on a steady beat, so that the whole milliseconds of the sleep do not
+      // add up to a faster rate; a late frame starts the beat again.
+      Uint64 now = SDL_GetPerformanceCounter();
+      due = std::max(due + static_cast<Uint64>(ticks / target), now);
+      SDL_Delay(static_cast<Uint32>((due - now) * 1000 / ticks));
     }
   }
   engine.rendering = false;

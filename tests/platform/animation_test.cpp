@@ -16,16 +16,14 @@ struct Key {
   float time, value;
 };
 
-// A track through the keys, straight between them.
+// A track through the keys, straight between them: each key's tangents are the slopes of the
+// stretches beside it.
 AnimationTrack Track(std::string path, AnimatedProperty property, std::vector<Key> keys) {
-  return {std::move(path), property, [keys](float t) {
-            if (t <= keys.front().time) return keys.front().value;
-            for (size_t i = 1; i < keys.size(); ++i)
-              if (t <= keys[i].time)
-                return LerpUnclamped(keys[i - 1].value, keys[i].value,
-                                     (t - keys[i - 1].time) / (keys[i].time - keys[i - 1].time));
-            return keys.back().value;
-          }};
+  auto slope = [&](size_t i) { return (keys[i].value - keys[i - 1].value) / (keys[i].time - keys[i - 1].time); };
+  std::vector<Keyframe> frames;
+  for (size_t i = 0; i < keys.size(); ++i)
+    frames.push_back({keys[i].time, keys[i].value, i > 0 ? slope(i) : 0, i + 1 < keys.size() ? slope(i + 1) : 0});
+  return {std::move(path), property, Curve(std::move(frames))};
 }
 
 std::shared_ptr<const AnimationClip> Clip(float length, bool loop,
@@ -258,6 +256,29 @@ TEST_F(AnimationTest, BannerShowsOnItsTriggerAndReturnsToRest) {
   EXPECT_EQ(warnings.size(), 1u);
 }
 
+TEST_F(AnimationTest, CopyOfAShowingBannerStartsAtRest) {
+  GameObject& banner = engine.scene().CreateObject("Headshot");
+  banner.AddComponent<AnimationPlayer>();
+  auto& animator = banner.AddComponent<Animator>();
+  animator.states = {{"Rest", Hold("", AnimatedProperty::ScaleX, 0), 1},
+                     {"Show", Clip(0.5f, false, {Track("", AnimatedProperty::ScaleX, {{0, 1}})}), 1}};
+  animator.transitions = {{"", "Show", "isHeadshot", 0}, {"Show", "Rest", "", 0}};
+  Frames(1);
+  animator.SetTrigger("isHeadshot");
+  Frames(2);
+  ASSERT_EQ(animator.currentState(), "Show");
+
+  GameObject& copy = engine.scene().Instantiate(banner);
+  engine.scene().Destroy(banner);
+  Frames(1);
+  auto* copied = copy.GetComponent<Animator>();
+  EXPECT_EQ(copied->currentState(), "Rest");
+  copied->SetTrigger("isHeadshot");
+  Frames(31);  // the whole show clip, then back
+  EXPECT_EQ(copied->currentState(), "Rest");
+  EXPECT_FLOAT_EQ(copy.transform().localScale().x, 0);
+}
+
 // Stands in for the data loader: assets by path from a table.
 class TableContext : public DecodeContext {
  public:
@@ -303,6 +324,30 @@ TEST(AnimationData, TransitionsMasksAndModesDecodeFromData) {
   EXPECT_TRUE(mask.Covers("Arm/Hand"));
   EXPECT_FALSE(mask.Covers("Armour"));
   EXPECT_EQ(ctx.errors.size(), 1u);  // the unknown fade mode
+}
+
+TEST_F(AnimationTest, ClipFromDataMovesTheNodesOfItsTracks) {
+  using V = DataValue;
+  auto track = [](const char* path, const char* property, V keys) {
+    return V::Object({{"path", V::String(path)},
+                      {"property", V::String(property)},
+                      {"curve", V::Object({{"keys", std::move(keys)}})}});
+  };
+  auto key = [](double t, double v) { return V::Array({V::Number(t), V::Number(v)}); };
+  V data = V::Object({{"length", V::Number(1)},
+                      {"loop", V::Bool(false)},
+                      {"tracks", V::Array({track("Arm/Hand", "PositionX", V::Array({key(0, 0), key(1, 4)})),
+                                           track("Body", "RotationY", V::Array({key(0, 90)}))})}});
+  TableContext ctx;
+  AnimationClip clip;
+  ASSERT_TRUE(DecodeRecord(*Registry::Global().Find("AnimationClip"), &clip, data, ctx));
+  EXPECT_EQ(ctx.errors, std::vector<std::string>{});
+  player->Play(std::make_shared<const AnimationClip>(std::move(clip)));
+  Frames(30);
+  EXPECT_NEAR(HandX(), 2, 1e-4);  // half way between flat keys
+  EXPECT_NEAR(body->transform().localEulerAngles().y, 90, 1e-3);
+  Frames(31);  // past the end, the last key holds
+  EXPECT_FLOAT_EQ(HandX(), 4);
 }
 
 }  // namespace

@@ -110,6 +110,23 @@ TEST_F(CameraRigTest, FollowDampingLagsInCameraAxesAndConverges) {
   ExpectNear(vc.viewPosition(), {8, 3, 0}, 1e-3f);
 }
 
+TEST_F(CameraRigTest, LookAtAimsTheViewAndTheOffsetFollowsThatAim) {
+  Transform& target = engine.scene().CreateObject("Target").transform();
+  target.SetPositionAndRotation({0, 0, 0}, Quaternion::Euler(0, 90, 0));
+  Transform& aim = engine.scene().CreateObject("Aim").transform();
+  aim.SetPosition({0, 0, 10});
+  VirtualCamera& vc = AddVirtualCamera("Watcher");
+  vc.follow = &target;
+  vc.lookAt = &aim;
+  vc.thirdPersonFollow = {{0, 0, 0}, 0, 2, {0, 0, 0}};  // placed at (-2, 0, 0), behind the target
+  vc.cameraOffset.offset = {0, 0, 1};                   // one metre along the view
+  Frame();
+  Vector3 towardsAim = (Vector3(0, 0, 10) - Vector3(-2, 0, 0)).normalized();
+  ExpectNear(vc.viewRotation() * Vector3(0, 0, 1), towardsAim);
+  ExpectNear(vc.viewPosition(), Vector3(-2, 0, 0) + towardsAim);
+  ExpectNear(camera->transform().forward(), towardsAim);
+}
+
 TEST_F(CameraRigTest, NoiseGainsScaleTheShake) {
   struct Case {
     const char* name;

@@ -156,6 +156,18 @@ TEST_F(ScreenshotTest, AnUnwritableScreenshotFailsWithAMessage) {
   EXPECT_NE(heard.find("/nonexistent-folder/shot.png"), std::string::npos) << heard;
 }
 
+TEST_F(ScreenshotTest, FramesKeepToTheFrameRateTarget) {
+  // Sleeps in whole milliseconds must not add up to a faster rate than the one asked for; only
+  // a lower bound, which a slow machine meets all the more.
+  WindowOptions options;
+  options.frames = 31;
+  double elapsed = 0;
+  int frame = 0;
+  options.beforeStep = [&](float dt) { elapsed += ++frame > 1 ? dt : 0; };
+  ASSERT_EQ(RunWindow(engine, options), 0);
+  EXPECT_GE(elapsed, 30 / 60.0 - 0.002);
+}
+
 // Pointer translation needs no window: SDL events are plain records.
 class PointerEventsTest : public ::testing::Test {
  protected:
@@ -192,6 +204,7 @@ TEST_F(PointerEventsTest, MouseLeftButtonIsThePointerInPixelsFromTheBottomLeft) 
   Send(SDL_MOUSEBUTTONDOWN, 10, 20);
   PointerState p = Frame();
   EXPECT_TRUE(p.wentDown && p.held && !p.wentUp);
+  EXPECT_FALSE(p.touch);
   EXPECT_EQ(p.position, Vector2(20, 920));
 
   Send(SDL_MOUSEMOTION, 100, 480);
@@ -210,6 +223,7 @@ TEST_F(PointerEventsTest, OnlyTheFirstTouchCountsWithMultiTouchOff) {
   Touch(SDL_FINGERDOWN, 1, 0.25f, 0.75f);
   PointerState p = Frame();
   EXPECT_TRUE(p.wentDown);
+  EXPECT_TRUE(p.touch);  // so that the interface sees a finger, over the screen only while down
   EXPECT_EQ(p.position, Vector2(135, 240));
 
   Touch(SDL_FINGERDOWN, 2, 0.9f, 0.1f);
@@ -235,7 +249,7 @@ TEST_F(PointerEventsTest, WithMultiTouchOnTheNextTouchTakesOverWhenTheFirstLifts
   EXPECT_EQ(p.position, Vector2(135, 240));
   Touch(SDL_FINGERUP, 1, 0.25f, 0.75f);
   p = Frame();
-  EXPECT_TRUE(p.wentUp && p.wentDown && p.held);
+  EXPECT_TRUE(p.wentUp && p.wentDown && p.held && p.touch);
   EXPECT_EQ(p.position, Vector2(405, 720));
 }
 

@@ -139,6 +139,14 @@ TEST_F(UiScreenshotTest, PanelWithTextToggleAndSliderIsDrawnOverTheView) {
   EXPECT_GT(lit, 300) << "no text drawn";
   EXPECT_NEAR(static_cast<float>(litLeft) / static_cast<float>(std::max(lit, 1)), 0.5f, 0.15f)
       << "text not centred";
+
+  // A second window has a context of its own: the interface makes its drawing anew there.
+  std::filesystem::remove(path);
+  options.frames = 1;
+  ASSERT_EQ(RunWindow(engine, options), 0);
+  picture = LoadPicture(path);
+  ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << path;
+  EXPECT_THAT(picture.At(centre(check)), Near(checkColour));
 }
 
 }  // namespace
