@@ -219,13 +219,16 @@ std::optional<Script> ParseScript(std::string_view text, std::string_view file, 
 }
 
 std::optional<Script> LoadScript(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream too, and reads as an empty script.
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+  std::ostringstream text;
+  if (in.is_open()) text << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
     error = file.string() + ": cannot be read";
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   return ParseScript(std::move(text).str(), file.string(), error);
 }
 

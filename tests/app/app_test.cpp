@@ -115,6 +115,14 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
   }
 }
 
+TEST(Script, AFileThatCannotBeReadIsRefused) {
+  for (const fs::path& file : {fs::path(::testing::TempDir()), fs::path("/no/such/script.txt")}) {
+    std::string error;
+    EXPECT_FALSE(app::LoadScript(file, error)) << file;
+    EXPECT_EQ(error, file.string() + ": cannot be read");
+  }
+}
+
 TEST(Script, ActionsRunInTimeOrderOnTheFrameThatReachesThem) {
   std::string error;
   auto script = app::ParseScript(
