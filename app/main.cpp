@@ -35,7 +35,15 @@ std::vector<fs::path> DataFolders(const Options& o) {
   return folders;
 }
 
+// Why the --data folder cannot be used, or "".
+std::string DataFolderProblem(const Options& o) {
+  std::error_code ec;
+  if (o.data && !fs::is_directory(*o.data, ec)) return "--data: '" + o.data->string() + "' is not a folder";
+  return "";
+}
+
 int RunCheck(const Options& o) {
+  if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
   int broken = 0;
   for (const fs::path& file : o.checkFiles) {
     std::vector<platform::DataError> errors;
@@ -61,8 +69,7 @@ int RunGame(const Options& o) {
   std::string error;
   std::optional<app::Script> script;
   if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
-  std::error_code ec;
-  if (o.data && !fs::is_directory(*o.data, ec)) return Refuse("--data: '" + o.data->string() + "' is not a folder");
+  if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
 
   platform::Engine engine(o.seed.value_or(1));
   std::unique_ptr<app::TraceFile> trace;

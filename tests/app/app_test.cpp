@@ -360,6 +360,8 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
   EXPECT_EQ(Run("check " + (folder / "good.json").string(), err), 0) << err;
   EXPECT_EQ(Run("check " + (folder / "good.json").string() + " " + (folder / "bad.json").string(), err), 1);
   EXPECT_EQ(err, (folder / "bad.json").string() + ":2: /A: layer: unknown layer 'Nope' (layers are named in layers.json)\n");
+  EXPECT_EQ(Run("--data " + (folder / "none").string() + " check " + (folder / "good.json").string(), err), 2);
+  EXPECT_EQ(err, "sling: --data: '" + (folder / "none").string() + "' is not a folder\n");
 }
 
 TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
