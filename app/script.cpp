@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/engine.h"
@@ -197,6 +198,18 @@ std::optional<platform::Vector2> ElementCentre(platform::Engine& engine, const s
   return rect->screenRect().center();
 }
 
+// The calls due in a frame, run right after its input.
+class DueCalls final : public platform::Subsystem {
+ public:
+  explicit DueCalls(platform::Engine&) {}
+  void AfterInput() override {
+    auto now = std::move(calls);
+    calls.clear();
+    for (auto& call : now) call();
+  }
+  std::vector<std::function<void()>> calls;
+};
+
 }  // namespace
 
 std::optional<Script> ParseScript(std::string_view text, std::string_view file, std::string& error) {
@@ -234,6 +247,10 @@ std::optional<Script> LoadScript(const std::filesystem::path& file, std::string&
 
 ScriptRunner::ScriptRunner(platform::Engine& engine, Script script) : _engine(engine), _script(std::move(script)) {}
 
+ScriptRunner::~ScriptRunner() {
+  if (auto* due = _engine.FindService<DueCalls>()) due->calls.clear();
+}
+
 void ScriptRunner::RunDue(float upcomingDeltaTime) {
   double by = _engine.time().unscaledTime + std::min(upcomingDeltaTime, platform::Time::maximumDeltaTime) + 1e-6;
   while (_next < _script.actions.size() && _script.actions[_next].at <= by) Run(_script.actions[_next++]);
@@ -263,23 +280,27 @@ void ScriptRunner::Run(const ScriptAction& action) {
       input.QueueRelease(*at);
       return;
     }
-    case ScriptAction::Kind::Call: {
-      platform::Object* target = action.type->findFirst(_engine.scene());
-      if (!target) return Fail(action, "no active " + action.type->name + " in the scene");
-      CallContext ctx(_engine);
-      for (const platform::OperationInfo* op : action.operations) {
-        std::vector<std::any> args;
-        for (const platform::OperationInfo::Param& p : op->params) args.push_back(p.make());
-        bool decoded = true;
-        for (size_t i = 0; decoded && i < args.size(); ++i) decoded = op->params[i].decode(action.args[i], args[i], ctx);
-        if (decoded && ctx.error.empty()) {
-          op->invoke(*target, args);
-          return;
-        }
-      }
-      return Fail(action, ctx.error.empty() ? "the arguments do not fit" : ctx.error);
+    case ScriptAction::Kind::Call:
+      _engine.Service<DueCalls>().calls.push_back([this, &action] { Call(action); });
+      return;
+  }
+}
+
+void ScriptRunner::Call(const ScriptAction& action) {
+  platform::Object* target = action.type->findFirst(_engine.scene());
+  if (!target) return Fail(action, "no active " + action.type->name + " in the scene");
+  CallContext ctx(_engine);
+  for (const platform::OperationInfo* op : action.operations) {
+    std::vector<std::any> args;
+    for (const platform::OperationInfo::Param& p : op->params) args.push_back(p.make());
+    bool decoded = true;
+    for (size_t i = 0; decoded && i < args.size(); ++i) decoded = op->params[i].decode(action.args[i], args[i], ctx);
+    if (decoded && ctx.error.empty()) {
+      op->invoke(*target, args);
+      return;
     }
   }
+  Fail(action, ctx.error.empty() ? "the arguments do not fit" : ctx.error);
 }
 
 }  // namespace app

@@ -28,7 +28,11 @@ auto* const display = static_cast<test::VirtualDisplay*>(
 class Door : public Component {
  public:
   std::vector<bool> opened;
-  void Open(bool fast) { opened.push_back(fast); }
+  std::vector<int64_t> openedInFrame;
+  void Open(bool fast) {
+    opened.push_back(fast);
+    openedInFrame.push_back(engine().time().frameCount);
+  }
   void Close() { opened.clear(); }
 };
 
@@ -154,6 +158,8 @@ TEST(Script, ActionsRunInTimeOrderOnTheFrameThatReachesThem) {
   EXPECT_EQ(pointer[2], std::make_pair(false, true));  // frame 3 ends at 0.05 s
   EXPECT_EQ(engine.input().pointerPosition(), Vector2(30, 40));
   EXPECT_EQ(door.opened, (std::vector<bool>{true, false}));
+  // Inside the frame that reaches their time, so the trace gives them its number.
+  EXPECT_EQ(door.openedInFrame, (std::vector<int64_t>{3, 6}));
   EXPECT_TRUE(runner.finished());
   EXPECT_EQ(runner.failures(), 0);
 }
