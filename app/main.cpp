@@ -72,6 +72,10 @@ int RunGame(const Options& o) {
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
 
   platform::Engine engine(o.seed.value_or(1));
+  int loggedErrors = 0;  // a broken level met during the run, a script action that failed, ...
+  engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
+    loggedErrors += level == platform::LogLevel::Error;
+  });
   std::unique_ptr<app::TraceFile> trace;
   if (o.trace && !(trace = app::TraceFile::Open(engine, *o.trace, error))) return Refuse(error);
 
@@ -98,7 +102,7 @@ int RunGame(const Options& o) {
   }
 
   int code = o.headless ? RunHeadless(engine, runner.get(), o) : app::RunWindowed(engine, runner.get(), o);
-  if (code == 0 && runner && runner->failures() > 0) code = kRunFailed;
+  if (code == 0 && loggedErrors > 0) code = kRunFailed;
   return code;
 }
 

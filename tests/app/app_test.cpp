@@ -353,6 +353,22 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
   EXPECT_EQ(events, expected);
 }
 
+TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
+  fs::create_directories(folder / "mine" / "Levels");
+  std::ofstream(folder / "mine" / "Levels" / "Level_1.json") << "{\"name\": \"Level_1\", \"layer\": \"Nope\"}";
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.1 call KorvBaseManager.GetLastLevel false\n";
+  std::string err;
+  EXPECT_EQ(Run("--headless --frames 10 --prefs :memory: --data " + (folder / "mine").string() + " --script " +
+                    script.string(),
+                err),
+            1);
+  EXPECT_NE(err.find("error: " + (folder / "mine" / "Levels" / "Level_1.json").string() +
+                     ":1: /Level_1: layer: unknown layer 'Nope'"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
   fs::path script = folder / "s.txt";
   std::ofstream(script) << "at 0.5 press 10 10\nat 1 fly away\n";
