@@ -35,7 +35,15 @@ std::vector<fs::path> DataFolders(const Options& o) {
   return folders;
 }
 
+// Why the --data folder cannot be used, or "".
+std::string DataFolderProblem(const Options& o) {
+  std::error_code ec;
+  if (o.data && !fs::is_directory(*o.data, ec)) return "--data: '" + o.data->string() + "' is not a folder";
+  return "";
+}
+
 int RunCheck(const Options& o) {
+  if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
   int broken = 0;
   for (const fs::path& file : o.checkFiles) {
     std::vector<platform::DataError> errors;
@@ -61,10 +69,13 @@ int RunGame(const Options& o) {
   std::string error;
   std::optional<app::Script> script;
   if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
-  std::error_code ec;
-  if (o.data && !fs::is_directory(*o.data, ec)) return Refuse("--data: '" + o.data->string() + "' is not a folder");
+  if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
 
   platform::Engine engine(o.seed.value_or(1));
+  int loggedErrors = 0;  // a broken level met during the run, a script action that failed, ...
+  engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
+    loggedErrors += level == platform::LogLevel::Error;
+  });
   std::unique_ptr<app::TraceFile> trace;
   if (o.trace && !(trace = app::TraceFile::Open(engine, *o.trace, error))) return Refuse(error);
 
@@ -91,7 +102,7 @@ int RunGame(const Options& o) {
   }
 
   int code = o.headless ? RunHeadless(engine, runner.get(), o) : app::RunWindowed(engine, runner.get(), o);
-  if (code == 0 && runner && runner->failures() > 0) code = kRunFailed;
+  if (code == 0 && loggedErrors > 0) code = kRunFailed;
   return code;
 }
 

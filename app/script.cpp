@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/engine.h"
@@ -197,6 +198,18 @@ std::optional<platform::Vector2> ElementCentre(platform::Engine& engine, const s
   return rect->screenRect().center();
 }
 
+// The calls due in a frame, run right after its input.
+class DueCalls final : public platform::Subsystem {
+ public:
+  explicit DueCalls(platform::Engine&) {}
+  void AfterInput() override {
+    auto now = std::move(calls);
+    calls.clear();
+    for (auto& call : now) call();
+  }
+  std::vector<std::function<void()>> calls;
+};
+
 }  // namespace
 
 std::optional<Script> ParseScript(std::string_view text, std::string_view file, std::string& error) {
@@ -219,17 +232,24 @@ std::optional<Script> ParseScript(std::string_view text, std::string_view file, 
 }
 
 std::optional<Script> LoadScript(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream too, and reads as an empty script.
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+  std::ostringstream text;
+  if (in.is_open()) text << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
     error = file.string() + ": cannot be read";
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
   return ParseScript(std::move(text).str(), file.string(), error);
 }
 
 ScriptRunner::ScriptRunner(platform::Engine& engine, Script script) : _engine(engine), _script(std::move(script)) {}
+
+ScriptRunner::~ScriptRunner() {
+  if (auto* due = _engine.FindService<DueCalls>()) due->calls.clear();
+}
 
 void ScriptRunner::RunDue(float upcomingDeltaTime) {
   double by = _engine.time().unscaledTime + std::min(upcomingDeltaTime, platform::Time::maximumDeltaTime) + 1e-6;
@@ -260,23 +280,27 @@ void ScriptRunner::Run(const ScriptAction& action) {
       input.QueueRelease(*at);
       return;
     }
-    case ScriptAction::Kind::Call: {
-      platform::Object* target = action.type->findFirst(_engine.scene());
-      if (!target) return Fail(action, "no active " + action.type->name + " in the scene");
-      CallContext ctx(_engine);
-      for (const platform::OperationInfo* op : action.operations) {
-        std::vector<std::any> args;
-        for (const platform::OperationInfo::Param& p : op->params) args.push_back(p.make());
-        bool decoded = true;
-        for (size_t i = 0; decoded && i < args.size(); ++i) decoded = op->params[i].decode(action.args[i], args[i], ctx);
-        if (decoded && ctx.error.empty()) {
-          op->invoke(*target, args);
-          return;
-        }
-      }
-      return Fail(action, ctx.error.empty() ? "the arguments do not fit" : ctx.error);
+    case ScriptAction::Kind::Call:
+      _engine.Service<DueCalls>().calls.push_back([this, &action] { Call(action); });
+      return;
+  }
+}
+
+void ScriptRunner::Call(const ScriptAction& action) {
+  platform::Object* target = action.type->findFirst(_engine.scene());
+  if (!target) return Fail(action, "no active " + action.type->name + " in the scene");
+  CallContext ctx(_engine);
+  for (const platform::OperationInfo* op : action.operations) {
+    std::vector<std::any> args;
+    for (const platform::OperationInfo::Param& p : op->params) args.push_back(p.make());
+    bool decoded = true;
+    for (size_t i = 0; decoded && i < args.size(); ++i) decoded = op->params[i].decode(action.args[i], args[i], ctx);
+    if (decoded && ctx.error.empty()) {
+      op->invoke(*target, args);
+      return;
     }
   }
+  Fail(action, ctx.error.empty() ? "the arguments do not fit" : ctx.error);
 }
 
 }  // namespace app

@@ -50,7 +50,12 @@ std::optional<Script> LoadScript(const std::filesystem::path& file, std::string&
 class ScriptRunner {
  public:
   ScriptRunner(platform::Engine& engine, Script script);
+  ~ScriptRunner();
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
   /// Carries out the actions due by the end of the coming frame; call before each Step.
+  /// Pointer actions join the frame's input; calls run inside the frame, right after its
+  /// input, so that what they do belongs to that frame.
   void RunDue(float upcomingDeltaTime);
   /// Actions that could not be carried out; each was logged as an error.
   int failures() const { return _failures; }
@@ -58,6 +63,7 @@ class ScriptRunner {
 
  private:
   void Run(const ScriptAction& action);
+  void Call(const ScriptAction& action);
   void Fail(const ScriptAction& action, const std::string& why);
 
   platform::Engine& _engine;

@@ -1,6 +1,7 @@
 #include "app/trace_file.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,8 @@ namespace app {
 std::string TraceLine(const platform::TraceEvent& event, int64_t frame, double time) {
   nlohmann::ordered_json line;
   line["frame"] = frame;
-  line["time"] = time;
+  // Game time sums float frame times; to the microsecond, frame 3 at 60 fps reads 0.05.
+  line["time"] = std::round(time * 1e6) / 1e6;
   line["kind"] = event.kind;
   for (const auto& [name, value] : event.fields)
     std::visit([&line, &name](const auto& v) { line[name] = v; }, value);

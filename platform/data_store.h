@@ -25,8 +25,8 @@ struct UserStore {
 
 /// Opens the store at file, creating it and its folder. A corrupt or unreadable store is
 /// moved aside ("<file>.corrupt-<time>") with a warning and a fresh one begins; when even
-/// that fails, preferences live in memory for this run. ":memory:" keeps everything in
-/// memory.
+/// that fails, or something other than a file stands at its name, preferences live in
+/// memory for this run. ":memory:" keeps everything in memory.
 UserStore OpenUserStore(const std::filesystem::path& file, Log& log);
 /// Opens the store and makes the engine's PrefsStore and AnalyticsService use it.
 void UseUserStore(Engine& engine, const std::filesystem::path& file);

@@ -98,6 +98,10 @@ class Engine {
 
  private:
   void AddSubsystem(Subsystem& subsystem);
+  // Visits every subsystem in order. A visit may create a service (a click that loads
+  // a level); a subsystem made meanwhile takes part from the next phase on.
+  template <class Visit>
+  void EachSubsystem(Visit visit);
 
   Time _time;
   AppSettings _app;

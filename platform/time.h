@@ -20,7 +20,7 @@ struct Time {
   /// Sum of the frame times so far. [Units: s]
   double time = 0;
   double unscaledTime = 0;
-  /// Game time at the start of the physics step being run. [Units: s]
+  /// Game time reached by the physics steps so far, the one being run included. [Units: s]
   double fixedTime = 0;
   /// Frames started so far; the first frame is 1.
   int64_t frameCount = 0;

@@ -45,6 +45,12 @@ void Engine::AddSubsystem(Subsystem& subsystem) {
   _subsystems.insert(after, &subsystem);
 }
 
+template <class Visit>
+void Engine::EachSubsystem(Visit visit) {
+  std::vector<Subsystem*> subsystems = _subsystems;
+  for (Subsystem* s : subsystems) visit(*s);
+}
+
 void Engine::Step(float realDeltaTime) {
   if (!(realDeltaTime >= 0.0f) || std::isinf(realDeltaTime)) {
     if (!_warnedBadDeltaTime) _log.Warning("frame time is not a finite, non-negative number; using 0");
@@ -61,7 +67,7 @@ void Engine::Step(float realDeltaTime) {
 
   // 1. input
   _input.BeginFrame();
-  for (Subsystem* s : _subsystems) s->AfterInput();
+  EachSubsystem([](Subsystem& s) { s.AfterInput(); });
   // 2. before-first-frame
   _scene->RunFirstFrames();
   // 3. physics, on the time the step covers
@@ -72,24 +78,24 @@ void Engine::Step(float realDeltaTime) {
       _fixedAccumulator -= Time::fixedDeltaTime;
       _time.fixedTime += Time::fixedDeltaTime;
       _scene->RunPhysicsSteps();
-      for (Subsystem* s : _subsystems) s->PhysicsStep(Time::fixedDeltaTime);
+      EachSubsystem([](Subsystem& s) { s.PhysicsStep(Time::fixedDeltaTime); });
     }
   }
   // 4. per-frame
   _scene->RunFrames();
-  for (Subsystem* s : _subsystems) s->FrameUpdate(_time.deltaTime);
+  EachSubsystem([this](Subsystem& s) { s.FrameUpdate(_time.deltaTime); });
   // 5. routines, 6. tweens
   _routines.Resume();
   _tweens->Update(_time.deltaTime);
   // 7. after-frame
   _scene->RunAfterFrames();
   // 8. camera rig, UI layout
-  for (Subsystem* s : _subsystems) s->LateUpdate(_time.deltaTime);
+  EachSubsystem([this](Subsystem& s) { s.LateUpdate(_time.deltaTime); });
   // 9. destructions
   _scene->EndOfFrame(_time.time);
   // 10. render
   if (rendering)
-    for (Subsystem* s : _subsystems) s->Render();
+    EachSubsystem([](Subsystem& s) { s.Render(); });
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <fmt/format.h>
 
 namespace platform {
 
@@ -158,6 +159,11 @@ bool Codec<int>::Decode(const DataValue& v, int& out, DecodeContext& ctx) {
 
 bool Codec<float>::Decode(const DataValue& v, float& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
+  // Beyond the float range the value would become infinite.
+  if (std::fabs(v.number) > std::numeric_limits<float>::max()) {
+    ctx.Error(v, fmt::format("{} is too large for this field", v.number));
+    return false;
+  }
   out = static_cast<float>(v.number);
   return true;
 }
@@ -184,10 +190,8 @@ bool DecodeFloats(const DataValue& v, float* out, size_t minCount, size_t maxCou
                      std::to_string(v.items.size()));
     return false;
   }
-  for (size_t i = 0; i < v.items.size(); ++i) {
-    if (!ExpectKind(v.items[i], DataValue::Kind::Number, ctx)) return false;
-    out[i] = static_cast<float>(v.items[i].number);
-  }
+  for (size_t i = 0; i < v.items.size(); ++i)
+    if (!Codec<float>::Decode(v.items[i], out[i], ctx)) return false;
   return true;
 }
 

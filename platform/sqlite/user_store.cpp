@@ -194,16 +194,22 @@ UserStore OpenUserStore(const fs::path& file, Log& log) {
   if (!inMemory && file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   if (UserStore store = TryOpen(file, log, why); store.prefs) return store;
 
-  if (!inMemory && fs::exists(file, ec)) {
+  // Only a file is a store that can be moved aside: a folder named by mistake stays where it is.
+  if (!inMemory && fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+    why = "it is not a file";
+  } else if (!inMemory && fs::exists(file, ec)) {
     fs::path aside = file;
     aside += ".corrupt-" + Timestamp();
     fs::rename(file, aside, ec);
-    for (const char* suffix : {"-wal", "-shm"}) {
-      fs::path side = file;
-      side += suffix;
-      fs::remove(side, ec);
-    }
-    if (!ec) {
+    if (ec) {
+      why += "; it cannot be moved aside: " + ec.message();
+    } else {
+      // The journal files belong to the store that was moved; a fresh store must not pick them up.
+      for (const char* suffix : {"-wal", "-shm"}) {
+        fs::path side = file;
+        side += suffix;
+        fs::remove(side, ec);
+      }
       log.Warning("preferences: the store '" + file.string() + "' is unusable (" + why + "); moved to '" +
                   aside.string() + "', starting on defaults");
       if (UserStore store = TryOpen(file, log, why); store.prefs) return store;

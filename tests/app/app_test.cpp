@@ -28,7 +28,11 @@ auto* const display = static_cast<test::VirtualDisplay*>(
 class Door : public Component {
  public:
   std::vector<bool> opened;
-  void Open(bool fast) { opened.push_back(fast); }
+  std::vector<int64_t> openedInFrame;
+  void Open(bool fast) {
+    opened.push_back(fast);
+    openedInFrame.push_back(engine().time().frameCount);
+  }
   void Close() { opened.clear(); }
 };
 
@@ -115,6 +119,14 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
   }
 }
 
+TEST(Script, AFileThatCannotBeReadIsRefused) {
+  for (const fs::path& file : {fs::path(::testing::TempDir()), fs::path("/no/such/script.txt")}) {
+    std::string error;
+    EXPECT_FALSE(app::LoadScript(file, error)) << file;
+    EXPECT_EQ(error, file.string() + ": cannot be read");
+  }
+}
+
 TEST(Script, ActionsRunInTimeOrderOnTheFrameThatReachesThem) {
   std::string error;
   auto script = app::ParseScript(
@@ -146,6 +158,8 @@ TEST(Script, ActionsRunInTimeOrderOnTheFrameThatReachesThem) {
   EXPECT_EQ(pointer[2], std::make_pair(false, true));  // frame 3 ends at 0.05 s
   EXPECT_EQ(engine.input().pointerPosition(), Vector2(30, 40));
   EXPECT_EQ(door.opened, (std::vector<bool>{true, false}));
+  // Inside the frame that reaches their time, so the trace gives them its number.
+  EXPECT_EQ(door.openedInFrame, (std::vector<int64_t>{3, 6}));
   EXPECT_TRUE(runner.finished());
   EXPECT_EQ(runner.failures(), 0);
 }
@@ -232,7 +246,9 @@ TEST_F(ScriptClicks, ActionsWithNothingToActOnAreReportedAndTheRunGoesOn) {
 }
 
 TEST(TraceFile, EventsBecomeOneJsonObjectALineWithFrameAndTime) {
-  EXPECT_EQ(app::TraceLine({"prefs", {{"key", std::string("LastLevelIndex")}, {"value", int64_t{2}}}}, 3, 0.05),
+  // Three float frame times of 1/60 s add up to a hair over 0.05.
+  EXPECT_EQ(app::TraceLine({"prefs", {{"key", std::string("LastLevelIndex")}, {"value", int64_t{2}}}}, 3,
+                           3.0 * static_cast<double>(1.0f / 60)),
             R"({"frame":3,"time":0.05,"kind":"prefs","key":"LastLevelIndex","value":2})");
   EXPECT_EQ(app::TraceLine({"log", {{"text", std::string("say \"hi\"\n\xff")}}}, 0, 0),
             R"({"frame":0,"time":0.0,"kind":"log","text":"say \"hi\"\n�"})");
@@ -337,6 +353,22 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
   EXPECT_EQ(events, expected);
 }
 
+TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
+  fs::create_directories(folder / "mine" / "Levels");
+  std::ofstream(folder / "mine" / "Levels" / "Level_1.json") << "{\"name\": \"Level_1\", \"layer\": \"Nope\"}";
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.1 call KorvBaseManager.GetLastLevel false\n";
+  std::string err;
+  EXPECT_EQ(Run("--headless --frames 10 --prefs :memory: --data " + (folder / "mine").string() + " --script " +
+                    script.string(),
+                err),
+            1);
+  EXPECT_NE(err.find("error: " + (folder / "mine" / "Levels" / "Level_1.json").string() +
+                     ":1: /Level_1: layer: unknown layer 'Nope'"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
   fs::path script = folder / "s.txt";
   std::ofstream(script) << "at 0.5 press 10 10\nat 1 fly away\n";
@@ -352,6 +384,8 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
   EXPECT_EQ(Run("check " + (folder / "good.json").string(), err), 0) << err;
   EXPECT_EQ(Run("check " + (folder / "good.json").string() + " " + (folder / "bad.json").string(), err), 1);
   EXPECT_EQ(err, (folder / "bad.json").string() + ":2: /A: layer: unknown layer 'Nope' (layers are named in layers.json)\n");
+  EXPECT_EQ(Run("--data " + (folder / "none").string() + " check " + (folder / "good.json").string(), err), 2);
+  EXPECT_EQ(err, "sling: --data: '" + (folder / "none").string() + "' is not a folder\n");
 }
 
 TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {

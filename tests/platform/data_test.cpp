@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "platform/curve.h"
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/layers.h"
@@ -56,6 +57,8 @@ class Rig : public Component {
   Ref<Transform> self;
   std::shared_ptr<const Prefab> spawn;
   std::shared_ptr<const Offset> offset;
+  Curve path;
+  LayerMask mask;
   EventHook<> onGo;
   EventHook<float> onValue;
 };
@@ -90,6 +93,8 @@ SLING_COMPONENT(Rig) {
       .Field("self", &Rig::self)
       .Field("spawn", &Rig::spawn)
       .Field("offset", &Rig::offset)
+      .Field("path", &Rig::path)
+      .Field("mask", &Rig::mask)
       .Field("onGo", &Rig::onGo)
       .Field("onValue", &Rig::onValue);
 }
@@ -132,6 +137,7 @@ constexpr std::string_view kRigFile = R"json(
     ],
     "door": "Door", "target": "./Target", "self": ".",
     "spawn": "Prefabs/Spawn", "offset": "asset:CameraOffsetDatas/center",
+    "path": {"keys": [[2, 4, 0, 0], [0, 0, 0, 1]]}, "mask": ["Enemy", "Head"],
     /* hooks: a plain call, a fixed number, a fixed reference, and the hook's own argument */
     "onGo": [
       {"target": "Target", "operation": "Target.Hit"},
@@ -193,6 +199,9 @@ TEST_F(DataTest, EveryKindOfFieldLoadsAndInstancesKeepTheirReferencesInside) {
     EXPECT_EQ(rig.spawn->root().name, "Spawned");
     ASSERT_TRUE(rig.offset);
     EXPECT_EQ(rig.offset->offset, Vector3(1, 2, 3));
+    EXPECT_EQ(rig.path.lastKeyTime(), 2);
+    EXPECT_NEAR(rig.path.Evaluate(1), 2.25f, 1e-5f);  // keys written out of order, tangents kept
+    EXPECT_EQ(rig.mask, (LayerMask{(1u << 11) | (1u << 19)}));
 
     rig.onGo.Invoke();
     rig.onValue.Invoke(7);

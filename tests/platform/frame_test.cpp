@@ -56,6 +56,31 @@ TEST(FrameTime, SubsystemsRunByOrderThenCreation) {
   EXPECT_EQ(g_lateOrder, (std::vector<std::string>{"b", "a", "c"}));
 }
 
+// A pointer handler that loads a level whose first use of a service adds a subsystem.
+struct Joiner : Subsystem {
+  explicit Joiner(Engine&) : Subsystem(300) {}
+  void FrameUpdate(float) override { g_lateOrder.push_back("joiner frame"); }
+};
+struct Clicker : Subsystem {
+  explicit Clicker(Engine& e) : engine(e) {}
+  void AfterInput() override {
+    g_lateOrder.push_back("click");
+    engine.Service<LateA>();
+    engine.Service<Joiner>();
+  }
+  void LateUpdate(float) override { g_lateOrder.push_back("clicker late"); }
+  Engine& engine;
+};
+
+TEST(FrameTime, ASubsystemMadeDuringAPhaseJoinsFromTheNextPhase) {
+  Engine engine;
+  engine.Service<LateB>();
+  engine.Service<Clicker>();
+  g_lateOrder.clear();
+  engine.Step(0.01f);
+  EXPECT_EQ(g_lateOrder, (std::vector<std::string>{"click", "joiner frame", "clicker late", "b", "a"}));
+}
+
 // Services that look each other up as they shut down, like an overlay leaving its renderer.
 std::vector<std::string> g_shutdown;
 struct Older {

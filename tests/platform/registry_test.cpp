@@ -159,6 +159,8 @@ TEST(Registry, ReportsWrongValues) {
       {"count", V::String("3", 5), "5: expected a number, found a string"},
       {"mood", V::String("Sad", 6), "6: unknown Mood value 'Sad' (one of: Calm, Angry)"},
       {"tint", V::String("red", 7), "7: expected a colour as \"#RRGGBB\" or \"#RRGGBBAA\", found 'red'"},
+      {"speed", V::Number(-1e39, 11), "11: -1e+39 is too large for this field"},
+      {"tint", V::Array({V::Number(1), V::Number(1e39, 12), V::Number(1)}), "12: 1e+39 is too large for this field"},
       {"route", V::Array({V::Object({{"pause", V::Number(1, 8)}})}), "8: Waypoint has no field 'pause'"},
       {"peer", V::String("/Plain", 9), "9: object '/Plain' has no Sample"},
       {"other", V::String("/Nowhere", 10), "10: nothing at '/Nowhere'"},

@@ -131,6 +131,22 @@ TEST_F(UserStoreTest, AStoreThatCannotBeMadeAtAllKeepsPreferencesInMemory) {
   EXPECT_NE(warnings[0].find("keeps its preferences in memory"), std::string::npos) << warnings[0];
 }
 
+TEST_F(UserStoreTest, AFolderNamedAsTheStoreIsLeftAloneAndPreferencesStayInMemory) {
+  fs::create_directories(file);
+  std::ofstream(file / "precious.txt") << "not the game's";
+  UserStore store = OpenUserStore(file, log);
+  ASSERT_TRUE(store.prefs);
+  store.prefs->Set("k", 1);
+  EXPECT_EQ(store.prefs->Get("k"), 1);
+  EXPECT_TRUE(fs::is_regular_file(file / "precious.txt"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"sling.db"});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("(it is not a file); this run keeps its preferences in memory"), std::string::npos)
+      << warnings[0];
+}
+
 TEST_F(UserStoreTest, ProgressionEventsGoToTheOutboxAndTheTrace) {
   {
     Engine engine;
