@@ -19,9 +19,10 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "sling: installing missing packages: ${missing[*]}"
+# sudo may ask for a password only when someone is at the terminal to type it.
 if [[ $(id -u) -eq 0 ]]; then
   sudo=()
-elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+elif command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [[ -t 0 ]]; }; then
   sudo=(sudo)
 else
   echo "sling: cannot install packages without root. Run:" >&2
