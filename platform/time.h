@@ -6,6 +6,9 @@
 namespace platform {
 
 struct Time {
+  /// Float frame times summed over a long session drift by far less than this: a wait or a
+  /// delay due at 0.1 s is reached in the sixth frame at 60 fps, not the seventh. [Units: s]
+  static constexpr double dueTimeSlack = 1e-6;
   /// Length of one physics step. [Units: s]
   static constexpr float fixedDeltaTime = 0.02f;
   /// Longest real frame the game will integrate; slower frames are clamped. [Units: s]

@@ -74,7 +74,7 @@ void Engine::Step(float realDeltaTime) {
   if (scale > 0.0f) {
     _fixedAccumulator += _time.deltaTime;
     // A hair of tolerance, so that 0.02 s of float frame times make a whole step.
-    while (_fixedAccumulator + 1e-6 >= Time::fixedDeltaTime) {
+    while (_fixedAccumulator + Time::dueTimeSlack >= Time::fixedDeltaTime) {
       _fixedAccumulator -= Time::fixedDeltaTime;
       _time.fixedTime += Time::fixedDeltaTime;
       _scene->RunPhysicsSteps();

@@ -90,7 +90,7 @@ void RoutineScheduler::Resume() {
     auto& p = e.handle.promise();
     if (p.waitFrame >= _time.frameCount) continue;
     bool due = p.wait == Routine::promise_type::Wait::NextFrame ||
-               (p.wait == Routine::promise_type::Wait::Seconds && _time.time + 1e-6 >= p.until);
+               (p.wait == Routine::promise_type::Wait::Seconds && _time.time + Time::dueTimeSlack >= p.until);
     if (due) Step(e);
   }
   Sweep();

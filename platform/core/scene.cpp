@@ -637,7 +637,7 @@ void Scene::EndOfFrame(double gameTime) {
   for (;;) {
     std::vector<ObjectId> due;
     std::erase_if(_pendingDestroy, [&](const PendingDestroy& p) {
-      if (p.dueTime > gameTime) return false;
+      if (p.dueTime > gameTime + Time::dueTimeSlack) return false;
       due.push_back(p.target);
       return true;
     });

@@ -126,15 +126,22 @@ TEST(Destruction, VisibleUntilEndOfFrameThenGone) {
 TEST(Destruction, DelayedAndImmediate) {
   Calls calls;  // outlives the engine, whose teardown still reports
   Engine engine;
-  GameObject& later = engine.scene().CreateObject("Later");
-  AddRecorder(later, calls, "later");
-  Ref<GameObject> laterRef = &later;
-  engine.scene().Destroy(later, 0.5f);
-  for (int i = 0; i < 29; ++i) engine.Step(1.0f / 60);
-  EXPECT_TRUE(laterRef);
-  engine.Step(1.0f / 60);
-  engine.Step(1.0f / 60);
-  EXPECT_FALSE(laterRef);
+  // Due at the end of the frame that reaches the delay, not a frame later: 0.02 s frames, as
+  // floats, add up a hair short of 0.1.
+  struct Case {
+    float frameTime, delay;
+    int frames;
+  };
+  for (Case c : {Case{1.0f / 60, 0.5f, 30}, Case{0.02f, 0.1f, 5}, Case{0.02f, 1.0f, 50}}) {
+    GameObject& later = engine.scene().CreateObject("Later");
+    AddRecorder(later, calls, "later");
+    Ref<GameObject> laterRef = &later;
+    engine.scene().Destroy(later, c.delay);
+    for (int i = 0; i < c.frames - 1; ++i) engine.Step(c.frameTime);
+    EXPECT_TRUE(laterRef) << c.delay;
+    engine.Step(c.frameTime);
+    EXPECT_FALSE(laterRef) << c.delay;
+  }
 
   GameObject& now = engine.scene().CreateObject("Now");
   Ref<GameObject> nowRef = &now;
