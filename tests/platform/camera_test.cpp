@@ -6,15 +6,12 @@
 #include <functional>
 
 #include "platform/engine.h"
+#include "tests/platform/expect_near.h"
 
 namespace platform {
 namespace {
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using test::ExpectNear;
 
 class CameraRigTest : public ::testing::Test {
  protected:

@@ -2,21 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/expect_near.h"
+
 namespace platform {
 namespace {
 
-void ExpectNear(Quaternion a, Quaternion b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-  EXPECT_NEAR(a.w, b.w, eps);
-}
-
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
+using test::ExpectNear;
 
 TEST(Euler, RotatesZThenXThenY) {
   ExpectNear(Quaternion::Euler(-90, 90, 0), {-0.5f, 0.5f, 0.5f, 0.5f});
