@@ -71,8 +71,8 @@ int RunGame(const Options& o) {
   if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
 
-  platform::Engine engine(o.seed.value_or(1));
   int loggedErrors = 0;  // a broken level met during the run, a script action that failed, ...
+  platform::Engine engine(o.seed.value_or(1));  // after the count, which its teardown may still raise
   engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
     loggedErrors += level == platform::LogLevel::Error;
   });
