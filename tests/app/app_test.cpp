@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-auto* const display = static_cast<test::VirtualDisplay*>(
-    ::testing::AddGlobalTestEnvironment(new test::VirtualDisplay));
 
 class Door : public Component {
  public:
@@ -389,7 +387,7 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
 }
 
 TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
-  if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
   fs::path png = folder / "shot.png";
   std::string err;
@@ -406,7 +404,7 @@ TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
 }
 
 TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
-  if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
   fs::path script = folder / "s.txt";
   std::ofstream(script) << "at 0.02 click /World/Ground\n";

@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
 #include <set>
 #include <string>
 
@@ -19,9 +17,6 @@
 
 namespace platform {
 namespace {
-
-auto* const display = static_cast<test::VirtualDisplay*>(
-    ::testing::AddGlobalTestEnvironment(new test::VirtualDisplay));
 
 // Circles about where it starts, so that its trail has something to show.
 class Circler final : public Component {
@@ -37,25 +32,9 @@ class Circler final : public Component {
   float _angle = 0;
 };
 
-using test::LoadPicture;
-
-class ScreenshotTest : public ::testing::Test {
+class ScreenshotTest : public test::DrawingTest {
  protected:
-  void SetUp() override {
-    if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
-    test::UseSoftwareGl();
-    engine.log().SetEcho(false);
-    engine.app().vSyncCount = 0;
-    engine.app().targetFrameRate = 60;
-    path = (std::filesystem::temp_directory_path() / ("sling_screenshot_" + std::to_string(getpid()) + ".png")).string();
-  }
-  // A failed picture stays behind for a look.
-  void TearDown() override {
-    if (HasFailure())
-      std::cerr << "screenshot kept at " << path << "\n";
-    else
-      std::filesystem::remove(path);
-  }
+  ScreenshotTest() : DrawingTest("SLING_SCREENSHOT") {}
 
   MeshRenderer& Mesh(const char* name, PrimitiveShape shape, Vector3 position, Color color) {
     GameObject& o = engine.scene().CreateObject(name);
@@ -65,9 +44,6 @@ class ScreenshotTest : public ::testing::Test {
     r.material.color = color;
     return r;
   }
-
-  Engine engine;
-  std::string path;
 };
 
 TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjectsThem) {
@@ -100,13 +76,7 @@ TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjects
   comet.AddComponent<Circler>();
   comet.AddComponent<Trail>().startWidth = 0.1f;
 
-  WindowOptions options;
-  options.frames = 6;
-  options.screenshotPath = path;
-  options.fixedDeltaTime = 1.0f / 30;
-  ASSERT_EQ(RunWindow(engine, options), 0);
-
-  test::Picture image = LoadPicture(path);
+  test::Picture image = Draw(6);
   ASSERT_FALSE(image.rgb.empty()) << "no picture at " << path;
   Vector2 screen = engine.input().screenSize;
   EXPECT_EQ(image.width, static_cast<int>(screen.x));

@@ -1,15 +1,23 @@
 #pragma once
-// Drawing for tests: Mesa's software renderer and a screenshot read back for checks.
-// Include it once per test program.
+// Drawing for tests: a fixture that draws frames in a real window with Mesa's software renderer
+// and reads the last one back as a picture. Include it once per test program.
 
 #include <stb_image.h>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/gl/sanitizer_leaks.h"
+#include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/window.h"
+#include "tests/platform/virtual_display.h"
 
 namespace platform::test {
 
@@ -42,5 +50,49 @@ inline Picture LoadPicture(const std::string& path) {
   stbi_image_free(data);
   return picture;
 }
+
+/// An engine that draws into a window; skipped, with the reason, when no display can be had.
+/// The picture of a failed test stays behind for a look (and always when keepVariable is set).
+class DrawingTest : public ::testing::Test {
+ protected:
+  explicit DrawingTest(const char* keepVariable) : _keepVariable(keepVariable) {}
+
+  void SetUp() override {
+    if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+    UseSoftwareGl();
+    engine.log().SetEcho(false);
+    engine.app().vSyncCount = 0;
+    engine.app().targetFrameRate = 60;
+    path = (std::filesystem::temp_directory_path() /
+            ("sling_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(getpid()) + ".png"))
+               .string();
+    if (const char* keep = std::getenv(_keepVariable)) path = keep;
+  }
+  void TearDown() override {
+    if (HasFailure() || std::getenv(_keepVariable))
+      std::cerr << "screenshot kept at " << path << "\n";
+    else
+      std::filesystem::remove(path);
+  }
+
+  /// Runs a window for that many frames of 1/30 s and reads back the last; empty when the
+  /// window or the picture failed (the log says why).
+  Picture Draw(int64_t frames) {
+    WindowOptions options;
+    options.frames = frames;
+    options.screenshotPath = path;
+    options.fixedDeltaTime = 1.0f / 30;
+    std::filesystem::remove(path);
+    if (RunWindow(engine, options) != 0) return {};
+    return LoadPicture(path);
+  }
+
+  Engine engine;
+  std::string path;
+
+ private:
+  const char* _keepVariable;
+};
 
 }  // namespace platform::test

@@ -1,13 +1,10 @@
 // Draws a settings panel in a real window (a virtual display when there is no other) and checks
 // the picture where the panel, the toggle, the slider and the text should be.
 
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -21,34 +18,14 @@
 namespace platform {
 namespace {
 
-auto* const display = static_cast<test::VirtualDisplay*>(
-    ::testing::AddGlobalTestEnvironment(new test::VirtualDisplay));
-
-using test::LoadPicture;
-
 MATCHER_P(Near, colour, "") {
   return std::abs(arg.r - colour.r) < 0.04f && std::abs(arg.g - colour.g) < 0.04f &&
          std::abs(arg.b - colour.b) < 0.04f;
 }
 
-class UiScreenshotTest : public ::testing::Test {
+class UiScreenshotTest : public test::DrawingTest {
  protected:
-  void SetUp() override {
-    if (std::string why = display->Ensure(); !why.empty()) GTEST_SKIP() << why;
-    test::UseSoftwareGl();
-    engine.log().SetEcho(false);
-    engine.app().vSyncCount = 0;
-    path =
-        (std::filesystem::temp_directory_path() / ("sling_ui_" + std::to_string(getpid()) + ".png"))
-            .string();
-    if (const char* keep = std::getenv("SLING_UI_SCREENSHOT")) path = keep;
-  }
-  void TearDown() override {
-    if (HasFailure() || std::getenv("SLING_UI_SCREENSHOT"))
-      std::cerr << "screenshot kept at " << path << "\n";
-    else
-      std::filesystem::remove(path);
-  }
+  UiScreenshotTest() : DrawingTest("SLING_UI_SCREENSHOT") {}
 
   // A box by its anchors in the parent, inset by the given margins (canvas units).
   GameObject& Box(const char* name, Transform& parent, Vector2 anchorMin, Vector2 anchorMax,
@@ -62,9 +39,6 @@ class UiScreenshotTest : public ::testing::Test {
     o.AddComponent<UiImage>().color = color;
     return o;
   }
-
-  Engine engine;
-  std::string path;
 };
 
 TEST_F(UiScreenshotTest, PanelWithTextToggleAndSliderIsDrawnOverTheView) {
@@ -107,13 +81,7 @@ TEST_F(UiScreenshotTest, PanelWithTextToggleAndSliderIsDrawnOverTheView) {
   toggle.SetIsOn(true);
 
   engine.Service<UiOverlay>();
-  WindowOptions options;
-  options.frames = 3;
-  options.screenshotPath = path;
-  options.fixedDeltaTime = 1.0f / 30;
-  ASSERT_EQ(RunWindow(engine, options), 0);
-
-  test::Picture picture = LoadPicture(path);
+  test::Picture picture = Draw(3);
   ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << path;
   auto centre = [](GameObject& o) { return o.GetComponent<UiRect>()->screenRect().center(); };
   ScreenRect barBox = bar.GetComponent<UiRect>()->screenRect();
@@ -141,10 +109,7 @@ TEST_F(UiScreenshotTest, PanelWithTextToggleAndSliderIsDrawnOverTheView) {
       << "text not centred";
 
   // A second window has a context of its own: the interface makes its drawing anew there.
-  std::filesystem::remove(path);
-  options.frames = 1;
-  ASSERT_EQ(RunWindow(engine, options), 0);
-  picture = LoadPicture(path);
+  picture = Draw(1);
   ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << path;
   EXPECT_THAT(picture.At(centre(check)), Near(checkColour));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A display for tests that draw in a real window: DISPLAY when set, else an Xvfb of the test
-// process's own. Register one as a global test environment, so that it stops at the end.
+// process's own, registered as a global test environment so that it stops at the end.
 
 #include <poll.h>
 #include <signal.h>
@@ -55,5 +55,9 @@ class VirtualDisplay : public ::testing::Environment {
   bool _tried = false;
   std::string _failure;
 };
+
+/// The program's display; Ensure() it before opening a window.
+inline VirtualDisplay* const display =
+    static_cast<VirtualDisplay*>(::testing::AddGlobalTestEnvironment(new VirtualDisplay));
 
 }  // namespace platform::test
