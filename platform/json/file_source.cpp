@@ -82,12 +82,12 @@ class FileSource final : public ResourceSource {
  public:
   explicit FileSource(std::vector<fs::path> folders) : _folders(std::move(folders)) {}
 
-  std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, ResourceLoader& loader) override {
+  std::shared_ptr<const Template> LoadTemplate(std::string_view path, ResourceLoader& loader) override {
     std::vector<DataError> errors;
-    std::shared_ptr<const Prefab> prefab;
-    if (auto file = Find(path, errors)) prefab = LoadPrefabFile(*file, &loader, errors);
+    std::shared_ptr<const Template> tree;
+    if (auto file = Find(path, errors)) tree = LoadTemplateFile(*file, &loader, errors);
     Report(errors, loader);
-    return prefab;
+    return tree;
   }
 
   std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path, ResourceLoader& loader) override {
