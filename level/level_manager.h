@@ -30,7 +30,6 @@ class LevelManager : public platform::Component {
   GlobalConstants::Station* CurrentStation();
 
   void OnCreate() override;
-  void OnDestroy() override;
 
   /// Starts the level; runs through the game-state manager's loadLevelEvent.
   void OnStart();
@@ -46,6 +45,5 @@ class LevelManager : public platform::Component {
  private:
   platform::Routine NextStationAfterWait(bool isByPassStation);
 
-  platform::Ref<KorvBaseManager> _subscribedManager;
-  platform::ListenerId _onStartListener = 0;
+  platform::Subscription _onStart;
 };

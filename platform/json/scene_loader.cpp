@@ -104,6 +104,8 @@ class LoadContext final : public DecodeContext {
 
   void EnterField(std::string_view name) override { _place.fields.emplace_back(name); }
   void LeaveField() override { _place.fields.pop_back(); }
+  GameObject* holder() const override { return _holder; }
+  std::string fieldPath() const override { return FieldPath(); }
 
   /// The object whose keys and components are being decoded.
   void SetObject(GameObject* holder, std::string path) {

@@ -68,7 +68,7 @@ class GameScene {
     KorvBaseManager::ResetStatics();
     GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
-    engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
     _options = options;
   }
 
@@ -153,6 +153,7 @@ class GameScene {
 
   platform::Engine engine;
   std::vector<platform::TraceEvent> trace;
+  platform::Subscription tracing;
   KorvBaseManager* manager = nullptr;
   UIManager* ui = nullptr;
   GameController* hub = nullptr;

@@ -13,6 +13,7 @@ namespace {
 
 using game_test::GameScene;
 using game_test::MakeLevel;
+using platform::Subscription;
 using State = KorvBaseManager::GameStates;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -28,8 +29,8 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   int menus = 0, gameplays = 0;
   game.Start();
   // The start-up already ran inside Start(); its hooks are wired in the data, so listen after.
-  game.manager->mainMenuEvent.AddListener([&] { ++menus; });
-  game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
+  Subscription countMenus = game.manager->mainMenuEvent.AddListener([&] { ++menus; });
+  Subscription countGameplays = game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
 
   auto& app = game.engine.app();
   EXPECT_EQ(app.vSyncCount, 0);
@@ -100,8 +101,8 @@ TEST(LevelEnd, CountsAndNumbersAcrossWinFailAndLastLevelFail) {
     game.prefs().SetInt("playedLevelCount", k);
     game.Start();
     int wins = 0, fails = 0;
-    game.manager->winEvent.AddListener([&] { ++wins; });
-    game.manager->failEvent.AddListener([&] { ++fails; });
+    Subscription countWins = game.manager->winEvent.AddListener([&] { ++wins; });
+    Subscription countFails = game.manager->failEvent.AddListener([&] { ++fails; });
 
     game.manager->GetLastLevel(false);
     game.Step();
@@ -167,8 +168,8 @@ TEST(LevelEnd, AnAttemptEndsOnlyOnce) {
     game.AddLevels({1, 2});
     game.Start();
     int ends = 0;
-    game.manager->winEvent.AddListener([&] { ++ends; });
-    game.manager->failEvent.AddListener([&] { ++ends; });
+    Subscription countWins = game.manager->winEvent.AddListener([&] { ++ends; });
+    Subscription countFails = game.manager->failEvent.AddListener([&] { ++ends; });
     game.manager->GetLastLevel(false);
     auto end = [&](bool win) { win ? game.manager->WinState() : game.manager->FailState(); };
     end(c.firstWin);
@@ -200,7 +201,7 @@ TEST(LevelLoad, MissingTemplateFallsBackToLevelOne) {
   game.prefs().SetInt("LastLevelIndex", 7);
   game.Start();
   int gameplays = 0;
-  game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
+  Subscription countGameplays = game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
   game.ClearTrace();
   game.manager->GetLastLevel(false);
   ASSERT_EQ(game.Events("warning").size(), 1u);
@@ -219,8 +220,8 @@ TEST(LevelLoad, NoLevelOneEitherStaysInTheMainMenu) {
   game.prefs().SetInt("LastLevelIndex", 7);
   game.Start();
   int gameplays = 0, menus = 0;
-  game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
-  game.manager->mainMenuEvent.AddListener([&] { ++menus; });
+  Subscription countGameplays = game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
+  Subscription countMenus = game.manager->mainMenuEvent.AddListener([&] { ++menus; });
   game.ClearTrace();
   game.manager->GetLastLevel(false);
   EXPECT_EQ(game.Events("warning").size(), 1u);
@@ -240,7 +241,7 @@ TEST(LevelLoad, ReplacesTheLevelAtOnceAndReportsIt) {
   game.AddLevels({1, 2});
   game.Start();
   int destroyed = 0;
-  game.manager->destroyLevelEvent.AddListener([&] { ++destroyed; });
+  Subscription countDestroyed = game.manager->destroyLevelEvent.AddListener([&] { ++destroyed; });
   game.manager->LoadLevel(1);
   EXPECT_EQ(destroyed, 0);  // nothing to replace yet
   platform::Ref<LevelManager> first = game.level();

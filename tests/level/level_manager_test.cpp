@@ -17,7 +17,7 @@ struct LevelRun {
   explicit LevelRun(std::vector<StationSpec> stations) {
     game.AddLevel(MakeLevel(1, std::move(stations)));
     game.Start();
-    game.character->onMove.AddListener([this] { ++departures; });
+    countDepartures = game.character->onMove.AddListener([this] { ++departures; });
     game.manager->GetLastLevel(false);
     game.Step();
   }
@@ -38,6 +38,7 @@ struct LevelRun {
 
   GameScene game;
   int departures = 0;
+  platform::Subscription countDepartures;
 };
 
 TEST(LevelStart, PlacesTheCharacterAndSwitchesOnStationZeroOnly) {
