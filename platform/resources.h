@@ -2,8 +2,10 @@
 // Templates and assets by resource path ("Levels/Level_3", "CameraOffsetDatas/center").
 // Loading an absent resource yields nothing.
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,11 @@ class ResourceSource {
   virtual std::shared_ptr<const Template> LoadTemplate(std::string_view path, ResourceLoader& loader) = 0;
   virtual std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path,
                                                 ResourceLoader& loader) = 0;
+  /// A file that is not a data file (a recording): "<folder>/<path><ending>" in the first
+  /// folder that has it, never outside the folders; nullopt when there is none.
+  virtual std::optional<std::filesystem::path> LocateFile(std::string_view /*path*/, std::string_view /*ending*/) {
+    return std::nullopt;
+  }
 };
 
 class ResourceLoader {
@@ -37,6 +44,11 @@ class ResourceLoader {
   std::shared_ptr<const T> Load(std::string_view path) {
     const TypeInfo* type = Registry::Global().Find<T>();
     return type ? std::static_pointer_cast<const T>(LoadAsset(*type, path)) : nullptr;
+  }
+
+  /// A file of another kind at path with its ending, from the same folders; nullopt when absent.
+  std::optional<std::filesystem::path> LocateFile(std::string_view path, std::string_view ending) const {
+    return _source ? _source->LocateFile(path, ending) : std::nullopt;
   }
 
   /// Makes a resource available from code; it takes precedence over the source.
