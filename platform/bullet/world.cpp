@@ -283,9 +283,22 @@ void World::AddStandalone(ColliderRecord& r) {
 }
 
 void World::RemoveStandalone(ColliderRecord& r) {
+  if (!r.body && !r.trigger) WakeResting(*r.object);
   _world.removeCollisionObject(r.object.get());
   r.object.reset();
   std::erase(_standalone, &r);
+}
+
+void World::WakeResting(const btCollisionObject& support) {
+  struct Waker : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (!object->isStaticOrKinematicObject()) object->activate(true);
+      return true;
+    }
+  } waker;
+  const btBroadphaseProxy* proxy = support.getBroadphaseHandle();
+  if (proxy) _broadphase.aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, waker);
 }
 
 void World::Rebuild(BodyRecord& b) {
@@ -387,8 +400,12 @@ void World::Sync(bool forQuery) {
   for (ColliderRecord* r : _standalone) {
     uint64_t version = r->collider->transform().version();
     if (version == r->syncedVersion) continue;
+    // Bodies resting on it where it was, and those it now reaches.
+    const bool support = !r->body && !r->trigger;
+    if (support) WakeResting(*r->object);
     r->object->setWorldTransform(ColliderPose(*r->collider));
     _world.updateSingleAabb(r->object.get());
+    if (support) WakeResting(*r->object);
     r->syncedVersion = version;
   }
   if (forQuery && _aabbsStale) {

@@ -115,6 +115,8 @@ class World {
   void Detach(ColliderRecord& record);
   void AddStandalone(ColliderRecord& record);
   void RemoveStandalone(ColliderRecord& record);
+  /// Wakes the bodies that may rest on a static collider about to move or go.
+  void WakeResting(const btCollisionObject& support);
   void Rebuild(BodyRecord& body);
   void ApplySettings(BodyRecord& body);
   void PushBody(BodyRecord& body, bool forQuery);
