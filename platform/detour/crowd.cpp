@@ -47,7 +47,7 @@ float Remaining(const dtCrowdAgent& ag) {
 
 }  // namespace
 
-NavigationCore::AgentSlot* NavigationCore::SlotOf(NavAgent& agent) {
+NavigationCore::AgentSlot* NavigationCore::SlotOf(const NavAgent& agent) {
   int slot = agent._state.value.slot;
   return slot >= 0 && slot < int(_agents.size()) && _agents[slot].agent == &agent ? &_agents[slot] : nullptr;
 }
@@ -101,6 +101,21 @@ void NavigationCore::ResetPath(NavAgent& agent) {
   if (slot->phase == Phase::OnLink) return;
   slot->phase = Phase::Idle;
   if (World* world = FindWorld(slot->world); world && slot->index >= 0) world->crowd().resetMoveTarget(slot->index);
+}
+
+float NavigationCore::RemainingDistance(const NavAgent& agent) {
+  AgentSlot* slot = SlotOf(agent);
+  // Beyond the corners in view the whole path is measured when asked for, once a frame.
+  if (!slot || slot->index < 0 || slot->phase != Phase::Walking || slot->endInView)
+    return agent._state.value.remainingDistance;
+  if (!slot->wholePathKnown) {
+    World& world = WorldFor(slot->world);
+    const dtCrowdAgent& ag = *world.crowd().getAgent(slot->index);
+    slot->wholePath = world.PathLength(ToVector(ag.npos), ToVector(ag.targetPos), ag.corridor.getPath(),
+                                       ag.corridor.getPathCount());
+    slot->wholePathKnown = true;
+  }
+  return slot->wholePath;
 }
 
 void NavigationCore::CompleteLink(NavAgent& agent) {
@@ -307,6 +322,7 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
   }
   s.pathPending = slot.phase == Phase::Requested;
   if (slot.phase == Phase::Walking || slot.phase == Phase::Requested) s.remainingDistance = Remaining(ag);
+  slot.wholePathKnown = false;
   if (slot.phase == Phase::Approaching) s.remainingDistance = Vector3::Distance(ToVector(ag.npos), slot.target);
 
   Vector3 velocity = ToVector(ag.vel);

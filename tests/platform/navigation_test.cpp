@@ -116,6 +116,25 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AgentArrival, ::testing::ValuesIn(ArrivalCases()));
 
+// Walls across the floor, open at alternate ends: the way through turns at every wall.
+TEST_F(NavigationTest, RemainingDistanceCountsTheWholePath) {
+  Transform& floor = AddSurface({20, 1, 20}, 0, 0, 0).transform();
+  for (int i = 0; i < 4; ++i) AddBox(engine.scene(), {16, 2, 0.5f}, i % 2 ? 2.0f : -2.0f, 2, -6.0f + 4.0f * i, &floor);
+  NavAgent& agent = AddAgent({0, 0, -9});
+  const Vector3 goal{0, 0, 9};
+  agent.SetDestination(goal);
+  for (int frame = 0; frame < 120; ++frame) {
+    engine.Step(kDt);
+    if (frame % 30 != 1) continue;
+    ASSERT_TRUE(agent.hasPath());
+    const std::vector<Vector3> path = nav().FindPath(agent.transform().position(), goal);
+    ASSERT_GT(path.size(), 6u);
+    float length = 0;
+    for (size_t i = 1; i < path.size(); ++i) length += Vector3::Distance(path[i - 1], path[i]);
+    EXPECT_NEAR(agent.remainingDistance(), length, 0.05f * length) << "frame " << frame;
+  }
+}
+
 TEST_F(NavigationTest, AgentBaseOffsetHoldsThePivotAboveTheMesh) {
   AddSurface({20, 1, 20}, 0, 1, 0);
   NavAgent& agent = AddAgent({0, 1.5f, 0});
