@@ -15,6 +15,8 @@
 //
 // A field's type decodes through Codec<T>; enums, records and assets registered here decode
 // by themselves, and other modules add Codec specialisations for their own value types.
+// Rules beyond the types (limits, required references) are declared here too: see
+// platform/data_check.h.
 
 #include <any>
 #include <cmath>
@@ -29,6 +31,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/data_check.h"
 #include "platform/data_value.h"
 #include "platform/event_hook.h"
 #include "platform/math.h"
@@ -55,6 +58,9 @@ class DecodeContext {
   /// Nesting of the value being decoded, for messages: a field name or a list index.
   virtual void EnterField(std::string_view /*name*/) {}
   virtual void LeaveField() {}
+  /// Runs step once every reference of the file is resolved, at the place it was asked for
+  /// (the loader); at once where nothing is resolved late.
+  virtual void AfterReferences(std::function<void()> step) { step(); }
 };
 
 /// Names the nesting for as long as it lives.
@@ -68,6 +74,10 @@ class FieldScope {
  private:
   DecodeContext& _ctx;
 };
+
+/// Has the rules of type and its bases run on object once the file's references are resolved.
+void CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx);
+void ReportOutsideLimit(const DataValue& v, const Limit& limit, DecodeContext& ctx);
 
 /// Decodes a data value into a T. Specialise for value types; enums, records and assets
 /// registered with the registry need no specialisation.
@@ -108,6 +118,8 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
   std::vector<std::pair<std::string, int64_t>> enumValues;
+  /// Rules on a decoded value (platform/data_check.h); the object as fields receive it.
+  std::vector<std::function<void(const void* object, DataCheck&)>> checks;
 
   /// Components: adds one to an object (data-file factory).
   std::function<Component&(GameObject&)> add;
@@ -190,15 +202,33 @@ class TypeBuilder {
   template <class F, class C>
     requires std::is_base_of_v<C, T>
   TypeBuilder& Field(std::string name, F C::*member) {
-    _info.fields.push_back({std::move(name), [member](void* object, const DataValue& v,
-                                                                                DecodeContext& ctx) {
-                              T* self;
-                              if constexpr (std::is_base_of_v<Component, T>)
-                                self = static_cast<T*>(static_cast<Component*>(object));
-                              else
-                                self = static_cast<T*>(object);
-                              return Codec<F>::Decode(v, self->*member, ctx);
+    _info.fields.push_back({std::move(name), [member](void* object, const DataValue& v, DecodeContext& ctx) {
+                              return Codec<F>::Decode(v, Self(object)->*member, ctx);
                             }});
+    return *this;
+  }
+  /// A number field that must stay within limit.
+  template <class F, class C>
+    requires std::is_base_of_v<C, T> && std::is_arithmetic_v<F>
+  TypeBuilder& Field(std::string name, F C::*member, Limit limit) {
+    Field(name, member);
+    _info.fields.back().decode = [decode = std::move(_info.fields.back().decode), member, limit](
+                                     void* object, const DataValue& v, DecodeContext& ctx) {
+      if (!decode(object, v, ctx)) return false;
+      double value = static_cast<double>(Self(object)->*member);
+      if (limit.Holds(value)) return true;
+      ReportOutsideLimit(v, limit, ctx);
+      return false;
+    };
+    return *this;
+  }
+
+  /// A rule on the whole decoded value: check(const T&, DataCheck&).
+  template <class F>
+  TypeBuilder& Check(F check) {
+    _info.checks.push_back([check](const void* object, DataCheck& report) {
+      check(*Self(const_cast<void*>(object)), report);
+    });
     return *this;
   }
 
@@ -232,6 +262,14 @@ class TypeBuilder {
   }
 
  private:
+  // Fields and rules receive a Component* for components, the value itself otherwise.
+  static T* Self(void* object) {
+    if constexpr (std::is_base_of_v<Component, T>)
+      return static_cast<T*>(static_cast<Component*>(object));
+    else
+      return static_cast<T*>(object);
+  }
+
   TypeInfo& _info;
 };
 

@@ -84,7 +84,7 @@ class FileSource final : public ResourceSource {
   std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, ResourceLoader& loader) override {
     std::vector<DataError> errors;
     std::shared_ptr<const Prefab> prefab;
-    if (auto file = Find(path, errors)) prefab = LoadPrefabFile(*file, &loader, errors);
+    if (auto file = Find(path, errors)) prefab = LoadPrefabFile(*file, &loader, errors, path);
     Report(errors, loader);
     return prefab;
   }
