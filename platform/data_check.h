@@ -8,7 +8,7 @@
 //   SLING_COMPONENT(Gun) {
 //     type.Field("bulletCount", &Gun::bulletCount, platform::AtLeast(1))
 //         .Check([](const Gun& gun, platform::DataCheck& check) {
-//           if (!gun.bulletPrefab) check.Error("bulletPrefab", "a gun needs a bullet template");
+//           if (!gun.bulletTemplate) check.Error("bulletTemplate", "a gun needs a bullet template");
 //         });
 //   }
 //
