@@ -33,15 +33,6 @@ inline constexpr int kAreaCount = 16;
 /// Area mask admitting every area.
 inline constexpr int kAllAreas = -1;
 
-/// Working state that a copied component starts afresh with instead of sharing.
-template <class T>
-struct FreshOnCopy {
-  T value{};
-  FreshOnCopy() = default;
-  FreshOnCopy(const FreshOnCopy&) {}
-  FreshOnCopy& operator=(const FreshOnCopy&) { return *this; }
-};
-
 /// Which part of the navigation a query may use.
 struct NavQueryFilter {
   int areaMask = kAllAreas;  // bit i admits area i
@@ -93,7 +84,7 @@ class NavSurface : public Component {
     Bounds bounds;
     bool baked = false;
   };
-  FreshOnCopy<State> _state;
+  NotCopied<State> _state;
 };
 
 /// A link between two points, usually on different surfaces; its start must lie on a surface
@@ -170,7 +161,7 @@ class NavAgent : public Component {
     float remainingDistance = INFINITY;
     OffMeshLinkData link;
   };
-  FreshOnCopy<State> _state;
+  NotCopied<State> _state;
 };
 
 /// The navigation service: engine.Service<Navigation>().
