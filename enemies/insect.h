@@ -33,7 +33,7 @@ class Insect : public InsectBase {
   GlobalConstants::InsectMovement insectMovement;
   platform::Ref<platform::NavAgent> agent;
   /// The corpse; its root carries a DeadInsect.
-  std::shared_ptr<const platform::Prefab> deadRat;
+  std::shared_ptr<const platform::Template> deadRat;
   /// Random moves may go to any unblocked surface of the station instead of the nearest.
   bool canChangeSurface = false;
   /// The surface of the latest random move; the link mover turns the insect on its plane.

@@ -19,7 +19,7 @@ class InteractableObjects : public InsectBase {
   platform::Ref<platform::Rigidbody> objectBody;
   float upForce = 750;  // strength of the fixed part of a push [Units: N] [Limit: >= 0]
   /// The shards: a root whose children are the pieces, each with a MeshRenderer and a Rigidbody.
-  std::shared_ptr<const platform::Prefab> glassObj;
+  std::shared_ptr<const platform::Template> glassObj;
   /// Where the shards appear.
   platform::Ref<platform::Transform> glassSpawnObj;
   float minForce = 1.2f;  // least upward impulse of a shard [Units: N s]
