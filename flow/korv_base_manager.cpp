@@ -9,6 +9,7 @@
 #include "level/level_manager.h"
 #include "platform/analytics.h"
 #include "platform/engine.h"
+#include "platform/math.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "platform/social.h"
@@ -56,6 +57,11 @@ void KorvBaseManager::OnCreate() {
   auto& prefs = engine().Service<platform::PrefsStore>();
   currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
   playedLevelCount = prefs.GetInt(kPlayedLevelCount, 0);
+}
+
+void KorvBaseManager::OnFirstFrame() {
+  // Every object of the main scene has been created by now, whatever their order in it: the
+  // interface can be written to, and whoever subscribed to the main-menu hook hears it.
   ShowLevelText();
   mainMenuEvent.Invoke();
 }
@@ -146,7 +152,7 @@ bool KorvBaseManager::EndAttempt(std::string_view operation) {
 
 void KorvBaseManager::CountCompletedLevel() {
   auto& prefs = engine().Service<platform::PrefsStore>();
-  ++playedLevelCount;
+  playedLevelCount = platform::SaturatingAdd(playedLevelCount, 1);
   prefs.SetInt(kPlayedLevelCount, playedLevelCount);
   currentLevelIndex = NextLevelNumber(engine(), currentLevelIndex);
   prefs.SetInt(kLastLevelIndex, currentLevelIndex);

@@ -47,6 +47,9 @@ class DecodeContext {
   /// it ("components.UiToggle.onValueChanged"): where a value was written, for later messages.
   virtual GameObject* holder() const { return nullptr; }
   virtual std::string fieldPath() const { return {}; }
+  /// Runs step once every reference of the file is resolved, at the place it was asked for
+  /// (the loader); at once where nothing is resolved late.
+  virtual void AfterReferences(std::function<void()> step) { step(); }
 };
 
 /// Names the nesting for as long as it lives.

@@ -21,9 +21,11 @@
 
 namespace platform {
 
+class Navigation;
 namespace detour {
 class NavigationCore;
-}
+NavigationCore& CoreOf(Navigation& navigation);
+}  // namespace detour
 
 /// Area numbers; "Walkable" 0, "Not Walkable" 1 (never walked), "Jump" 2. Areas 0..15.
 inline constexpr int kWalkableArea = 0;
@@ -136,8 +138,8 @@ class NavAgent : public Component {
   bool isOnNavMesh() const { return _state.value.onNavMesh; }
   bool isOnOffMeshLink() const { return _state.value.link.valid; }
   OffMeshLinkData currentOffMeshLinkData() const { return _state.value.link; }
-  /// Length of path still ahead (m); infinite while there is no path.
-  float remainingDistance() const { return _state.value.remainingDistance; }
+  /// Length of path still ahead (m), to its end; infinite while there is no path.
+  float remainingDistance() const;
 
   /// Puts the agent at the link's end and goes on along its path; nothing off a link.
   void CompleteOffMeshLink();
@@ -164,6 +166,15 @@ class NavAgent : public Component {
   NotCopied<State> _state;
 };
 
+/// Counters of the navigation service, for tests and benchmarks.
+struct NavigationStats {
+  uint64_t tilesPacked = 0;  // tiles packed into the worlds' meshes since the service started
+  int polygons = 0;          // in the worlds' meshes now
+  int islandPolygons = 0;    // of those, out of reach of every surface's main part and never walked
+  int crowdAgents = 0;       // agents steering among the others (obstacle avoidance on)
+  int soloAgents = 0;        // agents walking their path on their own
+};
+
 /// The navigation service: engine.Service<Navigation>().
 class Navigation final : public Subsystem {
  public:
@@ -185,9 +196,10 @@ class Navigation final : public Subsystem {
   void Refresh();
   void FrameUpdate(float deltaTime) override;
 
-  detour::NavigationCore& core() { return *_core; }
+  NavigationStats stats();
 
  private:
+  friend detour::NavigationCore& detour::CoreOf(Navigation& navigation);
   std::unique_ptr<detour::NavigationCore> _core;
 };
 

@@ -47,8 +47,15 @@ inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<Sta
     GlobalConstants::Station station;
     station.stationNavMeshes.push_back(&tree->CreateObject("Floor", &object).AddComponent<platform::NavSurface>());
     station.stationNavMesLinks.push_back(&tree->CreateObject("Link", &object).AddComponent<platform::NavLink>());
-    for (int j = 0; j < stations[i].insects; ++j)
-      station.insects.push_back(&tree->CreateObject("Insect" + std::to_string(j), &object).AddComponent<Insect>());
+    // Stand-ins that the flow tests kill through RemoveEnemy: inactive in the template as
+    // insects are, and without behaviour of their own (that is tested with the enemies).
+    for (int j = 0; j < stations[i].insects; ++j) {
+      platform::GameObject& insectObject = tree->CreateObject("Insect" + std::to_string(j), &object);
+      insectObject.SetActive(false);
+      auto& insect = insectObject.AddComponent<Insect>();
+      insect.SetEnabled(false);
+      station.insects.push_back(&insect);
+    }
     station.pointFps = &tree->CreateObject("Point", &object).transform();
     level.stations.push_back(std::move(station));
   }
@@ -61,6 +68,7 @@ class GameScene {
     bool withManager = true;  // the game-state manager (its creation step is the start-up)
     bool withHub = true;
     bool withUi = true;
+    bool managersFirst = false;  // the managers' object before the interface in the scene
   };
 
   GameScene() : GameScene(Options{}) {}
@@ -82,11 +90,12 @@ class GameScene {
     for (int n : numbers) AddLevel(MakeLevel(n, {{1}}));
   }
 
-  /// Builds the main scene; its creation steps run now, the managers' last.
+  /// Builds the main scene; its creation steps run now, the managers' last unless asked first.
   void Start() {
     auto& scene = engine.scene();
     platform::GameObject& main = scene.CreateObject("Main");
     main.SetActive(false);
+    if (_options.withManager && _options.managersFirst) AddManager(main);
     if (_options.withUi) {
       platform::GameObject& uiObject = scene.CreateObject("UI", &main.transform());
       ui = &uiObject.AddComponent<UIManager>();
@@ -120,8 +129,7 @@ class GameScene {
       hub->fpsRoadCamera = roadCamera;
       hub->fpsText = &scene.CreateObject("FpsText", &main.transform()).AddComponent<platform::UiText>();
     }
-    if (_options.withManager)
-      manager = &scene.CreateObject("Managers", &main.transform()).AddComponent<KorvBaseManager>();
+    if (_options.withManager && !_options.managersFirst) AddManager(main);
     main.SetActive(true);
   }
 
@@ -166,6 +174,10 @@ class GameScene {
   platform::VirtualCamera* roadCamera = nullptr;
 
  private:
+  void AddManager(platform::GameObject& main) {
+    manager = &engine.scene().CreateObject("Managers", &main.transform()).AddComponent<KorvBaseManager>();
+  }
+
   Options _options;
 };
 

@@ -28,7 +28,9 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   game.AddLevels({1, 2});
   int menus = 0, gameplays = 0;
   game.Start();
-  // The start-up already ran inside Start(); its hooks are wired in the data, so listen after.
+  game.Step();
+  // The start-up ran in Start() and the first frame; its hooks are wired in the data, so
+  // listen after.
   Subscription countMenus = game.manager->mainMenuEvent.AddListener([&] { ++menus; });
   Subscription countGameplays = game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
 
@@ -57,12 +59,30 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   EXPECT_TRUE(game.roadCamera->gameObject().activeSelf());
 }
 
+TEST(GameStart, TheInterfaceAndTheManagersMeetWhicheverComesFirstInTheScene) {
+  for (bool managersFirst : {false, true}) {
+    SCOPED_TRACE(managersFirst ? "managers first" : "interface first");
+    GameScene game({.managersFirst = managersFirst});
+    game.AddLevels({1, 2, 3});
+    game.prefs().SetInt("LastLevelIndex", 3);
+    game.Start();
+    // Created after the manager in both orders, like an interface subscribing on creation.
+    int menus = 0;
+    Subscription countMenus = game.manager->mainMenuEvent.AddListener([&] { ++menus; });
+    game.Step();
+    EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 3");
+    EXPECT_EQ(menus, 1);
+    EXPECT_THAT(game.Events("error"), testing::IsEmpty());
+  }
+}
+
 TEST(GameStart, ReadsStoredProgress) {
   GameScene game;
   game.AddLevels({1, 2, 3});
   game.prefs().SetInt("LastLevelIndex", 3);
   game.prefs().SetInt("playedLevelCount", 12);
   game.Start();
+  game.Step();
   EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 3");
   game.ClearTrace();
   game.manager->GetLastLevel(false);
@@ -152,6 +172,21 @@ TEST(LevelEnd, NumberingWrapsAtTheFirstMissingTemplate) {
   top.Start();
   top.manager->WinState();
   EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
+}
+
+TEST(LevelEnd, ThePlayedCountHoldsAtTheLargest32BitValue) {
+  GameScene game;
+  game.AddLevels({1, 2});
+  game.prefs().SetInt("playedLevelCount", std::numeric_limits<int>::max() - 1);
+  game.Start();
+  for (int win = 0; win < 2; ++win) {
+    game.manager->GetLastLevel(false);
+    game.manager->WinState();
+  }
+  game.ClearTrace();
+  game.manager->GetLastLevel(false);
+  EXPECT_THAT(game.Events("analytics"), ElementsAre("start LevelStarted_2147483647"));
+  EXPECT_EQ(game.prefs().GetInt("playedLevelCount"), std::numeric_limits<int>::max());
 }
 
 // Mended: the last bullet that also kills the last insect, or a second blast, must not end

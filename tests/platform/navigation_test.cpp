@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/detour/core.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "tests/platform/box_geometry.h"
@@ -45,7 +46,7 @@ class NavigationTest : public ::testing::Test {
     return o.AddComponent<NavAgent>();
   }
   Navigation& nav() { return engine.Service<Navigation>(); }
-  uint64_t packs() { return nav().core().FindWorld(0)->packCount(); }
+  uint64_t packs() { return nav().stats().tilesPacked; }
 
   Engine engine;
   std::vector<std::string> warnings;
@@ -56,7 +57,23 @@ class NavigationTest : public ::testing::Test {
 
 struct ArrivalCase {
   float speed, stoppingDistance, radius;
+  float acceleration = 8;
+  float dt = kDt;
 };
+
+void PrintTo(const ArrivalCase& c, std::ostream* out) {
+  *out << "speed " << c.speed << ", stopping " << c.stoppingDistance << ", radius " << c.radius << ", acceleration "
+       << c.acceleration << ", " << std::lround(1 / c.dt) << " fps";
+}
+
+// Every speed and acceleration a designer may set, at both frame rates the game runs at.
+std::vector<ArrivalCase> ArrivalCases() {
+  std::vector<ArrivalCase> cases{{3.5f, 0.0f, 0.5f}, {1.5f, 0.0f, 0.5f}, {6.0f, 1.0f, 0.3f}};
+  for (float speed : {1.0f, 3.5f})
+    for (float acceleration : {2.0f, 8.0f, 16.0f, 40.0f})
+      for (float dt : {1 / 30.0f, 1 / 60.0f}) cases.push_back({speed, 0.0f, 0.3f, acceleration, dt});
+  return cases;
+}
 
 class AgentArrival : public NavigationTest, public ::testing::WithParamInterface<ArrivalCase> {};
 
@@ -67,6 +84,7 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
   agent.speed = c.speed;
   agent.stoppingDistance = c.stoppingDistance;
   agent.radius = c.radius;
+  agent.acceleration = c.acceleration;
   const Vector3 goal{8, 0, 2};
   ASSERT_TRUE(agent.SetDestination(goal));
   EXPECT_TRUE(agent.pathPending());
@@ -75,7 +93,7 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
   float lastBrakingSpeed = INFINITY;
   int frame = 0;
   for (; frame < 60 * 20; ++frame) {
-    engine.Step(kDt);
+    engine.Step(c.dt);
     const float speed = agent.velocity().magnitude();
     if (agent.hasPath()) {
       sawWalking = true;
@@ -85,7 +103,6 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
     if (!sawWalking || agent.pathPending()) continue;
     // After arrival the speed only falls, smoothly.
     EXPECT_LE(speed, lastBrakingSpeed + 1e-4f) << "frame " << frame;
-    lastBrakingSpeed = speed;
     if (speed >= 0.05f && speed <= 0.1f && agent.isOnNavMesh()) sawArrivalFrame = true;
     if (speed == 0) break;
   }
@@ -98,9 +115,26 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
   EXPECT_GT(Vector3::Dot(agent.transform().forward(), (goal - Vector3{-8, 0, 0}).normalized()), 0.9f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, AgentArrival,
-                         ::testing::Values(ArrivalCase{3.5f, 0.0f, 0.5f}, ArrivalCase{1.5f, 0.0f, 0.5f},
-                                           ArrivalCase{6.0f, 1.0f, 0.3f}));
+INSTANTIATE_TEST_SUITE_P(Speeds, AgentArrival, ::testing::ValuesIn(ArrivalCases()));
+
+// Walls across the floor, open at alternate ends: the way through turns at every wall.
+TEST_F(NavigationTest, RemainingDistanceCountsTheWholePath) {
+  Transform& floor = AddSurface({20, 1, 20}, 0, 0, 0).transform();
+  for (int i = 0; i < 4; ++i) AddBox(engine.scene(), {16, 2, 0.5f}, i % 2 ? 2.0f : -2.0f, 2, -6.0f + 4.0f * i, &floor);
+  NavAgent& agent = AddAgent({0, 0, -9});
+  const Vector3 goal{0, 0, 9};
+  agent.SetDestination(goal);
+  for (int frame = 0; frame < 120; ++frame) {
+    engine.Step(kDt);
+    if (frame % 30 != 1) continue;
+    ASSERT_TRUE(agent.hasPath());
+    const std::vector<Vector3> path = nav().FindPath(agent.transform().position(), goal);
+    ASSERT_GT(path.size(), 6u);
+    float length = 0;
+    for (size_t i = 1; i < path.size(); ++i) length += Vector3::Distance(path[i - 1], path[i]);
+    EXPECT_NEAR(agent.remainingDistance(), length, 0.05f * length) << "frame " << frame;
+  }
+}
 
 TEST_F(NavigationTest, AgentBaseOffsetHoldsThePivotAboveTheMesh) {
   AddSurface({20, 1, 20}, 0, 1, 0);
@@ -281,6 +315,53 @@ TEST_F(NavigationTest, NearestPointRespectsRadiusAndFilter) {
   EXPECT_NEAR(above->position.y, 0, 0.06f);
   EXPECT_NEAR(above->distance, 3, 0.06f);
   EXPECT_EQ(nav().SamplePosition({20, 0, 0}, 0.5f)->area, kJumpArea);
+}
+
+// A 1 m floor with a solid block on it, a block joined by a link and a loose pad, under a
+// surface standing on the floor; and a surface floating far above its two thin pads. Recast
+// finds room for an agent inside each solid and on top of each block.
+TEST_F(NavigationTest, IslandsOutOfReachAreNeverFound) {
+  GameObject& level = engine.scene().CreateObject("Level");
+  AddBox(engine.scene(), {20, 1, 20}, 0, 0, 0, &level.transform());
+  AddBox(engine.scene(), {4, 1, 4}, -5, 1, -5, &level.transform());
+  AddBox(engine.scene(), {4, 1, 4}, 5, 1, 5, &level.transform());
+  AddBox(engine.scene(), {4, 1, 4}, -30, 0, 0, &level.transform());
+  NavLink& link = AddLink({5, 0, 1.5f}, {5, 1, 4.5f});
+  GameObject& far = engine.scene().CreateObject("Far");
+  far.transform().SetPosition({0, 50, 40});
+  AddBox(engine.scene(), {6, 0.2f, 6}, 0, 0, 40, &far.transform());
+  AddBox(engine.scene(), {2, 0.2f, 2}, 10, 0, 40, &far.transform());
+  for (GameObject* o : {&level, &far}) {
+    NavSurface& surface = o->AddComponent<NavSurface>();
+    surface.agentRadius = 0.3f;
+    surface.agentHeight = 0.5f;
+    surface.agentClimb = 0.25f;
+  }
+  struct Case {
+    const char* what;
+    Vector3 point;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the floor the surface stands on", {0, 0, 0}, true},
+      {"inside the floor", {8, -1, 8}, false},
+      {"inside a solid block", {-5, 0, -5}, false},
+      {"on a block with no way up", {-5, 1, -5}, false},
+      {"inside the linked block", {5, 0, 5}, false},
+      {"on the linked block", {5, 1, 5}, true},
+      {"a loose pad", {-30, 0, 0}, false},
+      {"the larger pad of a surface far above them", {0, 0, 40}, true},
+      {"the smaller pad of that surface", {10, 0, 40}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nav().SamplePosition(c.point, 0.3f).has_value(), c.found) << c.what;
+  EXPECT_GT(nav().stats().islandPolygons, 0);
+
+  // Without the link the block's top is an island as well; paths never end inside a block.
+  link.gameObject().SetActive(false);
+  EXPECT_FALSE(nav().SamplePosition({5, 1, 5}, 0.3f));
+  const std::vector<Vector3> path = nav().FindPath({0, 0, 0}, {-5, 0, -5});
+  ASSERT_FALSE(path.empty());
+  EXPECT_GT(Vector3::Distance(path.back(), {-5, 0, -5}), 1.5f);
 }
 
 TEST_F(NavigationTest, BakedBoundsAreInTheSurfacesOwnSpace) {
