@@ -27,6 +27,19 @@ ErrorSink::ErrorSink(std::vector<DataError>& errors) : _outer(g_sink) { g_sink =
 ErrorSink::~ErrorSink() { g_sink = _outer; }
 std::vector<DataError>* ErrorSink::Current() { return g_sink; }
 
+std::optional<std::string> WhatStandsAt(const fs::path& file) {
+  std::error_code ec;
+  fs::file_status own = fs::symlink_status(file, ec);
+  if (own.type() == fs::file_type::not_found) return std::nullopt;
+  if (ec) return "cannot be looked at (" + ec.message() + ")";
+  fs::file_status target = fs::status(file, ec);
+  if (target.type() == fs::file_type::regular) return "";
+  if (target.type() == fs::file_type::not_found) return "is a link to nothing";
+  if (ec) return "cannot be followed (" + ec.message() + ")";
+  if (target.type() == fs::file_type::directory) return "is a folder";
+  return "is not a regular file";
+}
+
 std::optional<std::string> ReadTextFile(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return std::nullopt;
@@ -63,7 +76,14 @@ std::optional<fs::path> Locate(std::span<const fs::path> folders, std::string_vi
   for (const fs::path& folder : folders) {
     std::error_code ec;
     fs::path file = folder / (std::string(path) + std::string(ending));
-    if (!fs::is_regular_file(file, ec)) continue;
+    // Something there that is not a file is a designer's mistake, not a reason to take the
+    // next folder's file instead.
+    std::optional<std::string> there = WhatStandsAt(file);
+    if (!there) continue;
+    if (!there->empty()) {
+      refusal = "names '" + file.string() + "', which " + *there;
+      return std::nullopt;
+    }
     fs::path base = fs::canonical(folder, ec);
     if (ec) continue;
     fs::path real = fs::canonical(file, ec);
@@ -124,21 +144,24 @@ class FileSource final : public ResourceSource {
 
 }  // namespace
 
-std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path) {
-  std::string refusal;
-  return Locate(folders, path, refusal);
+std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path,
+                                       std::string* refusal) {
+  std::string why;
+  auto file = Locate(folders, path, why);
+  if (refusal) *refusal = why;
+  return file;
 }
 
 fs::path BundledDataFolder() { return SLING_DATA_DIR; }
 
 void UseDataFolders(Engine& engine, std::vector<fs::path> folders) {
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    if (!fs::is_regular_file(folder / "layers.json", ec)) continue;
+  std::string refusal;
+  if (auto file = Locate(folders, "layers", refusal)) {
     std::vector<DataError> errors;
-    if (!LoadLayerNames(folder / "layers.json", errors))
+    if (!LoadLayerNames(*file, errors))
       for (const DataError& e : errors) engine.log().Error(e.ToString());
-    break;
+  } else if (!refusal.empty()) {
+    engine.log().Error("the layer table 'layers.json' " + refusal);
   }
   engine.Service<ResourceLoader>().SetSource(std::make_unique<FileSource>(std::move(folders)));
 }

@@ -414,7 +414,8 @@ std::string ResourcePathOf(const std::filesystem::path& file, std::span<const st
 std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector<DataError>& errors) {
   auto text = ReadTextFile(file);
   if (!text) {
-    errors.push_back({file.string(), 0, "", "", "cannot be read"});
+    std::optional<std::string> there = WhatStandsAt(file);
+    errors.push_back({file.string(), 0, "", "", !there ? "does not exist" : there->empty() ? "cannot be read" : *there});
     return std::nullopt;
   }
   return ParseData(*text, file.string(), errors);
@@ -517,11 +518,15 @@ std::vector<GameObject*> LoadSceneFile(Engine& engine, const std::filesystem::pa
 bool CheckFile(const std::filesystem::path& file, std::span<const std::filesystem::path> folders,
                std::vector<DataError>& errors) {
   size_t before = errors.size();
-  auto top = ReadData(file, errors);
-  if (!top) return false;
   Engine engine;
   engine.log().SetEcho(false);
+  // What the data folders themselves get wrong (a layer table that is no file) a run logs.
+  engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) errors.push_back({"", 0, "", "", std::string(text)});
+  });
   UseDataFolders(engine, {folders.begin(), folders.end()});
+  auto top = ReadData(file, errors);
+  if (!top) return false;
   ResourceLoader& resources = engine.Service<ResourceLoader>();
   const DataValue* typeName = top->isObject() ? top->Find("type") : nullptr;
   if (typeName) {

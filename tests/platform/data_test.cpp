@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/curve.h"
@@ -460,6 +461,43 @@ TEST_F(DataFoldersTest, NamesThatWouldLeaveTheDataFolderAreRefused) {
   ASSERT_EQ(log.size(), 7u);
   EXPECT_EQ(log[0], "resource path '../secret' has a '..' part");
   EXPECT_EQ(log[6], "resource path 'Levels/Linked' resolves outside its data folder");
+}
+
+TEST_F(DataFoldersTest, AnythingButAFileInTheDesignersFolderIsAnErrorNotAFallback) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& at) { fs::create_directories(at); }, "is a folder"},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "is not a regular file"},
+      {"a dangling link", [](const fs::path& at) { fs::create_symlink("nowhere.json", at); }, "is a link to nothing"},
+      {"a looping link", [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+       "cannot be followed (Too many levels of symbolic links)"},
+  };
+  Write(bundled / "layers.json", R"({"layers": {"Default": 0}})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("Levels/") + c.what;
+    Write(bundled / (name + ".json"), R"({"name": "Bundled"})");
+    const fs::path level = designer / (name + ".json"), layers = designer / "layers.json";
+    fs::remove_all(layers);
+    c.make(level);
+    c.make(layers);
+    log.clear();
+    UseDataFolders(engine, {designer, bundled});
+    EXPECT_FALSE(resources().LoadTemplate(name)) << "fell back to the bundled file";
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "the layer table 'layers.json' names '" + layers.string() + "', which " + c.why);
+    EXPECT_EQ(log[1], "resource path '" + name + "' names '" + level.string() + "', which " + c.why);
+
+    std::vector<DataError> errors;
+    EXPECT_FALSE(CheckFile(level, std::vector<fs::path>{designer, bundled}, errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].ToString(), log[0]);
+    EXPECT_EQ(errors[1].ToString(), level.string() + ": " + c.why);
+  }
 }
 
 TEST_F(DataFoldersTest, ErrorsOfTheFilesAFileUsesAreReportedWithTheirOwnPlace) {
