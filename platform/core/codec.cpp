@@ -26,11 +26,16 @@ bool Codec<bool>::Decode(const DataValue& v, bool& out, DecodeContext& ctx) {
   return true;
 }
 
+namespace {
+// A number as the file wrote it when it is beyond range, else as read.
+std::string Written(const DataValue& v) { return v.string.empty() ? fmt::format("{}", v.number) : v.string; }
+}  // namespace
+
 bool Codec<int>::Decode(const DataValue& v, int& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
   if (v.number != std::floor(v.number) || v.number < std::numeric_limits<int>::min() ||
       v.number > std::numeric_limits<int>::max()) {
-    ctx.Error(v, "expected a whole number, found " + std::to_string(v.number));
+    ctx.Error(v, "expected a whole number, found " + (v.string.empty() ? std::to_string(v.number) : v.string));
     return false;
   }
   out = static_cast<int>(v.number);
@@ -41,7 +46,7 @@ bool Codec<float>::Decode(const DataValue& v, float& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
   // Beyond the float range the value would become infinite.
   if (std::fabs(v.number) > std::numeric_limits<float>::max()) {
-    ctx.Error(v, fmt::format("{} is too large for this field", v.number));
+    ctx.Error(v, Written(v) + " is too large for this field");
     return false;
   }
   out = static_cast<float>(v.number);
@@ -50,6 +55,10 @@ bool Codec<float>::Decode(const DataValue& v, float& out, DecodeContext& ctx) {
 
 bool Codec<double>::Decode(const DataValue& v, double& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
+  if (!std::isfinite(v.number)) {
+    ctx.Error(v, Written(v) + " is too large for this field");
+    return false;
+  }
   out = v.number;
   return true;
 }
@@ -135,8 +144,8 @@ bool Codec<std::shared_ptr<const Template>>::Decode(const DataValue& v, std::sha
 
 bool Codec<LayerMask>::Decode(const DataValue& v, LayerMask& out, DecodeContext& ctx) {
   if (v.isNumber()) {
-    if (v.number != static_cast<double>(static_cast<int64_t>(v.number)) ||
-        v.number < std::numeric_limits<int32_t>::min() || v.number > std::numeric_limits<uint32_t>::max()) {
+    if (v.number < std::numeric_limits<int32_t>::min() || v.number > std::numeric_limits<uint32_t>::max() ||
+        v.number != std::floor(v.number)) {
       ctx.Error(v, "a layer mask number must be a whole 32-bit value");
       return false;
     }
@@ -194,10 +203,7 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
       }
       float f[4] = {0, 0, 0, 0};
       bool numbers = true;
-      for (size_t j = 0; j < key.items.size() && numbers; ++j) {
-        numbers = ExpectKind(key.items[j], DataValue::Kind::Number, ctx);
-        f[j] = static_cast<float>(key.items[j].number);
-      }
+      for (size_t j = 0; j < key.items.size() && numbers; ++j) numbers = Codec<float>::Decode(key.items[j], f[j], ctx);
       if (!numbers) {
         ok = false;
         continue;

@@ -2,6 +2,7 @@
 // the first folder that has it. Nothing outside the folders can be named.
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -181,8 +182,8 @@ bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
   }
   LayerTable table;
   for (const auto& [name, number] : layers->members) {
-    if (!number.isNumber() || number.number != static_cast<int>(number.number) || number.number < 0 ||
-        number.number >= LayerTable::kCount) {
+    if (!number.isNumber() || number.number < 0 || number.number >= LayerTable::kCount ||
+        number.number != std::floor(number.number)) {
       errors.push_back({file.string(), number.line, "", "layers." + name, "expected a layer number in 0..31"});
       continue;
     }
