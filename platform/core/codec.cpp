@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/registry.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -124,7 +125,7 @@ bool Codec<Color>::Decode(const DataValue& v, Color& out, DecodeContext& ctx) {
         return true;
       }
     }
-    ctx.Error(v, "expected a colour as \"#RRGGBB\" or \"#RRGGBBAA\", found '" + s + "'");
+    ctx.Error(v, "expected a colour as \"#RRGGBB\" or \"#RRGGBBAA\", found " + Quoted(s));
     return false;
   }
   float f[4] = {0, 0, 0, 1};
@@ -161,7 +162,7 @@ bool Codec<LayerMask>::Decode(const DataValue& v, LayerMask& out, DecodeContext&
   for (const DataValue& item : v.items) {
     int layer = item.isString() ? LayerTable::Global().NameToLayer(item.string) : -1;
     if (layer < 0) {
-      ctx.Error(item, item.isString() ? "unknown layer '" + item.string + "'"
+      ctx.Error(item, item.isString() ? "unknown layer " + Quoted(item.string)
                                       : "a layer name must be a string, found a " + std::string(item.kindName()));
       ok = false;
       continue;
@@ -178,7 +179,7 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
   std::vector<Keyframe> keys;
   for (const auto& [name, value] : v.members) {
     if (name != "keys") {
-      ctx.Error(value, "a curve has no field '" + name + "' (it has only \"keys\")");
+      ctx.Error(value, "a curve has no field " + Quoted(name) + " (it has only \"keys\")");
       ok = false;
       continue;
     }
@@ -235,7 +236,7 @@ bool detail::BindHookEntry(
     else if (key == "argument")
       argument = &value;
     else {
-      ctx.Error(value, "unknown key '" + key + "' in a hook entry (target, operation, argument)");
+      ctx.Error(value, "unknown key " + Quoted(key) + " in a hook entry (target, operation, argument)");
       return false;
     }
   }
@@ -256,7 +257,7 @@ bool detail::BindHookEntry(
     std::vector<std::string> names;
     for (const TypeInfo* t : Registry::Global().all())
       if (t->targetOn) names.push_back(t->name);
-    ctx.Error(*operation, "unknown component type '" + std::string(typeName) + "'" + SuggestName(typeName, names));
+    ctx.Error(*operation, "unknown component type " + Quoted(typeName) + SuggestName(typeName, names));
     return false;
   }
   auto candidates = type->FindOperations(opName);
@@ -264,7 +265,7 @@ bool detail::BindHookEntry(
     std::vector<std::string> names;
     for (const TypeInfo* t = type; t; t = t->base)
       for (const OperationInfo& op : t->operations) names.push_back(op.name);
-    ctx.Error(*operation, type->name + " has no operation '" + std::string(opName) + "'" + SuggestName(opName, names));
+    ctx.Error(*operation, type->name + " has no operation " + Quoted(opName) + SuggestName(opName, names));
     return false;
   }
 
@@ -310,7 +311,7 @@ bool detail::BindHookEntry(
   ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add](GameObject& object) {
     Object* self = type->targetOn(object);
     if (!self) {
-      ctx.Error(*operation, "object '" + object.path() + "' has no " + type->name);
+      ctx.Error(*operation, "object " + Quoted(object.path()) + " has no " + type->name);
       return;
     }
     add(Ref<Object>(self), call);

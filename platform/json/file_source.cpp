@@ -11,6 +11,7 @@
 #include "platform/json/internal.h"
 #include "platform/layers.h"
 #include "platform/resources.h"
+#include "platform/log.h"
 
 #ifndef SLING_DATA_DIR
 #error "SLING_DATA_DIR names the bundled data folder"
@@ -61,7 +62,7 @@ std::string CheckResourcePath(std::string_view path) {
     size_t slash = path.find('/', start);
     std::string_view part = path.substr(start, slash - start);
     if (part.empty()) return "has an empty part";
-    if (part == "." || part == "..") return "has a '" + std::string(part) + "' part";
+    if (part == "." || part == "..") return "has a " + Quoted(part) + " part";
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -128,7 +129,7 @@ class FileSource final : public ResourceSource {
   std::optional<fs::path> Find(std::string_view path, std::vector<DataError>& errors) {
     std::string refusal;
     auto file = Locate(_folders, path, refusal);
-    if (!refusal.empty()) errors.push_back({"", 0, "", "", "resource path '" + std::string(path) + "' " + refusal});
+    if (!refusal.empty()) errors.push_back({"", 0, "", "", "resource path " + Quoted(path) + " " + refusal});
     return file;
   }
 
@@ -190,7 +191,7 @@ bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
     int layer = static_cast<int>(number.number);
     if (std::string_view taken = table.LayerToName(layer); !taken.empty()) {
       errors.push_back({file.string(), number.line, "", "layers." + name,
-                        "layer " + std::to_string(layer) + " is already named '" + std::string(taken) + "'"});
+                        "layer " + std::to_string(layer) + " is already named " + Quoted(taken)});
       continue;
     }
     table.Set(layer, name);

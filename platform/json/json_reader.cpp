@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -90,7 +91,7 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
   bool start_object(std::size_t) override { return Open(DataValue::Object({}, _counter.line)); }
   bool key(string_t& k) override {
     for (const auto& [name, value] : _stack.back().members)
-      if (name == k) return Fail(_counter.line, "duplicate key '" + k + "'");
+      if (name == k) return Fail(_counter.line, "duplicate key " + Quoted(k));
     _key = std::move(k);
     _keyLine = _counter.line;
     return true;
@@ -197,7 +198,7 @@ std::optional<DataValue> ParseData(std::string_view text, std::string_view file,
     if (ok && !builder.failed()) return builder.Take();
     if (const auto& overflow = builder.overflow()) {
       errors.push_back({std::string(file), counter.line, "", "",
-                        "too many numbers beyond range, the last '" + overflow->text + "'"});
+                        "too many numbers beyond range, the last " + Quoted(overflow->text)});
       return std::nullopt;
     }
     errors.push_back({std::string(file), builder.failed() ? builder.errorLine() : counter.line, "", "",
