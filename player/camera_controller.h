@@ -8,4 +8,6 @@ class CameraController : public platform::Component {
  public:
   /// The aim point that the drag rotates.
   platform::Ref<platform::Transform> followObject;
+  /// The character's facing at the current station, taken on arrival.
+  platform::Vector3 charForward;
 };
