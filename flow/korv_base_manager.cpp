@@ -78,7 +78,7 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
     scene().DestroyImmediate(old->gameObject());
     destroyLevelEvent.Invoke();
   }
-  platform::GameObject& instance = scene().Instantiate(*level->prefab);
+  platform::GameObject& instance = scene().Instantiate(*level->tree);
   currentLevel = instance.GetComponent<LevelManager>();
   if (!currentLevel)
     engine().log().Error("KorvBaseManager: '" + LevelTemplatePath(level->levelNumber) +
@@ -94,7 +94,7 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
   return true;
 }
 
-void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Prefab> levelObj) {
+void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Template> levelObj) {
   if (!levelObj) {
     engine().log().Error("KorvBaseManager: LoadLevel was given no level template; the level stays");
     return;
@@ -219,7 +219,7 @@ SLING_COMPONENT(KorvBaseManager) {
       .Field("failEvent", &M::failEvent)
       .Field("gameState", &M::gameState)
       .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel))
-      .Operation("LoadLevel", static_cast<void (M::*)(std::shared_ptr<const platform::Prefab>)>(&M::LoadLevel))
+      .Operation("LoadLevel", static_cast<void (M::*)(std::shared_ptr<const platform::Template>)>(&M::LoadLevel))
       .Operation("GetLastLevel", &M::GetLastLevel)
       .Operation("WinState", &M::WinState)
       .Operation("FailState", &M::FailState)

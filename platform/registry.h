@@ -6,7 +6,7 @@
 //
 //   SLING_COMPONENT(Gun) {
 //     type.Field("shootingDelay", &Gun::shootingDelay)
-//         .Field("bulletPrefab", &Gun::bulletPrefab)
+//         .Field("bulletTemplate", &Gun::bulletTemplate)
 //         .Operation("Shoot", &Gun::Shoot);
 //   }
 //   SLING_RECORD(Station, GlobalConstants::Station) { type.Field("standPoint", ...); }
@@ -51,7 +51,7 @@ class DecodeContext {
   /// Loads an asset of a registered asset type; null (with an error reported) when absent.
   virtual std::shared_ptr<const void> LoadAsset(const TypeInfo& type, const DataValue& path) = 0;
   /// Loads a template; null (with an error reported) when absent.
-  virtual std::shared_ptr<const Prefab> LoadPrefab(const DataValue& path) = 0;
+  virtual std::shared_ptr<const Template> LoadTemplate(const DataValue& path) = 0;
   /// Nesting of the value being decoded, for messages: a field name or a list index.
   virtual void EnterField(std::string_view /*name*/) {}
   virtual void LeaveField() {}
@@ -381,15 +381,15 @@ struct Codec<Ref<T>> {
 
 /// A template by resource path, "Levels/Level_1"; null for none.
 template <>
-struct Codec<std::shared_ptr<const Prefab>> {
-  static bool Decode(const DataValue& v, std::shared_ptr<const Prefab>& out, DecodeContext& ctx);
+struct Codec<std::shared_ptr<const Template>> {
+  static bool Decode(const DataValue& v, std::shared_ptr<const Template>& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isString() || v.isNull(); }
 };
 
 /// An asset of a registered asset type by resource path, "CameraOffsetDatas/center"; null for
 /// none.
 template <class T>
-struct Codec<std::shared_ptr<const T>, std::enable_if_t<!std::is_same_v<T, Prefab>>> {
+struct Codec<std::shared_ptr<const T>, std::enable_if_t<!std::is_same_v<T, Template>>> {
   static bool Decode(const DataValue& v, std::shared_ptr<const T>& out, DecodeContext& ctx) {
     out.reset();
     if (v.isNull()) return true;

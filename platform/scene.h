@@ -306,7 +306,7 @@ class GameObject final : public Object {
   friend class Scene;
   friend class Component;
   friend class Transform;
-  friend class Prefab;
+  friend class Template;
   GameObject();
 
   void Attach(std::unique_ptr<Component> component);
@@ -321,12 +321,12 @@ class GameObject final : public Object {
 };
 
 /// A loaded template: an inert tree of objects that instances are copied from.
-class Prefab {
+class Template {
  public:
-  explicit Prefab(std::string name);
-  ~Prefab();
-  Prefab(const Prefab&) = delete;
-  Prefab& operator=(const Prefab&) = delete;
+  explicit Template(std::string name);
+  ~Template();
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
 
   const std::string& name() const { return _name; }
   GameObject& root() const { return *_objects.front(); }
@@ -355,8 +355,8 @@ class Scene {
   GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
   GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
                           Transform* parent = nullptr);
-  GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr) {
-    return Instantiate(prefab.root(), parent);
+  GameObject& Instantiate(const Template& tree, Transform* parent = nullptr) {
+    return Instantiate(tree.root(), parent);
   }
   /// Copies several trees at the root as one: references between them are redirected to the
   /// copies too (a scene file's top-level objects). Activation follows, tree by tree.

@@ -244,12 +244,12 @@ bool Codec<Color>::Decode(const DataValue& v, Color& out, DecodeContext& ctx) {
   return true;
 }
 
-bool Codec<std::shared_ptr<const Prefab>>::Decode(const DataValue& v, std::shared_ptr<const Prefab>& out,
+bool Codec<std::shared_ptr<const Template>>::Decode(const DataValue& v, std::shared_ptr<const Template>& out,
                                                   DecodeContext& ctx) {
   out.reset();
   if (v.isNull()) return true;
   if (!ExpectKind(v, DataValue::Kind::String, ctx)) return false;
-  out = ctx.LoadPrefab(v);
+  out = ctx.LoadTemplate(v);
   return out != nullptr;
 }
 

@@ -361,13 +361,13 @@ std::string GameObject::path() const {
 
 // ---- templates ---------------------------------------------------------------------------
 
-Prefab::Prefab(std::string name) : _name(std::move(name)) {}
-Prefab::~Prefab() {
+Template::Template(std::string name) : _name(std::move(name)) {}
+Template::~Template() {
   // Children before parents, so no transform outlives its parent's list.
   while (!_objects.empty()) _objects.pop_back();
 }
 
-GameObject& Prefab::CreateObject(std::string name, GameObject* parent) {
+GameObject& Template::CreateObject(std::string name, GameObject* parent) {
   auto object = std::unique_ptr<GameObject>(new GameObject());
   object->name = std::move(name);
   GameObject& ref = *object;

@@ -353,7 +353,7 @@ TEST(LevelLoad, TemplateFormWithoutATemplateLeavesTheLevel) {
   game.manager->GetLastLevel(false);
   platform::Ref<LevelManager> level = game.level();
   game.ClearTrace();
-  game.manager->LoadLevel(std::shared_ptr<const platform::Prefab>());
+  game.manager->LoadLevel(std::shared_ptr<const platform::Template>());
   game.Step();
   EXPECT_THAT(game.Events("error"), ElementsAre(HasSubstr("LoadLevel was given no level template")));
   EXPECT_TRUE(level);
