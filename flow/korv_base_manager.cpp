@@ -9,6 +9,7 @@
 #include "level/level_manager.h"
 #include "platform/analytics.h"
 #include "platform/engine.h"
+#include "platform/math.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "platform/social.h"
@@ -146,7 +147,7 @@ bool KorvBaseManager::EndAttempt(std::string_view operation) {
 
 void KorvBaseManager::CountCompletedLevel() {
   auto& prefs = engine().Service<platform::PrefsStore>();
-  ++playedLevelCount;
+  playedLevelCount = platform::SaturatingAdd(playedLevelCount, 1);
   prefs.SetInt(kPlayedLevelCount, playedLevelCount);
   currentLevelIndex = NextLevelNumber(engine(), currentLevelIndex);
   prefs.SetInt(kLastLevelIndex, currentLevelIndex);

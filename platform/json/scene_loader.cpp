@@ -410,15 +410,15 @@ std::vector<GameObject*> SceneFromData(Engine& engine, const DataValue& top, std
 
 }  // namespace
 
-std::shared_ptr<const Template> LoadTemplateText(std::string_view text, std::string_view file, ResourceLoader* resources,
-                                             std::vector<DataError>& errors) {
+std::shared_ptr<const Template> LoadTemplateText(std::string_view text, std::string_view file,
+                                                 ResourceLoader* resources, std::vector<DataError>& errors) {
   auto top = ParseData(text, file, errors);
   LoadingFile loading{std::string(file)};
   return top ? TemplateFromData(*top, file, resources, errors) : nullptr;
 }
 
 std::shared_ptr<const Template> LoadTemplateFile(const std::filesystem::path& file, ResourceLoader* resources,
-                                             std::vector<DataError>& errors) {
+                                                 std::vector<DataError>& errors) {
   auto top = ReadData(file, errors);
   if (!top) return nullptr;
   LoadingFile loading(FileKey(file));
