@@ -45,5 +45,8 @@ SLING_RECORD(Station, GlobalConstants::Station) {
       .Field("isClampFps", &S::isClampFps)
       .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
       .Field("clampDataFpsVertical", &S::clampDataFpsVertical)
-      .Field("isAnimationStage", &S::isAnimationStage);
+      .Field("isAnimationStage", &S::isAnimationStage)
+      .Check([](const S& station, platform::DataCheck& check) {
+        if (!station.pointFps.get()) check.Error("pointFps", "a station needs the point the character stands at");
+      });
 }

@@ -109,6 +109,10 @@ SLING_COMPONENT(LevelManager) {
       .Field("fpsStartpos", &LevelManager::fpsStartpos)
       .Field("isLevelFinished", &LevelManager::isLevelFinished)
       .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration)
+      .Check([](const LevelManager& level, platform::DataCheck& check) {
+        if (level.stations.empty()) check.Error("stations", "a level needs at least one station");
+        if (!level.fpsStartpos.get()) check.Error("fpsStartpos", "a level needs the character's start point");
+      })
       .Operation("OnStart", &LevelManager::OnStart)
       .Operation("CheckEnemiesCount", &LevelManager::CheckEnemiesCount)
       .Operation("EnableDisableStations", &LevelManager::EnableDisableStations)
