@@ -184,6 +184,13 @@ class Physics final : public Subsystem {
                      LayerMask mask = LayerMask::All(), QueryTriggers triggers = QueryTriggers::Collide) {
     return Raycast(Ray{origin, direction.normalized()}, maxDistance, mask, triggers);
   }
+  /// Every collider that a sphere moving from the ray's origin along its direction meets within
+  /// maxDistance, nearest first (point and normal of the first touch; distance travelled by the
+  /// centre). Colliders the sphere overlaps at its start are not reported: it catches what fast,
+  /// small bodies would pass through between two steps.
+  std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance,
+                                        LayerMask mask = LayerMask::All(),
+                                        QueryTriggers triggers = QueryTriggers::Collide);
   /// Every collider overlapping the sphere, each once, in the order they joined the simulation.
   /// The pointers are valid until the scene changes.
   std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask mask = LayerMask::All(),

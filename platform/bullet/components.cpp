@@ -37,6 +37,11 @@ RaycastHit Physics::Raycast(const Ray& ray, float maxDistance, LayerMask mask, Q
   return _world->Raycast(ray, maxDistance, mask, triggers);
 }
 
+std::vector<RaycastHit> Physics::SphereCastAll(const Ray& ray, float radius, float maxDistance, LayerMask mask,
+                                               QueryTriggers triggers) {
+  return _world->SphereCastAll(ray, radius, maxDistance, mask, triggers);
+}
+
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers) {
   return _world->OverlapSphere(center, radius, mask, triggers);
 }

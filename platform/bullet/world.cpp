@@ -670,6 +670,28 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
   }
 };
 
+struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
+  QueryTriggers triggers;
+  struct Found {
+    ColliderRecord* collider;
+    float fraction;
+    btVector3 point, normal;
+  };
+  std::vector<Found> found;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return Wanted(proxy, triggers); }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    if (ColliderRecord* c = World::Resolve(r.m_hitCollisionObject, child)) {
+      btVector3 normal = normalInWorldSpace
+                             ? r.m_hitNormalLocal
+                             : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      found.push_back({c, r.m_hitFraction, r.m_hitPointLocal, normal});
+    }
+    return m_closestHitFraction;  // keep sweeping the whole way: every hit is wanted
+  }
+};
+
 struct Overlaps : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* query = nullptr;
   QueryTriggers triggers;
@@ -711,6 +733,37 @@ RaycastHit World::Raycast(const Ray& ray, float maxDistance, LayerMask mask, Que
   result.distance = fraction * length;
   result.collider = callback.hit->collider;
   return result;
+}
+
+std::vector<RaycastHit> World::SphereCastAll(const Ray& ray, float radius, float maxDistance, LayerMask mask,
+                                             QueryTriggers triggers) {
+  std::vector<RaycastHit> out;
+  Vector3 direction = ray.direction.normalized();
+  if (!(maxDistance > 0) || !(radius >= 0) || !std::isfinite(radius) || !(direction.sqrMagnitude() > 0) ||
+      !std::isfinite(ray.origin.sqrMagnitude()))
+    return out;
+  Sync(true);
+  float length = std::min(maxDistance, kLongestRay);
+  btSphereShape shape(std::max(radius, 1e-4f));
+  btTransform from(btQuaternion::getIdentity(), ToBt(ray.origin));
+  btTransform to(btQuaternion::getIdentity(), ToBt(ray.origin + direction * length));
+  AllSweepHits callback;
+  callback.triggers = triggers;
+  _world.convexSweepTest(&shape, from, to, callback);
+  std::stable_sort(callback.found.begin(), callback.found.end(),
+                   [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
+  for (const auto& f : callback.found) {
+    if (!mask.Contains(f.collider->collider->gameObject().layer)) continue;
+    bool seen = std::any_of(out.begin(), out.end(), [&](const RaycastHit& h) { return h.collider == f.collider->collider; });
+    if (seen) continue;
+    RaycastHit hit;
+    hit.point = FromBt(f.point);
+    hit.normal = FromBt(f.normal).normalized();
+    hit.distance = f.fraction * length;
+    hit.collider = f.collider->collider;
+    out.push_back(hit);
+  }
+  return out;
 }
 
 std::vector<Collider*> World::OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers) {

@@ -79,6 +79,8 @@ class World {
   Vector3 gravity() const;
   void SetGravity(Vector3 g);
   RaycastHit Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers);
+  std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance, LayerMask mask,
+                                        QueryTriggers triggers);
   std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers);
 
   /// The collider behind a Bullet object and, for compound bodies, a child index.
