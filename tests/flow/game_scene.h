@@ -65,8 +65,15 @@ inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<Sta
     AddSlab(floor);
     station.stationNavMeshes.push_back(&floor.AddComponent<platform::NavSurface>());
     station.stationNavMesLinks.push_back(&tree->CreateObject("Link", &object).AddComponent<platform::NavLink>());
-    for (int j = 0; j < stations[i].insects; ++j)
-      station.insects.push_back(&tree->CreateObject("Insect" + std::to_string(j), &object).AddComponent<Insect>());
+    // Stand-ins that the flow tests kill through RemoveEnemy: inactive in the template as
+    // insects are, and without behaviour of their own (that is tested with the enemies).
+    for (int j = 0; j < stations[i].insects; ++j) {
+      platform::GameObject& insectObject = tree->CreateObject("Insect" + std::to_string(j), &object);
+      insectObject.SetActive(false);
+      auto& insect = insectObject.AddComponent<Insect>();
+      insect.SetEnabled(false);
+      station.insects.push_back(&insect);
+    }
     station.pointFps = &tree->CreateObject("Point", &object).transform();
     level.stations.push_back(std::move(station));
   }
