@@ -12,6 +12,8 @@ std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset() {
   return engine->Service<platform::ResourceLoader>().Load<CameraOffsetData>("CameraOffsetDatas/center");
 }
 
+platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({"Enemy"}); }
+
 SLING_ASSET(CameraOffsetData, CameraOffsetData) {
   type.Field("cameraOffset", &CameraOffsetData::cameraOffset)
       .Field("followObjPos", &CameraOffsetData::followObjPos)
