@@ -524,7 +524,7 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
   Engine engine;
   engine.log().SetEcho(false);
   // What the data folders themselves get wrong (a layer table that is no file) a run logs.
-  engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
+  Subscription reportErrors = engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
     if (level == LogLevel::Error) errors.push_back({"", 0, "", "", std::string(text)});
   });
   UseDataFolders(engine, {folders.begin(), folders.end()});
