@@ -13,6 +13,7 @@
 #include "platform/data_store.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "platform/sdl/audio_device.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,9 @@ int RunGame(const Options& o) {
     store = ":memory:";
   }
   platform::UseUserStore(engine, store);
+  // Runs that no one listens to (headless, screenshots) mix on the silent driver.
+  if (!platform::AttachMixer(engine.Service<platform::AudioService>(), o.headless || o.screenshot.has_value()))
+    engine.log().Line("audio: no sound output could be opened; the game plays silently");
   if (o.level) engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", *o.level);
 
   std::unique_ptr<app::ScriptRunner> runner;

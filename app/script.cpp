@@ -165,10 +165,10 @@ class CallContext final : public platform::DecodeContext {
     if (!asset) Error(path, "no " + type.name + " asset at '" + path.string + "'");
     return asset;
   }
-  std::shared_ptr<const platform::Prefab> LoadPrefab(const DataValue& path) override {
-    auto prefab = _engine.Service<platform::ResourceLoader>().LoadPrefab(path.string);
-    if (!prefab) Error(path, "no template at '" + path.string + "'");
-    return prefab;
+  std::shared_ptr<const platform::Template> LoadTemplate(const DataValue& path) override {
+    auto tree = _engine.Service<platform::ResourceLoader>().LoadTemplate(path.string);
+    if (!tree) Error(path, "no template at '" + path.string + "'");
+    return tree;
   }
   std::string error;
 

@@ -5,6 +5,7 @@
 
 #include "flow/checked.h"
 #include "platform/engine.h"
+#include "platform/math.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "ui/ui_manager.h"
@@ -27,9 +28,8 @@ void CurrencyManager::LoadCurrencies() {
 }
 
 void CurrencyManager::AddCurrency(CurrencyTypes currencyType, int amount) {
-  if (int* counter = Counter(currencyType))
-    // Wraps like a 32-bit counter instead of overflowing.
-    SetCurrency(currencyType, static_cast<int>(int64_t{*counter} + amount));
+  // A full purse stays full and a deep debt stays deep: the stored integers have 32 bits.
+  if (int* counter = Counter(currencyType)) SetCurrency(currencyType, platform::SaturatingAdd(*counter, amount));
 }
 
 void CurrencyManager::ResetCurrency(CurrencyTypes currencyType) { SetCurrency(currencyType, 0); }

@@ -36,15 +36,15 @@ class GameController : public Singleton<GameController> {
   platform::Ref<SlingCrosshair> slingCrosshair;
   /// The rendering camera.
   platform::Ref<platform::Camera> mainCamera;
-  std::shared_ptr<const platform::Prefab> bloodParticle;
+  std::shared_ptr<const platform::Template> bloodParticle;
   platform::Ref<platform::GameObject> helpEmoji;
-  std::shared_ptr<const platform::Prefab> trail;
+  std::shared_ptr<const platform::Template> trail;
   /// Template carrying a BulletController.
-  std::shared_ptr<const platform::Prefab> bullet;
+  std::shared_ptr<const platform::Template> bullet;
   /// Template carrying an ExplosiveBullet.
-  std::shared_ptr<const platform::Prefab> explosiveBullet;
-  std::shared_ptr<const platform::Prefab> bulletShell;
-  std::shared_ptr<const platform::Prefab> bulletHole;
+  std::shared_ptr<const platform::Template> explosiveBullet;
+  std::shared_ptr<const platform::Template> bulletShell;
+  std::shared_ptr<const platform::Template> bulletHole;
   platform::EventHook<> onFpsEvent;
   platform::EventHook<> onTpsEvent;
   platform::Ref<platform::UiText> fpsText;

@@ -29,7 +29,7 @@ void GameManagerYedek::LoadLevel(int levelIndex) {
     scene().Destroy(*old);
     destroyLevelEvent.Invoke();
   }
-  currentLevel = &scene().Instantiate(*level->prefab);
+  currentLevel = &scene().Instantiate(*level->tree);
   loadLevelEvent.Invoke();
 }
 

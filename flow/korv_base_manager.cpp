@@ -9,6 +9,7 @@
 #include "level/level_manager.h"
 #include "platform/analytics.h"
 #include "platform/engine.h"
+#include "platform/math.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "platform/social.h"
@@ -78,7 +79,7 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
     scene().DestroyImmediate(old->gameObject());
     destroyLevelEvent.Invoke();
   }
-  platform::GameObject& instance = scene().Instantiate(*level->prefab);
+  platform::GameObject& instance = scene().Instantiate(*level->tree);
   currentLevel = instance.GetComponent<LevelManager>();
   if (!currentLevel)
     engine().log().Error("KorvBaseManager: '" + LevelTemplatePath(level->levelNumber) +
@@ -94,7 +95,7 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
   return true;
 }
 
-void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Prefab> levelObj) {
+void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Template> levelObj) {
   if (!levelObj) {
     engine().log().Error("KorvBaseManager: LoadLevel was given no level template; the level stays");
     return;
@@ -146,7 +147,7 @@ bool KorvBaseManager::EndAttempt(std::string_view operation) {
 
 void KorvBaseManager::CountCompletedLevel() {
   auto& prefs = engine().Service<platform::PrefsStore>();
-  ++playedLevelCount;
+  playedLevelCount = platform::SaturatingAdd(playedLevelCount, 1);
   prefs.SetInt(kPlayedLevelCount, playedLevelCount);
   currentLevelIndex = NextLevelNumber(engine(), currentLevelIndex);
   prefs.SetInt(kLastLevelIndex, currentLevelIndex);
@@ -219,7 +220,7 @@ SLING_COMPONENT(KorvBaseManager) {
       .Field("failEvent", &M::failEvent)
       .Field("gameState", &M::gameState)
       .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel))
-      .Operation("LoadLevel", static_cast<void (M::*)(std::shared_ptr<const platform::Prefab>)>(&M::LoadLevel))
+      .Operation("LoadLevel", static_cast<void (M::*)(std::shared_ptr<const platform::Template>)>(&M::LoadLevel))
       .Operation("GetLastLevel", &M::GetLastLevel)
       .Operation("WinState", &M::WinState)
       .Operation("FailState", &M::FailState)

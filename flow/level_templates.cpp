@@ -9,10 +9,10 @@ std::string LevelTemplatePath(int levelNumber) { return "Levels/Level_" + std::t
 
 std::optional<LevelTemplate> FindLevelTemplate(platform::Engine& engine, int levelNumber) {
   auto& loader = engine.Service<platform::ResourceLoader>();
-  if (auto prefab = loader.LoadPrefab(LevelTemplatePath(levelNumber))) return LevelTemplate{levelNumber, prefab};
+  if (auto tree = loader.LoadTemplate(LevelTemplatePath(levelNumber))) return LevelTemplate{levelNumber, tree};
   if (levelNumber != 1) {
     engine.log().Warning("no level template '" + LevelTemplatePath(levelNumber) + "'; loading level 1");
-    if (auto prefab = loader.LoadPrefab(LevelTemplatePath(1))) return LevelTemplate{1, prefab};
+    if (auto tree = loader.LoadTemplate(LevelTemplatePath(1))) return LevelTemplate{1, tree};
   }
   engine.log().Error("no level template '" + LevelTemplatePath(1) + "'; no level can be played");
   return std::nullopt;
@@ -22,5 +22,5 @@ int NextLevelNumber(platform::Engine& engine, int levelNumber) {
   // A stored number can be anything; past the largest one there is no template either.
   if (levelNumber == std::numeric_limits<int>::max()) return 1;
   auto& loader = engine.Service<platform::ResourceLoader>();
-  return loader.LoadPrefab(LevelTemplatePath(levelNumber + 1)) ? levelNumber + 1 : 1;
+  return loader.LoadTemplate(LevelTemplatePath(levelNumber + 1)) ? levelNumber + 1 : 1;
 }

@@ -16,7 +16,7 @@ std::string LevelTemplatePath(int levelNumber);
 
 struct LevelTemplate {
   int levelNumber;
-  std::shared_ptr<const platform::Prefab> prefab;
+  std::shared_ptr<const platform::Template> tree;
 };
 
 /// The template of that level. A number without one (a stored number from older data) falls

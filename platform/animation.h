@@ -252,10 +252,6 @@ struct AnimatorTransition {
 /// state and follows its transitions on named triggers and at the ends of clips.
 class Animator final : public Component {
  public:
-  Animator() = default;
-  /// A copy starts afresh in the first state: the state it copied plays on the other player.
-  Animator(const Animator& other) : Component(other), states(other.states), transitions(other.transitions) {}
-
   std::vector<AnimatorState> states;
   std::vector<AnimatorTransition> transitions;
 
@@ -263,7 +259,7 @@ class Animator final : public Component {
   void SetTrigger(std::string_view name);
   void ResetTrigger(std::string_view name);
   /// "" before the first state starts.
-  const std::string& currentState() const { return _current; }
+  const std::string& currentState() const { return _state.value.current; }
 
   /// Takes the transitions that are due; the animation system calls it before the players.
   void Evaluate();
@@ -275,9 +271,13 @@ class Animator final : public Component {
   void Enter(const AnimatorState& state, float fadeDuration);
   const AnimatorState* Find(std::string_view name) const;
 
-  std::vector<std::string> _triggers;
-  std::string _current;
-  Ref<AnimationState> _playing;
+  // A copy starts afresh in the first state: the state it copied plays on the other player.
+  struct State {
+    std::vector<std::string> triggers;
+    std::string current;
+    Ref<AnimationState> playing;
+  };
+  NotCopied<State> _state;
 };
 
 /// Runs the animators and then the players, once per frame after the per-frame steps.

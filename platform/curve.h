@@ -9,8 +9,6 @@
 #include <span>
 #include <vector>
 
-#include "platform/registry.h"
-
 namespace platform {
 
 struct Keyframe {
@@ -39,13 +37,6 @@ class Curve {
 
  private:
   std::vector<Keyframe> _keys;
-};
-
-/// {"keys": [[t, v], [t, v, in, out], ...]}; keys may come in any order.
-template <>
-struct Codec<Curve> {
-  static bool Decode(const DataValue& v, Curve& out, DecodeContext& ctx);
-  static bool Accepts(const DataValue& v) { return v.isObject(); }
 };
 
 }  // namespace platform

@@ -33,14 +33,14 @@ struct DataError {
 /// Parses JSON with comments; on malformed text, nullopt and one error with its line.
 std::optional<DataValue> ParseData(std::string_view text, std::string_view file, std::vector<DataError>& errors);
 
-/// Loads a template file (one object tree) into an inert Prefab named after the file; null
+/// Loads a template file (one object tree) into an inert Template named after the file; null
 /// when anything is wrong, with every problem in errors. The templates and assets it names
 /// come from resources (null: naming any is an error).
-std::shared_ptr<const Prefab> LoadPrefabFile(const std::filesystem::path& file, ResourceLoader* resources,
-                                             std::vector<DataError>& errors);
+std::shared_ptr<const Template> LoadTemplateFile(const std::filesystem::path& file, ResourceLoader* resources,
+                                                 std::vector<DataError>& errors);
 /// The same from text in memory; file names it in messages.
-std::shared_ptr<const Prefab> LoadPrefabText(std::string_view text, std::string_view file, ResourceLoader* resources,
-                                             std::vector<DataError>& errors);
+std::shared_ptr<const Template> LoadTemplateText(std::string_view text, std::string_view file,
+                                                 ResourceLoader* resources, std::vector<DataError>& errors);
 /// Loads an asset file, {"type": "CameraOffsetData", ...fields}, of the given asset type.
 std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::filesystem::path& file,
                                           ResourceLoader* resources, std::vector<DataError>& errors);

@@ -2,6 +2,7 @@
 // The player's durable store: preferences and the analytics outbox, in one SQLite file of the
 // user's data folder. Every write is committed at once.
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -23,11 +24,17 @@ struct UserStore {
   std::unique_ptr<AnalyticsOutbox> outbox;
 };
 
-/// Opens the store at file, creating it and its folder. A corrupt or unreadable store is
-/// moved aside ("<file>.corrupt-<time>") with a warning and a fresh one begins; when even
-/// that fails, or something other than a file stands at its name, preferences live in
-/// memory for this run. ":memory:" keeps everything in memory.
-UserStore OpenUserStore(const std::filesystem::path& file, Log& log);
+/// How long opening waits for a store that another program holds. [Units: ms]
+inline constexpr std::chrono::milliseconds kStoreBusyWait{2000};
+
+/// Opens the store at file, creating it and its folder. A damaged store (not a database, or
+/// failing its integrity check) is moved aside with its journal files ("<file>.corrupt-<time>",
+/// never over an earlier copy) with a warning, and a fresh one begins. A store that another
+/// program still holds after busyWait, or that cannot be written, is left alone: this run
+/// keeps its preferences in memory, starting from what can be read of it. So does a run
+/// whose store cannot be made, or when something other than a file stands at its name.
+/// ":memory:" keeps everything in memory.
+UserStore OpenUserStore(const std::filesystem::path& file, Log& log, std::chrono::milliseconds busyWait = kStoreBusyWait);
 /// Opens the store and makes the engine's PrefsStore and AnalyticsService use it.
 void UseUserStore(Engine& engine, const std::filesystem::path& file);
 

@@ -8,11 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <limits>
 #include <string>
 #include <string_view>
-
-#include "platform/registry.h"
 
 namespace platform {
 
@@ -74,41 +71,6 @@ struct LayerMask {
 
   constexpr bool Contains(int layer) const { return (value & Layer(layer).value) != 0; }
   friend constexpr bool operator==(LayerMask, LayerMask) = default;
-};
-
-/// A list of layer names, ["Enemy", "Head"], or a number for the raw bits (-1: every layer).
-template <>
-struct Codec<LayerMask> {
-  static bool Decode(const DataValue& v, LayerMask& out, DecodeContext& ctx) {
-    if (v.isNumber()) {
-      if (v.number != static_cast<double>(static_cast<int64_t>(v.number)) ||
-          v.number < std::numeric_limits<int32_t>::min() || v.number > std::numeric_limits<uint32_t>::max()) {
-        ctx.Error(v, "a layer mask number must be a whole 32-bit value");
-        return false;
-      }
-      out.value = static_cast<uint32_t>(static_cast<int64_t>(v.number));
-      return true;
-    }
-    if (!v.isArray()) {
-      ctx.Error(v, "expected a list of layer names or a number, found a " + std::string(v.kindName()));
-      return false;
-    }
-    LayerMask mask;
-    bool ok = true;
-    for (const DataValue& item : v.items) {
-      int layer = item.isString() ? LayerTable::Global().NameToLayer(item.string) : -1;
-      if (layer < 0) {
-        ctx.Error(item, item.isString() ? "unknown layer '" + item.string + "'"
-                                        : "a layer name must be a string, found a " + std::string(item.kindName()));
-        ok = false;
-        continue;
-      }
-      mask.value |= LayerMask::Layer(layer).value;
-    }
-    out = mask;
-    return ok;
-  }
-  static bool Accepts(const DataValue& v) { return v.isArray() || v.isNumber(); }
 };
 
 }  // namespace platform

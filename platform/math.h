@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 
 namespace platform {
@@ -17,6 +18,14 @@ inline constexpr float kEqualSqrDistance = 9.9999994e-11f;
 inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+/// A 64-bit value held at the nearest 32-bit limit.
+inline constexpr int SaturateToInt(int64_t v) {
+  return static_cast<int>(v < std::numeric_limits<int>::min()   ? std::numeric_limits<int>::min()
+                          : v > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                : v);
+}
+/// a + b held at the 32-bit limits instead of overflowing.
+inline constexpr int SaturatingAdd(int a, int b) { return SaturateToInt(int64_t{a} + b); }
 /// Lerp with t clamped to 0..1.
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }

@@ -21,9 +21,11 @@
 
 namespace platform {
 
+class Navigation;
 namespace detour {
 class NavigationCore;
-}
+NavigationCore& CoreOf(Navigation& navigation);
+}  // namespace detour
 
 /// Area numbers; "Walkable" 0, "Not Walkable" 1 (never walked), "Jump" 2. Areas 0..15.
 inline constexpr int kWalkableArea = 0;
@@ -32,15 +34,6 @@ inline constexpr int kJumpArea = 2;
 inline constexpr int kAreaCount = 16;
 /// Area mask admitting every area.
 inline constexpr int kAllAreas = -1;
-
-/// Working state that a copied component starts afresh with instead of sharing.
-template <class T>
-struct FreshOnCopy {
-  T value{};
-  FreshOnCopy() = default;
-  FreshOnCopy(const FreshOnCopy&) {}
-  FreshOnCopy& operator=(const FreshOnCopy&) { return *this; }
-};
 
 /// Which part of the navigation a query may use.
 struct NavQueryFilter {
@@ -93,7 +86,7 @@ class NavSurface : public Component {
     Bounds bounds;
     bool baked = false;
   };
-  FreshOnCopy<State> _state;
+  NotCopied<State> _state;
 };
 
 /// A link between two points, usually on different surfaces; its start must lie on a surface
@@ -170,7 +163,16 @@ class NavAgent : public Component {
     float remainingDistance = INFINITY;
     OffMeshLinkData link;
   };
-  FreshOnCopy<State> _state;
+  NotCopied<State> _state;
+};
+
+/// Counters of the navigation service, for tests and benchmarks.
+struct NavigationStats {
+  uint64_t tilesPacked = 0;  // tiles packed into the worlds' meshes since the service started
+  int polygons = 0;          // in the worlds' meshes now
+  int islandPolygons = 0;    // of those, out of reach of every surface's main part and never walked
+  int crowdAgents = 0;       // agents steering among the others (obstacle avoidance on)
+  int soloAgents = 0;        // agents walking their path on their own
 };
 
 /// The navigation service: engine.Service<Navigation>().
@@ -194,9 +196,10 @@ class Navigation final : public Subsystem {
   void Refresh();
   void FrameUpdate(float deltaTime) override;
 
-  detour::NavigationCore& core() { return *_core; }
+  NavigationStats stats();
 
  private:
+  friend detour::NavigationCore& detour::CoreOf(Navigation& navigation);
   std::unique_ptr<detour::NavigationCore> _core;
 };
 

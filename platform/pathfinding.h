@@ -35,7 +35,7 @@ class PathFollower : public Component {
     std::vector<Vector3> corners;
     size_t next = 0;  // corner walked towards
   };
-  FreshOnCopy<State> _state;
+  NotCopied<State> _state;
 };
 
 /// Computes paths over the player's walkway for the follower on the same object.

@@ -33,14 +33,6 @@ namespace bullet {
 struct BodyRecord;
 struct ColliderRecord;
 class World;
-/// Adapter state of a component; a copy of the component starts without it.
-template <class T>
-struct Unshared {
-  T* ptr = nullptr;
-  Unshared() = default;
-  Unshared(const Unshared&) {}
-  Unshared& operator=(const Unshared&) { return *this; }
-};
 }  // namespace bullet
 
 enum class ForceMode {
@@ -80,7 +72,7 @@ class Rigidbody final : public Component {
 
  private:
   friend class bullet::World;
-  bullet::Unshared<bullet::BodyRecord> _record;
+  NotCopied<bullet::BodyRecord*> _record;
 };
 
 /// Base of the collider shapes. The shape fields and isTrigger are read when the collider
@@ -102,7 +94,7 @@ class Collider : public Component {
 
  protected:
   friend class bullet::World;
-  bullet::Unshared<bullet::ColliderRecord> _record;
+  NotCopied<bullet::ColliderRecord*> _record;
 };
 
 class BoxCollider final : public Collider, public GeometrySource {

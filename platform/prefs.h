@@ -41,11 +41,14 @@ class PrefsStore {
 /// Keeps preferences in memory only (tests, and runs that must not touch the player's file).
 class MemoryPrefs final : public PrefsBackend {
  public:
+  using Values = std::map<std::string, int, std::less<>>;
+  explicit MemoryPrefs(Values values = {}) : _values(std::move(values)) {}
+
   std::optional<int> Get(std::string_view key) override;
   void Set(std::string_view key, int value) override;
 
  private:
-  std::map<std::string, int, std::less<>> _values;
+  Values _values;
 };
 
 }  // namespace platform

@@ -2,8 +2,10 @@
 // Templates and assets by resource path ("Levels/Level_3", "CameraOffsetDatas/center").
 // Loading an absent resource yields nothing.
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +21,14 @@ class ResourceLoader;
 class ResourceSource {
  public:
   virtual ~ResourceSource() = default;
-  virtual std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, ResourceLoader& loader) = 0;
+  virtual std::shared_ptr<const Template> LoadTemplate(std::string_view path, ResourceLoader& loader) = 0;
   virtual std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path,
                                                 ResourceLoader& loader) = 0;
+  /// A file that is not a data file (a recording): "<folder>/<path><ending>" in the first
+  /// folder that has it, never outside the folders; nullopt when there is none.
+  virtual std::optional<std::filesystem::path> LocateFile(std::string_view /*path*/, std::string_view /*ending*/) {
+    return std::nullopt;
+  }
 };
 
 class ResourceLoader {
@@ -30,7 +37,7 @@ class ResourceLoader {
   ~ResourceLoader();
 
   /// The template at path, or null when there is none. Cached.
-  std::shared_ptr<const Prefab> LoadPrefab(std::string_view path);
+  std::shared_ptr<const Template> LoadTemplate(std::string_view path);
   /// The asset of a registered asset type at path, or null when there is none. Cached.
   std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path);
   template <class T>
@@ -39,8 +46,13 @@ class ResourceLoader {
     return type ? std::static_pointer_cast<const T>(LoadAsset(*type, path)) : nullptr;
   }
 
+  /// A file of another kind at path with its ending, from the same folders; nullopt when absent.
+  std::optional<std::filesystem::path> LocateFile(std::string_view path, std::string_view ending) const {
+    return _source ? _source->LocateFile(path, ending) : std::nullopt;
+  }
+
   /// Makes a resource available from code; it takes precedence over the source.
-  void Add(std::string path, std::shared_ptr<const Prefab> prefab);
+  void Add(std::string path, std::shared_ptr<const Template> tree);
   void AddAsset(const TypeInfo& type, std::string_view path, std::shared_ptr<const void> asset);
   template <class T>
   void AddAsset(std::string_view path, std::shared_ptr<const T> asset) {
@@ -53,7 +65,7 @@ class ResourceLoader {
  private:
   Engine& _engine;
   std::unique_ptr<ResourceSource> _source;
-  std::map<std::string, std::shared_ptr<const Prefab>, std::less<>> _prefabs;
+  std::map<std::string, std::shared_ptr<const Template>, std::less<>> _templates;
   std::map<std::string, std::shared_ptr<const void>, std::less<>> _assets;
 };
 

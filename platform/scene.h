@@ -1,12 +1,10 @@
 #pragma once
-// Scene objects, components, transforms, weak references and templates.
+// Game objects, templates and the live scene; this header gives the whole scene API.
 //
 // The scene owns every live object; an object owns its components; lifetimes follow the
 // transform hierarchy (children go with their parent). Everything is reached through weak
 // references (Ref<T>) that read empty once their target is destroyed.
 
-#include <concepts>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -16,215 +14,10 @@
 #include <vector>
 
 #include "platform/math.h"
-#include "platform/routine.h"
+#include "platform/object.h"
+#include "platform/transform.h"
 
 namespace platform {
-
-class Engine;
-class Scene;
-class GameObject;
-class Component;
-class Transform;
-class Collider;
-struct Collision;
-
-/// Index + generation into the object table; zero is null.
-struct ObjectId {
-  uint32_t index = 0;
-  uint32_t generation = 0;
-  explicit operator bool() const { return index != 0; }
-  friend bool operator==(ObjectId, ObjectId) = default;
-};
-
-/// Base of everything a weak reference can point at: game objects and components.
-class Object {
- public:
-  Object();
-  Object(const Object&);  // a copy is a new object with an id of its own
-  Object& operator=(const Object&) { return *this; }
-  virtual ~Object();
-
-  ObjectId id() const { return _id; }
-  /// The live object with this id, or null once it is gone.
-  static Object* Find(ObjectId id);
-
- private:
-  ObjectId _id;
-};
-
-namespace detail {
-// While a template is being copied, references copied into the new objects are tracked so
-// that those pointing inside the template can be redirected to the copies.
-void TrackCopiedReference(ObjectId* id);
-bool IsCopyingTemplate();
-}  // namespace detail
-
-/// Weak reference to an object or component. Tests false once the target is destroyed.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  Ref(std::nullptr_t) {}
-  Ref(T* target) : _id(target ? static_cast<const Object*>(target)->id() : ObjectId{}) {}
-  Ref(T& target) : _id(static_cast<const Object&>(target).id()) {}
-  Ref(const Ref& other) : _id(other._id) { Track(); }
-  template <class U>
-    requires std::convertible_to<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}
-  Ref& operator=(const Ref& other) {
-    _id = other._id;
-    Track();
-    return *this;
-  }
-
-  /// The target, or null when it was never set or is destroyed.
-  T* get() const { return static_cast<T*>(Object::Find(_id)); }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
-  explicit operator bool() const { return get() != nullptr; }
-  ObjectId id() const { return _id; }
-  void reset() { _id = {}; }
-
-  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
-  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
-
- private:
-  void Track() {
-    if (_id && detail::IsCopyingTemplate()) detail::TrackCopiedReference(&_id);
-  }
-  ObjectId _id;
-};
-
-/// A component: data-file settings as public fields, working state private. The lifecycle
-/// steps are called by the scene and the frame loop; override the ones you need.
-class Component : public Object {
- public:
-  Component() = default;
-  Component(const Component& other) : Object(other), _enabled(other._enabled) {}
-  Component& operator=(const Component&) = delete;
-  ~Component() override;
-
-  GameObject& gameObject() const { return *_gameObject; }
-  Transform& transform() const;
-  Scene& scene() const;
-  Engine& engine() const;
-
-  bool enabled() const { return _enabled; }
-  void SetEnabled(bool enabled);
-  /// Enabled, and its object is active in the hierarchy.
-  bool isActiveAndEnabled() const;
-
-  /// The registered type name (e.g. "Rigidbody"), or "" for unregistered components.
-  std::string_view typeName() const;
-
-  /// Starts a routine owned by this component; it runs at once up to its first wait.
-  RoutineHandle StartRoutine(Routine routine);
-  /// Stops it and clears the handle; safe on an empty handle.
-  void StopRoutine(RoutineHandle& handle);
-  void StopAllRoutines();
-
-  // Lifecycle, in the order the frame loop calls them.
-  virtual void OnCreate() {}        // once, when the object is first active
-  virtual void OnEnable() {}        // each time it becomes active and enabled
-  virtual void OnDisable() {}       // each time it stops being active and enabled
-  virtual void OnFirstFrame() {}    // once, before its first per-frame step
-  // The defaults note that they were not overridden, so the loop stops calling them.
-  virtual void OnPhysicsStep() { _idleSteps |= kIdlePhysics; }  // every 0.02 s, before the physics step
-  virtual void OnFrame() { _idleSteps |= kIdleFrame; }           // once per frame
-  virtual void OnAfterFrame() { _idleSteps |= kIdleAfterFrame; } // once per frame, after tweens and routines
-  virtual void OnTriggerEnter(Collider& /*other*/) {}
-  virtual void OnTriggerLeave(Collider& /*other*/) {}
-  virtual void OnCollisionEnter(const Collision& /*collision*/) {}
-  virtual void OnDestroy() {}       // once, when destruction takes effect (after OnCreate)
-
- private:
-  friend class GameObject;
-  friend class Scene;
-  using Cloner = std::unique_ptr<Component> (*)(const Component&);
-
-  static constexpr uint8_t kIdlePhysics = 1, kIdleFrame = 2, kIdleAfterFrame = 4;
-
-  GameObject* _gameObject = nullptr;
-  Cloner _cloner = nullptr;
-  uint8_t _idleSteps = 0;  // per-frame steps this component does not override
-  size_t _index = 0;  // place in the scene's creation-ordered list
-  bool _enabled = true;
-  bool _created = false;
-  bool _live = false;     // OnEnable called and OnDisable not yet
-  bool _started = false;  // OnFirstFrame called
-  bool _destroyed = false;
-};
-
-/// Placement of an object; always the first component of its object.
-class Transform final : public Component {
- public:
-  Vector3 localPosition() const { return _localPosition; }
-  Quaternion localRotation() const { return _localRotation; }
-  Vector3 localScale() const { return _localScale; }
-  Vector3 localEulerAngles() const { return _localRotation.eulerAngles(); }
-  void SetLocalPosition(Vector3 p);
-  void SetLocalRotation(Quaternion q);
-  void SetLocalScale(Vector3 s);
-  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
-
-  Vector3 position() const;
-  Quaternion rotation() const;
-  /// Product of the local scales up the hierarchy (no skew).
-  Vector3 lossyScale() const;
-  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
-  void SetPosition(Vector3 p);
-  void SetRotation(Quaternion q);
-  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
-  void SetPositionAndRotation(Vector3 p, Quaternion q);
-
-  Vector3 forward() const { return rotation() * Vector3::forward(); }
-  Vector3 up() const { return rotation() * Vector3::up(); }
-  Vector3 right() const { return rotation() * Vector3::right(); }
-
-  Vector3 TransformPoint(Vector3 local) const;
-  Vector3 InverseTransformPoint(Vector3 world) const;
-  Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
-  Vector3 InverseTransformDirection(Vector3 world) const;
-  Matrix4x4 localToWorldMatrix() const;
-
-  /// Moves in world space, or in the object's own axes.
-  void Translate(Vector3 delta, bool selfSpace = false);
-  /// Turns by Euler angles, about the object's own axes by default.
-  void Rotate(Vector3 eulerDegrees, bool selfSpace = true);
-  void LookAt(Vector3 worldPoint, Vector3 worldUp = Vector3::up());
-
-  Transform* parent() const { return _parent; }
-  /// Re-parents; by default the world placement stays as it was.
-  void SetParent(Transform* parent, bool worldPositionStays = true);
-  std::span<Transform* const> children() const { return _children; }
-  int childCount() const { return static_cast<int>(_children.size()); }
-  Transform* GetChild(int index) const { return _children.at(index); }
-  int GetSiblingIndex() const;
-  /// Child by relative path of names, "Arm/Hand"; null when absent.
-  Transform* Find(std::string_view path) const;
-  Transform& root();
-  bool IsChildOf(const Transform& ancestor) const;
-
-  /// Bumped whenever the world placement may have changed; adapters compare it.
-  uint64_t version() const { return _version; }
-
- private:
-  friend class GameObject;
-  friend class Scene;
-  void MarkDirty();
-  void UpdateWorld() const;
-
-  Vector3 _localPosition;
-  Quaternion _localRotation;
-  Vector3 _localScale = Vector3::one();
-  Transform* _parent = nullptr;
-  std::vector<Transform*> _children;
-  mutable Vector3 _worldPosition;
-  mutable Quaternion _worldRotation;
-  mutable Vector3 _worldScale = Vector3::one();
-  mutable bool _dirty = true;
-  uint64_t _version = 0;
-};
 
 class GameObject final : public Object {
  public:
@@ -306,7 +99,7 @@ class GameObject final : public Object {
   friend class Scene;
   friend class Component;
   friend class Transform;
-  friend class Prefab;
+  friend class Template;
   GameObject();
 
   void Attach(std::unique_ptr<Component> component);
@@ -321,12 +114,12 @@ class GameObject final : public Object {
 };
 
 /// A loaded template: an inert tree of objects that instances are copied from.
-class Prefab {
+class Template {
  public:
-  explicit Prefab(std::string name);
-  ~Prefab();
-  Prefab(const Prefab&) = delete;
-  Prefab& operator=(const Prefab&) = delete;
+  explicit Template(std::string name);
+  ~Template();
+  Template(const Template&) = delete;
+  Template& operator=(const Template&) = delete;
 
   const std::string& name() const { return _name; }
   GameObject& root() const { return *_objects.front(); }
@@ -355,8 +148,8 @@ class Scene {
   GameObject& Instantiate(const GameObject& original, Transform* parent = nullptr);
   GameObject& Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
                           Transform* parent = nullptr);
-  GameObject& Instantiate(const Prefab& prefab, Transform* parent = nullptr) {
-    return Instantiate(prefab.root(), parent);
+  GameObject& Instantiate(const Template& tree, Transform* parent = nullptr) {
+    return Instantiate(tree.root(), parent);
   }
   /// Copies several trees at the root as one: references between them are redirected to the
   /// copies too (a scene file's top-level objects). Activation follows, tree by tree.

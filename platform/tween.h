@@ -29,6 +29,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/ease.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 
@@ -37,48 +38,6 @@ namespace platform {
 class Curve;
 class Engine;
 class TweenService;
-
-/// Penner's easing equations; data files name them ("OutQuad").
-enum class Ease : uint8_t {
-  Linear,
-  InSine,
-  OutSine,
-  InOutSine,
-  InQuad,
-  OutQuad,
-  InOutQuad,
-  InCubic,
-  OutCubic,
-  InOutCubic,
-  InQuart,
-  OutQuart,
-  InOutQuart,
-  InQuint,
-  OutQuint,
-  InOutQuint,
-  InExpo,
-  OutExpo,
-  InOutExpo,
-  InCirc,
-  OutCirc,
-  InOutCirc,
-  InBack,
-  OutBack,
-  InOutBack,
-  InElastic,
-  OutElastic,
-  InOutElastic,
-  InBounce,
-  OutBounce,
-  InOutBounce,
-};
-
-/// The ease of a tween that names none.
-inline constexpr Ease kDefaultEase = Ease::OutQuad;
-
-/// Eased fraction at normalised time t in 0..1: 0 at 0, 1 at 1 (Back and Elastic overshoot
-/// in between). t outside 0..1 is clamped.
-float Evaluate(Ease ease, float t);
 
 /// The value types a tween can drive.
 template <class T>

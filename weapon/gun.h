@@ -1,11 +1,99 @@
 #pragma once
-// The weapon. So far: the refill that the hub and level loading call; drawing, aiming and
-// shooting come with the weapon itself.
+// The player's weapon (a sling): ammunition, the aim ray through the crosshair, drawing with
+// the zoom, the hold routine that sets the throw force, the shot, and the hits that flying
+// bullets report back.
 
+#include "platform/animation.h"
+#include "platform/event_hook.h"
+#include "platform/layers.h"
+#include "platform/physics.h"
+#include "platform/routine.h"
 #include "platform/scene.h"
+#include "platform/tween.h"
+
+class DeadInsect;
+class Insect;
+class InteractableObjects;
 
 class Gun : public platform::Component {
  public:
+  int bulletCount = 0;  // bullets after a refill [Limit: >= 1]
+  /// Where bullets are created.
+  platform::Ref<platform::Transform> shootPoint;
+  /// Where spent shells are created.
+  platform::Ref<platform::Transform> shellPoint;
+  /// The projectile shown in the sling while it is drawn.
+  platform::Ref<platform::GameObject> fakeBullet;
+  /// What the aim ray can hit; never trigger volumes or the player.
+  platform::LayerMask layers = platform::LayerMask::All();
+  float defaultFOV = 60;     // lens field of view when not drawing [Units: degrees] [Limit: 1..179]
+  float drawingFOV = 70;     // lens field of view while drawing [Units: degrees] [Limit: 1..179]
+  float shootingDelay = 1;   // input is ignored this long after a shot [Units: s] [Limit: >= 0]
+  platform::Ref<platform::AnimationPlayer> animationPlayer;
+  platform::AnimationTransition idle, draw, hold, shakingHold, shoot, reload;
+  /// Invoked once per shot.
+  platform::EventHook<> onShoot;
+  /// True from a shot until shootingDelay later; the character ignores press and release then.
+  bool isShootingDelay = false;
+  float defaultHoldingDuration = 0;  // hold progress each hold starts from [Limit: 0..7.2]
+  float holdingDuration = 0;         // hold progress, driven by the hold routine [Limit: 0..7.2]
+  /// Launch multiplier of the next bullet, set by the hold routine. Starts at the first
+  /// window's force, so that a shot released before the first update is still thrown.
+  float bulletForce = 0.2f;  // [Limit: 0.2..1]
+
+  void OnCreate() override;
+  void OnPhysicsStep() override;
+
+  /// Shows the projectile, zooms in, starts the hold routine and shows the crosshair later.
+  void Draw();
+  void Hold();
+  void ShakingHold();
+  /// Throws a bullet at the aim point with the current force; nothing without ammunition.
+  void Shoot();
+  /// Applies a hit that a bullet reported: headshot banner, the target's reaction, and the
+  /// failure once the ammunition is gone while aiming.
+  void LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, DeadInsect* _deadEnemy,
+                 platform::Vector3 _hitPos, bool _isHeadshot);
+  void Headshot();
+  void Idle();
+  void Reload();
   /// Refills the ammunition without the reload animation.
   void ReloadNoAnimation();
+  /// Ends the hold routine, restoring the crosshair's resting look.
+  void StopHoldingCounter();
+  void ChangeCameraFOV(float fov, float duration, bool isDelayed);
+  void StopContiniousHaptic();
+  /// Plays a weapon animation from its start; returns its duration. [Units: s]
+  float PlayAnimation(const platform::AnimationTransition& animationClip, float fadeDuration,
+                      platform::FadeMode fadeMode);
+  void SpawnBulletCoil();
+  void CreateBulletHole();
+
+  /// Bullets left.
+  int currentBulletCount() const { return _currentBulletCount; }
+  /// The last aim ray's result.
+  const platform::RaycastHit& aimHit() const { return hit; }
+  /// Where a shot goes now: the aim ray's hit, or a far point along the ray after a miss.
+  platform::Vector3 aimPoint() const { return _aimPoint; }
+  bool isHolding() const { return static_cast<bool>(holdingRoutine); }
+
+  /// Length of the aim ray's stand-in target after a miss. [Units: m]
+  static constexpr float kMissDistance = 100;
+
+ private:
+  platform::Routine HoldingCounter();
+  platform::Routine ContinuousHapticRoutine(bool isDelayed);
+  void CastAimRay();
+
+  int _currentBulletCount = 0;
+  platform::Ref<platform::AnimationState> currentState;
+  platform::TweenSequence fovSequence;
+  bool _isSpotted = false;
+  platform::RoutineHandle _continuousHapticRoutine;
+  platform::RaycastHit hit;
+  platform::Vector3 _aimPoint;
+  platform::RoutineHandle holdingRoutine;
+  // Hold window bounds on the progress scale.
+  static constexpr float yellowLimit = 1.2f, yellowGreenLimit = 2.2f, greenLimit = 3.2f, waitLimit = 5.2f,
+                         redLimit = 7.2f;
 };

@@ -46,34 +46,34 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, Laye
 void Rigidbody::OnEnable() { WorldOf(*this).AddBody(*this); }
 
 void Rigidbody::OnDisable() {
-  if (_record.ptr) WorldOf(*this).RemoveBody(*this);
+  if (_record.value) WorldOf(*this).RemoveBody(*this);
 }
 
 Vector3 Rigidbody::velocity() const {
-  return _record.ptr ? FromBt(_record.ptr->body->getLinearVelocity()) : Vector3();
+  return _record.value ? FromBt(_record.value->body->getLinearVelocity()) : Vector3();
 }
 
 void Rigidbody::SetVelocity(Vector3 v) {
-  if (!_record.ptr || !Finite(v, *this, "SetVelocity")) return;
-  _record.ptr->body->setLinearVelocity(ToBt(v));
-  _record.ptr->body->activate(true);
+  if (!_record.value || !Finite(v, *this, "SetVelocity")) return;
+  _record.value->body->setLinearVelocity(ToBt(v));
+  _record.value->body->activate(true);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
-  return _record.ptr ? FromBt(_record.ptr->body->getAngularVelocity()) : Vector3();
+  return _record.value ? FromBt(_record.value->body->getAngularVelocity()) : Vector3();
 }
 
 void Rigidbody::SetAngularVelocity(Vector3 w) {
-  if (!_record.ptr || !Finite(w, *this, "SetAngularVelocity")) return;
-  _record.ptr->body->setAngularVelocity(ToBt(w));
-  _record.ptr->body->activate(true);
+  if (!_record.value || !Finite(w, *this, "SetAngularVelocity")) return;
+  _record.value->body->setAngularVelocity(ToBt(w));
+  _record.value->body->activate(true);
 }
 
 void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
-  if (!_record.ptr || !Finite(force, *this, "AddForce")) return;
-  WorldOf(*this).Refresh(*_record.ptr);  // an impulse needs the mass as set now
-  if (_record.ptr->kinematic) return;
-  btRigidBody& body = *_record.ptr->body;
+  if (!_record.value || !Finite(force, *this, "AddForce")) return;
+  WorldOf(*this).Refresh(*_record.value);  // an impulse needs the mass as set now
+  if (_record.value->kinematic) return;
+  btRigidBody& body = *_record.value->body;
   if (mode == ForceMode::Force)
     body.applyCentralForce(ToBt(force));
   else
@@ -82,10 +82,10 @@ void Rigidbody::AddForce(Vector3 force, ForceMode mode) {
 }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
-  if (!_record.ptr || !Finite(torque, *this, "AddTorque")) return;
-  WorldOf(*this).Refresh(*_record.ptr);
-  if (_record.ptr->kinematic) return;
-  btRigidBody& body = *_record.ptr->body;
+  if (!_record.value || !Finite(torque, *this, "AddTorque")) return;
+  WorldOf(*this).Refresh(*_record.value);
+  if (_record.value->kinematic) return;
+  btRigidBody& body = *_record.value->body;
   if (mode == ForceMode::Force)
     body.applyTorque(ToBt(torque));
   else
@@ -94,11 +94,11 @@ void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
 }
 
 void Rigidbody::WakeUp() {
-  if (_record.ptr) _record.ptr->body->activate(true);
+  if (_record.value) _record.value->body->activate(true);
 }
 
 bool Rigidbody::IsSleeping() const {
-  return _record.ptr && _record.ptr->body->getActivationState() == ISLAND_SLEEPING;
+  return _record.value && _record.value->body->getActivationState() == ISLAND_SLEEPING;
 }
 
 // ---- colliders -----------------------------------------------------------------------------
@@ -108,22 +108,22 @@ Collider::~Collider() = default;
 void Collider::OnEnable() { WorldOf(*this).AddCollider(*this); }
 
 void Collider::OnDisable() {
-  if (_record.ptr) WorldOf(*this).RemoveCollider(*this);
+  if (_record.value) WorldOf(*this).RemoveCollider(*this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  if (_record.ptr && _record.ptr->pending) WorldOf(*this).FlushPending();
-  return _record.ptr && _record.ptr->body ? _record.ptr->body->rigidbody : nullptr;
+  if (_record.value && _record.value->pending) WorldOf(*this).FlushPending();
+  return _record.value && _record.value->body ? _record.value->body->rigidbody : nullptr;
 }
 
 Bounds Collider::bounds() const {
-  if (_record.ptr && _record.ptr->pending) WorldOf(*this).FlushPending();
-  if (!_record.ptr || !_record.ptr->shape) return {};
+  if (_record.value && _record.value->pending) WorldOf(*this).FlushPending();
+  if (!_record.value || !_record.value->shape) return {};
   btVector3 min, max;
   const Transform& t = transform();
   btTransform pose(btQuaternion(t.rotation().x, t.rotation().y, t.rotation().z, t.rotation().w),
                    ToBt(t.TransformPoint(center)));
-  _record.ptr->shape->getAabb(pose, min, max);
+  _record.value->shape->getAabb(pose, min, max);
   return Bounds::FromMinMax(FromBt(min), FromBt(max));
 }
 

@@ -139,11 +139,11 @@ World::World(Engine& engine)
 World::~World() {
   for (auto& c : _colliders) {
     if (c->object) _world.removeCollisionObject(c->object.get());
-    c->collider->_record.ptr = nullptr;
+    c->collider->_record.value = nullptr;
   }
   for (auto& b : _bodies) {
     if (b->inWorld) _world.removeRigidBody(b->body.get());
-    b->rigidbody->_record.ptr = nullptr;
+    b->rigidbody->_record.value = nullptr;
   }
 }
 
@@ -159,7 +159,7 @@ ColliderRecord* World::Resolve(const btCollisionObject* object, int childIndex) 
 
 BodyRecord* World::NearestBody(const Collider& collider) const {
   for (const Transform* t = &collider.transform(); t; t = t->parent())
-    if (auto* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->_record.ptr) return rb->_record.ptr;
+    if (auto* rb = t->gameObject().GetComponent<Rigidbody>(); rb && rb->_record.value) return rb->_record.value;
   return nullptr;
 }
 
@@ -181,20 +181,20 @@ void World::AddBody(Rigidbody& rb) {
   b.body->setUserIndex(kBodyProxy);
   b.body->setUserIndex2(static_cast<int>(b.serial));
   b.kinematic = rb.isKinematic;
-  rb._record.ptr = &b;
+  rb._record.value = &b;
   _bodies.push_back(std::move(record));
   // Colliders below that had no nearer body move onto this one.
   for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>())
-    if (ColliderRecord* r = c->_record.ptr; r && !r->pending && r->body != &b && NearestBody(*c) == &b) {
+    if (ColliderRecord* r = c->_record.value; r && !r->pending && r->body != &b && NearestBody(*c) == &b) {
       Detach(*r);
       Attach(*r, &b);
     }
 }
 
 void World::RemoveBody(Rigidbody& rb) {
-  BodyRecord* b = rb._record.ptr;
+  BodyRecord* b = rb._record.value;
   if (!b) return;
-  rb._record.ptr = nullptr;
+  rb._record.value = nullptr;
   if (b->inWorld) _world.removeRigidBody(b->body.get());
   b->inWorld = false;
   std::vector<ColliderRecord*> colliders;
@@ -214,7 +214,7 @@ void World::AddCollider(Collider& collider) {
   r.collider = &collider;
   r.id = collider.id();
   r.serial = _nextSerial++;
-  collider._record.ptr = &r;
+  collider._record.value = &r;
   _colliders.push_back(std::move(record));
   _pending.push_back(&r);
 }
@@ -232,7 +232,7 @@ void World::FlushPending() {
 }
 
 void World::RemoveCollider(Collider& collider) {
-  ColliderRecord* r = collider._record.ptr;
+  ColliderRecord* r = collider._record.value;
   if (!r) return;
   std::vector<Event> leaves;
   EndPairsOf(*r, leaves);
@@ -240,7 +240,7 @@ void World::RemoveCollider(Collider& collider) {
     std::erase(_pending, r);
   else
     Detach(*r);
-  collider._record.ptr = nullptr;
+  collider._record.value = nullptr;
   std::erase_if(_colliders, [r](auto& p) { return p.get() == r; });
   Dispatch(leaves);
 }
@@ -564,7 +564,7 @@ void World::EndPairsOf(ColliderRecord& r, std::vector<Event>& leaves) {
 
 ColliderRecord* World::Live(const Side& side) const {
   auto* c = static_cast<Collider*>(Object::Find(side.collider));
-  return c && c->_record.ptr && c->_record.ptr->serial == side.serial ? c->_record.ptr : nullptr;
+  return c && c->_record.value && c->_record.value->serial == side.serial ? c->_record.value : nullptr;
 }
 
 bool World::StillOn(const Event& e) const {

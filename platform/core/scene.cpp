@@ -1,300 +1,10 @@
 #include "platform/scene.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/engine.h"
-#include "platform/registry.h"
 
 namespace platform {
-
-// ---- object table ------------------------------------------------------------------------
-
-namespace {
-
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-};
-
-// Never freed: objects may outlive static destruction order.
-std::vector<Slot>& Slots() {
-  static auto* slots = new std::vector<Slot>(1);  // index 0 is null
-  return *slots;
-}
-std::vector<uint32_t>& FreeSlots() {
-  static auto* free = new std::vector<uint32_t>();
-  return *free;
-}
-
-struct CopyScope {
-  std::vector<ObjectId*> tracked;
-  std::unordered_map<uint64_t, ObjectId> remap;  // original id -> copy id
-};
-thread_local CopyScope* g_copy = nullptr;
-
-uint64_t Key(ObjectId id) { return (uint64_t{id.index} << 32) | id.generation; }
-
-}  // namespace
-
-Object::Object() {
-  auto& slots = Slots();
-  auto& free = FreeSlots();
-  uint32_t index;
-  if (!free.empty()) {
-    index = free.back();
-    free.pop_back();
-  } else {
-    index = static_cast<uint32_t>(slots.size());
-    slots.emplace_back();
-  }
-  slots[index].object = this;
-  _id = {index, slots[index].generation};
-}
-
-Object::Object(const Object&) : Object() {}
-
-Object::~Object() {
-  Slot& slot = Slots()[_id.index];
-  slot.object = nullptr;
-  ++slot.generation;
-  FreeSlots().push_back(_id.index);
-}
-
-Object* Object::Find(ObjectId id) {
-  if (!id) return nullptr;
-  auto& slots = Slots();
-  if (id.index >= slots.size()) return nullptr;
-  const Slot& slot = slots[id.index];
-  return slot.generation == id.generation ? slot.object : nullptr;
-}
-
-void detail::TrackCopiedReference(ObjectId* id) { g_copy->tracked.push_back(id); }
-bool detail::IsCopyingTemplate() { return g_copy != nullptr; }
-
-// ---- components --------------------------------------------------------------------------
-
-Component::~Component() = default;
-
-Transform& Component::transform() const { return *_gameObject->_transform; }
-Scene& Component::scene() const { return *_gameObject->_scene; }
-Engine& Component::engine() const { return _gameObject->_scene->engine(); }
-
-void Component::SetEnabled(bool enabled) {
-  if (_enabled == enabled) return;
-  _enabled = enabled;
-  if (_created && _gameObject->_scene) _gameObject->_scene->Refresh(*this);
-}
-
-bool Component::isActiveAndEnabled() const {
-  return _enabled && !_destroyed && !_gameObject->_dying && _gameObject->activeInHierarchy();
-}
-
-std::string_view Component::typeName() const {
-  const TypeInfo* info = Registry::Global().Find(std::type_index(typeid(*this)));
-  return info ? std::string_view(info->name) : std::string_view();
-}
-
-RoutineHandle Component::StartRoutine(Routine routine) {
-  if (!_gameObject->_scene || !_gameObject->activeInHierarchy()) {
-    if (_gameObject->_scene)
-      engine().log().Warning("routine not started: '" + _gameObject->path() + "' is inactive");
-    return {};
-  }
-  return engine().routines().Start(*this, std::move(routine));
-}
-
-void Component::StopRoutine(RoutineHandle& handle) {
-  if (_gameObject->_scene) engine().routines().Stop(handle);
-  handle.reset();
-}
-
-void Component::StopAllRoutines() {
-  if (_gameObject->_scene) engine().routines().StopAll(*this);
-}
-
-// ---- transforms --------------------------------------------------------------------------
-
-namespace {
-Vector3 SafeDivide(Vector3 a, Vector3 b) {
-  auto div = [](float x, float y) { return y != 0.0f ? x / y : 0.0f; };
-  return {div(a.x, b.x), div(a.y, b.y), div(a.z, b.z)};
-}
-}  // namespace
-
-void Transform::MarkDirty() {
-  ++_version;
-  if (_dirty) {
-    // Children of a dirty transform are dirty already, but their versions must move too.
-    for (Transform* child : _children) child->MarkDirty();
-    return;
-  }
-  _dirty = true;
-  for (Transform* child : _children) child->MarkDirty();
-}
-
-void Transform::UpdateWorld() const {
-  if (!_dirty) return;
-  if (_parent) {
-    _parent->UpdateWorld();
-    _worldPosition =
-        _parent->_worldPosition + _parent->_worldRotation * Vector3::Scale(_parent->_worldScale, _localPosition);
-    _worldRotation = _parent->_worldRotation * _localRotation;
-    _worldScale = Vector3::Scale(_parent->_worldScale, _localScale);
-  } else {
-    _worldPosition = _localPosition;
-    _worldRotation = _localRotation;
-    _worldScale = _localScale;
-  }
-  _dirty = false;
-}
-
-void Transform::SetLocalPosition(Vector3 p) {
-  _localPosition = p;
-  MarkDirty();
-}
-void Transform::SetLocalRotation(Quaternion q) {
-  _localRotation = q.normalized();
-  MarkDirty();
-}
-void Transform::SetLocalScale(Vector3 s) {
-  _localScale = s;
-  MarkDirty();
-}
-
-Vector3 Transform::position() const {
-  UpdateWorld();
-  return _worldPosition;
-}
-Quaternion Transform::rotation() const {
-  UpdateWorld();
-  return _worldRotation;
-}
-Vector3 Transform::lossyScale() const {
-  UpdateWorld();
-  return _worldScale;
-}
-
-void Transform::SetPosition(Vector3 p) {
-  SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
-}
-
-void Transform::SetRotation(Quaternion q) {
-  SetLocalRotation(_parent ? Quaternion::Inverse(_parent->rotation()) * q : q);
-}
-
-void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
-  SetPosition(p);
-  SetRotation(q);
-}
-
-Vector3 Transform::TransformPoint(Vector3 local) const {
-  UpdateWorld();
-  return _worldPosition + _worldRotation * Vector3::Scale(_worldScale, local);
-}
-
-Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  UpdateWorld();
-  return SafeDivide(Quaternion::Inverse(_worldRotation) * (world - _worldPosition), _worldScale);
-}
-
-Vector3 Transform::InverseTransformDirection(Vector3 world) const {
-  return Quaternion::Inverse(rotation()) * world;
-}
-
-Matrix4x4 Transform::localToWorldMatrix() const {
-  UpdateWorld();
-  return Matrix4x4::TRS(_worldPosition, _worldRotation, _worldScale);
-}
-
-void Transform::Translate(Vector3 delta, bool selfSpace) {
-  SetPosition(position() + (selfSpace ? rotation() * delta : delta));
-}
-
-void Transform::Rotate(Vector3 eulerDegrees, bool selfSpace) {
-  Quaternion turn = Quaternion::Euler(eulerDegrees);
-  if (selfSpace)
-    SetLocalRotation(_localRotation * turn);
-  else
-    SetRotation(turn * rotation());
-}
-
-void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
-  Vector3 direction = worldPoint - position();
-  if (direction.sqrMagnitude() > 0.0f) SetRotation(Quaternion::LookRotation(direction, worldUp));
-}
-
-bool Transform::IsChildOf(const Transform& ancestor) const {
-  for (const Transform* t = this; t; t = t->_parent)
-    if (t == &ancestor) return true;
-  return false;
-}
-
-Transform& Transform::root() {
-  Transform* t = this;
-  while (t->_parent) t = t->_parent;
-  return *t;
-}
-
-int Transform::GetSiblingIndex() const {
-  if (!_parent) return 0;
-  auto it = std::find(_parent->_children.begin(), _parent->_children.end(), this);
-  return static_cast<int>(it - _parent->_children.begin());
-}
-
-Transform* Transform::Find(std::string_view path) const {
-  const Transform* current = this;
-  while (!path.empty() && current) {
-    size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      current = current->_parent;
-      continue;
-    }
-    const Transform* next = nullptr;
-    for (Transform* child : current->_children)
-      if (child->gameObject().name == part) {
-        next = child;
-        break;
-      }
-    current = next;
-  }
-  return const_cast<Transform*>(current);
-}
-
-void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-  if (parent == _parent) return;
-  GameObject& self = gameObject();
-  if (parent && parent->IsChildOf(*this)) {
-    if (self._scene) self._scene->engine().log().Error("cannot parent '" + self.path() + "' under its own descendant");
-    return;
-  }
-  if (parent && parent->gameObject()._scene != self._scene) {
-    if (self._scene) self._scene->engine().log().Error("cannot parent '" + self.path() + "' across scenes");
-    return;
-  }
-  bool wasActive = self.activeInHierarchy();
-  Vector3 worldPosition = position();
-  Quaternion worldRotation = rotation();
-  Vector3 worldScale = lossyScale();
-  if (_parent) std::erase(_parent->_children, this);
-  _parent = parent;
-  if (parent) parent->_children.push_back(this);
-  if (worldPositionStays) {
-    _localPosition = parent ? parent->InverseTransformPoint(worldPosition) : worldPosition;
-    _localRotation = parent ? Quaternion::Inverse(parent->rotation()) * worldRotation : worldRotation;
-    _localScale = parent ? SafeDivide(worldScale, parent->lossyScale()) : worldScale;
-  }
-  _dirty = false;  // force propagation below
-  MarkDirty();
-  if (Scene* scene = self._scene; scene && !scene->_copying) {
-    bool isActive = self.activeInHierarchy();
-    if (isActive && !wasActive) scene->Activate(self);
-    if (!isActive && wasActive) scene->Deactivate(self);
-  }
-}
 
 // ---- game objects ------------------------------------------------------------------------
 
@@ -361,13 +71,13 @@ std::string GameObject::path() const {
 
 // ---- templates ---------------------------------------------------------------------------
 
-Prefab::Prefab(std::string name) : _name(std::move(name)) {}
-Prefab::~Prefab() {
+Template::Template(std::string name) : _name(std::move(name)) {}
+Template::~Template() {
   // Children before parents, so no transform outlives its parent's list.
   while (!_objects.empty()) _objects.pop_back();
 }
 
-GameObject& Prefab::CreateObject(std::string name, GameObject* parent) {
+GameObject& Template::CreateObject(std::string name, GameObject* parent) {
   auto object = std::unique_ptr<GameObject>(new GameObject());
   object->name = std::move(name);
   GameObject& ref = *object;
@@ -431,8 +141,8 @@ std::unique_ptr<GameObject> Scene::CopyTree(const GameObject& original, Transfor
   to._localPosition = from._localPosition;
   to._localRotation = from._localRotation;
   to._localScale = from._localScale;
-  g_copy->remap[Key(original.id())] = copy->id();
-  g_copy->remap[Key(from.id())] = to.id();
+  detail::CopyScope::Current()->Map(original, *copy);
+  detail::CopyScope::Current()->Map(from, to);
   if (parent) {
     to._parent = parent;
     parent->_children.push_back(&to);
@@ -445,7 +155,7 @@ std::unique_ptr<GameObject> Scene::CopyTree(const GameObject& original, Transfor
       continue;
     }
     std::unique_ptr<Component> clone = c._cloner(c);
-    g_copy->remap[Key(c.id())] = clone->id();
+    detail::CopyScope::Current()->Map(c, *clone);
     clone->_cloner = c._cloner;
     clone->_gameObject = copy.get();
     copy->_components.push_back(std::move(clone));
@@ -472,16 +182,12 @@ GameObject& Scene::CopyObjects(const GameObject& original) {
 }
 
 std::vector<GameObject*> Scene::InstantiateAll(std::span<const GameObject* const> originals) {
-  CopyScope scope;
-  CopyScope* outer = g_copy;
-  g_copy = &scope;
+  detail::CopyScope scope;
   bool wasCopying = _copying;
   _copying = true;
   std::vector<GameObject*> roots;
   for (const GameObject* original : originals) roots.push_back(&CopyObjects(*original));
-  g_copy = outer;
-  for (ObjectId* id : scope.tracked)
-    if (auto it = scope.remap.find(Key(*id)); it != scope.remap.end()) *id = it->second;
+  scope.Redirect();
   for (GameObject* root : roots) {
     root->_transform->_dirty = false;
     root->_transform->MarkDirty();
@@ -497,15 +203,11 @@ std::vector<GameObject*> Scene::InstantiateAll(std::span<const GameObject* const
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
-  CopyScope scope;
-  CopyScope* outer = g_copy;
-  g_copy = &scope;
+  detail::CopyScope scope;
   bool wasCopying = _copying;
   _copying = true;
   GameObject* root = &CopyObjects(original);
-  g_copy = outer;
-  for (ObjectId* id : scope.tracked)
-    if (auto it = scope.remap.find(Key(*id)); it != scope.remap.end()) *id = it->second;
+  scope.Redirect();
 
   if (parent) root->_transform->SetParent(parent, false);
   root->_transform->_dirty = false;

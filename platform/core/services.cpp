@@ -38,11 +38,11 @@ void MemoryPrefs::Set(std::string_view key, int value) { _values.insert_or_assig
 ResourceLoader::ResourceLoader(Engine& engine) : _engine(engine) {}
 ResourceLoader::~ResourceLoader() = default;
 
-std::shared_ptr<const Prefab> ResourceLoader::LoadPrefab(std::string_view path) {
-  if (auto it = _prefabs.find(path); it != _prefabs.end()) return it->second;
-  auto prefab = _source ? _source->LoadPrefab(path, *this) : nullptr;
-  if (prefab) _prefabs.emplace(std::string(path), prefab);
-  return prefab;
+std::shared_ptr<const Template> ResourceLoader::LoadTemplate(std::string_view path) {
+  if (auto it = _templates.find(path); it != _templates.end()) return it->second;
+  auto tree = _source ? _source->LoadTemplate(path, *this) : nullptr;
+  if (tree) _templates.emplace(std::string(path), tree);
+  return tree;
 }
 
 std::shared_ptr<const void> ResourceLoader::LoadAsset(const TypeInfo& type, std::string_view path) {
@@ -53,8 +53,8 @@ std::shared_ptr<const void> ResourceLoader::LoadAsset(const TypeInfo& type, std:
   return asset;
 }
 
-void ResourceLoader::Add(std::string path, std::shared_ptr<const Prefab> prefab) {
-  _prefabs.insert_or_assign(std::move(path), std::move(prefab));
+void ResourceLoader::Add(std::string path, std::shared_ptr<const Template> tree) {
+  _templates.insert_or_assign(std::move(path), std::move(tree));
 }
 
 void ResourceLoader::AddAsset(const TypeInfo& type, std::string_view path, std::shared_ptr<const void> asset) {

@@ -113,7 +113,7 @@ void NavigationCore::Refresh() {
     const bool wanted = record.active && !record.baked.tiles.empty();
     if (wanted == record.inWorld) continue;
     if (wanted)
-      WorldFor(record.world).AddSurface(key, record.baked);
+      WorldFor(record.world).AddSurface(key, record.baked, record.surface->transform().position());
     else
       WorldFor(record.world).RemoveSurface(key);
     record.inWorld = wanted;
@@ -128,7 +128,23 @@ void NavigationCore::Refresh() {
     links[link->agentTypeID].push_back({id, link->startPosition(), link->endPosition(),
                                         std::max(link->snapRadius, 0.01f), link->area, link->bidirectional});
   }
-  for (auto& [type, descs] : links) WorldFor(type).SetLinks(descs);
+  for (auto& [type, descs] : links) {
+    World& world = WorldFor(type);
+    world.SetLinks(descs);
+    world.DropIslands();
+  }
+}
+
+NavigationStats NavigationCore::Stats() {
+  Refresh();
+  NavigationStats stats;
+  for (auto& [type, world] : _worlds) {
+    stats.tilesPacked += world->packCount();
+    stats.polygons += world->polygonCount();
+    stats.islandPolygons += world->islandCount();
+  }
+  for (const AgentSlot& slot : _agents) stats.crowdAgents += slot.index >= 0;
+  return stats;
 }
 
 std::optional<NavHit> NavigationCore::Sample(Vector3 point, float radius, const NavQueryFilter& filter) {
@@ -167,9 +183,12 @@ std::vector<Vector3> Navigation::FindPath(Vector3 from, Vector3 to, NavQueryFilt
 
 void Navigation::Refresh() { _core->Refresh(); }
 void Navigation::FrameUpdate(float deltaTime) { _core->Update(deltaTime); }
+NavigationStats Navigation::stats() { return _core->Stats(); }
+
+detour::NavigationCore& detour::CoreOf(Navigation& navigation) { return *navigation._core; }
 
 namespace {
-detour::NavigationCore& CoreOf(const Component& c) { return c.engine().Service<Navigation>().core(); }
+detour::NavigationCore& CoreOf(const Component& c) { return detour::CoreOf(c.engine().Service<Navigation>()); }
 }  // namespace
 
 void NavSurface::Bake() { CoreOf(*this).Rebake(*this); }

@@ -39,6 +39,7 @@ class NavigationCore {
   void Refresh();
   void Update(float deltaTime);
 
+  NavigationStats Stats();
   std::optional<NavHit> Sample(Vector3 point, float radius, const NavQueryFilter& filter);
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, const NavQueryFilter& filter);
 

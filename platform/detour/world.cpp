@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 
 #include "platform/detour/areas.h"
@@ -17,6 +18,19 @@ constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
 // How far from the mesh path ends may be looked for. [Units: m]
 constexpr float kPathSnap[3] = {2.0f, 4.0f, 2.0f};
+// How far from its seed a surface's main part may lie. [Units: m]
+constexpr float kSeedReach[3] = {1.0f, 2.0f, 1.0f};
+
+// Area of a polygon seen from above. [Units: m^2]
+float PlanArea(const dtMeshTile& tile, const dtPoly& poly) {
+  float area = 0;
+  for (int i = 0; i < poly.vertCount; ++i) {
+    const float* a = &tile.verts[poly.verts[i] * 3];
+    const float* b = &tile.verts[poly.verts[(i + 1) % poly.vertCount] * 3];
+    area += a[0] * b[2] - b[0] * a[2];
+  }
+  return std::abs(area) * 0.5f;
+}
 
 }  // namespace
 
@@ -48,14 +62,14 @@ World::~World() {
   dtFreeNavMesh(_mesh);
 }
 
-void World::AddSurface(uint64_t surface, const BakedSurface& baked) {
+void World::AddSurface(uint64_t surface, const BakedSurface& baked, Vector3 seed) {
   for (const TileMesh& mesh : baked.tiles) {
     int layer = 0;
     while (std::any_of(_tiles.begin(), _tiles.end(), [&](const Tile& t) {
       return t.mesh->x == mesh.x && t.mesh->y == mesh.y && t.layer == layer;
     }))
       ++layer;
-    _tiles.push_back({surface, &mesh, layer, 0, {}});
+    _tiles.push_back({surface, seed, &mesh, layer, 0, {}});
     Pack(_tiles.back());
   }
   ++_version;
@@ -95,6 +109,91 @@ void World::SetLinks(std::span<const LinkDesc> links) {
     changed = true;
   }
   if (changed) ++_version;
+}
+
+void World::DropIslands() {
+  if (_islandsVersion == _version) return;
+  _islandsVersion = _version;
+  // Every packed polygon gets a number, and its walkable flags back.
+  std::vector<int> first(size_t(_mesh->getMaxTiles()), -1);
+  std::vector<dtPolyRef> refs;
+  for (const Tile& t : _tiles) {
+    if (!t.ref) continue;
+    const dtMeshTile* tile = _mesh->getTileByRef(t.ref);
+    first[_mesh->decodePolyIdTile(t.ref)] = int(refs.size());
+    const dtPolyRef base = _mesh->getPolyRefBase(tile);
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      refs.push_back(base | dtPolyRef(i));
+      _mesh->setPolyFlags(refs.back(), AreaFlags(tile->polys[i].getArea()));
+    }
+  }
+  auto number = [&](dtPolyRef ref) {
+    const int base = first[_mesh->decodePolyIdTile(ref)];
+    return base < 0 ? -1 : base + int(_mesh->decodePolyIdPoly(ref));
+  };
+  // Parts: polygons joined through walkable neighbours and links, in either direction.
+  std::vector<int> part(refs.size());
+  std::iota(part.begin(), part.end(), 0);
+  auto root = [&part](int i) {
+    while (part[i] != i) i = part[i] = part[part[i]];
+    return i;
+  };
+  for (size_t n = 0; n < refs.size(); ++n) {
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    _mesh->getTileAndPolyByRefUnsafe(refs[n], &tile, &poly);
+    if (!AreaFlags(poly->getArea())) continue;
+    for (unsigned k = poly->firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+      const dtMeshTile* otherTile = nullptr;
+      const dtPoly* other = nullptr;
+      _mesh->getTileAndPolyByRefUnsafe(tile->links[k].ref, &otherTile, &other);
+      const int m = number(tile->links[k].ref);
+      if (m >= 0 && AreaFlags(other->getArea())) part[root(int(n))] = root(m);
+    }
+  }
+  // Each surface keeps the part its seed stands on or, with none in reach, its largest part
+  // (the inside of a thick floor may be larger than its top, so the seed decides first).
+  std::vector<char> kept(refs.size(), 0);
+  std::vector<float> area(refs.size(), 0.0f);
+  dtQueryFilter filter;
+  for (size_t i = 0; i < _tiles.size(); ++i) {
+    const Tile& surfaceTile = _tiles[i];
+    if (std::any_of(_tiles.begin(), _tiles.begin() + long(i),
+                    [&](const Tile& t) { return t.surface == surfaceTile.surface; }))
+      continue;
+    dtPolyRef seed = 0;
+    float onMesh[3];
+    if (dtStatusSucceed(_query->findNearestPoly(F3(surfaceTile.seed), kSeedReach, &filter, &seed, onMesh)) && seed &&
+        number(seed) >= 0) {
+      kept[root(number(seed))] = 1;
+      continue;
+    }
+    std::fill(area.begin(), area.end(), 0.0f);
+    int largest = -1;
+    for (const Tile& t : _tiles) {
+      if (t.surface != surfaceTile.surface || !t.ref) continue;
+      const dtMeshTile* tile = _mesh->getTileByRef(t.ref);
+      const int base = first[_mesh->decodePolyIdTile(t.ref)];
+      for (int p = 0; p < tile->header->polyCount; ++p) {
+        const dtPoly& poly = tile->polys[p];
+        if (poly.getType() != DT_POLYTYPE_GROUND || !AreaFlags(poly.getArea())) continue;
+        const int r = root(base + p);
+        area[r] += PlanArea(*tile, poly);
+        if (largest < 0 || area[r] > area[largest]) largest = r;
+      }
+    }
+    if (largest >= 0) kept[largest] = 1;
+  }
+  _islandCount = 0;
+  for (size_t n = 0; n < refs.size(); ++n) {
+    if (kept[root(int(n))]) continue;
+    unsigned short flags = 0;
+    _mesh->getPolyFlags(refs[n], &flags);
+    if (!flags) continue;
+    _mesh->setPolyFlags(refs[n], 0);
+    ++_islandCount;
+  }
+  _polygonCount = int(refs.size());
 }
 
 bool World::Pack(Tile& tile) {

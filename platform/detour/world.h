@@ -35,8 +35,9 @@ class World {
   World& operator=(const World&) = delete;
 
   /// Adds the surface's tiles, without links until the next SetLinks. The baked data must
-  /// outlive its membership.
-  void AddSurface(uint64_t surface, const BakedSurface& baked);
+  /// outlive its membership. seed is the surface's own position: the part of the mesh it
+  /// stands on is kept when islands are dropped.
+  void AddSurface(uint64_t surface, const BakedSurface& baked, Vector3 seed);
   void RemoveSurface(uint64_t surface);
   /// The active links; only tiles whose links changed are packed again.
   void SetLinks(std::span<const LinkDesc> links);
@@ -44,6 +45,13 @@ class World {
   uint64_t version() const { return _version; }
   /// Tiles packed since the world was made (tests and benchmarks watch rebuilds with it).
   uint64_t packCount() const { return _packCount; }
+  /// Polygons in the mesh, and how many of them are islands out of reach.
+  int polygonCount() const { return _polygonCount; }
+  int islandCount() const { return _islandCount; }
+  /// Closes every polygon that cannot be reached from the main part of any surface (the part
+  /// its seed stands on or, with none near, its largest part), through neighbours and links.
+  /// Recast leaves such islands wherever a solid block has room for an agent inside or on top.
+  void DropIslands();
 
   std::optional<NavHit> Nearest(Vector3 point, float radius, uint16_t includeFlags) const;
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, uint16_t includeFlags) const;
@@ -59,6 +67,7 @@ class World {
  private:
   struct Tile {
     uint64_t surface;
+    Vector3 seed;
     const TileMesh* mesh;
     int layer;
     dtTileRef ref = 0;
@@ -75,6 +84,9 @@ class World {
   std::vector<int> _filterMasks;
   uint64_t _version = 1;
   uint64_t _packCount = 0;
+  int _polygonCount = 0;
+  int _islandCount = 0;
+  uint64_t _islandsVersion = 0;  // version of the mesh the islands were last dropped from
 };
 
 /// A point as the three floats Detour reads.

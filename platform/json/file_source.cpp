@@ -56,12 +56,13 @@ std::string CheckResourcePath(std::string_view path) {
 
 namespace {
 
-std::optional<fs::path> Locate(std::span<const fs::path> folders, std::string_view path, std::string& refusal) {
+std::optional<fs::path> Locate(std::span<const fs::path> folders, std::string_view path, std::string& refusal,
+                               std::string_view ending = ".json") {
   refusal = CheckResourcePath(path);
   if (!refusal.empty()) return std::nullopt;
   for (const fs::path& folder : folders) {
     std::error_code ec;
-    fs::path file = folder / (std::string(path) + ".json");
+    fs::path file = folder / (std::string(path) + std::string(ending));
     if (!fs::is_regular_file(file, ec)) continue;
     fs::path base = fs::canonical(folder, ec);
     if (ec) continue;
@@ -81,12 +82,12 @@ class FileSource final : public ResourceSource {
  public:
   explicit FileSource(std::vector<fs::path> folders) : _folders(std::move(folders)) {}
 
-  std::shared_ptr<const Prefab> LoadPrefab(std::string_view path, ResourceLoader& loader) override {
+  std::shared_ptr<const Template> LoadTemplate(std::string_view path, ResourceLoader& loader) override {
     std::vector<DataError> errors;
-    std::shared_ptr<const Prefab> prefab;
-    if (auto file = Find(path, errors)) prefab = LoadPrefabFile(*file, &loader, errors);
+    std::shared_ptr<const Template> tree;
+    if (auto file = Find(path, errors)) tree = LoadTemplateFile(*file, &loader, errors);
     Report(errors, loader);
-    return prefab;
+    return tree;
   }
 
   std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path, ResourceLoader& loader) override {
@@ -95,6 +96,11 @@ class FileSource final : public ResourceSource {
     if (auto file = Find(path, errors)) asset = LoadAssetFile(type, *file, &loader, errors);
     Report(errors, loader);
     return asset;
+  }
+
+  std::optional<fs::path> LocateFile(std::string_view path, std::string_view ending) override {
+    std::string refusal;
+    return Locate(_folders, path, refusal, ending);
   }
 
  private:

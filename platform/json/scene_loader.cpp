@@ -87,19 +87,19 @@ class LoadContext final : public DecodeContext {
     return asset;
   }
 
-  std::shared_ptr<const Prefab> LoadPrefab(const DataValue& path) override {
+  std::shared_ptr<const Template> LoadTemplate(const DataValue& path) override {
     std::string name = ResourceName(path, "");
     if (name.empty()) return nullptr;
     size_t before = _errors.size();
-    std::shared_ptr<const Prefab> prefab;
+    std::shared_ptr<const Template> tree;
     {
       ErrorSink sink(_errors);
-      prefab = _resources->LoadPrefab(name);
+      tree = _resources->LoadTemplate(name);
     }
-    if (!prefab)
+    if (!tree)
       Error(path, _errors.size() > before ? "cannot load template '" + name + "' (see above)"
                                           : "no template at '" + name + "'");
-    return prefab;
+    return tree;
   }
 
   void EnterField(std::string_view name) override { _place.fields.emplace_back(name); }
@@ -303,7 +303,7 @@ const std::string* ObjectName(const DataValue& v, LoadContext& ctx) {
   return &s;
 }
 
-GameObject* BuildObject(const DataValue& v, Prefab& prefab, GameObject* parent, const std::string& parentPath,
+GameObject* BuildObject(const DataValue& v, Template& tree, GameObject* parent, const std::string& parentPath,
                         LoadContext& ctx) {
   ctx.SetObject(parent, parentPath);
   if (!v.isObject()) {
@@ -312,7 +312,7 @@ GameObject* BuildObject(const DataValue& v, Prefab& prefab, GameObject* parent, 
   }
   const std::string* name = ObjectName(v, ctx);
   if (!name) return nullptr;
-  GameObject& object = prefab.CreateObject(*name, parent);
+  GameObject& object = tree.CreateObject(*name, parent);
   std::string path = parentPath + "/" + *name;
   ctx.SetObject(&object, path);
   const DataValue* children = nullptr;
@@ -346,29 +346,29 @@ GameObject* BuildObject(const DataValue& v, Prefab& prefab, GameObject* parent, 
     }
   }
   if (children)
-    for (const DataValue& child : children->items) BuildObject(child, prefab, &object, path, ctx);
+    for (const DataValue& child : children->items) BuildObject(child, tree, &object, path, ctx);
   return &object;
 }
 
 // Builds every top-level object of a file into its own template, then resolves references.
-std::vector<std::shared_ptr<Prefab>> BuildFile(const DataValue& top, std::string_view prefabName,
+std::vector<std::shared_ptr<Template>> BuildFile(const DataValue& top, std::string_view templateName,
                                                LoadContext& ctx) {
   std::vector<const DataValue*> tops;
   if (top.isArray())
     for (const DataValue& item : top.items) tops.push_back(&item);
   else
     tops.push_back(&top);
-  std::vector<std::shared_ptr<Prefab>> prefabs;
+  std::vector<std::shared_ptr<Template>> templates;
   std::vector<GameObject*> roots;
   for (const DataValue* item : tops) {
-    auto prefab = std::make_shared<Prefab>(std::string(prefabName));
-    if (GameObject* root = BuildObject(*item, *prefab, nullptr, "", ctx)) {
+    auto tree = std::make_shared<Template>(std::string(templateName));
+    if (GameObject* root = BuildObject(*item, *tree, nullptr, "", ctx)) {
       roots.push_back(root);
-      prefabs.push_back(std::move(prefab));
+      templates.push_back(std::move(tree));
     }
   }
   ctx.ResolveAll(roots);
-  return prefabs;
+  return templates;
 }
 
 std::string FileKey(const std::filesystem::path& file) {
@@ -386,39 +386,39 @@ std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector
   return ParseData(*text, file.string(), errors);
 }
 
-std::shared_ptr<const Prefab> PrefabFromData(const DataValue& top, std::string_view file, ResourceLoader* resources,
+std::shared_ptr<const Template> TemplateFromData(const DataValue& top, std::string_view file, ResourceLoader* resources,
                                              std::vector<DataError>& errors) {
   LoadContext ctx(std::string(file), resources, errors);
   if (top.isArray()) {
     ctx.Error(top, "a template is one object tree, not a list of " + std::to_string(top.items.size()));
     return nullptr;
   }
-  auto prefabs = BuildFile(top, std::filesystem::path(file).stem().string(), ctx);
-  if (ctx.failed() || prefabs.empty()) return nullptr;
-  return prefabs.front();
+  auto templates = BuildFile(top, std::filesystem::path(file).stem().string(), ctx);
+  if (ctx.failed() || templates.empty()) return nullptr;
+  return templates.front();
 }
 
 std::vector<GameObject*> SceneFromData(Engine& engine, const DataValue& top, std::string_view file,
                                        std::vector<DataError>& errors) {
   LoadContext ctx(std::string(file), &engine.Service<ResourceLoader>(), errors);
-  auto prefabs = BuildFile(top, std::filesystem::path(file).stem().string(), ctx);
+  auto templates = BuildFile(top, std::filesystem::path(file).stem().string(), ctx);
   if (ctx.failed()) return {};
   std::vector<const GameObject*> originals;
-  for (auto& prefab : prefabs) originals.push_back(&prefab->root());
+  for (auto& tree : templates) originals.push_back(&tree->root());
   return engine.scene().InstantiateAll(originals);
 }
 
 }  // namespace
 
-std::shared_ptr<const Prefab> LoadPrefabText(std::string_view text, std::string_view file, ResourceLoader* resources,
-                                             std::vector<DataError>& errors) {
+std::shared_ptr<const Template> LoadTemplateText(std::string_view text, std::string_view file,
+                                                 ResourceLoader* resources, std::vector<DataError>& errors) {
   auto top = ParseData(text, file, errors);
   LoadingFile loading{std::string(file)};
-  return top ? PrefabFromData(*top, file, resources, errors) : nullptr;
+  return top ? TemplateFromData(*top, file, resources, errors) : nullptr;
 }
 
-std::shared_ptr<const Prefab> LoadPrefabFile(const std::filesystem::path& file, ResourceLoader* resources,
-                                             std::vector<DataError>& errors) {
+std::shared_ptr<const Template> LoadTemplateFile(const std::filesystem::path& file, ResourceLoader* resources,
+                                                 std::vector<DataError>& errors) {
   auto top = ReadData(file, errors);
   if (!top) return nullptr;
   LoadingFile loading(FileKey(file));
@@ -426,7 +426,7 @@ std::shared_ptr<const Prefab> LoadPrefabFile(const std::filesystem::path& file, 
     errors.push_back({file.string(), 0, "", "", "names itself through the templates and assets it uses"});
     return nullptr;
   }
-  return PrefabFromData(*top, file.string(), resources, errors);
+  return TemplateFromData(*top, file.string(), resources, errors);
 }
 
 std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::filesystem::path& file,
@@ -502,7 +502,7 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
     LoadContext ctx(file.string(), &resources, errors);
     BuildFile(*top, file.stem().string(), ctx);
   } else {
-    LoadPrefabFile(file, &resources, errors);
+    LoadTemplateFile(file, &resources, errors);
   }
   return errors.size() == before;
 }

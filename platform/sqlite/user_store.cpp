@@ -7,9 +7,11 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <string>
 
 #include "platform/data_store.h"
 #include "platform/engine.h"
+#include "platform/math.h"
 
 namespace platform {
 
@@ -52,23 +54,11 @@ bool Run(sqlite3_stmt* statement, std::string& why) {
   return ok;
 }
 
-bool Exec(sqlite3* db, const char* sql, std::string& why) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-  why = message ? message : sqlite3_errmsg(db);
-  sqlite3_free(message);
-  return false;
-}
-
-bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt*& out, std::string& why) {
-  if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &out, nullptr) == SQLITE_OK) return true;
-  why = sqlite3_errmsg(db);
-  return false;
-}
+using Values = MemoryPrefs::Values;
 
 class SqlitePrefs final : public PrefsBackend {
  public:
-  SqlitePrefs(std::shared_ptr<Database> db, std::map<std::string, int, std::less<>> values)
+  SqlitePrefs(std::shared_ptr<Database> db, Values values)
       : _db(std::move(db)), _values(std::move(values)) {}
 
   std::optional<int> Get(std::string_view key) override {
@@ -91,7 +81,7 @@ class SqlitePrefs final : public PrefsBackend {
 
  private:
   std::shared_ptr<Database> _db;
-  std::map<std::string, int, std::less<>> _values;  // every stored key, read once at opening
+  Values _values;  // every stored key, read once at opening
   bool _warned = false;
 };
 
@@ -123,50 +113,108 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS analytics_outbox(id INTEGER PRIMARY KEY AUTOINCREMENT, created REAL NOT NULL,"
     " status TEXT NOT NULL, name TEXT NOT NULL);";
 
-// Opens and checks the store; null with the reason when it is unusable.
-UserStore TryOpen(const fs::path& file, Log& log, std::string& why) {
+// Why a store could not be used. Only damage justifies moving the player's file aside: a store
+// that another program holds, or that this user may not write, is still the player's progress.
+struct Trouble {
+  enum class Kind { Busy, Damaged, Other };
+  Kind kind = Kind::Other;
+  std::string why;
+};
+
+Trouble TroubleOf(sqlite3* db, int rc) {
+  using enum Trouble::Kind;
+  std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return {Busy, why};
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return {Damaged, why};
+    default: return {Other, why};
+  }
+}
+
+// Every stored preference; a value beyond 32 bits (written by another tool) reads as the
+// nearest 32-bit limit, with a warning. False with the trouble when the table cannot be read.
+bool ReadValues(sqlite3* db, const fs::path& file, Log& log, Values& values, Trouble& trouble) {
+  sqlite3_stmt* read = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &read, nullptr);
+  if (rc != SQLITE_OK) {
+    trouble = TroubleOf(db, rc);
+    return false;
+  }
+  while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+    if (!key || sqlite3_column_type(read, 1) != SQLITE_INTEGER) continue;
+    std::string name(key, sqlite3_column_bytes(read, 0));
+    sqlite3_int64 stored = sqlite3_column_int64(read, 1);
+    int value = SaturateToInt(stored);
+    if (value != stored)
+      log.Warning("preferences: '" + name + "' in '" + file.string() + "' holds " + std::to_string(stored) +
+                  ", beyond the 32 bits of a preference; it reads as " + std::to_string(value));
+    values.insert_or_assign(std::move(name), value);
+  }
+  sqlite3_finalize(read);
+  if (rc == SQLITE_DONE) return true;
+  trouble = TroubleOf(db, rc);
+  return false;
+}
+
+// Opens, checks and readies the store; empty with the trouble when it is unusable. Locks held
+// by another program are waited for up to busyWait.
+UserStore TryOpen(const fs::path& file, Log& log, std::chrono::milliseconds busyWait, Trouble& trouble) {
+  trouble = {};
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto db = std::make_shared<Database>(raw, log);
-  if (rc != SQLITE_OK) {
-    why = raw ? sqlite3_errmsg(raw) : "out of memory";
-    return {};
-  }
-  sqlite3_busy_timeout(raw, 2000);
+  auto failed = [&](int code) {
+    trouble = TroubleOf(raw, code);
+    return UserStore{};
+  };
+  if (rc != SQLITE_OK) return failed(rc);
+  sqlite3_busy_timeout(raw, static_cast<int>(busyWait.count()));
+  // Until the store proves healthy, closing it must not fold its journal into it and delete
+  // the journal: a damaged store moves aside whole.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_stmt* check = nullptr;
-  if (!Prepare(raw, "PRAGMA quick_check", check, why)) return {};
-  bool healthy = false;
-  if (sqlite3_step(check) == SQLITE_ROW) {
+  if ((rc = sqlite3_prepare_v2(raw, "PRAGMA quick_check", -1, &check, nullptr)) != SQLITE_OK) return failed(rc);
+  rc = sqlite3_step(check);
+  if (rc == SQLITE_ROW) {
     const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-    healthy = verdict && std::string_view(verdict) == "ok";
-    if (!healthy) why = "integrity check: " + std::string(verdict ? verdict : "no answer");
+    if (!verdict || std::string_view(verdict) != "ok")
+      trouble = {Trouble::Kind::Damaged, "integrity check: " + std::string(verdict ? verdict : "no answer")};
   } else {
-    why = sqlite3_errmsg(raw);
+    trouble = TroubleOf(raw, rc);
   }
   sqlite3_finalize(check);
-  if (!healthy) return {};
-  if (!Exec(raw, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", why) || !Exec(raw, kSchema, why) ||
-      !Prepare(raw,
-               "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-               db->setPrefStatement(), why) ||
-      !Prepare(raw, "INSERT INTO analytics_outbox(created, status, name) VALUES(?1, ?2, ?3)",
-               db->appendEventStatement(), why))
-    return {};
-
-  std::map<std::string, int, std::less<>> values;
-  sqlite3_stmt* read = nullptr;
-  if (!Prepare(raw, "SELECT key, value FROM prefs", read, why)) return {};
-  while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
-    if (key && sqlite3_column_type(read, 1) == SQLITE_INTEGER)
-      values.emplace(std::string(key, sqlite3_column_bytes(read, 0)), sqlite3_column_int(read, 1));
-  }
-  sqlite3_finalize(read);
-  if (rc != SQLITE_DONE) {
-    why = sqlite3_errmsg(raw);
-    return {};
-  }
+  if (rc != SQLITE_ROW || !trouble.why.empty()) return {};
+  // A write lock taken and given back at once: a long write of another program shows here,
+  // not as a stall at the first preference the game saves.
+  for (const char* sql : {"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", kSchema, "BEGIN IMMEDIATE; COMMIT;"})
+    if ((rc = sqlite3_exec(raw, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
+  if ((rc = sqlite3_prepare_v3(
+           raw, "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+           -1, SQLITE_PREPARE_PERSISTENT, &db->setPrefStatement(), nullptr)) != SQLITE_OK ||
+      (rc = sqlite3_prepare_v3(raw, "INSERT INTO analytics_outbox(created, status, name) VALUES(?1, ?2, ?3)", -1,
+                               SQLITE_PREPARE_PERSISTENT, &db->appendEventStatement(), nullptr)) != SQLITE_OK)
+    return failed(rc);
+  Values values;
+  if (!ReadValues(raw, file, log, values, trouble)) return {};
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   return {std::make_unique<SqlitePrefs>(db, std::move(values)), std::make_unique<SqliteOutbox>(db)};
+}
+
+// What can still be read of a store that cannot be used, without writing to it: the run then
+// starts from the player's progress instead of defaults. Empty when nothing can be read.
+Values ReadOnlyCopy(const fs::path& file, Log& log, std::chrono::milliseconds busyWait) {
+  Values values;
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(raw, static_cast<int>(busyWait.count()));
+    Trouble ignored;
+    if (!ReadValues(raw, file, log, values, ignored)) values.clear();
+  }
+  sqlite3_close(raw);
+  return values;
 }
 
 std::string Timestamp() {
@@ -178,6 +226,43 @@ std::string Timestamp() {
   return text;
 }
 
+// "<file>.corrupt-<time>", with "-2", "-3", ... after it when an earlier copy of the same
+// second is there, so that no backup replaces another.
+fs::path AsideName(const fs::path& file) {
+  std::string stem = file.string() + ".corrupt-" + Timestamp();
+  fs::path aside = stem;
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec) || fs::exists(aside.string() + "-wal", ec); ++n)
+    aside = stem + "-" + std::to_string(n);
+  return aside;
+}
+
+// The journal files belong to the store: they go along with it, and a fresh store must not
+// pick up a journal of the damaged one.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+// Moves a damaged store and its companions aside; false with the reason in why.
+bool MoveAside(const fs::path& file, fs::path& aside, std::string& why) {
+  aside = AsideName(file);
+  std::error_code ec;
+  fs::rename(file, aside, ec);
+  if (ec) {
+    why += "; it cannot be moved aside: " + ec.message();
+    return false;
+  }
+  for (const char* suffix : kCompanions) {
+    fs::path companion = file.string() + suffix;
+    if (!fs::exists(companion, ec)) continue;
+    fs::rename(companion, aside.string() + suffix, ec);
+    // A companion left behind would be read into the fresh store.
+    if (ec && (fs::remove(companion, ec), fs::exists(companion, ec))) {
+      why += "; its '" + std::string(suffix) + "' file stays in the way";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 fs::path DefaultStorePath() {
@@ -187,35 +272,33 @@ fs::path DefaultStorePath() {
   return {};
 }
 
-UserStore OpenUserStore(const fs::path& file, Log& log) {
-  std::string why;
+UserStore OpenUserStore(const fs::path& file, Log& log, std::chrono::milliseconds busyWait) {
+  Trouble trouble;
   bool inMemory = file == ":memory:";
   std::error_code ec;
   if (!inMemory && file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  if (UserStore store = TryOpen(file, log, why); store.prefs) return store;
+  if (UserStore store = TryOpen(file, log, busyWait, trouble); store.prefs) return store;
 
+  bool exists = !inMemory && fs::exists(file, ec);
   // Only a file is a store that can be moved aside: a folder named by mistake stays where it is.
-  if (!inMemory && fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
-    why = "it is not a file";
-  } else if (!inMemory && fs::exists(file, ec)) {
-    fs::path aside = file;
-    aside += ".corrupt-" + Timestamp();
-    fs::rename(file, aside, ec);
-    if (ec) {
-      why += "; it cannot be moved aside: " + ec.message();
-    } else {
-      // The journal files belong to the store that was moved; a fresh store must not pick them up.
-      for (const char* suffix : {"-wal", "-shm"}) {
-        fs::path side = file;
-        side += suffix;
-        fs::remove(side, ec);
-      }
-      log.Warning("preferences: the store '" + file.string() + "' is unusable (" + why + "); moved to '" +
+  if (exists && !fs::is_regular_file(file, ec)) {
+    trouble = {Trouble::Kind::Other, "it is not a file"};
+  } else if (exists && trouble.kind == Trouble::Kind::Damaged) {
+    fs::path aside;
+    if (MoveAside(file, aside, trouble.why)) {
+      log.Warning("preferences: the store '" + file.string() + "' is unusable (" + trouble.why + "); moved to '" +
                   aside.string() + "', starting on defaults");
-      if (UserStore store = TryOpen(file, log, why); store.prefs) return store;
+      if (UserStore store = TryOpen(file, log, busyWait, trouble); store.prefs) return store;
     }
+  } else if (exists) {
+    Values copy = ReadOnlyCopy(file, log, busyWait);
+    std::string held = trouble.kind == Trouble::Kind::Busy ? "is held by another program" : "cannot be used";
+    log.Warning("preferences: the store '" + file.string() + "' " + held + " (" + trouble.why +
+                "); the file is left alone and this run keeps its preferences in memory, " +
+                (copy.empty() ? "starting on defaults" : "starting from a copy of it"));
+    return {std::make_unique<MemoryPrefs>(std::move(copy)), nullptr};
   }
-  log.Warning("preferences: cannot open the store '" + file.string() + "' (" + why +
+  log.Warning("preferences: cannot open the store '" + file.string() + "' (" + trouble.why +
               "); this run keeps its preferences in memory");
   return {std::make_unique<MemoryPrefs>(), nullptr};
 }

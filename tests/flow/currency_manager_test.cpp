@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/flow/game_scene.h"
 
 namespace {
@@ -94,10 +96,25 @@ TEST(Currency, WithoutPrimaryTextsTheCounterIsStillKept) {
   for (const std::string& error : game.Events("error")) EXPECT_THAT(error, testing::Not(HasSubstr("Currency")));
 }
 
-TEST(Currency, CountersWrapLikeTheStoredIntegers) {
-  Wallet w({{"primaryCurrency", 2147483647}});
-  w.currency->AddCurrency(Types::Primary, 1);
-  EXPECT_EQ(w.currency->primaryCurrency, -2147483647 - 1);
+TEST(Currency, CountersHoldAtThe32BitLimitsInsteadOfWrapping) {
+  constexpr int kMost = std::numeric_limits<int>::max(), kLeast = std::numeric_limits<int>::min();
+  struct Case {
+    Types type;
+    int stored, amount, expected;
+  };
+  const Case cases[] = {
+      {Types::Primary, kMost, 1, kMost},
+      {Types::Primary, kMost - 5, kMost, kMost},
+      {Types::Secondary, kLeast, -1, kLeast},
+      {Types::Secondary, -10, kLeast, kLeast},
+      {Types::Primary, kMost, kLeast, -1},
+  };
+  for (const Case& c : cases) {
+    const char* key = c.type == Types::Primary ? "primaryCurrency" : "secondaryCurrency";
+    Wallet w({{key, c.stored}});
+    w.currency->AddCurrency(c.type, c.amount);
+    EXPECT_EQ(w.game.prefs().GetInt(key), c.expected) << key << " " << c.stored << " + " << c.amount;
+  }
 }
 
 }  // namespace

@@ -32,27 +32,27 @@ struct StationSpec {
 
 /// A level template "Levels/Level_<number>" with its stations. Each station is an object
 /// "Station<i>" with a surface "Floor", a link "Link" and insects "Insect<j>".
-inline std::shared_ptr<platform::Prefab> MakeLevel(int number, std::vector<StationSpec> stations,
+inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<StationSpec> stations,
                                                    bool isLastLevel = false) {
-  auto prefab = std::make_shared<platform::Prefab>(LevelTemplatePath(number));
-  platform::GameObject& root = prefab->CreateObject("Level_" + std::to_string(number), nullptr);
-  platform::GameObject& start = prefab->CreateObject("Start", &root);
+  auto tree = std::make_shared<platform::Template>(LevelTemplatePath(number));
+  platform::GameObject& root = tree->CreateObject("Level_" + std::to_string(number), nullptr);
+  platform::GameObject& start = tree->CreateObject("Start", &root);
   start.transform().SetLocalPosition({1, 0, 2});
   start.transform().SetLocalEulerAngles({0, 90, 0});
   auto& level = root.AddComponent<LevelManager>();
   level.isLastLevel = isLastLevel;
   level.fpsStartpos = &start.transform();
   for (size_t i = 0; i < stations.size(); ++i) {
-    platform::GameObject& object = prefab->CreateObject("Station" + std::to_string(i), &root);
+    platform::GameObject& object = tree->CreateObject("Station" + std::to_string(i), &root);
     GlobalConstants::Station station;
-    station.stationNavMeshes.push_back(&prefab->CreateObject("Floor", &object).AddComponent<platform::NavSurface>());
-    station.stationNavMesLinks.push_back(&prefab->CreateObject("Link", &object).AddComponent<platform::NavLink>());
+    station.stationNavMeshes.push_back(&tree->CreateObject("Floor", &object).AddComponent<platform::NavSurface>());
+    station.stationNavMesLinks.push_back(&tree->CreateObject("Link", &object).AddComponent<platform::NavLink>());
     for (int j = 0; j < stations[i].insects; ++j)
-      station.insects.push_back(&prefab->CreateObject("Insect" + std::to_string(j), &object).AddComponent<Insect>());
-    station.pointFps = &prefab->CreateObject("Point", &object).transform();
+      station.insects.push_back(&tree->CreateObject("Insect" + std::to_string(j), &object).AddComponent<Insect>());
+    station.pointFps = &tree->CreateObject("Point", &object).transform();
     level.stations.push_back(std::move(station));
   }
-  return prefab;
+  return tree;
 }
 
 class GameScene {
@@ -74,7 +74,7 @@ class GameScene {
 
   /// Stored preferences before start-up.
   platform::PrefsStore& prefs() { return engine.Service<platform::PrefsStore>(); }
-  void AddLevel(std::shared_ptr<platform::Prefab> level) {
+  void AddLevel(std::shared_ptr<platform::Template> level) {
     std::string path = level->name();
     engine.Service<platform::ResourceLoader>().Add(std::move(path), std::move(level));
   }

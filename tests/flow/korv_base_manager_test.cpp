@@ -153,6 +153,21 @@ TEST(LevelEnd, NumberingWrapsAtTheFirstMissingTemplate) {
   EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
 }
 
+TEST(LevelEnd, ThePlayedCountHoldsAtTheLargest32BitValue) {
+  GameScene game;
+  game.AddLevels({1, 2});
+  game.prefs().SetInt("playedLevelCount", std::numeric_limits<int>::max() - 1);
+  game.Start();
+  for (int win = 0; win < 2; ++win) {
+    game.manager->GetLastLevel(false);
+    game.manager->WinState();
+  }
+  game.ClearTrace();
+  game.manager->GetLastLevel(false);
+  EXPECT_THAT(game.Events("analytics"), ElementsAre("start LevelStarted_2147483647"));
+  EXPECT_EQ(game.prefs().GetInt("playedLevelCount"), std::numeric_limits<int>::max());
+}
+
 // Mended: the last bullet that also kills the last insect, or a second blast, must not end
 // the same attempt twice.
 TEST(LevelEnd, AnAttemptEndsOnlyOnce) {
@@ -353,7 +368,7 @@ TEST(LevelLoad, TemplateFormWithoutATemplateLeavesTheLevel) {
   game.manager->GetLastLevel(false);
   platform::Ref<LevelManager> level = game.level();
   game.ClearTrace();
-  game.manager->LoadLevel(std::shared_ptr<const platform::Prefab>());
+  game.manager->LoadLevel(std::shared_ptr<const platform::Template>());
   game.Step();
   EXPECT_THAT(game.Events("error"), ElementsAre(HasSubstr("LoadLevel was given no level template")));
   EXPECT_TRUE(level);

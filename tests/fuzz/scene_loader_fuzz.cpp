@@ -38,7 +38,7 @@ class Probe : public Component {
   std::vector<Step> steps;
   std::vector<Ref<Probe>> others;
   Ref<Transform> anchor;
-  std::shared_ptr<const Prefab> spawn;
+  std::shared_ptr<const Template> spawn;
   std::shared_ptr<const Look> look;
   EventHook<> onGo;
   EventHook<float> onValue;
@@ -79,16 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Engine* engine = [] {
     auto* e = new Engine();
     e->log().SetEcho(false);
-    auto spawn = std::make_shared<Prefab>("Spawn");
+    auto spawn = std::make_shared<Template>("Spawn");
     spawn->CreateObject("Spawned", nullptr);
-    e->Service<ResourceLoader>().Add("Prefabs/Spawn", spawn);
+    e->Service<ResourceLoader>().Add("Templates/Spawn", spawn);
     e->Service<ResourceLoader>().AddAsset("Looks/center", std::make_shared<const Look>());
     return e;
   }();
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<DataError> errors;
-  if (auto prefab = LoadPrefabText(text, "fuzz.json", &engine->Service<ResourceLoader>(), errors)) {
-    GameObject& copy = engine->scene().Instantiate(*prefab);
+  if (auto tree = LoadTemplateText(text, "fuzz.json", &engine->Service<ResourceLoader>(), errors)) {
+    GameObject& copy = engine->scene().Instantiate(*tree);
     for (Probe* p : copy.GetComponentsInChildren<Probe>(true)) {
       p->onGo.Invoke();
       p->onValue.Invoke(1);

@@ -291,7 +291,7 @@ class TableContext : public DecodeContext {
     if (it == assets.end()) Error(path, "no asset " + path.string);
     return it == assets.end() ? nullptr : it->second;
   }
-  std::shared_ptr<const Prefab> LoadPrefab(const DataValue&) override { return nullptr; }
+  std::shared_ptr<const Template> LoadTemplate(const DataValue&) override { return nullptr; }
 
   std::map<std::string, std::shared_ptr<const void>> assets;
   std::vector<std::string> errors;

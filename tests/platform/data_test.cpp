@@ -55,7 +55,7 @@ class Rig : public Component {
   Ref<GameObject> door;
   Ref<Target> target;
   Ref<Transform> self;
-  std::shared_ptr<const Prefab> spawn;
+  std::shared_ptr<const Template> spawn;
   std::shared_ptr<const Offset> offset;
   Curve path;
   LayerMask mask;
@@ -105,16 +105,16 @@ class DataTest : public ::testing::Test {
  protected:
   DataTest() {
     engine.log().SetEcho(false);
-    auto spawn = std::make_shared<Prefab>("Spawn");
+    auto spawn = std::make_shared<Template>("Spawn");
     spawn->CreateObject("Spawned", nullptr);
-    resources().Add("Prefabs/Spawn", spawn);
+    resources().Add("Templates/Spawn", spawn);
     resources().AddAsset("CameraOffsetDatas/center", std::make_shared<const Offset>(Offset{{1, 2, 3}, {0, 90, 0}}));
   }
   ResourceLoader& resources() { return engine.Service<ResourceLoader>(); }
 
-  std::shared_ptr<const Prefab> Load(std::string_view text) {
+  std::shared_ptr<const Template> Load(std::string_view text) {
     errors.clear();
-    return LoadPrefabText(text, "t.json", &resources(), errors);
+    return LoadTemplateText(text, "t.json", &resources(), errors);
   }
   std::string FirstError() const { return errors.empty() ? "(no error)" : errors.front().ToString(); }
 
@@ -136,7 +136,7 @@ constexpr std::string_view kRigFile = R"json(
       {"point": [2, 0, 0], "marker": "/Rig/Target"}
     ],
     "door": "Door", "target": "./Target", "self": ".",
-    "spawn": "Prefabs/Spawn", "offset": "asset:CameraOffsetDatas/center",
+    "spawn": "Templates/Spawn", "offset": "asset:CameraOffsetDatas/center",
     "path": {"keys": [[2, 4, 0, 0], [0, 0, 0, 1]]}, "mask": ["Enemy", "Head"],
     /* hooks: a plain call, a fixed number, a fixed reference, and the hook's own argument */
     "onGo": [
@@ -155,12 +155,12 @@ constexpr std::string_view kRigFile = R"json(
 )json";
 
 TEST_F(DataTest, EveryKindOfFieldLoadsAndInstancesKeepTheirReferencesInside) {
-  auto prefab = Load(kRigFile);
-  ASSERT_TRUE(prefab) << FirstError();
-  EXPECT_EQ(prefab->name(), "t");
+  auto tree = Load(kRigFile);
+  ASSERT_TRUE(tree) << FirstError();
+  EXPECT_EQ(tree->name(), "t");
 
   GameObject* copies[2];
-  for (GameObject*& copy : copies) copy = &engine.scene().Instantiate(*prefab);
+  for (GameObject*& copy : copies) copy = &engine.scene().Instantiate(*tree);
   for (GameObject* copy : copies) {
     Rig& rig = *copy->GetComponent<Rig>();
     GameObject* door = copy->transform().Find("Door") ? &copy->transform().Find("Door")->gameObject() : nullptr;
@@ -211,8 +211,8 @@ TEST_F(DataTest, EveryKindOfFieldLoadsAndInstancesKeepTheirReferencesInside) {
     EXPECT_FALSE(door->activeSelf());
   }
   // The template itself is untouched by its copies' hooks.
-  EXPECT_TRUE(prefab->root().transform().Find("Door")->gameObject().activeSelf());
-  EXPECT_EQ(prefab->root().transform().Find("Target")->gameObject().GetComponent<Target>()->hits, 0);
+  EXPECT_TRUE(tree->root().transform().Find("Door")->gameObject().activeSelf());
+  EXPECT_EQ(tree->root().transform().Find("Target")->gameObject().GetComponent<Target>()->hits, 0);
 }
 
 TEST_F(DataTest, SceneFilesLoadIntoTheLiveSceneWithReferencesAcrossTrees) {
@@ -287,8 +287,8 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
       {"reference without the component",
        "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"target\": \".\"}]}",
        "t.json:1: /A: components.Rig.target: object '/A' has no Target"},
-      {"missing template", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"spawn\": \"Prefabs/None\"}]}",
-       "t.json:1: /A: components.Rig.spawn: no template at 'Prefabs/None'"},
+      {"missing template", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"spawn\": \"Templates/None\"}]}",
+       "t.json:1: /A: components.Rig.spawn: no template at 'Templates/None'"},
       {"missing asset", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"offset\": \"CameraOffsetDatas/left\"}]}",
        "t.json:1: /A: components.Rig.offset: no Offset asset at 'CameraOffsetDatas/left'"},
       {"escaping resource path", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"spawn\": \"../secret\"}]}",
@@ -359,13 +359,13 @@ TEST_F(DataFoldersTest, TheDesignersFolderComesFirstAndAbsentResourcesYieldNothi
   Write(bundled / "Levels/Level_2.json", R"({"name": "Second"})");
   UseDataFolders(engine, {designer, bundled});
 
-  auto one = resources().LoadPrefab("Levels/Level_1");
+  auto one = resources().LoadTemplate("Levels/Level_1");
   ASSERT_TRUE(one);
   EXPECT_EQ(one->root().name, "Designed");
-  EXPECT_EQ(resources().LoadPrefab("Levels/Level_1"), one);  // cached
-  ASSERT_TRUE(resources().LoadPrefab("Levels/Level_2"));
-  EXPECT_EQ(resources().LoadPrefab("Levels/Level_2")->root().name, "Second");
-  EXPECT_FALSE(resources().LoadPrefab("Levels/Level_3"));
+  EXPECT_EQ(resources().LoadTemplate("Levels/Level_1"), one);  // cached
+  ASSERT_TRUE(resources().LoadTemplate("Levels/Level_2"));
+  EXPECT_EQ(resources().LoadTemplate("Levels/Level_2")->root().name, "Second");
+  EXPECT_FALSE(resources().LoadTemplate("Levels/Level_3"));
   EXPECT_TRUE(log.empty()) << log.front();
 }
 
@@ -392,27 +392,27 @@ TEST_F(DataFoldersTest, NamesThatWouldLeaveTheDataFolderAreRefused) {
 
   for (const char* path : {"../secret", "Levels/../../secret", "/etc/passwd", "Levels//x", "Levels\\x", "",
                            "Levels/Linked"})
-    EXPECT_FALSE(resources().LoadPrefab(path)) << path;
+    EXPECT_FALSE(resources().LoadTemplate(path)) << path;
   ASSERT_EQ(log.size(), 7u);
   EXPECT_EQ(log[0], "resource path '../secret' has a '..' part");
   EXPECT_EQ(log[6], "resource path 'Levels/Linked' resolves outside its data folder");
 }
 
 TEST_F(DataFoldersTest, ErrorsOfTheFilesAFileUsesAreReportedWithTheirOwnPlace) {
-  Write(bundled / "Prefabs/Bullet.json", "{\"name\": \"Bullet\",\n \"layer\": \"Nope\"}");
-  Write(bundled / "Prefabs/Loop.json", R"({"name": "L", "components": [{"type": "Rig", "spawn": "Prefabs/Loop"}]})");
+  Write(bundled / "Templates/Bullet.json", "{\"name\": \"Bullet\",\n \"layer\": \"Nope\"}");
+  Write(bundled / "Templates/Loop.json", R"({"name": "L", "components": [{"type": "Rig", "spawn": "Templates/Loop"}]})");
   Write(bundled / "Levels/Level_1.json",
-        R"({"name": "Level_1", "components": [{"type": "Rig", "spawn": "Prefabs/Bullet"}]})");
+        R"({"name": "Level_1", "components": [{"type": "Rig", "spawn": "Templates/Bullet"}]})");
   std::vector<DataError> errors;
   EXPECT_FALSE(CheckFile(bundled / "Levels/Level_1.json", std::vector<fs::path>{bundled}, errors));
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].ToString(),
-            (bundled / "Prefabs/Bullet.json").string() + ":2: /Bullet: layer: unknown layer 'Nope' (layers are named in layers.json)");
+            (bundled / "Templates/Bullet.json").string() + ":2: /Bullet: layer: unknown layer 'Nope' (layers are named in layers.json)");
   EXPECT_EQ(errors[1].ToString(), (bundled / "Levels/Level_1.json").string() +
-                                      ":1: /Level_1: components.Rig.spawn: cannot load template 'Prefabs/Bullet' (see above)");
+                                      ":1: /Level_1: components.Rig.spawn: cannot load template 'Templates/Bullet' (see above)");
 
   errors.clear();
-  EXPECT_FALSE(CheckFile(bundled / "Prefabs/Loop.json", std::vector<fs::path>{bundled}, errors));
+  EXPECT_FALSE(CheckFile(bundled / "Templates/Loop.json", std::vector<fs::path>{bundled}, errors));
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors[0].message, "names itself through the templates and assets it uses");
 }
@@ -421,7 +421,7 @@ TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {
   Write(bundled / "layers.json", R"({"layers": {"Default": 0, "Glass": 7}})");
   Write(bundled / "Levels/Level_1.json", R"({"name": "L", "layer": "Glass"})");
   UseDataFolders(engine, {bundled});
-  auto level = resources().LoadPrefab("Levels/Level_1");
+  auto level = resources().LoadTemplate("Levels/Level_1");
   ASSERT_TRUE(level);
   EXPECT_EQ(level->root().layer, 7);
   std::vector<DataError> errors;

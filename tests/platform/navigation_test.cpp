@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/detour/core.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "tests/platform/box_geometry.h"
@@ -45,7 +44,7 @@ class NavigationTest : public ::testing::Test {
     return o.AddComponent<NavAgent>();
   }
   Navigation& nav() { return engine.Service<Navigation>(); }
-  uint64_t packs() { return nav().core().FindWorld(0)->packCount(); }
+  uint64_t packs() { return nav().stats().tilesPacked; }
 
   Engine engine;
   std::vector<std::string> warnings;
@@ -282,6 +281,53 @@ TEST_F(NavigationTest, NearestPointRespectsRadiusAndFilter) {
   EXPECT_EQ(nav().SamplePosition({20, 0, 0}, 0.5f)->area, kJumpArea);
 }
 
+// A 1 m floor with a solid block on it, a block joined by a link and a loose pad, under a
+// surface standing on the floor; and a surface floating far above its two thin pads. Recast
+// finds room for an agent inside each solid and on top of each block.
+TEST_F(NavigationTest, IslandsOutOfReachAreNeverFound) {
+  GameObject& level = engine.scene().CreateObject("Level");
+  AddBox(engine.scene(), {20, 1, 20}, 0, 0, 0, &level.transform());
+  AddBox(engine.scene(), {4, 1, 4}, -5, 1, -5, &level.transform());
+  AddBox(engine.scene(), {4, 1, 4}, 5, 1, 5, &level.transform());
+  AddBox(engine.scene(), {4, 1, 4}, -30, 0, 0, &level.transform());
+  NavLink& link = AddLink({5, 0, 1.5f}, {5, 1, 4.5f});
+  GameObject& far = engine.scene().CreateObject("Far");
+  far.transform().SetPosition({0, 50, 40});
+  AddBox(engine.scene(), {6, 0.2f, 6}, 0, 0, 40, &far.transform());
+  AddBox(engine.scene(), {2, 0.2f, 2}, 10, 0, 40, &far.transform());
+  for (GameObject* o : {&level, &far}) {
+    NavSurface& surface = o->AddComponent<NavSurface>();
+    surface.agentRadius = 0.3f;
+    surface.agentHeight = 0.5f;
+    surface.agentClimb = 0.25f;
+  }
+  struct Case {
+    const char* what;
+    Vector3 point;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the floor the surface stands on", {0, 0, 0}, true},
+      {"inside the floor", {8, -1, 8}, false},
+      {"inside a solid block", {-5, 0, -5}, false},
+      {"on a block with no way up", {-5, 1, -5}, false},
+      {"inside the linked block", {5, 0, 5}, false},
+      {"on the linked block", {5, 1, 5}, true},
+      {"a loose pad", {-30, 0, 0}, false},
+      {"the larger pad of a surface far above them", {0, 0, 40}, true},
+      {"the smaller pad of that surface", {10, 0, 40}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nav().SamplePosition(c.point, 0.3f).has_value(), c.found) << c.what;
+  EXPECT_GT(nav().stats().islandPolygons, 0);
+
+  // Without the link the block's top is an island as well; paths never end inside a block.
+  link.gameObject().SetActive(false);
+  EXPECT_FALSE(nav().SamplePosition({5, 1, 5}, 0.3f));
+  const std::vector<Vector3> path = nav().FindPath({0, 0, 0}, {-5, 0, -5});
+  ASSERT_FALSE(path.empty());
+  EXPECT_GT(Vector3::Distance(path.back(), {-5, 0, -5}), 1.5f);
+}
+
 TEST_F(NavigationTest, BakedBoundsAreInTheSurfacesOwnSpace) {
   NavSurface& surface = AddSurface({6, 1, 4}, 10, 2, -5);
   nav().Refresh();
@@ -319,7 +365,7 @@ class RecordingContext : public DecodeContext {
   void Error(const DataValue&, std::string message) override { errors.push_back(std::move(message)); }
   void ResolveObject(const DataValue&, std::function<void(GameObject&)>) override {}
   std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue&) override { return nullptr; }
-  std::shared_ptr<const Prefab> LoadPrefab(const DataValue&) override { return nullptr; }
+  std::shared_ptr<const Template> LoadTemplate(const DataValue&) override { return nullptr; }
   std::vector<std::string> errors;
 };
 

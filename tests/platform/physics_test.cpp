@@ -473,7 +473,7 @@ class TestContext : public DecodeContext {
   void Error(const DataValue&, std::string message) override { errors.push_back(std::move(message)); }
   void ResolveObject(const DataValue&, std::function<void(GameObject&)>) override {}
   std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue&) override { return nullptr; }
-  std::shared_ptr<const Prefab> LoadPrefab(const DataValue&) override { return nullptr; }
+  std::shared_ptr<const Template> LoadTemplate(const DataValue&) override { return nullptr; }
 };
 
 DataValue Names(std::vector<std::string> names) {

@@ -21,7 +21,7 @@ class RecordingContext final : public platform::DecodeContext {
                                         const platform::DataValue& /*path*/) override {
     return nullptr;
   }
-  std::shared_ptr<const platform::Prefab> LoadPrefab(const platform::DataValue& /*path*/) override {
+  std::shared_ptr<const platform::Template> LoadTemplate(const platform::DataValue& /*path*/) override {
     return nullptr;
   }
 };

@@ -80,7 +80,7 @@ class FakeContext : public DecodeContext {
     Error(path, "no assets here");
     return nullptr;
   }
-  std::shared_ptr<const Prefab> LoadPrefab(const DataValue& path) override {
+  std::shared_ptr<const Template> LoadTemplate(const DataValue& path) override {
     Error(path, "no templates here");
     return nullptr;
   }

@@ -173,9 +173,9 @@ class Linker : public Component {
 TEST(Instantiate, CopiesTheTreeAndRemapsInsideReferences) {
   Engine engine;
   GameObject& external = engine.scene().CreateObject("External");
-  Prefab prefab("Thing");
-  GameObject& root = prefab.CreateObject("Thing", nullptr);
-  GameObject& arm = prefab.CreateObject("Arm", &root);
+  Template tree("Thing");
+  GameObject& root = tree.CreateObject("Thing", nullptr);
+  GameObject& arm = tree.CreateObject("Arm", &root);
   arm.transform().SetLocalPosition({0, 1, 0});
   arm.tag = "Limb";
   arm.layer = 11;
@@ -188,8 +188,8 @@ TEST(Instantiate, CopiesTheTreeAndRemapsInsideReferences) {
 
   GameObject& parent = engine.scene().CreateObject("Parent");
   parent.transform().SetPosition({10, 0, 0});
-  GameObject& a = engine.scene().Instantiate(prefab, &parent.transform());
-  GameObject& b = engine.scene().Instantiate(prefab);
+  GameObject& a = engine.scene().Instantiate(tree, &parent.transform());
+  GameObject& b = engine.scene().Instantiate(tree);
   for (GameObject* copy : {&a, &b}) {
     auto* l = copy->GetComponent<Linker>();
     ASSERT_NE(l, nullptr);
@@ -213,10 +213,10 @@ TEST(Instantiate, CopiesTheTreeAndRemapsInsideReferences) {
 TEST(Instantiate, CreationOfAnActiveCopyRunsInsideTheCall) {
   Calls calls;  // outlives the engine, whose teardown still reports
   Engine engine;
-  Prefab prefab("P");
-  GameObject& root = prefab.CreateObject("P", nullptr);
-  GameObject& child = prefab.CreateObject("C", &root);
-  GameObject& hidden = prefab.CreateObject("H", &root);
+  Template tree("P");
+  GameObject& root = tree.CreateObject("P", nullptr);
+  GameObject& child = tree.CreateObject("C", &root);
+  GameObject& hidden = tree.CreateObject("H", &root);
   hidden.SetActive(false);
   for (auto [o, label] : {std::pair{&root, "root"}, {&child, "child"}, {&hidden, "hidden"}}) {
     auto& r = o->AddComponent<Recorder>();
@@ -224,7 +224,7 @@ TEST(Instantiate, CreationOfAnActiveCopyRunsInsideTheCall) {
     r.label = label;
   }
   EXPECT_TRUE(calls.empty());  // templates never run
-  engine.scene().Instantiate(prefab);
+  engine.scene().Instantiate(tree);
   EXPECT_EQ(calls, (Calls{"root:create", "root:enable", "child:create", "child:enable"}));
 }
 

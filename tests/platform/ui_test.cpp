@@ -296,7 +296,7 @@ class SceneContext : public DecodeContext {
   std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue&) override {
     return nullptr;
   }
-  std::shared_ptr<const Prefab> LoadPrefab(const DataValue&) override { return nullptr; }
+  std::shared_ptr<const Template> LoadTemplate(const DataValue&) override { return nullptr; }
   std::vector<std::string> errors;
 
  private:

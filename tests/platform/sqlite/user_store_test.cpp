@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 
 #include "platform/data_store.h"
 #include "platform/engine.h"
@@ -103,20 +106,130 @@ TEST_F(UserStoreTest, AKilledWriterLeavesTheLastCommittedValueAndAHealthyStore) 
   EXPECT_EQ(Query("PRAGMA integrity_check")[0][0], "ok");
 }
 
-TEST_F(UserStoreTest, ACorruptStoreIsMovedAsideAndTheGameStartsOnDefaults) {
+// A store of many rows whose fifth page is then overwritten: a database, but a damaged one.
+void WriteDamagedDatabase(const fs::path& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db,
+               "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+               " INSERT INTO prefs SELECT 'key' || i, i FROM n;",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+  bytes.seekp(4 * 4096);
+  const std::string garbage(4096, '\x5a');
+  bytes.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+TEST_F(UserStoreTest, ADamagedStoreMovesAsideWithItsJournalsAndNoBackupReplacesAnother) {
+  struct Case {
+    const char* name;
+    void (*write)(const fs::path&);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"not a database", [](const fs::path& f) { std::ofstream(f) << "this is not a database, it is a shopping list\n"; },
+       "(file is not a database)"},
+      {"failing its integrity check", WriteDamagedDatabase, "("},
+  };
   fs::create_directories(file.parent_path());
-  std::ofstream(file) << "this is not a database, it is a shopping list\n";
+  // Both damaged within one second: each keeps its own copy.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    warnings.clear();
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    c.write(file);
+    std::ofstream(file.string() + "-wal") << c.name;
+    std::ofstream(file.string() + "-shm") << c.name;
+    UserStore store = OpenUserStore(file, log);
+    ASSERT_TRUE(store.prefs);
+    EXPECT_EQ(store.prefs->Get("key1"), std::nullopt);
+    store.prefs->Set("LastLevelIndex", 2);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(std::string("is unusable ") + c.why), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("; moved to '"), std::string::npos) << warnings[0];
+    EXPECT_EQ(OpenUserStore(file, log).prefs->Get("LastLevelIndex"), 2);
+  }
+  // Each backup with its own journal files beside it.
+  std::multiset<std::string> journals;
+  int stores = 0;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    std::string name = entry.path().string();
+    if (!entry.path().filename().string().starts_with("sling.db.corrupt-") || name.ends_with("-wal") ||
+        name.ends_with("-shm"))
+      continue;
+    ++stores;
+    EXPECT_TRUE(fs::exists(name + "-shm")) << name;
+    std::ifstream in(name + "-wal");
+    journals.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  EXPECT_EQ(stores, 2);
+  EXPECT_EQ(journals, (std::multiset<std::string>{"not a database", "failing its integrity check"}));
+}
+
+// Another program's connection that holds the store while the game opens it.
+TEST_F(UserStoreTest, AStoreHeldByAnotherProgramIsLeftAloneAndTheRunWorksInMemory) {
+  struct Case {
+    const char* name;
+    const char* hold;        // what the other program does and keeps doing
+    bool copyReadable;       // whether the game can still read what was committed
+  };
+  const Case cases[] = {
+      {"a long write", "BEGIN IMMEDIATE; INSERT INTO prefs VALUES('unsaved', 1);", true},
+      {"an exclusive lock", "PRAGMA locking_mode=EXCLUSIVE; INSERT INTO prefs VALUES('theirs', 5);", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    warnings.clear();
+    OpenUserStore(file, log).prefs->Set("LastLevelIndex", 4);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, c.hold, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+
+    UserStore store = OpenUserStore(file, log, std::chrono::milliseconds(50));
+    ASSERT_TRUE(store.prefs);
+    EXPECT_FALSE(store.outbox);
+    EXPECT_EQ(store.prefs->Get("LastLevelIndex"), c.copyReadable ? std::optional(4) : std::nullopt);
+    store.prefs->Set("LastLevelIndex", 9);
+    EXPECT_EQ(store.prefs->Get("LastLevelIndex"), 9);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("is held by another program (database is locked); the file is left alone"),
+              std::string::npos)
+        << warnings[0];
+
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    warnings.clear();
+    UserStore after = OpenUserStore(file, log);
+    EXPECT_EQ(after.prefs->Get("LastLevelIndex"), 4);
+    EXPECT_EQ(after.prefs->Get(c.copyReadable ? "unsaved" : "theirs"), c.copyReadable ? 1 : 5);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with("sling.db.corrupt-")) << entry.path();
+  }
+}
+
+TEST_F(UserStoreTest, StoredValuesBeyond32BitsReadAsTheNearestLimit) {
+  OpenUserStore(file, log).prefs->Set("LastLevelIndex", 1);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db,
+               "INSERT INTO prefs VALUES('playedLevelCount', 99999999999999), ('primaryCurrency', -99999999999999),"
+               " ('secondaryCurrency', 2147483647)",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
   UserStore store = OpenUserStore(file, log);
-  ASSERT_TRUE(store.prefs);
-  EXPECT_EQ(store.prefs->Get("LastLevelIndex"), std::nullopt);
-  store.prefs->Set("LastLevelIndex", 2);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find("is unusable (file is not a database); moved to '"), std::string::npos) << warnings[0];
-  int aside = 0;
-  for (const auto& entry : fs::directory_iterator(file.parent_path()))
-    aside += entry.path().filename().string().starts_with("sling.db.corrupt-");
-  EXPECT_EQ(aside, 1);
-  EXPECT_EQ(OpenUserStore(file, log).prefs->Get("LastLevelIndex"), 2);
+  EXPECT_EQ(store.prefs->Get("playedLevelCount"), std::numeric_limits<int>::max());
+  EXPECT_EQ(store.prefs->Get("primaryCurrency"), std::numeric_limits<int>::min());
+  EXPECT_EQ(store.prefs->Get("secondaryCurrency"), std::numeric_limits<int>::max());
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("'playedLevelCount' in '" + file.string() +
+                             "' holds 99999999999999, beyond the 32 bits of a preference; it reads as 2147483647"),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_NE(warnings[1].find("'primaryCurrency'"), std::string::npos) << warnings[1];
 }
 
 TEST_F(UserStoreTest, AStoreThatCannotBeMadeAtAllKeepsPreferencesInMemory) {

@@ -13,12 +13,12 @@ void Animator::SetTrigger(std::string_view name) {
                            "' has no transition on trigger '" + std::string(name) + "'");
     return;
   }
-  if (std::find(_triggers.begin(), _triggers.end(), name) == _triggers.end())
-    _triggers.emplace_back(name);
+  if (std::find(_state.value.triggers.begin(), _state.value.triggers.end(), name) == _state.value.triggers.end())
+    _state.value.triggers.emplace_back(name);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
-  std::erase(_triggers, name);
+  std::erase(_state.value.triggers, name);
 }
 
 const AnimatorState* Animator::Find(std::string_view name) const {
@@ -37,24 +37,24 @@ void Animator::Enter(const AnimatorState& state, float fadeDuration) {
   }
   AnimationState& playing = player->Layer(0).Play(state.clip, fadeDuration, FadeMode::FromStart);
   playing.SetSpeed(state.speed);
-  _playing = &playing;
-  _current = state.name;
+  _state.value.playing = &playing;
+  _state.value.current = state.name;
 }
 
 void Animator::Evaluate() {
-  if (_current.empty()) {
+  if (_state.value.current.empty()) {
     if (!states.empty()) Enter(states.front(), 0);
     return;
   }
   for (const AnimatorTransition& t : transitions) {
-    if (!t.from.empty() && t.from != _current) continue;
+    if (!t.from.empty() && t.from != _state.value.current) continue;
     bool take;
     if (!t.trigger.empty()) {
-      auto it = std::find(_triggers.begin(), _triggers.end(), t.trigger);
-      take = it != _triggers.end();
-      if (take) _triggers.erase(it);
+      auto it = std::find(_state.value.triggers.begin(), _state.value.triggers.end(), t.trigger);
+      take = it != _state.value.triggers.end();
+      if (take) _state.value.triggers.erase(it);
     } else {
-      AnimationState* playing = _playing.get();
+      AnimationState* playing = _state.value.playing.get();
       take = !t.from.empty() && playing &&
              playing->time() * (playing->speed() < 0 ? -1.0f : 1.0f) >= playing->clip().length;
     }

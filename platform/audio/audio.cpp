@@ -1,0 +1,104 @@
+// The audio service: chooses each play's spread, keeps track of loops, records every sound
+// in the trace, and hands the rest to the device when there is one.
+
+#include "platform/audio.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/trace.h"
+
+namespace platform {
+
+AudioService::AudioService(Engine& engine) : _engine(engine) {}
+AudioService::~AudioService() = default;
+
+void AudioService::SetDevice(std::unique_ptr<AudioDevice> device) {
+  _device = std::move(device);
+  _clips.clear();
+  _loops.clear();
+  if (_device) _device->SetMuted(_muted);
+}
+
+std::optional<int> AudioService::Loaded(const std::string& clip) {
+  if (auto it = _clips.find(clip); it != _clips.end()) return it->second;
+  std::optional<int> handle;
+  auto file = _engine.Service<ResourceLoader>().LocateFile(clip, ".wav");
+  if (!file)
+    _engine.log().Warning("sound '" + clip + "': no " + clip + ".wav in the data folders; it stays silent");
+  else if (!(handle = _device->Load(*file)))
+    _engine.log().Warning("sound '" + clip + "': " + file->string() + " cannot be read; it stays silent");
+  _clips.emplace(clip, handle);
+  return handle;
+}
+
+void AudioService::Play(const Sound& sound) {
+  if (_muted) return;
+  ++_played;
+  _engine.Service<Trace>().Emit({"sound", {{"name", sound.clip}}});
+  if (!_device) return;
+  auto handle = Loaded(sound.clip);
+  if (!handle) return;
+  Random& random = _engine.random();
+  float volume = sound.volume * (1 - random.Range(0.0f, std::clamp(sound.volumeSpread, 0.0f, 1.0f)));
+  float spread = std::clamp(sound.pitchSpread, 0.0f, 0.5f);
+  _device->Play(*handle, std::clamp(volume, 0.0f, 1.0f), 1 + random.Range(-spread, spread));
+}
+
+void AudioService::PlayLoop(const Sound& sound) {
+  auto [it, started] = _loops.try_emplace(sound.clip, true);
+  if (!started) return;
+  if (!_muted) _engine.Service<Trace>().Emit({"sound", {{"name", sound.clip}, {"loop", true}}});
+  if (!_device) return;
+  if (auto handle = Loaded(sound.clip)) _device->PlayLoop(*handle, std::clamp(sound.volume, 0.0f, 1.0f));
+}
+
+void AudioService::StopLoop(const Sound& sound) {
+  if (!_loops.erase(sound.clip) || !_device) return;
+  if (auto handle = Loaded(sound.clip)) _device->StopLoop(*handle);
+}
+
+void AudioService::SetMuted(bool muted) {
+  _muted = muted;
+  if (_device) _device->SetMuted(muted);
+}
+
+void SoundEffect::Play() {
+  if (!sound) {
+    engine().log().Warning(gameObject().path() + ": SoundEffect has no sound to play");
+    return;
+  }
+  if (loop)
+    engine().Service<AudioService>().PlayLoop(*sound);
+  else
+    engine().Service<AudioService>().Play(*sound);
+}
+
+void SoundEffect::Stop() {
+  if (sound && loop) engine().Service<AudioService>().StopLoop(*sound);
+}
+
+void SoundEffect::OnEnable() {
+  if (playOnEnable) Play();
+}
+
+void SoundEffect::OnDisable() { Stop(); }
+
+SLING_ASSET(Sound, Sound) {
+  type.Field("clip", &Sound::clip)
+      .Field("volume", &Sound::volume)
+      .Field("volumeSpread", &Sound::volumeSpread)
+      .Field("pitchSpread", &Sound::pitchSpread);
+}
+
+SLING_COMPONENT(SoundEffect) {
+  type.Field("sound", &SoundEffect::sound)
+      .Field("playOnEnable", &SoundEffect::playOnEnable)
+      .Field("loop", &SoundEffect::loop)
+      .Operation("Play", &SoundEffect::Play)
+      .Operation("Stop", &SoundEffect::Stop);
+}
+
+}  // namespace platform

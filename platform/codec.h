@@ -1,0 +1,260 @@
+#pragma once
+// Codecs: data values into typed fields. A field's type decodes through Codec<T>; enums,
+// records and assets registered with the registry decode by themselves, and modules add
+// Codec specialisations for their own value types.
+
+#include <any>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/curve.h"
+#include "platform/data_value.h"
+#include "platform/event_hook.h"
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+struct TypeInfo;
+
+/// What the loader offers decoders: error reports with their place, and late resolution of
+/// references once the whole object tree exists.
+class DecodeContext {
+ public:
+  virtual ~DecodeContext() = default;
+  /// Reports a problem with a value; the context adds file, object path and field.
+  virtual void Error(const DataValue& at, std::string message) = 0;
+  /// Resolves an object path after the tree is built; assign receives the object, or is not
+  /// called when the path names nothing (that error is reported by the context).
+  virtual void ResolveObject(const DataValue& path, std::function<void(GameObject&)> assign) = 0;
+  /// Loads an asset of a registered asset type; null (with an error reported) when absent.
+  virtual std::shared_ptr<const void> LoadAsset(const TypeInfo& type, const DataValue& path) = 0;
+  /// Loads a template; null (with an error reported) when absent.
+  virtual std::shared_ptr<const Template> LoadTemplate(const DataValue& path) = 0;
+  /// Nesting of the value being decoded, for messages: a field name or a list index.
+  virtual void EnterField(std::string_view /*name*/) {}
+  virtual void LeaveField() {}
+};
+
+/// Names the nesting for as long as it lives.
+class FieldScope {
+ public:
+  FieldScope(DecodeContext& ctx, std::string_view name) : _ctx(ctx) { _ctx.EnterField(name); }
+  ~FieldScope() { _ctx.LeaveField(); }
+  FieldScope(const FieldScope&) = delete;
+  FieldScope& operator=(const FieldScope&) = delete;
+
+ private:
+  DecodeContext& _ctx;
+};
+
+/// Decodes a data value into a T. Specialise for value types; enums, records and assets
+/// registered with the registry need no specialisation.
+template <class T, class Enable = void>
+struct Codec {
+  static bool Decode(const DataValue& v, T& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v);
+};
+
+// Reports an error for a value of the wrong kind and returns false.
+bool ExpectKind(const DataValue& v, DataValue::Kind kind, DecodeContext& ctx);
+bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, DecodeContext& ctx);
+bool DecodeEnum(const TypeInfo& type, int64_t& out, const DataValue& v, DecodeContext& ctx);
+const TypeInfo* RequireType(std::type_index type, std::string_view cppName, const DataValue& v,
+                            DecodeContext& ctx);
+/// The name a type is registered under, or "".
+std::string RegisteredName(std::type_index type);
+
+template <class T, class Enable>
+bool Codec<T, Enable>::Decode(const DataValue& v, T& out, DecodeContext& ctx) {
+  const TypeInfo* type = RequireType(typeid(T), typeid(T).name(), v, ctx);
+  if (!type) return false;
+  if constexpr (std::is_enum_v<T>) {
+    int64_t raw = 0;
+    if (!DecodeEnum(*type, raw, v, ctx)) return false;
+    out = static_cast<T>(raw);
+    return true;
+  } else {
+    return DecodeRecord(*type, &out, v, ctx);
+  }
+}
+
+template <class T, class Enable>
+bool Codec<T, Enable>::Accepts(const DataValue& v) {
+  return std::is_enum_v<T> ? v.isString() : v.isObject();
+}
+
+template <>
+struct Codec<bool> {
+  static bool Decode(const DataValue& v, bool& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.kind == DataValue::Kind::Bool; }
+};
+template <>
+struct Codec<int> {
+  static bool Decode(const DataValue& v, int& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isNumber() && v.number == std::floor(v.number); }
+};
+template <>
+struct Codec<float> {
+  static bool Decode(const DataValue& v, float& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isNumber(); }
+};
+template <>
+struct Codec<double> {
+  static bool Decode(const DataValue& v, double& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isNumber(); }
+};
+template <>
+struct Codec<std::string> {
+  static bool Decode(const DataValue& v, std::string& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isString(); }
+};
+/// [x, y]
+template <>
+struct Codec<Vector2> {
+  static bool Decode(const DataValue& v, Vector2& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isArray(); }
+};
+/// [x, y, z]
+template <>
+struct Codec<Vector3> {
+  static bool Decode(const DataValue& v, Vector3& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isArray(); }
+};
+/// Euler angles in degrees, [x, y, z].
+template <>
+struct Codec<Quaternion> {
+  static bool Decode(const DataValue& v, Quaternion& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isArray(); }
+};
+/// [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
+template <>
+struct Codec<Color> {
+  static bool Decode(const DataValue& v, Color& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isArray() || v.isString(); }
+};
+
+/// A list of layer names, ["Enemy", "Head"], or a number for the raw bits (-1: every layer).
+template <>
+struct Codec<LayerMask> {
+  static bool Decode(const DataValue& v, LayerMask& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isArray() || v.isNumber(); }
+};
+
+/// {"keys": [[t, v], [t, v, in, out], ...]}; keys may come in any order.
+template <>
+struct Codec<Curve> {
+  static bool Decode(const DataValue& v, Curve& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isObject(); }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static bool Decode(const DataValue& v, std::vector<T>& out, DecodeContext& ctx) {
+    if (!ExpectKind(v, DataValue::Kind::Array, ctx)) return false;
+    // Sized first: late reference resolution writes into the elements where they stand.
+    out.assign(v.items.size(), T{});
+    bool ok = true;
+    for (size_t i = 0; i < v.items.size(); ++i) {
+      FieldScope scope(ctx, "[" + std::to_string(i) + "]");
+      ok = Codec<T>::Decode(v.items[i], out[i], ctx) && ok;
+    }
+    return ok;
+  }
+  static bool Accepts(const DataValue& v) { return v.isArray(); }
+};
+
+/// An object path: "/Root/Child", "Child/Grandchild" (below the template root), "../Sibling"
+/// (from the object holding the field), or null for none. For a component type, the first
+/// such component on the named object.
+template <class T>
+struct Codec<Ref<T>> {
+  static bool Decode(const DataValue& v, Ref<T>& out, DecodeContext& ctx) {
+    out.reset();
+    if (v.isNull()) return true;
+    if (!ExpectKind(v, DataValue::Kind::String, ctx)) return false;
+    ctx.ResolveObject(v, [&](GameObject& object) {
+      if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Object>) {
+        out = &object;
+      } else {
+        T* found = object.GetComponent<T>();
+        if (!found) {
+          std::string name = RegisteredName(typeid(T));
+          ctx.Error(v, "object '" + object.path() + "' has no " +
+                           (name.empty() ? std::string("component of the expected type") : name));
+        }
+        out = found;
+      }
+    });
+    return true;
+  }
+  static bool Accepts(const DataValue& v) { return v.isString() || v.isNull(); }
+};
+
+/// A template by resource path, "Levels/Level_1"; null for none.
+template <>
+struct Codec<std::shared_ptr<const Template>> {
+  static bool Decode(const DataValue& v, std::shared_ptr<const Template>& out, DecodeContext& ctx);
+  static bool Accepts(const DataValue& v) { return v.isString() || v.isNull(); }
+};
+
+/// An asset of a registered asset type by resource path, "CameraOffsetDatas/center"; null for
+/// none.
+template <class T>
+struct Codec<std::shared_ptr<const T>, std::enable_if_t<!std::is_same_v<T, Template>>> {
+  static bool Decode(const DataValue& v, std::shared_ptr<const T>& out, DecodeContext& ctx) {
+    out.reset();
+    if (v.isNull()) return true;
+    const TypeInfo* type = RequireType(typeid(T), typeid(T).name(), v, ctx);
+    if (!type) return false;
+    out = std::static_pointer_cast<const T>(ctx.LoadAsset(*type, v));
+    return out != nullptr;
+  }
+  static bool Accepts(const DataValue& v) { return v.isString() || v.isNull(); }
+};
+
+namespace detail {
+/// Binds a wired entry {target, operation, argument?} into a callable of the hook's arguments.
+/// With a fixed argument the operation takes it; without, the hook's own arguments.
+bool BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs,
+                   DecodeContext& ctx,
+                   std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>)>
+                       add);
+}  // namespace detail
+
+/// A list of entries: [{"target": "/UI", "operation": "UIManager.ShowPanel", "argument": 2}].
+template <class... Args>
+struct Codec<EventHook<Args...>> {
+  static bool Decode(const DataValue& v, EventHook<Args...>& out, DecodeContext& ctx) {
+    if (!ExpectKind(v, DataValue::Kind::Array, ctx)) return false;
+    const std::type_index argTypes[] = {std::type_index(typeid(void)),
+                                        std::type_index(typeid(std::remove_cvref_t<Args>))...};
+    bool ok = true;
+    for (size_t i = 0; i < v.items.size(); ++i) {
+      const DataValue& entry = v.items[i];
+      FieldScope scope(ctx, "[" + std::to_string(i) + "]");
+      ok = detail::BindHookEntry(
+               entry, std::span<const std::type_index>(argTypes).subspan(1), ctx,
+               [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call) {
+                 out.AddEntry({target, [call](Object& self, Args... args) {
+                                 std::any values[] = {std::any(), std::any(args)...};
+                                 call(self, std::span<std::any>(values).subspan(1));
+                               }});
+               }) &&
+           ok;
+    }
+    return ok;
+  }
+  static bool Accepts(const DataValue& v) { return v.isArray(); }
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+// The placement of an object in the hierarchy, with its world placement cached.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+namespace platform {
+
+/// Placement of an object; always the first component of its object.
+class Transform final : public Component {
+ public:
+  Vector3 localPosition() const { return _localPosition; }
+  Quaternion localRotation() const { return _localRotation; }
+  Vector3 localScale() const { return _localScale; }
+  Vector3 localEulerAngles() const { return _localRotation.eulerAngles(); }
+  void SetLocalPosition(Vector3 p);
+  void SetLocalRotation(Quaternion q);
+  void SetLocalScale(Vector3 s);
+  void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
+
+  Vector3 position() const;
+  Quaternion rotation() const;
+  /// Product of the local scales up the hierarchy (no skew).
+  Vector3 lossyScale() const;
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void SetPosition(Vector3 p);
+  void SetRotation(Quaternion q);
+  void SetEulerAngles(Vector3 degrees) { SetRotation(Quaternion::Euler(degrees)); }
+  void SetPositionAndRotation(Vector3 p, Quaternion q);
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+  Vector3 InverseTransformDirection(Vector3 world) const;
+  Matrix4x4 localToWorldMatrix() const;
+
+  /// Moves in world space, or in the object's own axes.
+  void Translate(Vector3 delta, bool selfSpace = false);
+  /// Turns by Euler angles, about the object's own axes by default.
+  void Rotate(Vector3 eulerDegrees, bool selfSpace = true);
+  void LookAt(Vector3 worldPoint, Vector3 worldUp = Vector3::up());
+
+  Transform* parent() const { return _parent; }
+  /// Re-parents; by default the world placement stays as it was.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  std::span<Transform* const> children() const { return _children; }
+  int childCount() const { return static_cast<int>(_children.size()); }
+  Transform* GetChild(int index) const { return _children.at(index); }
+  int GetSiblingIndex() const;
+  /// Child by relative path of names, "Arm/Hand"; null when absent.
+  Transform* Find(std::string_view path) const;
+  Transform& root();
+  bool IsChildOf(const Transform& ancestor) const;
+
+  /// Bumped whenever the world placement may have changed; adapters compare it.
+  uint64_t version() const { return _version; }
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  void MarkDirty();
+  void UpdateWorld() const;
+
+  Vector3 _localPosition;
+  Quaternion _localRotation;
+  Vector3 _localScale = Vector3::one();
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+  mutable Vector3 _worldPosition;
+  mutable Quaternion _worldRotation;
+  mutable Vector3 _worldScale = Vector3::one();
+  mutable bool _dirty = true;
+  uint64_t _version = 0;
+};
+
+}  // namespace platform

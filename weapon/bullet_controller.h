@@ -1,0 +1,69 @@
+#pragma once
+// A shot in flight: a physical projectile launched by the gun. It finds its target through
+// its trigger volume (an InsectBase records itself and ends the bullet), slows down on solid
+// contacts, and destroys itself within 5 s. The last bullet fails the level as it leaves.
+
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+
+class DeadInsect;
+class Gun;
+class Insect;
+class InteractableObjects;
+
+class BulletController : public platform::Component {
+ public:
+  /// The gun that fired it; set at launch.
+  platform::Ref<Gun> gun;
+  /// The aim point the shot went for; handed to the gun as the hit position. [Units: m]
+  platform::Vector3 target;
+  /// Set by the gun from the current level right after creation.
+  bool isExplosiveLevel = false;
+  /// The gun had one bullet left when it threw this one.
+  bool isLastBullet = false;
+  platform::LayerMask layers;
+  float shootForce = 0;   // forward impulse per unit of launch multiplier [Units: N s] [Limit: > 0]
+  float upwardForce = 0;  // upward impulse per unit of launch multiplier [Units: N s] [Limit: >= 0]
+  float spread = 0;       // largest random offset of the aim direction [Units: m] [Limit: >= 0]
+  platform::Ref<platform::Rigidbody> bulletRB;
+  /// Shown on explosive levels.
+  platform::Ref<platform::GameObject> explosiveBulletParticle;
+  /// Set by an insect when the collider touched is on the "Head" layer.
+  bool isHeadshot = false;
+  /// Launch multiplier: the gun's bulletForce at launch. [Limit: 0.2..1]
+  float holdingDuration = 0;
+  /// Targets, recorded by the one that was touched.
+  platform::Ref<Insect> enemy;
+  platform::Ref<DeadInsect> deadEnemy;
+  platform::Ref<InteractableObjects> interactableObject;
+
+  /// Aims at hitPoint and launches at once with the gun's current force.
+  void SetVariables(platform::Vector3 hitPoint, bool _isLastBullet);
+  /// Called by the target after it recorded itself: ends the bullet and reports the hit.
+  void TargetHitted();
+
+  void OnFirstFrame() override;
+  void OnPhysicsStep() override;
+  void OnTriggerEnter(platform::Collider& other) override;
+  void OnCollisionEnter(const platform::Collision& collision) override;
+
+  /// A hit has been resolved or the bullet has detonated.
+  bool isTriggered() const { return _isTriggered; }
+
+ private:
+  void PrepareBullet();
+  void BulletMovement();
+  platform::Routine DestroySelfCountdown(float delay);
+  /// The trigger contact's rule, shared by the engine's contacts and the swept test.
+  void HandleTriggerContact(platform::Collider& other);
+  void DisableTriggers();
+
+  bool _isTriggered = false;
+  bool isCollision = false;
+  float initialVelocity = 0;  // [Units: m/s]
+  platform::Vector3 _lastPosition;  // where the swept test starts its next segment [Units: m]
+  bool _hasLastPosition = false;
+};
