@@ -1,6 +1,6 @@
 #include "flow/game_controller.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -17,12 +17,7 @@
 #include "weapon/sling_crosshair.h"
 
 namespace {
-// "600" for 600.0: the shortest text that reads back as the same number.
-std::string ShortestDecimal(double value) {
-  char digits[32];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::string(digits, end);
-}
+constexpr double kMostShownRate = 999;  // frames per second; a pause drives the average towards 0
 }  // namespace
 
 void GameController::OnCreate() {
@@ -39,17 +34,25 @@ void GameController::LevelReset() {
 }
 
 void GameController::OnFrame() {
-  // Weight 0.1 on the newest frame: the display starts high and settles over tens of frames.
-  deltaTime += (engine().time().deltaTime - deltaTime) * 0.1f;
+  float frameTime = engine().time().deltaTime;
+  // The first measured frame seeds the average, so that the counter starts at the true rate.
+  if (!_hasAverage && frameTime > 0) {
+    deltaTime = frameTime;
+    _hasAverage = true;
+  } else {
+    // Weight 0.1 on the newest frame: after a pause the counter settles over tens of frames.
+    deltaTime += (frameTime - deltaTime) * 0.1f;
+  }
   platform::UiText* text = fpsText.get();
   if (!text) {
     if (!_reportedNoFpsText) Checked(*this, fpsText, "fpsText");
     _reportedNoFpsText = true;
     return;
   }
-  // Only a game paused from its very first frame has no average yet.
-  if (deltaTime <= 0) return;
-  text->text = "FPS: " + ShortestDecimal(std::ceil(1.0 / deltaTime));
+  // Only a game paused from its very first frame has nothing measured yet.
+  if (!_hasAverage) return;
+  double rate = deltaTime > 0 ? std::min(std::ceil(1.0 / deltaTime), kMostShownRate) : kMostShownRate;
+  text->text = "FPS: " + std::to_string(static_cast<int>(rate));
 }
 
 SLING_COMPONENT(GameController) {

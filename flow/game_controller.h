@@ -60,4 +60,5 @@ class GameController : public Singleton<GameController> {
 
  private:
   bool _reportedNoFpsText = false;
+  bool _hasAverage = false;  // a frame with time in it has been measured
 };

@@ -57,6 +57,11 @@ void KorvBaseManager::OnCreate() {
   auto& prefs = engine().Service<platform::PrefsStore>();
   currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
   playedLevelCount = prefs.GetInt(kPlayedLevelCount, 0);
+}
+
+void KorvBaseManager::OnFirstFrame() {
+  // Every object of the main scene has been created by now, whatever their order in it: the
+  // interface can be written to, and whoever subscribed to the main-menu hook hears it.
   ShowLevelText();
   mainMenuEvent.Invoke();
 }

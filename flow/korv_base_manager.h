@@ -36,7 +36,10 @@ class KorvBaseManager : public Singleton<KorvBaseManager> {
   /// Puts the statics back as at process start; every run (and test) begins with this.
   static void ResetStatics();
 
+  /// Platform set-up and the stored progress.
   void OnCreate() override;
+  /// The level text and the main menu, once the whole main scene exists.
+  void OnFirstFrame() override;
 
   /// Makes levelIndex the current level number and loads its template in place of the level.
   void LoadLevel(int levelIndex);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 
@@ -16,6 +18,10 @@ std::optional<LevelTemplate> FindLevelTemplate(platform::Engine& engine, int lev
   }
   engine.log().Error("no level template '" + LevelTemplatePath(1) + "'; no level can be played");
   return std::nullopt;
+}
+
+SLING_TEMPLATE_CHECK(LevelRoot, "Levels/") {
+  if (!root.GetComponent<LevelManager>()) check.Error("", "a level template needs a LevelManager on its root");
 }
 
 int NextLevelNumber(platform::Engine& engine, int levelNumber) {

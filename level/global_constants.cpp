@@ -12,6 +12,8 @@ std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset() {
   return engine->Service<platform::ResourceLoader>().Load<CameraOffsetData>("CameraOffsetDatas/center");
 }
 
+platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({"Enemy"}); }
+
 SLING_ASSET(CameraOffsetData, CameraOffsetData) {
   type.Field("cameraOffset", &CameraOffsetData::cameraOffset)
       .Field("followObjPos", &CameraOffsetData::followObjPos)
@@ -45,5 +47,8 @@ SLING_RECORD(Station, GlobalConstants::Station) {
       .Field("isClampFps", &S::isClampFps)
       .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
       .Field("clampDataFpsVertical", &S::clampDataFpsVertical)
-      .Field("isAnimationStage", &S::isAnimationStage);
+      .Field("isAnimationStage", &S::isAnimationStage)
+      .Check([](const S& station, platform::DataCheck& check) {
+        if (!station.pointFps.get()) check.Error("pointFps", "a station needs the point the character stands at");
+      });
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/animation.h"
+#include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/navigation.h"
 #include "platform/scene.h"
@@ -61,8 +62,8 @@ class GlobalConstants {
     platform::AnimationTransition navMeshChanging;
   };
 
-  /// Mask of the layer named "Enemy" (layer 11 of the layer table).
-  static constexpr uint32_t enemyLayer = 1u << 11;
+  /// Mask of the layer named "Enemy" in the layer table; empty when no layer has that name.
+  static platform::LayerMask enemyLayer();
   /// The camera pose of walking between stations, "CameraOffsetDatas/center"; null when the
   /// running engine has no such asset.
   static std::shared_ptr<const CameraOffsetData> centerOffset();

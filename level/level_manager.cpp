@@ -7,6 +7,7 @@
 #include "level/global_variable.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
+#include "platform/tween.h"
 #include "player/fps_character.h"
 #include "ui/ui_manager.h"
 
@@ -67,12 +68,15 @@ void LevelManager::CheckEnemiesCount(bool isByPassStation) {
   }
   GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
   ++currentStationIndex;
-  // Not kept: each cleared station sends the character on once; the level's end stops it.
-  StartRoutine(NextStationAfterWait(isByPassStation));
+  // Not kept: each cleared station sends the character on once. Owned by the level, so the
+  // departure goes with it when a load replaces it; a tween interval, so that a station
+  // cleared inside a frame counts that frame's time.
+  engine().tweens().Sequence(this).AppendInterval(nextstationWaitDuration).OnComplete([this, isByPassStation] {
+    GoToNextStation(isByPassStation);
+  });
 }
 
-platform::Routine LevelManager::NextStationAfterWait(bool isByPassStation) {
-  co_await platform::WaitSeconds{nextstationWaitDuration};
+void LevelManager::GoToNextStation(bool isByPassStation) {
   EnableDisableStations();
   auto* hub = CheckedInstance<GameController>(*this, "GameController");
   if (auto* character = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr)
@@ -109,6 +113,10 @@ SLING_COMPONENT(LevelManager) {
       .Field("fpsStartpos", &LevelManager::fpsStartpos)
       .Field("isLevelFinished", &LevelManager::isLevelFinished)
       .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration)
+      .Check([](const LevelManager& level, platform::DataCheck& check) {
+        if (level.stations.empty()) check.Error("stations", "a level needs at least one station");
+        if (!level.fpsStartpos.get()) check.Error("fpsStartpos", "a level needs the character's start point");
+      })
       .Operation("OnStart", &LevelManager::OnStart)
       .Operation("CheckEnemiesCount", &LevelManager::CheckEnemiesCount)
       .Operation("EnableDisableStations", &LevelManager::EnableDisableStations)

@@ -6,7 +6,6 @@
 
 #include "level/global_constants.h"
 #include "platform/event_hook.h"
-#include "platform/routine.h"
 #include "platform/scene.h"
 
 class Insect;
@@ -44,7 +43,8 @@ class LevelManager : public platform::Component {
   void IncreaseStationIndex();
 
  private:
-  platform::Routine NextStationAfterWait(bool isByPassStation);
+  /// The end of the wait after a cleared station: the stations switch and the character leaves.
+  void GoToNextStation(bool isByPassStation);
 
   platform::Ref<KorvBaseManager> _subscribedManager;
   platform::ListenerId _onStartListener = 0;

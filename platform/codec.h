@@ -43,6 +43,9 @@ class DecodeContext {
   /// Nesting of the value being decoded, for messages: a field name or a list index.
   virtual void EnterField(std::string_view /*name*/) {}
   virtual void LeaveField() {}
+  /// Runs step once every reference of the file is resolved, at the place it was asked for
+  /// (the loader); at once where nothing is resolved late.
+  virtual void AfterReferences(std::function<void()> step) { step(); }
 };
 
 /// Names the nesting for as long as it lives.

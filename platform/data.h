@@ -35,9 +35,10 @@ std::optional<DataValue> ParseData(std::string_view text, std::string_view file,
 
 /// Loads a template file (one object tree) into an inert Template named after the file; null
 /// when anything is wrong, with every problem in errors. The templates and assets it names
-/// come from resources (null: naming any is an error).
+/// come from resources (null: naming any is an error). Loaded by a resource path, it must also
+/// pass the template rules of that path's folder.
 std::shared_ptr<const Template> LoadTemplateFile(const std::filesystem::path& file, ResourceLoader* resources,
-                                                 std::vector<DataError>& errors);
+                                                 std::vector<DataError>& errors, std::string_view resourcePath = "");
 /// The same from text in memory; file names it in messages.
 std::shared_ptr<const Template> LoadTemplateText(std::string_view text, std::string_view file,
                                                  ResourceLoader* resources, std::vector<DataError>& errors);

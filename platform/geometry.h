@@ -3,6 +3,8 @@
 // its surfaces from the sources below a surface's object.
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/math.h"
@@ -16,5 +18,16 @@ class GeometrySource {
   /// Appends this source's triangles in world space; indices refer into vertices.
   virtual void AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const = 0;
 };
+
+/// Why a triangle list does not index vertexCount vertices as triples, or "".
+inline std::string TriangleIndexProblem(std::span<const int> triangles, size_t vertexCount) {
+  if (triangles.size() % 3 != 0)
+    return "holds " + std::to_string(triangles.size()) + " indices, which is not a whole number of triangles";
+  for (size_t i = 0; i < triangles.size(); ++i)
+    if (triangles[i] < 0 || static_cast<size_t>(triangles[i]) >= vertexCount)
+      return "index " + std::to_string(triangles[i]) + " at [" + std::to_string(i) + "] is outside the " +
+             std::to_string(vertexCount) + " vertices";
+  return "";
+}
 
 }  // namespace platform

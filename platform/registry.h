@@ -13,7 +13,8 @@
 //   SLING_ENUM(PoseMods, GlobalVariable::PoseMods) { type.Value("Move", ...).Value("Aim", ...); }
 //   SLING_ASSET(CameraOffsetData, CameraOffsetData) { type.Field(...); }
 //
-// A field's type decodes through Codec<T> (platform/codec.h).
+// A field's type decodes through Codec<T> (platform/codec.h). Rules beyond the types
+// (limits, required references) are declared here too: see platform/data_check.h.
 
 #include <any>
 #include <functional>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/codec.h"
+#include "platform/data_check.h"
 #include "platform/data_value.h"
 #include "platform/scene.h"
 
@@ -64,6 +66,8 @@ struct TypeInfo {
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
   std::vector<std::pair<std::string, int64_t>> enumValues;
+  /// Rules on a decoded value (platform/data_check.h); the object as fields receive it.
+  std::vector<std::function<void(const void* object, DataCheck&)>> checks;
 
   /// Components: adds one to an object (data-file factory).
   std::function<Component&(GameObject&)> add;
@@ -98,6 +102,10 @@ class Registry {
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> _byName;
   std::map<std::type_index, TypeInfo*> _byType;
 };
+
+/// Has the rules of type and its bases run on object once the file's references are resolved.
+void CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx);
+void ReportOutsideLimit(const DataValue& v, const Limit& limit, DecodeContext& ctx);
 
 namespace detail {
 
@@ -146,15 +154,32 @@ class TypeBuilder {
   template <class F, class C>
     requires std::is_base_of_v<C, T>
   TypeBuilder& Field(std::string name, F C::*member) {
-    _info.fields.push_back({std::move(name), [member](void* object, const DataValue& v,
-                                                                                DecodeContext& ctx) {
-                              T* self;
-                              if constexpr (std::is_base_of_v<Component, T>)
-                                self = static_cast<T*>(static_cast<Component*>(object));
-                              else
-                                self = static_cast<T*>(object);
-                              return Codec<F>::Decode(v, self->*member, ctx);
+    _info.fields.push_back({std::move(name), [member](void* object, const DataValue& v, DecodeContext& ctx) {
+                              return Codec<F>::Decode(v, Self(object)->*member, ctx);
                             }});
+    return *this;
+  }
+  /// A number field that must stay within limit.
+  template <class F, class C>
+    requires std::is_base_of_v<C, T> && std::is_arithmetic_v<F>
+  TypeBuilder& Field(std::string name, F C::*member, Limit limit) {
+    Field(name, member);
+    _info.fields.back().decode = [decode = std::move(_info.fields.back().decode), member, limit](
+                                     void* object, const DataValue& v, DecodeContext& ctx) {
+      if (!decode(object, v, ctx)) return false;
+      if (limit.Holds(static_cast<double>(Self(object)->*member))) return true;
+      ReportOutsideLimit(v, limit, ctx);
+      return false;
+    };
+    return *this;
+  }
+
+  /// A rule on the whole decoded value: check(const T&, DataCheck&).
+  template <class F>
+  TypeBuilder& Check(F check) {
+    _info.checks.push_back([check](const void* object, DataCheck& report) {
+      check(*Self(const_cast<void*>(object)), report);
+    });
     return *this;
   }
 
@@ -188,6 +213,14 @@ class TypeBuilder {
   }
 
  private:
+  // Fields and rules receive a Component* for components, the value itself otherwise.
+  static T* Self(void* object) {
+    if constexpr (std::is_base_of_v<Component, T>)
+      return static_cast<T*>(static_cast<Component*>(object));
+    else
+      return static_cast<T*>(object);
+  }
+
   TypeInfo& _info;
 };
 

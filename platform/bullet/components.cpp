@@ -192,5 +192,10 @@ SLING_COMPONENT(CapsuleCollider) {
 SLING_COMPONENT(MeshCollider) { type.Base<Collider>().Field("mesh", &MeshCollider::mesh); }
 
 SLING_ASSET(CollisionMesh, platform::CollisionMesh) {
-  type.Field("vertices", &platform::CollisionMesh::vertices).Field("triangles", &platform::CollisionMesh::triangles);
+  type.Field("vertices", &platform::CollisionMesh::vertices)
+      .Field("triangles", &platform::CollisionMesh::triangles)
+      .Check([](const platform::CollisionMesh& mesh, platform::DataCheck& check) {
+        if (std::string why = platform::TriangleIndexProblem(mesh.triangles, mesh.vertices.size()); !why.empty())
+          check.Error("triangles", why);
+      });
 }

@@ -97,11 +97,8 @@ void MakeShape(ColliderRecord& r, Log& log) {
       return;
     }
     int vertexCount = static_cast<int>(mesh->vertices.size());
-    bool valid = mesh->triangles.size() % 3 == 0 &&
-                 std::all_of(mesh->triangles.begin(), mesh->triangles.end(),
-                             [vertexCount](int i) { return i >= 0 && i < vertexCount; });
-    if (!valid) {
-      log.Error("collider '" + PathOf(c) + "': mesh triangles must be triples of vertex indices");
+    if (std::string why = TriangleIndexProblem(mesh->triangles, mesh->vertices.size()); !why.empty()) {
+      log.Error("collider '" + PathOf(c) + "': mesh triangles " + why);
       return;
     }
     r.mesh = meshCollider->mesh;

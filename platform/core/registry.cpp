@@ -117,7 +117,63 @@ bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, Decode
     FieldScope scope(ctx, name);
     ok = field->decode(object, value, ctx) && ok;
   }
+  CheckLater(type, object, v, ctx);
   return ok;
+}
+
+void CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx) {
+  for (const TypeInfo* t = &type; t; t = t->base)
+    for (const auto& check : t->checks)
+      ctx.AfterReferences([&check, object, &v, &ctx] {
+        DataCheck report(ctx, v);
+        check(object, report);
+      });
+}
+
+void ReportOutsideLimit(const DataValue& v, const Limit& limit, DecodeContext& ctx) {
+  ctx.Error(v, "must be " + limit.Describe() + ", found " + fmt::format("{}", v.number));
+}
+
+void DataCheck::Error(std::string_view field, std::string message) {
+  ++_errors;
+  if (field.empty()) {
+    _ctx.Error(_at, std::move(message));
+    return;
+  }
+  const DataValue* written = _at.isObject() ? _at.Find(field) : nullptr;
+  FieldScope scope(_ctx, field);
+  _ctx.Error(written ? *written : _at, std::move(message));
+}
+
+bool Limit::Holds(double value) const {
+  return (lowOpen ? value > low : value >= low) && (highOpen ? value < high : value <= high);
+}
+
+std::string Limit::Describe() const {
+  bool bounded = low != -std::numeric_limits<double>::infinity(), capped = high != std::numeric_limits<double>::infinity();
+  if (bounded && capped && !lowOpen && !highOpen) return fmt::format("in {}..{}", low, high);
+  std::string out;
+  if (bounded) out = fmt::format("{} {}", lowOpen ? "above" : "at least", low);
+  if (bounded && capped) out += " and ";
+  if (capped) out += fmt::format("{} {}", highOpen ? "below" : "at most", high);
+  return out;
+}
+
+namespace {
+std::vector<std::pair<std::string, TemplateCheck>>& TemplateChecks() {
+  static std::vector<std::pair<std::string, TemplateCheck>> checks;
+  return checks;
+}
+}  // namespace
+
+bool RegisterTemplateCheck(std::string folder, TemplateCheck check) {
+  TemplateChecks().emplace_back(std::move(folder), std::move(check));
+  return true;
+}
+
+void CheckTemplate(std::string_view resourcePath, const GameObject& root, DataCheck& check) {
+  for (const auto& [folder, rule] : TemplateChecks())
+    if (resourcePath.starts_with(folder)) rule(root, check);
 }
 
 bool DecodeEnum(const TypeInfo& type, int64_t& out, const DataValue& v, DecodeContext& ctx) {

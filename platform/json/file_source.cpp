@@ -85,7 +85,7 @@ class FileSource final : public ResourceSource {
   std::shared_ptr<const Template> LoadTemplate(std::string_view path, ResourceLoader& loader) override {
     std::vector<DataError> errors;
     std::shared_ptr<const Template> tree;
-    if (auto file = Find(path, errors)) tree = LoadTemplateFile(*file, &loader, errors);
+    if (auto file = Find(path, errors)) tree = LoadTemplateFile(*file, &loader, errors, path);
     Report(errors, loader);
     return tree;
   }

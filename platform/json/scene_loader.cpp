@@ -104,6 +104,7 @@ class LoadContext final : public DecodeContext {
 
   void EnterField(std::string_view name) override { _place.fields.emplace_back(name); }
   void LeaveField() override { _place.fields.pop_back(); }
+  void AfterReferences(std::function<void()> step) override { _checks.push_back({_place, std::move(step)}); }
 
   /// The object whose keys and components are being decoded.
   void SetObject(GameObject* holder, std::string path) {
@@ -121,12 +122,25 @@ class LoadContext final : public DecodeContext {
     _pending.clear();
   }
 
+  /// Runs the rules on the decoded values (after ResolveAll, where there are references).
+  void RunChecks() {
+    for (size_t i = 0; i < _checks.size(); ++i) {
+      _place = std::move(_checks[i].place);
+      _checks[i].step();
+    }
+    _checks.clear();
+  }
+
  private:
   struct Pending {
     const DataValue* path;
     GameObject* holder;
     Place place;
     std::function<void(GameObject&)> assign;
+  };
+  struct Check {
+    Place place;
+    std::function<void()> step;
   };
 
   std::string FieldPath() const {
@@ -217,6 +231,7 @@ class LoadContext final : public DecodeContext {
   Place _place;
   GameObject* _holder = nullptr;
   std::vector<Pending> _pending;
+  std::vector<Check> _checks;
 };
 
 constexpr std::string_view kObjectKeys = "name, tag, layer, active, position, rotation, scale, children, components";
@@ -267,6 +282,7 @@ void DecodeComponent(const DataValue& entry, GameObject& object, LoadContext& ct
     FieldScope fieldScope(ctx, key);
     field->decode(static_cast<void*>(&component), value, ctx);
   }
+  CheckLater(*type, static_cast<const void*>(&component), entry, ctx);
 }
 
 void DecodeLayer(const DataValue& v, GameObject& object, LoadContext& ctx) {
@@ -368,6 +384,7 @@ std::vector<std::shared_ptr<Template>> BuildFile(const DataValue& top, std::stri
     }
   }
   ctx.ResolveAll(roots);
+  ctx.RunChecks();
   return templates;
 }
 
@@ -375,6 +392,23 @@ std::string FileKey(const std::filesystem::path& file) {
   std::error_code ec;
   auto canonical = std::filesystem::weakly_canonical(file, ec);
   return (ec ? file : canonical).string();
+}
+
+// The resource path a file would be loaded by: from the data folder that holds it, or else
+// from its own folder's name ("Levels/Level_3" for any .../Levels/Level_3.json).
+std::string ResourcePathOf(const std::filesystem::path& file, std::span<const std::filesystem::path> folders) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
+  for (const std::filesystem::path& folder : folders) {
+    std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) continue;
+    auto [end, at] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    if (end != base.end()) continue;
+    std::filesystem::path relative;
+    for (; at != real.end(); ++at) relative /= *at;
+    return relative.replace_extension().generic_string();
+  }
+  return (file.parent_path().filename() / file.stem()).generic_string();
 }
 
 std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector<DataError>& errors) {
@@ -386,8 +420,9 @@ std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector
   return ParseData(*text, file.string(), errors);
 }
 
-std::shared_ptr<const Template> TemplateFromData(const DataValue& top, std::string_view file, ResourceLoader* resources,
-                                             std::vector<DataError>& errors) {
+std::shared_ptr<const Template> TemplateFromData(const DataValue& top, std::string_view file,
+                                                 std::string_view resourcePath, ResourceLoader* resources,
+                                                 std::vector<DataError>& errors) {
   LoadContext ctx(std::string(file), resources, errors);
   if (top.isArray()) {
     ctx.Error(top, "a template is one object tree, not a list of " + std::to_string(top.items.size()));
@@ -395,6 +430,11 @@ std::shared_ptr<const Template> TemplateFromData(const DataValue& top, std::stri
   }
   auto templates = BuildFile(top, std::filesystem::path(file).stem().string(), ctx);
   if (ctx.failed() || templates.empty()) return nullptr;
+  const GameObject& root = templates.front()->root();
+  ctx.SetObject(nullptr, "/" + root.name);
+  DataCheck check(ctx, top);
+  CheckTemplate(resourcePath, root, check);
+  if (ctx.failed()) return nullptr;
   return templates.front();
 }
 
@@ -414,11 +454,11 @@ std::shared_ptr<const Template> LoadTemplateText(std::string_view text, std::str
                                                  ResourceLoader* resources, std::vector<DataError>& errors) {
   auto top = ParseData(text, file, errors);
   LoadingFile loading{std::string(file)};
-  return top ? TemplateFromData(*top, file, resources, errors) : nullptr;
+  return top ? TemplateFromData(*top, file, "", resources, errors) : nullptr;
 }
 
 std::shared_ptr<const Template> LoadTemplateFile(const std::filesystem::path& file, ResourceLoader* resources,
-                                                 std::vector<DataError>& errors) {
+                                                 std::vector<DataError>& errors, std::string_view resourcePath) {
   auto top = ReadData(file, errors);
   if (!top) return nullptr;
   LoadingFile loading(FileKey(file));
@@ -426,7 +466,7 @@ std::shared_ptr<const Template> LoadTemplateFile(const std::filesystem::path& fi
     errors.push_back({file.string(), 0, "", "", "names itself through the templates and assets it uses"});
     return nullptr;
   }
-  return TemplateFromData(*top, file.string(), resources, errors);
+  return TemplateFromData(*top, file.string(), resourcePath, resources, errors);
 }
 
 std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::filesystem::path& file,
@@ -454,6 +494,7 @@ std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::files
   std::erase_if(fields.members, [](const auto& m) { return m.first == "type"; });
   std::shared_ptr<void> asset = type.make();
   DecodeRecord(type, asset.get(), fields, ctx);
+  ctx.RunChecks();
   if (ctx.failed()) return nullptr;
   return asset;
 }
@@ -502,7 +543,7 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
     LoadContext ctx(file.string(), &resources, errors);
     BuildFile(*top, file.stem().string(), ctx);
   } else {
-    LoadTemplateFile(file, &resources, errors);
+    LoadTemplateFile(file, &resources, errors, ResourcePathOf(file, folders));
   }
   return errors.size() == before;
 }

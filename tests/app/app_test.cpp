@@ -367,6 +367,70 @@ TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
       << err;
 }
 
+// A designer's level, whole or with one part broken: what a run refuses, check refuses first.
+constexpr std::string_view kDesignedLevel = R"({
+  "name": "Level_1",
+  "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}]}],
+  "children": [
+    {"name": "Start"}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
+  ]
+})";
+constexpr std::string_view kRock = R"({"type": "CollisionMesh", "vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]],
+  "triangles": [0, 1, 2]})";
+
+TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
+  struct Case {
+    const char* what;
+    std::string from, to;  // replaced in the level or the rock
+    std::string error;
+  };
+  const std::string level = (folder / "mine/Levels/Level_1.json").string();
+  const std::string rock = (folder / "mine/Meshes/Rock.json").string();
+  const Case cases[] = {
+      {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}])",
+       R"("Insect")",
+       level + ":1: /Level_1: a level template needs a LevelManager on its root"},
+      {"no station", R"([{"pointFps": "Point", "insects": ["Insect"]}])", "[]",
+       level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},
+      {"a station without its point", R"("pointFps": "Point", )", "",
+       level + ":3: /Level_1: components.LevelManager.stations[0].pointFps: a station needs the point the character "
+               "stands at"},
+      {"no start point", R"("fpsStartpos": "Start",)", "",
+       level + ":3: /Level_1: components.LevelManager.fpsStartpos: a level needs the character's start point"},
+      {"a triangle past the vertices", "[0, 1, 2]", "[0, 1, 3]",
+       rock + ":2: triangles: index 3 at [2] is outside the 3 vertices"},
+      {"a negative index", "[0, 1, 2]", "[0, -1, 2]", rock + ":2: triangles: index -1 at [1] is outside the 3 vertices"},
+      {"not triples", "[0, 1, 2]", "[0, 1, 2, 0]",
+       rock + ":2: triangles: holds 4 indices, which is not a whole number of triangles"},
+  };
+  fs::create_directories(folder / "mine/Levels");
+  fs::create_directories(folder / "mine/Meshes");
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.1 call KorvBaseManager.GetLastLevel false\n";
+  const std::string run = "--headless --frames 10 --prefs :memory: --data " + (folder / "mine").string() +
+                          " --script " + script.string();
+  const std::string check = "--data " + (folder / "mine").string() + " check " + level;
+  auto write = [](const std::string& file, std::string text, const std::string& from, const std::string& to) {
+    if (size_t at = text.find(from); !from.empty() && at != std::string::npos) text.replace(at, from.size(), to);
+    std::ofstream(file) << text;
+  };
+  std::string err;
+  write(level, std::string(kDesignedLevel), "", "");
+  write(rock, std::string(kRock), "", "");
+  EXPECT_EQ(Run(check, err), 0) << err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool inRock = std::string(c.error).starts_with(rock);
+    write(level, std::string(kDesignedLevel), inRock ? "" : c.from, c.to);
+    write(rock, std::string(kRock), inRock ? c.from : "", c.to);
+    EXPECT_EQ(Run(check, err), 1);
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    EXPECT_EQ(Run(run, err), 1);
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+  }
+}
+
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
   fs::path script = folder / "s.txt";
   std::ofstream(script) << "at 0.5 press 10 10\nat 1 fly away\n";

@@ -22,29 +22,33 @@ struct Counter {
   platform::UiText* text = nullptr;
 };
 
-TEST(FrameCounter, StartsNearTenTimesTheRateAndSettles) {
+TEST(FrameCounter, StartsAtTheTrueRate) {
   Counter c;
   c.game.Step();
-  EXPECT_EQ(c.text->text, "FPS: 600");  // the average starts at 0 and takes a tenth of 1/60 s
+  EXPECT_EQ(c.text->text, "FPS: 60");
   c.game.Step(200);
-  EXPECT_EQ(c.text->text.rfind("FPS: ", 0), 0u);
-  EXPECT_NEAR(c.Shown(), 60, 1);
+  EXPECT_EQ(c.text->text, "FPS: 60");
   EXPECT_NEAR(c.game.hub->deltaTime, 1.0f / 60, 1e-6);
 }
 
-TEST(FrameCounter, RisesWhilePausedAndRecoversOverTensOfFrames) {
+TEST(FrameCounter, RisesWhilePausedToAWholeNumberCapAndRecoversOverTensOfFrames) {
   Counter c;
   c.game.Step(200);
   c.game.engine.time().timeScale = 0;
   int last = c.Shown();
-  for (int i = 0; i < 30; ++i) {
+  // Ten seconds of pause: far past the point where the average underflows.
+  for (int i = 0; i < 600; ++i) {
     c.game.Step();
-    EXPECT_GT(c.Shown(), last);
+    ASSERT_EQ(c.text->text, "FPS: " + std::to_string(c.Shown())) << "frame " << i;
+    EXPECT_TRUE(i < 20 ? c.Shown() > last : c.Shown() >= last) << c.Shown() << " after " << last;
+    EXPECT_LE(c.Shown(), 999);
     last = c.Shown();
   }
+  EXPECT_EQ(c.text->text, "FPS: 999");
   c.game.engine.time().timeScale = 1;
   c.game.Step(10);
   EXPECT_GT(c.Shown(), 70);
+  EXPECT_LT(c.Shown(), 999);
   c.game.Step(100);
   EXPECT_NEAR(c.Shown(), 60, 1);
 }

@@ -61,6 +61,7 @@ class GameScene {
     bool withManager = true;  // the game-state manager (its creation step is the start-up)
     bool withHub = true;
     bool withUi = true;
+    bool managersFirst = false;  // the managers' object before the interface in the scene
   };
 
   GameScene() : GameScene(Options{}) {}
@@ -82,11 +83,12 @@ class GameScene {
     for (int n : numbers) AddLevel(MakeLevel(n, {{1}}));
   }
 
-  /// Builds the main scene; its creation steps run now, the managers' last.
+  /// Builds the main scene; its creation steps run now, the managers' last unless asked first.
   void Start() {
     auto& scene = engine.scene();
     platform::GameObject& main = scene.CreateObject("Main");
     main.SetActive(false);
+    if (_options.withManager && _options.managersFirst) AddManager(main);
     if (_options.withUi) {
       platform::GameObject& uiObject = scene.CreateObject("UI", &main.transform());
       ui = &uiObject.AddComponent<UIManager>();
@@ -129,8 +131,7 @@ class GameScene {
       hub->fpsRoadCamera = roadCamera;
       hub->fpsText = &scene.CreateObject("FpsText", &main.transform()).AddComponent<platform::UiText>();
     }
-    if (_options.withManager)
-      manager = &scene.CreateObject("Managers", &main.transform()).AddComponent<KorvBaseManager>();
+    if (_options.withManager && !_options.managersFirst) AddManager(main);
     main.SetActive(true);
   }
 
@@ -174,6 +175,10 @@ class GameScene {
   platform::VirtualCamera* roadCamera = nullptr;
 
  private:
+  void AddManager(platform::GameObject& main) {
+    manager = &engine.scene().CreateObject("Managers", &main.transform()).AddComponent<KorvBaseManager>();
+  }
+
   Options _options;
 };
 

@@ -27,7 +27,9 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   game.AddLevels({1, 2});
   int menus = 0, gameplays = 0;
   game.Start();
-  // The start-up already ran inside Start(); its hooks are wired in the data, so listen after.
+  game.Step();
+  // The start-up ran in Start() and the first frame; its hooks are wired in the data, so
+  // listen after.
   game.manager->mainMenuEvent.AddListener([&] { ++menus; });
   game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
 
@@ -56,12 +58,30 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   EXPECT_TRUE(game.roadCamera->gameObject().activeSelf());
 }
 
+TEST(GameStart, TheInterfaceAndTheManagersMeetWhicheverComesFirstInTheScene) {
+  for (bool managersFirst : {false, true}) {
+    SCOPED_TRACE(managersFirst ? "managers first" : "interface first");
+    GameScene game({.managersFirst = managersFirst});
+    game.AddLevels({1, 2, 3});
+    game.prefs().SetInt("LastLevelIndex", 3);
+    game.Start();
+    // Created after the manager in both orders, like an interface subscribing on creation.
+    int menus = 0;
+    game.manager->mainMenuEvent.AddListener([&] { ++menus; });
+    game.Step();
+    EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 3");
+    EXPECT_EQ(menus, 1);
+    EXPECT_THAT(game.Events("error"), testing::IsEmpty());
+  }
+}
+
 TEST(GameStart, ReadsStoredProgress) {
   GameScene game;
   game.AddLevels({1, 2, 3});
   game.prefs().SetInt("LastLevelIndex", 3);
   game.prefs().SetInt("playedLevelCount", 12);
   game.Start();
+  game.Step();
   EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 3");
   game.ClearTrace();
   game.manager->GetLastLevel(false);

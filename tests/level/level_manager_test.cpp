@@ -118,6 +118,58 @@ TEST(Stations, APauseDelaysTheDepartureByItsLength) {
   EXPECT_EQ(run.departures, 1);
 }
 
+// Kills the only insect of station 0 from inside a frame, in its per-frame or physics step,
+// the way a hit or a contact does in play.
+class InFrameShot : public platform::Component {
+ public:
+  bool inPhysicsStep = false;
+  int64_t fromFrame = 0;
+  int64_t firedInFrame = 0;
+  void OnFrame() override {
+    if (!inPhysicsStep) Fire();
+  }
+  void OnPhysicsStep() override {
+    if (inPhysicsStep) Fire();
+  }
+
+ private:
+  void Fire() {
+    LevelManager* level = KorvBaseManager::currentLevel.get();
+    if (firedInFrame || engine().time().frameCount < fromFrame || !level) return;
+    firedInFrame = engine().time().frameCount;
+    level->RemoveEnemy(level->stations[0].insects[0].get());
+  }
+};
+
+TEST(Stations, AStationClearedInsideAFrameCountsThatFramesTimeTowardsTheWait) {
+  for (bool inPhysicsStep : {false, true}) {
+    SCOPED_TRACE(inPhysicsStep ? "physics step" : "per-frame step");
+    LevelRun run({{1}, {1}});
+    int64_t departedInFrame = 0;
+    run.game.character->onMove.AddListener([&] { departedInFrame = run.game.engine.time().frameCount; });
+    auto& shot = run.game.engine.scene().CreateObject("Shooter").AddComponent<InFrameShot>();
+    shot.inPhysicsStep = inPhysicsStep;
+    shot.fromFrame = run.game.engine.time().frameCount + 2;
+    run.StepSeconds(1);
+    ASSERT_NE(shot.firedInFrame, 0);
+    // 0.5 s at 60 fps: the frame of the clearing and the 29 after it.
+    EXPECT_EQ(departedInFrame, shot.firedInFrame + 29);
+    EXPECT_TRUE(run.StationOn(1));
+  }
+}
+
+TEST(Stations, AReplacedLevelNeverDeparts) {
+  LevelRun run({{1}, {1}});
+  run.Kill(0, 0);
+  run.StepSeconds(0.25f);
+  run.game.manager->GetLastLevel(false);
+  int departuresOfNewLevel = run.departures;
+  run.StepSeconds(1);
+  EXPECT_EQ(run.departures, departuresOfNewLevel);
+  EXPECT_EQ(run.level().currentStationIndex, 0);
+  EXPECT_TRUE(run.StationOn(0));
+}
+
 TEST(Stations, AnEmptyStationWaitsForAZoneOrARemoval) {
   struct Case {
     const char* name;
@@ -186,6 +238,23 @@ TEST(PoseState, ReadOnlyFlagsFollowThePose) {
     EXPECT_EQ(GlobalVariable::IsFpsAim(), c.isAim);
   }
   GlobalVariable::poseMod = Pose::Move;
+}
+
+
+TEST(Constants, TheEnemyMaskFollowsTheLayerTable) {
+  const platform::LayerTable saved = platform::LayerTable::Global();
+  struct Case {
+    int enemyAt;  // -1: no layer is named "Enemy"
+    platform::LayerMask expected;
+  };
+  for (Case c : {Case{11, platform::LayerMask::Layer(11)}, Case{7, platform::LayerMask::Layer(7)}, Case{-1, {}}}) {
+    auto& table = platform::LayerTable::Global();
+    table.Clear();
+    table.Set(0, "Default");
+    if (c.enemyAt >= 0) table.Set(c.enemyAt, "Enemy");
+    EXPECT_EQ(GlobalConstants::enemyLayer(), c.expected) << c.enemyAt;
+  }
+  platform::LayerTable::Global() = saved;
 }
 
 }  // namespace

@@ -63,6 +63,23 @@ class Rig : public Component {
   EventHook<float> onValue;
 };
 
+// Rules beyond the field types: limits, a rule on a record in a list, a required reference,
+// and a derived type that keeps its base's rules.
+struct GateSpan {
+  float from = 0;
+  float to = 1;
+};
+
+class Gate : public Component {
+ public:
+  int bolts = 1;
+  float width = 1;
+  std::vector<GateSpan> spans;
+  Ref<Transform> hinge;
+};
+
+class WideGate : public Gate {};
+
 }  // namespace
 
 SLING_ENUM(Mood, Mood) { type.Value("Calm", Mood::Calm).Value("Angry", Mood::Angry); }
@@ -97,6 +114,25 @@ SLING_COMPONENT(Rig) {
       .Field("mask", &Rig::mask)
       .Field("onGo", &Rig::onGo)
       .Field("onValue", &Rig::onValue);
+}
+
+SLING_RECORD(GateSpan, GateSpan) {
+  type.Field("from", &GateSpan::from).Field("to", &GateSpan::to).Check([](const GateSpan& span, DataCheck& check) {
+    if (span.to < span.from) check.Error("to", "the span ends before it starts");
+  });
+}
+SLING_COMPONENT(Gate) {
+  type.Field("bolts", &Gate::bolts, AtLeast(1))
+      .Field("width", &Gate::width, InRange(0.5, 4))
+      .Field("spans", &Gate::spans)
+      .Field("hinge", &Gate::hinge)
+      .Check([](const Gate& gate, DataCheck& check) {
+        if (!gate.hinge.get()) check.Error("hinge", "a gate needs its hinge");
+      });
+}
+SLING_COMPONENT(WideGate) { type.Base<Gate>(); }
+SLING_TEMPLATE_CHECK(Gated, "Gated/") {
+  if (!root.GetComponent<Gate>()) check.Error("", "a gated template needs a Gate on its root");
 }
 
 namespace {
@@ -317,6 +353,34 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
   }
 }
 
+TEST_F(DataTest, RulesDeclaredWithATypeRunOnceItsReferencesAreResolved) {
+  struct Case {
+    const char* what;
+    const char* components;
+    const char* message;  // "" when the file loads
+  };
+  const Case cases[] = {
+      {"all kept", R"([{"type": "Gate", "bolts": 2, "hinge": "/A", "spans": [{"to": 2}]}])", ""},
+      {"the hinge named later in the file", R"([{"type": "Gate", "hinge": "Post"}])", ""},
+      {"too few", R"([{"type": "Gate", "hinge": "/A",
+         "bolts": 0}])", "t.json:2: /A: components.Gate.bolts: must be at least 1, found 0"},
+      {"out of range", R"([{"type": "Gate", "hinge": "/A", "width": 4.5}])",
+       "t.json:1: /A: components.Gate.width: must be in 0.5..4, found 4.5"},
+      {"a required reference left out", R"([{"type": "Gate"}])",
+       "t.json:1: /A: components.Gate.hinge: a gate needs its hinge"},
+      {"a record in a list", R"([{"type": "Gate", "hinge": "/A", "spans": [{},
+         {"from": 3, "to": 2}]}])", "t.json:2: /A: components.Gate.spans[1].to: the span ends before it starts"},
+      {"a base type's rule", R"([{"type": "WideGate"}])",
+       "t.json:1: /A: components.WideGate.hinge: a gate needs its hinge"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string(R"({"name": "A", "children": [{"name": "Post"}], "components": )") + c.components + "}";
+    bool loaded = Load(text) != nullptr;
+    EXPECT_EQ(loaded, *c.message == '\0') << c.what;
+    EXPECT_EQ(errors.empty() ? "" : FirstError(), c.message) << c.what;
+  }
+}
+
 TEST_F(DataTest, EveryErrorOfAFileIsReportedNotJustTheFirst) {
   EXPECT_FALSE(Load(R"json({"name": "A", "layer": "Nope", "components": [{"type": "Rig", "count": "x", "door": "Z"}]})json"));
   EXPECT_EQ(errors.size(), 3u);
@@ -415,6 +479,28 @@ TEST_F(DataFoldersTest, ErrorsOfTheFilesAFileUsesAreReportedWithTheirOwnPlace) {
   EXPECT_FALSE(CheckFile(bundled / "Templates/Loop.json", std::vector<fs::path>{bundled}, errors));
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors[0].message, "names itself through the templates and assets it uses");
+}
+
+TEST_F(DataFoldersTest, TemplatesOfAFolderWithARuleAreCheckedWhenLoadedAndChecked) {
+  Write(bundled / "Gated/Bare.json", R"({"name": "Bare"})");
+  Write(bundled / "Open/Bare.json", R"({"name": "Bare"})");
+  UseDataFolders(engine, {bundled});
+  const std::string error = (bundled / "Gated/Bare.json").string() + ":1: /Bare: a gated template needs a Gate on its root";
+
+  EXPECT_FALSE(resources().LoadTemplate("Gated/Bare"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], error);
+  EXPECT_TRUE(resources().LoadTemplate("Open/Bare"));
+
+  std::vector<DataError> errors;
+  EXPECT_FALSE(CheckFile(bundled / "Gated/Bare.json", std::vector<fs::path>{bundled}, errors));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].ToString(), error);
+  // Outside any data folder the file's own folder names it.
+  Write(root / "elsewhere/Gated/Bare.json", R"({"name": "Bare"})");
+  errors.clear();
+  EXPECT_FALSE(CheckFile(root / "elsewhere/Gated/Bare.json", std::vector<fs::path>{bundled}, errors));
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {
