@@ -22,7 +22,8 @@ constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
 }  // namespace
 
 void UIManager::OnCreate() {
-  // The game-state manager may come later in the scene; then the first frame subscribes.
+  // The game-state manager may come later in the scene; then the first frame subscribes, before
+  // the manager announces the main menu at its own.
   if (KorvBaseManager* manager = KorvBaseManager::Instance()) Subscribe(*manager);
   if (platform::UiToggle* toggle = isExplosiveToggle.get()) {
     _subscribedToggle = toggle;
@@ -58,7 +59,8 @@ void UIManager::MainMenu() {
   _panelDelay.Kill();
   OnPanel(startPanel, true);
   OnMainMenuPanelEvent.Invoke();
-  if (auto* manager = KorvBaseManager::Instance()) manager->SetGameState(State::Main);
+  if (auto* manager = KorvBaseManager::Instance(); manager && manager->gameState != State::Main)
+    manager->SetGameState(State::Main);
 }
 
 void UIManager::Gameplay() {

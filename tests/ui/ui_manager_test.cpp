@@ -148,7 +148,7 @@ TEST_F(InterfaceTest, StartUpShowsTheMenuAndAStartShowsTheGameplayPanel) {
   game.manager->GetLastLevel(true);
   EXPECT_THAT(ActivePanels(), ElementsAre("StartPanel"));
   EXPECT_THAT(game.Events("panel"), ElementsAre("start"));
-  EXPECT_THAT(game.Events("state"), ElementsAre("Main", "Main"));  // the manager's move, then the menu's
+  EXPECT_THAT(game.Events("state"), ElementsAre("Main"));
   EXPECT_EQ(game.manager->gameState, State::Main);
 }
 
