@@ -1,5 +1,30 @@
 #include "enemies/dead_insect.h"
 
+#include "flow/checked.h"
 #include "platform/registry.h"
+#include "weapon/bullet_controller.h"
 
-SLING_COMPONENT(DeadInsect) {}
+void DeadInsect::GetHitted(BulletController* bullet, platform::LayerMask /*hittedLayer*/) {
+  if (!bullet) return;
+  bullet->deadEnemy = this;
+  bullet->TargetHitted();
+}
+
+void DeadInsect::DeathAnimation(platform::Vector3 hitPoint) { Push(hitPoint); }
+
+void DeadInsect::DeadInsectHitted(platform::Vector3 hitPoint) { Push(hitPoint); }
+
+void DeadInsect::Push(platform::Vector3 hitPoint) {
+  platform::Rigidbody* spine = Checked(*this, spineObj, "spineObj");
+  if (!spine) return;
+  const platform::Vector3 p = transform().position();
+  spine->AddForce(upForce * platform::Vector3::up() - kHitPull * (p - hitPoint), platform::ForceMode::Force);
+}
+
+SLING_COMPONENT(DeadInsect) {
+  type.Base<InsectBase>()
+      .Field("upForce", &DeadInsect::upForce)
+      .Field("spineObj", &DeadInsect::spineObj)
+      .Operation("DeathAnimation", &DeadInsect::DeathAnimation)
+      .Operation("DeadInsectHitted", &DeadInsect::DeadInsectHitted);
+}

@@ -1,6 +1,26 @@
 #pragma once
-// The corpse an insect leaves; its pushes come with the enemies.
+// The corpse an insect leaves: a physics body with a spine that gets a push on death and
+// another with every later shot.
 
 #include "enemies/insect_base.h"
+#include "platform/math.h"
+#include "platform/physics.h"
 
-class DeadInsect : public InsectBase {};
+class DeadInsect : public InsectBase {
+ public:
+  float upForce = 750;  // upward part of every push [Units: N] [Limit: >= 0]
+  /// The spine body, which receives the pushes.
+  platform::Ref<platform::Rigidbody> spineObj;
+
+  /// Sideways part of a push per metre between the corpse and the hit point. [Units: N/m]
+  static constexpr float kHitPull = 220;
+
+  void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
+  /// The push of the death, from the killing hit's point.
+  void DeathAnimation(platform::Vector3 hitPoint);
+  /// The push of a later shot.
+  void DeadInsectHitted(platform::Vector3 hitPoint);
+
+ private:
+  void Push(platform::Vector3 hitPoint);
+};

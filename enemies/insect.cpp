@@ -1,5 +1,293 @@
 #include "enemies/insect.h"
 
-#include "platform/registry.h"
+#include <algorithm>
+#include <string>
 
-SLING_COMPONENT(Insect) {}
+#include "enemies/agent_link_mover.h"
+#include "enemies/dead_insect.h"
+#include "flow/checked.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "level/level_manager.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "weapon/bullet_controller.h"
+
+using platform::Ref;
+using platform::Vector3;
+
+namespace {
+// How long an insect without idle animations stands before it looks for a move again. [Units: s]
+constexpr float kIdleWithoutClip = 1;
+// Shortest wait of one idle round, so that a clip of no length cannot spin. [Units: s]
+constexpr float kShortestIdle = 0.1f;
+// Bounds of the agent's speed at the moment its arrival is noticed. [Units: m/s]
+constexpr float kArrivalSpeedMin = 0.05f;
+constexpr float kArrivalSpeedMax = 0.1f;
+// The move after a crossing waits this long before an arrival may be noticed. [Units: s]
+constexpr float kJumpSettle = 0.2f;
+// Before the corpse takes over the insect's placement. [Units: s]
+constexpr float kCorpseDelay = 0.01f;
+constexpr float kBloodLifetime = 3;  // [Units: s]
+}  // namespace
+
+void Insect::OnCreate() {
+  _agentLinkMover = gameObject().GetComponent<AgentLinkMover>();
+  if (AgentLinkMover* mover = _agentLinkMover.get()) {
+    _jumpStartListener = mover->OnLinkStart.AddListener([this](const JumpData& data) { JumpStart(data); });
+    _jumpEndListener = mover->OnLinkEnd.AddListener([this](const JumpData& data) { JumpEnd(data); });
+  }
+}
+
+void Insect::OnDestroy() {
+  if (AgentLinkMover* mover = _agentLinkMover.get()) {
+    mover->OnLinkStart.RemoveListener(_jumpStartListener);
+    mover->OnLinkEnd.RemoveListener(_jumpEndListener);
+  }
+}
+
+void Insect::OnEnable() {
+  movementSequence = engine().tweens().Sequence(this);
+  if (!insectTargetsList.empty())
+    StartRoutine(TargetedInsectMove(targetedMovementInitialDelay));
+  else
+    InsectMove(false);
+  currentHealth = health;
+  _lastPos = transform().position();
+}
+
+void Insect::WarnOnce(bool& warned, std::string_view what) {
+  if (!warned) engine().log().Warning("Insect: '" + gameObject().path() + "' " + std::string(what));
+  warned = true;
+}
+
+void Insect::StartIdling() {
+  if (!randomIdleHandle) randomIdleHandle = StartRoutine(RandomIdleRoutine());
+}
+
+void Insect::InsectMove(bool isDelayed) {
+  const float delay = isDelayed ? engine().random().Range(durationBeforeMove.x, durationBeforeMove.y) : 0;
+  platform::NavSurface* surface = nullptr;
+  if (canChangeSurface) {
+    // Only among the surfaces that can be chosen, so that the draw always ends.
+    std::vector<platform::NavSurface*> eligible;
+    LevelManager* level = KorvBaseManager::currentLevel.get();
+    if (auto* station = level ? level->CurrentStation() : nullptr)
+      for (const auto& candidate : station->stationNavMeshes)
+        if (candidate && std::ranges::find(blockedNavSurfaces, candidate) == blockedNavSurfaces.end())
+          eligible.push_back(candidate.get());
+    if (!eligible.empty()) surface = eligible[engine().random().Range(0, static_cast<int>(eligible.size()))];
+  } else {
+    surface = GetNavSurface();
+  }
+  if (!surface) {
+    WarnOnce(_warnedNoSurface, "has no surface of its station to roam; it stays where it is");
+    StartIdling();
+    return;
+  }
+  navMesh = surface;
+  // The surface's rotation and scale are not applied: its bounds are read as if upright.
+  const Vector3 target = GetRandomPointInBounds(surface->navMeshDataBounds()) + surface->transform().position();
+  movementSequence.Kill();
+  movementSequence = engine().tweens().Sequence(this);
+  MoveSequence(delay, target);
+}
+
+platform::NavSurface* Insect::GetNavSurface() {
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  auto* station = level ? level->CurrentStation() : nullptr;
+  if (!station) return nullptr;
+  platform::NavSurface* best = nullptr;
+  float bestDistance = 0;
+  const Vector3 here = transform().position();
+  for (const auto& ref : station->stationNavMeshes) {
+    platform::NavSurface* surface = ref.get();
+    if (!surface) continue;
+    const float distance = Vector3::Distance(here, surface->transform().position());
+    if (distance < bestDistance || bestDistance == 0) {
+      best = surface;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+Vector3 Insect::GetRandomPointInBounds(platform::Bounds bounds) {
+  const Vector3 c = bounds.center, e = bounds.extents;
+  const float x = engine().random().Range(c.x - e.x, c.x + e.x);
+  const float z = engine().random().Range(c.z - e.z, c.z + e.z);
+  return {x, c.y - e.y, z};
+}
+
+void Insect::MoveSequence(float delay, Vector3 targetPos) {
+  StopRandomIdle();
+  movementSequence.AppendInterval(delay).AppendCallback([this, targetPos] { HeadFor(targetPos); });
+}
+
+void Insect::HeadFor(Vector3 targetPos) {
+  auto& navigation = engine().Service<platform::Navigation>();
+  const platform::NavQueryFilter filter{platform::kAllAreas, platform::Navigation::GetAreaFromName("Walkable")};
+  const auto hit = navigation.SamplePosition(targetPos, kNavMeshSearchRadius, filter);
+  if (!hit) {
+    engine().log().Warning("Could not find a valid point on navmesh.");
+  } else if (platform::NavAgent* navAgent = Checked(*this, agent, "agent")) {
+    // The bake can leave pieces of mesh that no path reaches (inside solid blocks): head for the
+    // end of the path instead, the reachable point nearest to the one drawn.
+    Vector3 destination = hit->position;
+    const auto path = navigation.FindPath(transform().position(), destination,
+                                          {navAgent->areaMask, navAgent->agentTypeID});
+    if (!path.empty()) destination = path.back();
+    navAgent->SetDestination(destination);
+    isAgentArrived = false;
+  }
+  if (platform::AnimationPlayer* player = hac.get()) player->Play(insectMovement.walkAnimation);
+}
+
+void Insect::StopRandomIdle() { StopRoutine(randomIdleHandle); }
+
+platform::Routine Insect::RandomIdleRoutine() {
+  for (;;) {
+    const auto& idles = insectMovement.idleAnimations;
+    float wait = kIdleWithoutClip;
+    if (idles.empty()) {
+      WarnOnce(_warnedNoIdle, "has no idle animation");
+    } else {
+      const auto& idle = idles[static_cast<size_t>(engine().random().Range(0, static_cast<int>(idles.size())))];
+      if (platform::AnimationPlayer* player = hac.get()) player->Play(idle);
+      wait = std::max(idle.length(), kShortestIdle);
+    }
+    co_await platform::WaitSeconds{wait};
+    isAgentArrived = false;
+  }
+}
+
+platform::Routine Insect::TargetedInsectMove(float initialDelay) {
+  isTargetedMoving = true;
+  StartIdling();
+  co_await platform::WaitSeconds{initialDelay};
+  isTargetedMoving = true;
+  movementSequence.Kill();
+  movementSequence = engine().tweens().Sequence(this);
+  for (size_t i = 0; i < insectTargetsList.size(); ++i) {
+    const InsectTargets& entry = insectTargetsList[i];
+    const platform::Transform* target = entry.targetPosition.get();
+    if (!target) {
+      engine().log().Error("Insect: '" + gameObject().path() + "' insectTargetsList[" + std::to_string(i) +
+                           "].targetPosition is not set");
+      continue;
+    }
+    MoveSequence(entry.delay, target->position());
+  }
+  // The roaming may begin before the last target is reached: the timer starts with the chain.
+  const float lastDelay = insectTargetsList.back().delay;
+  engine().tweens().Sequence(this).AppendInterval(2 * lastDelay).OnComplete([this] { isTargetedMoving = false; });
+}
+
+void Insect::OnAfterFrame() {
+  const Vector3 here = transform().position();
+  if (!isAgentArrived && !isTargetedMoving && Vector3::Distance(_lastPos, here) < 0.0001f)
+    stuckTimer += engine().time().deltaTime;
+  else
+    stuckTimer = 0;
+  _lastPos = here;
+
+  if (stuckTimer > kStuckTime && !isTargetedMoving && !isAgentArrived) {
+    stuckTimer = 0;
+    _lastPos = here;
+    StartIdling();
+    InsectMove(false);
+  }
+
+  const platform::NavAgent* navAgent = agent.get();
+  if (!navAgent || currentHealth < 1 || isJumping || isAgentArrived || navAgent->hasPath()) return;
+  const float speed = navAgent->velocity().magnitude();
+  if (speed > kArrivalSpeedMax || speed < kArrivalSpeedMin || navAgent->pathPending() || !navAgent->isOnNavMesh())
+    return;
+  isAgentArrived = true;
+  StartIdling();
+  if (!isTargetedMoving) InsectMove(true);
+}
+
+void Insect::JumpStart(const JumpData& jumpData) {
+  isJumping = true;
+  if (IsAirborne(jumpData.jumpType))
+    if (platform::AnimationPlayer* player = hac.get()) player->Play(insectMovement.navMeshChanging);
+}
+
+void Insect::JumpEnd(const JumpData& jumpData) {
+  engine().tweens().Sequence(this).AppendInterval(kJumpSettle).OnComplete([this] { isJumping = false; });
+  if (IsAirborne(jumpData.jumpType))
+    if (platform::AnimationPlayer* player = hac.get()) player->Play(insectMovement.walkAnimation);
+}
+
+void Insect::GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) {
+  if (!bullet) return;
+  if (static_cast<int>(hittedLayer.value) == platform::LayerTable::Global().NameToLayer("Head")) bullet->isHeadshot = true;
+  bullet->enemy = this;
+  bullet->TargetHitted();
+}
+
+void Insect::GetHit(Vector3 tr) {
+  if (gameObject().isDestroying()) return;
+  --currentHealth;
+  if (currentHealth > 0) return;
+  Death(tr);
+  GameController* hub = GameController::Instance();
+  if (!hub || !hub->bloodParticle) return;
+  platform::GameObject& blood = scene().Instantiate(*hub->bloodParticle);
+  blood.transform().SetPosition(tr);
+  scene().Destroy(blood, kBloodLifetime);
+}
+
+void Insect::Death(Vector3 hitPosition) {
+  if (isDeath) return;
+  isDeath = true;
+  engine().log().Line("death");
+  Ref<DeadInsect> corpse;
+  if (deadRat) {
+    platform::GameObject& copy = scene().Instantiate(*deadRat);
+    corpse = copy.GetComponent<DeadInsect>();
+    if (corpse) {
+      KorvBaseManager::deadInsectsList.push_back(corpse);
+    } else {
+      engine().log().Error("Insect: the corpse '" + deadRat->name() + "' of '" + gameObject().path() +
+                           "' has no DeadInsect at its root");
+      scene().Destroy(copy);
+    }
+  } else {
+    engine().log().Error("Insect: deadRat of '" + gameObject().path() + "' is not set; it leaves no corpse");
+  }
+  engine().tweens().Sequence(this).AppendInterval(kCorpseDelay).OnComplete([this, corpse, hitPosition] {
+    if (DeadInsect* dead = corpse.get()) {
+      platform::Transform& body = dead->transform();
+      body.SetPositionAndRotation(transform().position(), transform().rotation());
+      body.SetLocalScale(transform().localScale());
+      dead->DeathAnimation(hitPosition);
+    }
+    if (LevelManager* level = KorvBaseManager::currentLevel.get()) level->RemoveEnemy(this);
+    scene().Destroy(gameObject());
+  });
+}
+
+SLING_RECORD(InsectTargets, Insect::InsectTargets) {
+  type.Field("targetPosition", &Insect::InsectTargets::targetPosition).Field("delay", &Insect::InsectTargets::delay);
+}
+
+SLING_COMPONENT(Insect) {
+  type.Base<InsectBase>()
+      .Field("health", &Insect::health)
+      .Field("hac", &Insect::hac)
+      .Field("insectMovement", &Insect::insectMovement)
+      .Field("agent", &Insect::agent)
+      .Field("deadRat", &Insect::deadRat)
+      .Field("canChangeSurface", &Insect::canChangeSurface)
+      .Field("navMesh", &Insect::navMesh)
+      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay)
+      .Field("durationBeforeMove", &Insect::durationBeforeMove)
+      .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces)
+      .Field("insectTargetsList", &Insect::insectTargetsList)
+      .Operation("GetHit", &Insect::GetHit)
+      .Operation("Death", &Insect::Death)
+      .Operation("InsectMove", &Insect::InsectMove)
+      .Operation("StopRandomIdle", &Insect::StopRandomIdle);
+}

@@ -1,6 +1,100 @@
 #pragma once
-// An insect of a station; its behaviour comes with the enemies.
+// An insect of a station: roams the station's walkable surfaces between random points with
+// pauses and idle animations, or first walks a scripted chain of timed targets; recovers when
+// it stops unexpectedly; loses a health point per hit and dies into a corpse, leaving its
+// station.
+
+#include <memory>
+#include <vector>
 
 #include "enemies/insect_base.h"
+#include "enemies/jump_data.h"
+#include "level/global_constants.h"
+#include "platform/animation.h"
+#include "platform/event_hook.h"
+#include "platform/math.h"
+#include "platform/navigation.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/tween.h"
 
-class Insect : public InsectBase {};
+class AgentLinkMover;
+
+class Insect : public InsectBase {
+ public:
+  /// One step of a scripted chain.
+  struct InsectTargets {
+    platform::Ref<platform::Transform> targetPosition;
+    float delay = 0;  // wait before heading for it, from the previous step [Units: s] [Limit: >= 0]
+  };
+
+  int health = 0;  // hit points given at activation [Limit: >= 1]
+  platform::Ref<platform::AnimationPlayer> hac;
+  GlobalConstants::InsectMovement insectMovement;
+  platform::Ref<platform::NavAgent> agent;
+  /// The corpse; its root carries a DeadInsect.
+  std::shared_ptr<const platform::Template> deadRat;
+  /// Random moves may go to any unblocked surface of the station instead of the nearest.
+  bool canChangeSurface = false;
+  /// The surface of the latest random move; the link mover turns the insect on its plane.
+  platform::Ref<platform::NavSurface> navMesh;
+  float targetedMovementInitialDelay = 20;  // before a scripted chain starts [Units: s] [Limit: >= 0]
+  platform::Vector2 durationBeforeMove{5, 8};  // pause after an arrival, shortest x, longest y [Units: s]
+  /// Surfaces the random surface choice skips.
+  std::vector<platform::Ref<platform::NavSurface>> blockedNavSurfaces;
+  std::vector<InsectTargets> insectTargetsList;
+
+  /// Farthest from a chosen point that the point on the mesh may lie. [Units: m]
+  static constexpr float kNavMeshSearchRadius = 10;
+  /// Still for longer than this while a move is expected means stuck. [Units: s]
+  static constexpr float kStuckTime = 0.5f;
+
+  void OnCreate() override;
+  void OnEnable() override;
+  void OnAfterFrame() override;
+  void OnDestroy() override;
+
+  void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
+  /// One hit at world point tr; the last health point starts the death.
+  void GetHit(platform::Vector3 tr);
+  void Death(platform::Vector3 hitPosition);
+  /// Schedules a move to a new random point, after a pause when isDelayed.
+  void InsectMove(bool isDelayed);
+  /// The surface of the current station nearest to the insect, or null.
+  platform::NavSurface* GetNavSurface();
+  /// Appends a timed move step: wait delay seconds, then head for the mesh near targetPos.
+  void MoveSequence(float delay, platform::Vector3 targetPos);
+  /// The scripted chain, started after initialDelay seconds.
+  platform::Routine TargetedInsectMove(float initialDelay);
+  void StopRandomIdle();
+
+  int CurrentHealth() const { return currentHealth; }
+  bool IsDeath() const { return isDeath; }
+  bool IsJumping() const { return isJumping; }
+  bool IsAgentArrived() const { return isAgentArrived; }
+  bool IsTargetedMoving() const { return isTargetedMoving; }
+
+ private:
+  platform::Routine RandomIdleRoutine();
+  void StartIdling();
+  platform::Vector3 GetRandomPointInBounds(platform::Bounds bounds);
+  void HeadFor(platform::Vector3 targetPos);
+  void JumpStart(const JumpData& jumpData);
+  void JumpEnd(const JumpData& jumpData);
+  void WarnOnce(bool& warned, std::string_view what);
+
+  int currentHealth = 0;
+  bool isAgentArrived = false;   // the latest move has been seen to finish
+  bool isTargetedMoving = false; // the scripted chain is under way
+  bool isJumping = false;        // crossing a link, and for 0.2 s after
+  bool isDeath = false;          // never false again once set
+  platform::TweenSequence movementSequence;
+  platform::Ref<AgentLinkMover> _agentLinkMover;
+  platform::ListenerId _jumpStartListener = 0;
+  platform::ListenerId _jumpEndListener = 0;
+  platform::RoutineHandle randomIdleHandle;
+  float stuckTimer = 0;  // [Units: s]
+  platform::Vector3 _lastPos;
+  bool _warnedNoSurface = false;
+  bool _warnedNoIdle = false;
+};

@@ -1,10 +1,17 @@
 #pragma once
-// Chooses the weapon model by level number; the models come with the weapon.
+// Chooses which of the two sling models the player holds, by level number.
 
 #include "platform/scene.h"
 
 class SlingController : public platform::Component {
  public:
-  /// Shows the weapon model for that level number.
+  /// Held up to level kLastPrimaryLevel.
+  platform::Ref<platform::GameObject> primarySling;
+  /// Held from the level after it on.
+  platform::Ref<platform::GameObject> secondarySling;
+
+  static constexpr int kLastPrimaryLevel = 5;
+
+  /// Shows the model for that level number and hides the other.
   void ChangeSling(int currentLevelIndex);
 };

@@ -1,5 +1,94 @@
 #include "weapon/sling_crosshair.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "flow/game_controller.h"
+#include "platform/camera.h"
 #include "platform/registry.h"
 
-SLING_COMPONENT(SlingCrosshair) {}
+using platform::Color;
+using platform::Vector3;
+
+void SlingCrosshair::OnPhysicsStep() {
+  platform::UiImage* image = pointer.get();
+  platform::Transform* point = raycastPoint.get();
+  GameController* hub = GameController::Instance();
+  platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
+  if (!image || !point || !camera) return;
+  Vector3 screen = camera->WorldToScreenPoint(point->position());
+  image->transform().SetPosition({screen.x, screen.y, 0});
+}
+
+void SlingCrosshair::DrawingCrosshairAnimation(float _holdingDuration, CrosshairState _crosshairState) {
+  float t = std::clamp(_holdingDuration, 0.0f, 1.0f);
+  float scale = 1;
+  Color color = defaultColor;
+  switch (_crosshairState) {
+    case CrosshairState::Yellow:
+      scale = std::lerp(3.0f, 1.55f, t);
+      color = Color::Lerp(defaultColor, yellowStateColor, t);
+      break;
+    case CrosshairState::Green:
+      scale = std::lerp(1.55f, 1.25f, t);
+      color = Color::Lerp(yellowStateColor, greenStateColor, t);
+      break;
+    case CrosshairState::Green2:
+      scale = std::lerp(1.25f, 1.0f, t);
+      color = Color::Lerp(greenStateColor, green2StateColor, t);
+      break;
+    case CrosshairState::Red:
+      // Fully red within the first tenth of the window while it swells.
+      scale = std::lerp(1.0f, 6.0f, t);
+      color = Color::Lerp(green2StateColor, redStateColor, std::clamp(10 * t, 0.0f, 1.0f));
+      break;
+  }
+  pointerScale = Vector3::one() * scale;
+  if (platform::UiImage* image = pointer.get()) {
+    image->transform().SetLocalScale(pointerScale);
+    image->color = color;
+  }
+}
+
+void SlingCrosshair::ResetSlider() {
+  if (platform::UiImage* image = pointer.get()) {
+    image->color = defaultColor;
+    image->transform().SetLocalScale(Vector3::one());
+  }
+}
+
+void SlingCrosshair::CrosshairActivator(bool isActive) {
+  if (platform::GameObject* parent = crosshairParent.get()) parent->SetActive(isActive);
+}
+
+void SlingCrosshair::SpotEnemy(bool /*condition*/) {}
+
+platform::Vector2 SlingCrosshair::pointerPosition() const {
+  if (platform::UiImage* image = pointer.get()) {
+    Vector3 p = image->transform().position();
+    return {p.x, p.y};
+  }
+  return {};
+}
+
+SLING_ENUM(CrosshairState, SlingCrosshair::CrosshairState) {
+  using enum SlingCrosshair::CrosshairState;
+  type.Value("Yellow", Yellow).Value("Green", Green).Value("Red", Red).Value("Green2", Green2);
+}
+
+SLING_COMPONENT(SlingCrosshair) {
+  using C = SlingCrosshair;
+  type.Field("crosshairParent", &C::crosshairParent)
+      .Field("pointer", &C::pointer)
+      .Field("raycastPoint", &C::raycastPoint)
+      .Field("pointerScale", &C::pointerScale)
+      .Field("defaultColor", &C::defaultColor)
+      .Field("yellowStateColor", &C::yellowStateColor)
+      .Field("greenStateColor", &C::greenStateColor)
+      .Field("green2StateColor", &C::green2StateColor)
+      .Field("redStateColor", &C::redStateColor)
+      .Field("enemySpottedColor", &C::enemySpottedColor)
+      .Operation("ResetSlider", &C::ResetSlider)
+      .Operation("CrosshairActivator", &C::CrosshairActivator)
+      .Operation("SpotEnemy", &C::SpotEnemy);
+}

@@ -1,6 +1,44 @@
 #pragma once
-// The crosshair; its timing windows come with the weapon.
+// The crosshair: its pointer follows a point in front of the aim camera on screen (the aim
+// ray goes through it), and while the sling is held it shrinks and changes colour window by
+// window of the hold timing, swelling red at the end.
 
+#include <cstdint>
+
+#include "platform/math.h"
 #include "platform/scene.h"
+#include "platform/ui.h"
 
-class SlingCrosshair : public platform::Component {};
+class SlingCrosshair : public platform::Component {
+ public:
+  /// The hold window the pointer's look belongs to.
+  enum class CrosshairState : int32_t { Yellow = 0, Green = 1, Red = 2, Green2 = 3 };
+
+  /// Root of the crosshair; shown and hidden by the gun.
+  platform::Ref<platform::GameObject> crosshairParent;
+  /// The pointer image; its position is in screen pixels.
+  platform::Ref<platform::UiImage> pointer;
+  /// World point that the pointer follows on screen.
+  platform::Ref<platform::Transform> raycastPoint;
+  /// Scale computed by the last progress update (uniform).
+  platform::Vector3 pointerScale = platform::Vector3::one();
+  platform::Color defaultColor = platform::Color::white();  // at rest
+  platform::Color yellowStateColor = platform::Color::yellow();  // end of the yellow window
+  platform::Color greenStateColor = platform::Color::green();    // end of the green window
+  platform::Color green2StateColor = platform::Color::green();   // end of the second green window
+  platform::Color redStateColor = platform::Color::red();        // the red window
+  platform::Color enemySpottedColor = platform::Color::red();    // kept for the data; not shown
+
+  void OnPhysicsStep() override;
+
+  /// Sets the pointer's scale and colour for a progress of 0..1 through a window.
+  void DrawingCrosshairAnimation(float _holdingDuration, CrosshairState _crosshairState);
+  /// Restores the resting look.
+  void ResetSlider();
+  void CrosshairActivator(bool isActive);
+  /// The gun's aim ray moved onto (true) or off an insect.
+  void SpotEnemy(bool condition);
+
+  /// Where the pointer stands. [Units: px]
+  platform::Vector2 pointerPosition() const;
+};

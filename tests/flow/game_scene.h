@@ -16,9 +16,15 @@
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/trace.h"
+#include "platform/animation.h"
+#include "platform/camera.h"
+#include "platform/pathfinding.h"
+#include "platform/physics.h"
 #include "player/camera_controller.h"
+#include "player/character_animation_controller.h"
 #include "player/fps_character.h"
 #include "player/fps_mode.h"
+#include "player/player_path_follower.h"
 #include "ui/ui_manager.h"
 #include "weapon/gun.h"
 #include "weapon/sling_controller.h"
@@ -30,8 +36,15 @@ struct StationSpec {
   int insects = 1;
 };
 
+/// A slab of geometry 12 m square whose top is at the object's height.
+inline void AddSlab(platform::GameObject& object) {
+  object.AddComponent<platform::BoxCollider>().size = {12, 0.2f, 12};
+  object.transform().SetLocalPosition({0, -0.1f, 0});
+}
+
 /// A level template "Levels/Level_<number>" with its stations. Each station is an object
-/// "Station<i>" with a surface "Floor", a link "Link" and insects "Insect<j>".
+/// "Station<i>" with a surface "Floor", a link "Link", insects "Insect<j>" and its point
+/// "Point" at the level's origin; a "Walkway" for the character joins them and the start.
 inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<StationSpec> stations,
                                                    bool isLastLevel = false) {
   auto tree = std::make_shared<platform::Template>(LevelTemplatePath(number));
@@ -39,16 +52,28 @@ inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<Sta
   platform::GameObject& start = tree->CreateObject("Start", &root);
   start.transform().SetLocalPosition({1, 0, 2});
   start.transform().SetLocalEulerAngles({0, 90, 0});
+  platform::GameObject& walkway = tree->CreateObject("Walkway", &root);
+  walkway.AddComponent<platform::NavSurface>().agentTypeID = 1;
+  AddSlab(walkway);
   auto& level = root.AddComponent<LevelManager>();
   level.isLastLevel = isLastLevel;
   level.fpsStartpos = &start.transform();
   for (size_t i = 0; i < stations.size(); ++i) {
     platform::GameObject& object = tree->CreateObject("Station" + std::to_string(i), &root);
     GlobalConstants::Station station;
-    station.stationNavMeshes.push_back(&tree->CreateObject("Floor", &object).AddComponent<platform::NavSurface>());
+    platform::GameObject& floor = tree->CreateObject("Floor", &object);
+    AddSlab(floor);
+    station.stationNavMeshes.push_back(&floor.AddComponent<platform::NavSurface>());
     station.stationNavMesLinks.push_back(&tree->CreateObject("Link", &object).AddComponent<platform::NavLink>());
-    for (int j = 0; j < stations[i].insects; ++j)
-      station.insects.push_back(&tree->CreateObject("Insect" + std::to_string(j), &object).AddComponent<Insect>());
+    // Stand-ins that the flow tests kill through RemoveEnemy: inactive in the template as
+    // insects are, and without behaviour of their own (that is tested with the enemies).
+    for (int j = 0; j < stations[i].insects; ++j) {
+      platform::GameObject& insectObject = tree->CreateObject("Insect" + std::to_string(j), &object);
+      insectObject.SetActive(false);
+      auto& insect = insectObject.AddComponent<Insect>();
+      insect.SetEnabled(false);
+      station.insects.push_back(&insect);
+    }
     station.pointFps = &tree->CreateObject("Point", &object).transform();
     level.stations.push_back(std::move(station));
   }
@@ -115,6 +140,22 @@ class GameScene {
     platform::GameObject& player = scene.CreateObject("Player", &main.transform());
     character = &player.AddComponent<FpsCharacter>();
     mode = &player.AddComponent<FpsMode>();
+    animations = &player.AddComponent<CharacterAnimationController>();
+    platform::GameObject& freeLook = scene.CreateObject("FreeLook", &player.transform());
+    model = &scene.CreateObject("Model", &freeLook.transform()).AddComponent<platform::AnimationPlayer>();
+    animations->animationPlayer = model;
+    pathFollower = &player.AddComponent<platform::PathFollower>();
+    pathFollower->canMove = false;
+    player.AddComponent<platform::PathRequester>();
+    walk = &player.AddComponent<PlayerPathFollower>();
+    walk->path = pathFollower;
+    walk->pathPlanner = player.GetComponent<platform::PathRequester>();
+    character->fpsMode = mode;
+    character->playerPathf = walk;
+    fpsCamera = &scene.CreateObject("FpsCamera", &main.transform()).AddComponent<platform::VirtualCamera>();
+    mode->cco = fpsCamera;
+    mode->freeLookParent = &freeLook.transform();
+    mode->fpsParent = &scene.CreateObject("FpsParent", &fpsCamera->transform()).transform();
     gun = &player.AddComponent<Gun>();
     sling = &player.AddComponent<SlingController>();
     aim = &player.AddComponent<CameraController>();
@@ -125,6 +166,8 @@ class GameScene {
       hub = &scene.CreateObject("Hub", &main.transform()).AddComponent<GameController>();
       hub->fpsCharacter = character;
       hub->fpsMode = mode;
+      hub->fpsCac = animations;
+      hub->fpsVirtualCamera = fpsCamera;
       hub->fpsCC = aim;
       hub->fpsGun = gun;
       hub->slingController = sling;
@@ -168,6 +211,12 @@ class GameScene {
   GameController* hub = nullptr;
   FpsCharacter* character = nullptr;
   FpsMode* mode = nullptr;
+  CharacterAnimationController* animations = nullptr;
+  /// The hands' model, under the free-look parent.
+  platform::AnimationPlayer* model = nullptr;
+  platform::PathFollower* pathFollower = nullptr;
+  PlayerPathFollower* walk = nullptr;
+  platform::VirtualCamera* fpsCamera = nullptr;
   Gun* gun = nullptr;
   SlingController* sling = nullptr;
   CameraController* aim = nullptr;

@@ -223,6 +223,7 @@ TEST(Stations, BrokenLevelContentIsReportedNotFollowed) {
   game.level()->RemoveEnemy(nullptr);
   game.Step();
   EXPECT_THAT(game.Events("error"), testing::ElementsAre("LevelManager: fpsStartpos is not set",
+                                                         "FpsCharacter: no current station",
                                                          "LevelManager: no station 0 in '/Level_1'"));
   EXPECT_EQ(game.manager->gameState, KorvBaseManager::GameStates::Play);
 }

@@ -156,6 +156,34 @@ TEST_F(PhysicsTest, SwitchingToKinematicStopsTheSimulationMovingIt) {
   EXPECT_LT(o.transform().position().y, held.y);
 }
 
+TEST_F(PhysicsTest, SleepingBodyFallsWhenItsSupportGoes) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject& floor)> remove;
+  };
+  const Case cases[] = {
+      {"collider disabled", [](GameObject& f) { f.GetComponent<BoxCollider>()->SetEnabled(false); }},
+      {"object deactivated", [](GameObject& f) { f.SetActive(false); }},
+      {"object destroyed", [this](GameObject& f) { scene().Destroy(f); }},
+      {"moved down by code", [](GameObject& f) { f.transform().Translate({0, -3, 0}); }},
+      {"moved aside by code", [](GameObject& f) { f.transform().Translate({25, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    Ref<GameObject> floor = Floor();
+    GameObject& box = Make("box", {0, 0.5f, 0});
+    box.AddComponent<BoxCollider>();
+    auto& rb = box.AddComponent<Rigidbody>();
+    for (int i = 0; i < 500 && !rb.IsSleeping(); ++i) Steps(1);
+    ASSERT_TRUE(rb.IsSleeping()) << c.what;
+    c.remove(*floor);
+    Steps(25);
+    EXPECT_FALSE(rb.IsSleeping()) << c.what;
+    EXPECT_LT(box.transform().position().y, -0.5f) << c.what;
+    scene().DestroyImmediate(box);
+    if (floor) scene().DestroyImmediate(*floor);
+  }
+}
+
 // ---- collision contacts ------------------------------------------------------------------
 
 TEST_F(PhysicsTest, DroppedSphereHitsTheFloorOnceWithAnUpwardNormal) {
@@ -463,6 +491,41 @@ TEST_F(PhysicsTest, SphereOverlapReturnsEveryColliderOnceTriggersIncluded) {
   for (Collider* c : physics().OverlapSphere({0.3f, 0, 0}, 0.5f, LayerMask::All(), QueryTriggers::Ignore))
     names.push_back(c->gameObject().name);
   EXPECT_EQ(names, (std::vector<std::string>{"insect", "head"}));
+}
+
+TEST_F(PhysicsTest, SphereSweepFindsWhatAFastSmallBodyWouldPassBetweenSteps) {
+  // A 0.3 m box (an insect) between two places 0.8 m apart: a 0.05 m sphere at either end
+  // overlaps nothing, the sweep meets it.
+  Make("insect", {0, 0, 0.4f}).AddComponent<BoxCollider>().size = {0.3f, 0.3f, 0.3f};
+  auto& zone = Make("zone", {0, 0, 0.6f}).AddComponent<BoxCollider>();
+  zone.isTrigger = true;
+  zone.size = {2, 2, 0.1f};
+  GameObject& grazed = Make("grazed", {0.13f, 0, 0.2f});  // 0.03 m beside the centre line
+  grazed.AddComponent<SphereCollider>().radius = 0.1f;
+  grazed.layer = 11;
+  Make("start", {0, 0, 0}).AddComponent<SphereCollider>().radius = 0.2f;  // overlapped at the start
+  Ray path{{0, 0, 0}, {0, 0, 1}};
+  EXPECT_TRUE(physics().OverlapSphere({0, 0, 0.8f}, 0.05f).empty());
+
+  auto names = [](const std::vector<RaycastHit>& hits) {
+    std::vector<std::string> out;
+    for (const RaycastHit& h : hits) out.push_back(h.collider->gameObject().name);
+    return out;
+  };
+  std::vector<RaycastHit> hits = physics().SphereCastAll(path, 0.05f, 0.8f);
+  EXPECT_EQ(names(hits), (std::vector<std::string>{"grazed", "insect", "zone"}));
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_NEAR(hits[1].distance, 0.25f - 0.05f, 1e-3f);
+  EXPECT_NEAR(hits[1].point.z, 0.25f, 1e-3f);
+  EXPECT_NEAR(hits[1].normal.z, -1, 1e-3f);
+
+  EXPECT_EQ(names(physics().SphereCastAll(path, 0.05f, 0.8f, LayerMask::All(), QueryTriggers::Ignore)),
+            (std::vector<std::string>{"grazed", "insect"}));
+  EXPECT_EQ(names(physics().SphereCastAll(path, 0.05f, 0.8f, LayerMask::Layer(11))),
+            (std::vector<std::string>{"grazed"}));
+  EXPECT_EQ(names(physics().SphereCastAll(path, 0.05f, 0.1f)), (std::vector<std::string>{}));
+  EXPECT_TRUE(physics().SphereCastAll(path, 0.05f, std::numeric_limits<float>::quiet_NaN()).empty());
+  EXPECT_TRUE(physics().SphereCastAll(Ray{{0, 0, 0}, {0, 0, 0}}, 0.05f, 1).empty());
 }
 
 // ---- layers and data ---------------------------------------------------------------------

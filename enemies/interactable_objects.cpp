@@ -1,0 +1,88 @@
+#include "enemies/interactable_objects.h"
+
+#include "flow/checked.h"
+#include "flow/korv_base_manager.h"
+#include "level/level_manager.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/render.h"
+#include "platform/tween.h"
+#include "weapon/bullet_controller.h"
+
+using platform::Vector3;
+
+void InteractableObjects::GetHitted(BulletController* bullet, platform::LayerMask /*hittedLayer*/) {
+  if (!bullet) return;
+  bullet->interactableObject = this;
+  bullet->TargetHitted();
+}
+
+void InteractableObjects::GetHit(Vector3 hitPoint) {
+  switch (objectType) {
+    case ObjectType::Breakable: BreakableObject(hitPoint); break;
+    case ObjectType::Moveable: MoveableObject(hitPoint); break;
+    case ObjectType::Explosive: ExplosiveObject(hitPoint); break;
+  }
+}
+
+void InteractableObjects::BreakableObject(Vector3 /*hitPoint*/) {
+  if (glassObj) {
+    platform::Transform* spawn = glassSpawnObj.get();
+    platform::GameObject& shards = scene().Instantiate(*glassObj, spawn);
+    if (LevelManager* level = KorvBaseManager::currentLevel.get()) shards.transform().SetParent(&level->transform());
+    auto& random = engine().random();
+    for (platform::Transform* piece : shards.transform().children()) {
+      auto* renderer = piece->gameObject().GetComponent<platform::MeshRenderer>();
+      auto* body = piece->gameObject().GetComponent<platform::Rigidbody>();
+      if (!renderer || !body) {
+        engine().log().Warning("InteractableObjects: shard '" + piece->gameObject().path() +
+                               "' needs a MeshRenderer and a Rigidbody; it is left as it is");
+        continue;
+      }
+      platform::Ref<platform::MeshRenderer> fading = renderer;
+      engine().tweens().To([fading] { return fading->material.color.a; },
+                           [fading](float a) { fading->material.color.a = a; }, 0.0f,
+                           random.Range(kShortestFade, kLongestFade), fading);
+      const float x = random.Range(-maxForce, maxForce);
+      const float y = random.Range(minForce, maxForce);
+      const float z = random.Range(-maxForce, maxForce);
+      body->AddForce({x, y, z}, platform::ForceMode::Impulse);
+    }
+    scene().Destroy(shards, kShardLifetime);
+  } else {
+    engine().log().Error("InteractableObjects: glassObj of '" + gameObject().path() + "' is not set");
+  }
+  gameObject().SetActive(false);
+}
+
+void InteractableObjects::MoveableObject(Vector3 hitPoint) { Push(hitPoint); }
+
+void InteractableObjects::ExplosiveObject(Vector3 hitPoint) { Push(hitPoint); }
+
+void InteractableObjects::Push(Vector3 hitPoint) {
+  platform::Rigidbody* body = Checked(*this, objectBody, "objectBody");
+  if (!body) return;
+  const Vector3 p = transform().position();
+  body->AddForce(upForce * hitDirection - kHitPull * (p - hitPoint), platform::ForceMode::Force);
+}
+
+SLING_ENUM(ObjectType, InteractableObjects::ObjectType) {
+  using enum InteractableObjects::ObjectType;
+  type.Value("Breakable", Breakable).Value("Moveable", Moveable).Value("Explosive", Explosive);
+}
+
+SLING_COMPONENT(InteractableObjects) {
+  type.Base<InsectBase>()
+      .Field("hitDirection", &InteractableObjects::hitDirection)
+      .Field("objectType", &InteractableObjects::objectType)
+      .Field("objectBody", &InteractableObjects::objectBody)
+      .Field("upForce", &InteractableObjects::upForce)
+      .Field("glassObj", &InteractableObjects::glassObj)
+      .Field("glassSpawnObj", &InteractableObjects::glassSpawnObj)
+      .Field("minForce", &InteractableObjects::minForce)
+      .Field("maxForce", &InteractableObjects::maxForce)
+      .Operation("GetHit", &InteractableObjects::GetHit)
+      .Operation("BreakableObject", &InteractableObjects::BreakableObject)
+      .Operation("MoveableObject", &InteractableObjects::MoveableObject)
+      .Operation("ExplosiveObject", &InteractableObjects::ExplosiveObject);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A prop of a level that shots react to: a breakable one shatters into fading shards and
+// disappears, a movable or explosive one is pushed.
+
+#include <memory>
+
+#include "enemies/insect_base.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+
+class InteractableObjects : public InsectBase {
+ public:
+  enum class ObjectType { Breakable = 0, Moveable = 1, Explosive = 2 };
+
+  /// Direction of the fixed part of a push (movable and explosive props).
+  platform::Vector3 hitDirection;
+  ObjectType objectType = ObjectType::Breakable;
+  /// The body that receives the push.
+  platform::Ref<platform::Rigidbody> objectBody;
+  float upForce = 750;  // strength of the fixed part of a push [Units: N] [Limit: >= 0]
+  /// The shards: a root whose children are the pieces, each with a MeshRenderer and a Rigidbody.
+  std::shared_ptr<const platform::Template> glassObj;
+  /// Where the shards appear.
+  platform::Ref<platform::Transform> glassSpawnObj;
+  float minForce = 1.2f;  // least upward impulse of a shard [Units: N s]
+  float maxForce = 2.7f;  // most upward impulse of a shard, and bound of its sideways ones [Units: N s]
+
+  /// Sideways part of a push per metre between the prop and the hit point. [Units: N/m]
+  static constexpr float kHitPull = 220;
+  /// The shards are destroyed this long after they appear, faded or not. [Units: s]
+  static constexpr float kShardLifetime = 4.5f;
+  /// Range of a shard's fade to clear. [Units: s]
+  static constexpr float kShortestFade = 2.25f;
+  static constexpr float kLongestFade = 5;
+
+  void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
+  /// Applies a shot at hitPoint as the prop's kind says.
+  void GetHit(platform::Vector3 hitPoint);
+  void BreakableObject(platform::Vector3 hitPoint);
+  void MoveableObject(platform::Vector3 hitPoint);
+  void ExplosiveObject(platform::Vector3 hitPoint);
+
+ private:
+  void Push(platform::Vector3 hitPoint);
+};

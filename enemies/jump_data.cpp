@@ -1,0 +1,43 @@
+#include "enemies/jump_data.h"
+
+#include "platform/registry.h"
+
+LinkMoveMethod MoveMethodFor(JumpType jumpType) {
+  switch (jumpType) {
+    case JumpType::Walk: return LinkMoveMethod::NormalSpeed;
+    case JumpType::Fly:
+    case JumpType::Climb: return LinkMoveMethod::Curve;
+    case JumpType::Teleport: return LinkMoveMethod::Teleport;
+    case JumpType::Jump:
+    case JumpType::Fall:
+    case JumpType::Hurdle:
+    case JumpType::Diving: break;
+  }
+  return LinkMoveMethod::Parabola;
+}
+
+bool IsAirborne(JumpType jumpType) { return jumpType != JumpType::Walk && jumpType != JumpType::Teleport; }
+
+SLING_ENUM(JumpType, JumpType) {
+  using enum JumpType;
+  type.Value("Walk", Walk)
+      .Value("Fly", Fly)
+      .Value("Jump", Jump)
+      .Value("Fall", Fall)
+      .Value("Climb", Climb)
+      .Value("Hurdle", Hurdle)
+      .Value("Teleport", Teleport)
+      .Value("Diving", Diving);
+}
+
+SLING_ENUM(LinkMoveMethod, LinkMoveMethod) {
+  using enum LinkMoveMethod;
+  type.Value("Teleport", Teleport).Value("NormalSpeed", NormalSpeed).Value("Parabola", Parabola).Value("Curve", Curve);
+}
+
+SLING_ASSET(JumpData, JumpData) {
+  type.Field("jumpType", &JumpData::jumpType)
+      .Field("height", &JumpData::height)
+      .Field("duration", &JumpData::duration)
+      .Field("jumpCurve", &JumpData::jumpCurve);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The look input of the aim camera: how far the finger moved on the look pad this frame.
+
+#include "flow/singleton.h"
+#include "platform/math.h"
+#include "player/inputs.h"
+
+class FP_Input : public Singleton<FP_Input> {
+ public:
+  Inputs mobileInputs;
+
+  /// The pad's movement this frame, or none without a pad. [Units: px]
+  platform::Vector2 LookInput() const;
+};

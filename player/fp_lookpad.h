@@ -1,0 +1,37 @@
+#pragma once
+// The invisible touch pad of the interface that measures the finger's drag for aiming.
+
+#include "flow/singleton.h"
+#include "platform/event_hook.h"
+#include "platform/math.h"
+#include "platform/ui.h"
+
+class FP_Lookpad : public Singleton<FP_Lookpad> {
+ public:
+  void OnFirstFrame() override;
+  void OnFrame() override;
+  void OnDestroy() override;
+
+  /// The pointer's movement this frame. [Units: px]
+  platform::Vector2 LookInput() const;
+  /// A finger went down on the pad and its drag has not ended.
+  bool IsPressed() const { return isPressed; }
+  /// Installs the pointer listeners on the pad's own event trigger.
+  void SetupListeners();
+
+  void ClickScreen(platform::UiPointerEvent& data);
+  void DragScreen(platform::UiPointerEvent& data);
+  void ClickUpScreen(platform::UiPointerEvent& data);
+
+  /// Finger velocity. [Units: px/s]
+  platform::Vector2 touchVelocity() const { return touchInput; }
+
+ private:
+  platform::Vector2 touchInput;  // [Units: px/s]
+  platform::Vector2 prevDelta;   // pointer position seen by the previous frame [Units: px]
+  platform::Vector2 dragInput;   // latest position the pad's events reported [Units: px]
+  bool isPressed = false;
+  platform::Ref<platform::UiEventTrigger> eventTrigger;
+  platform::Ref<platform::UiCanvasGroup> canvasGroup;
+  platform::ListenerId _downListener = 0, _dragListener = 0, _endDragListener = 0;
+};
