@@ -490,10 +490,11 @@ TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
       << err;
 }
 
-TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefused) {
+TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
   std::string err;
-  EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 1);
-  EXPECT_NE(err.find("error: window: no display to show the window on (is DISPLAY set?)"), std::string::npos)
+  EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR"), 1);
+  EXPECT_TRUE(err.starts_with("error: window: no display to show the window on (neither DISPLAY nor "
+                              "WAYLAND_DISPLAY is set; to draw without one, try xvfb-run)\n"))
       << err;
 }
 
