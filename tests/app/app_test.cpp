@@ -348,6 +348,14 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
   const std::vector<std::string> expected = {
       "social: initialised",
       "state: Main",
+      // The level map lays out its row for level 1 and reveals its first slot.
+      "log: currentLevelIndex: 0",
+      "log: b",
+      "log: a",
+      "log: a",
+      "log: a",
+      "log: a",
+      "log: Level Activated",
       "prefs: LastLevelIndex=1",
       "log: OnStart",
       "log: first",
