@@ -102,7 +102,9 @@ int RunGame(const Options& o) {
   std::unique_ptr<app::ScriptRunner> runner;
   if (script) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
 
-  auto mainScene = platform::LocateDataFile(folders, "scenes/Main");
+  std::string refusal;
+  auto mainScene = platform::LocateDataFile(folders, "scenes/Main", &refusal);
+  if (!refusal.empty()) return Refuse("the main scene 'scenes/Main' " + refusal);
   if (!mainScene) return Refuse("no main scene: scenes/Main.json is in none of the data folders");
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *mainScene, errors);

@@ -12,6 +12,13 @@ namespace platform {
 
 enum class LogLevel { Line, Warning, Error };
 
+/// Input echoed in a message, cut after kEchoedLength characters ("..." marks the cut, whole
+/// UTF-8 characters kept) so that a huge line in a file does not flood the log and the trace.
+constexpr size_t kEchoedLength = 160;  // bytes
+std::string Shortened(std::string_view input);
+/// Shortened input in single quotes: "'Dor'".
+std::string Quoted(std::string_view input);
+
 /// Name used in the trace: "log", "warning" or "error".
 std::string_view LogLevelName(LogLevel level);
 

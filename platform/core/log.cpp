@@ -14,6 +14,15 @@ std::string_view LogLevelName(LogLevel level) {
   return "log";
 }
 
+std::string Shortened(std::string_view input) {
+  if (input.size() <= kEchoedLength) return std::string(input);
+  size_t cut = kEchoedLength;
+  while (cut > 0 && (static_cast<unsigned char>(input[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(input.substr(0, cut)) + "...";
+}
+
+std::string Quoted(std::string_view input) { return "'" + Shortened(input) + "'"; }
+
 void Log::Write(LogLevel level, std::string_view text) {
   if (_echo) {
     const char* prefix = level == LogLevel::Line ? "" : level == LogLevel::Warning ? "warning: " : "error: ";

@@ -94,7 +94,8 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
 }
 
 TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::string huge(10'000'000, 'x');
+  const std::pair<std::string, std::string> cases[] = {
       {"press 1 2", "s.txt:1: expected 'at SECONDS ACTION ...', found 'press'"},
       {"# fine\nat x press 1 2", "s.txt:2: expected a time in seconds (0 or more) after 'at', found 'x'"},
       {"at -1 release", "s.txt:1: expected a time in seconds (0 or more) after 'at', found '-1'"},
@@ -109,12 +110,22 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
       {"at 1 call Door.Opn true", "s.txt:1: Door has no operation 'Opn' (did you mean 'Open'?)"},
       {"at 1 call Door.Open 3", "s.txt:1: Door.Open takes no such arguments (number)"},
       {"at 1 call Door.Open \"fast", "s.txt:1: a quoted argument is not closed"},
+      {"at 1 " + huge, "s.txt:1: unknown action '" + huge.substr(0, 160) + "...' (press, move, release, click, call)"},
+      {"at 1 call Door." + huge.substr(0, 159) + "\xC3\xA9" + huge,  // cut before a character, not inside it
+       "s.txt:1: Door has no operation '" + huge.substr(0, 159) + "...'"},
   };
   for (const auto& [text, message] : cases) {
     std::string error;
-    EXPECT_FALSE(app::ParseScript(text, "s.txt", error)) << text;
+    EXPECT_FALSE(app::ParseScript(text, "s.txt", error)) << text.substr(0, 80);
     EXPECT_EQ(error, message);
   }
+}
+
+TEST(Script, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  std::string error;
+  auto script = app::ParseScript("\xEF\xBB\xBF" "at 0 press 1 2\n", "s.txt", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->actions.size(), 1u);
 }
 
 TEST(Script, AFileThatCannotBeReadIsRefused) {
@@ -231,15 +242,18 @@ TEST_F(ScriptClicks, ActionsWithNothingToActOnAreReportedAndTheRunGoesOn) {
       "at 0 click /UI/Panel/Hidden\n"
       "at 0 click /World\n"
       "at 0 call Door.Close\n"
-      "at 0.02 click /UI/Panel/Play\n",
+      "at 0.02 click /UI/Panel/Play\n"
+      "at 0.03 click /" + std::string(10'000'000, 'y') + "\n",
       3);
+  const std::string longPath = "/" + std::string(159, 'y') + "...";
   EXPECT_EQ(logged, (std::vector<std::string>{
                         "s.txt:1: click /UI/Panel/Nope: no object at '/UI/Panel/Nope'",
                         "s.txt:2: click /UI/Panel/Hidden: '/UI/Panel/Hidden' is not active",
                         "s.txt:3: click /World: '/World' is not an interface element (it needs a UiRect under a Canvas)",
                         "s.txt:4: call Door.Close: no active Door in the scene",
+                        "s.txt:6: click " + longPath.substr(0, 154) + "...: no object at '" + longPath + "'",
                     }));
-  EXPECT_EQ(runner->failures(), 4);
+  EXPECT_EQ(runner->failures(), 5);
   EXPECT_EQ(clicks, std::vector<std::string>{"Play"});
 }
 
