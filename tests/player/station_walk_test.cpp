@@ -38,22 +38,22 @@ struct Walk {
     if (edit) edit(*level);
     game.AddLevel(level);
     game.Start();
-    game.engine.log().AddListener([this](platform::LogLevel, std::string_view text) {
+    keep.push_back(game.engine.log().AddListener([this](platform::LogLevel, std::string_view text) {
       if (text == "stopped") stops.push_back(Now());
-    });
+    }));
     body = &game.engine.scene().CreateObject("Body", &game.character->transform());
     game.character->fpsDisableObjects = {body};
-    game.walk->pathBeforeArrivedEvent.AddListener([this] {
+    keep.push_back(game.walk->pathBeforeArrivedEvent.AddListener([this] {
       hooks.push_back("before");
       game.character->ArrivedStationBeforeAnim();
-    });
-    game.walk->pathArrivedEvent.AddListener([this] {
+    }));
+    keep.push_back(game.walk->pathArrivedEvent.AddListener([this] {
       hooks.push_back("arrived at " + std::to_string(Now()));
       game.character->ArrivedStation();
-    });
-    game.character->onArrivedStation.AddListener([this] { game.mode->FpsMod(); });
-    game.mode->onFpsMod.AddListener([this] { hooks.push_back("aiming"); });
-    game.character->onMove.AddListener([this] { game.character->Run(); });
+    }));
+    keep.push_back(game.character->onArrivedStation.AddListener([this] { game.mode->FpsMod(); }));
+    keep.push_back(game.mode->onFpsMod.AddListener([this] { hooks.push_back("aiming"); }));
+    keep.push_back(game.character->onMove.AddListener([this] { game.character->Run(); }));
     game.manager->GetLastLevel(false);
   }
   double Now() const { return game.engine.time().time; }
@@ -70,6 +70,7 @@ struct Walk {
   platform::GameObject* body = nullptr;
   std::vector<std::string> hooks;
   std::vector<double> stops;  // game times of "stopped"
+  std::vector<platform::Subscription> keep;
 };
 
 TEST(StationWalk, WalksToTheFirstStationTurnsToItsFacingAndAims) {
@@ -176,7 +177,7 @@ TEST(PoseModes, AChangeWithinATenthOfASecondOfAimingDropsTheAimingSteps) {
 TEST(PoseModes, LeavingTheAimWithAReloadEndsOutOfAmmunition) {
   Walk walk({{0, 0, 0}});
   int freed = 0;
-  walk.game.mode->onFreeMod.AddListener([&] { ++freed; });
+  auto countFreed = walk.game.mode->onFreeMod.AddListener([&] { ++freed; });
   walk.StepUntilStopped();
   walk.StepSeconds(1);
   walk.game.mode->FreeMod(true);
@@ -204,7 +205,7 @@ TEST(PoseModes, TheWalkingPoseRunsWhenAimingOrForASkippedStationOnly) {
   walk.StepSeconds(0.1f);
   ASSERT_EQ(GlobalVariable::poseMod, Pose::Free);  // arrived, the aiming pose not yet on
   int moved = 0;
-  walk.game.mode->OnMoveMod.AddListener([&] { ++moved; });
+  auto countMoved = walk.game.mode->OnMoveMod.AddListener([&] { ++moved; });
   walk.game.mode->MoveMod(false);
   EXPECT_EQ(GlobalVariable::poseMod, Pose::Free);
   walk.game.mode->MoveMod(true);
