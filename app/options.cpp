@@ -141,9 +141,10 @@ Options:
                   under none, try xvfb-run)
   --window WxH    the window's size in pixels, default 540x960 (portrait);
                   1280x720 shows a wide screen
-  --script FILE   timed input, one action a line: "at 1.25 press 540 960",
-                  "at 1.3 move 600 960", "at 1.5 release", "at 0.5 click /UI/Play",
-                  "at 3 call KorvBaseManager.GetLastLevel false"; "#" starts a comment
+  --script FILE   timed input, one action a line, "#" starts a comment:
+                  "at 0.5 click /UI/StartPanel/Play", "at 1.25 press 540 960",
+                  "at 1.3 move 600 960", "at 1.5 release",
+                  "at 3 call KorvBaseManager.GetLastLevel false"
   --trace FILE    write the run's events as JSON lines (frame, time, kind, ...)
   --prefs FILE    the preferences store (default: $XDG_DATA_HOME/sling/sling.db,
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing

@@ -18,16 +18,12 @@ void MapUI::OnCreate() {
 
 void MapUI::OnFirstFrame() {
   if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) Subscribe(*manager);
+    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
 }
 
 void MapUI::Subscribe(KorvBaseManager& manager) {
   _manager = &manager;
   _mainMenuListener = manager.mainMenuEvent.AddListener([this] { ActivationAnimation(); });
-}
-
-void MapUI::OnDestroy() {
-  if (KorvBaseManager* manager = _manager.get()) manager->mainMenuEvent.RemoveListener(_mainMenuListener);
 }
 
 int MapUI::SlotOf(int levelNumber) {

@@ -31,7 +31,6 @@ void UIManager::OnCreate() {
   // the manager announces the main menu at its own.
   if (KorvBaseManager* manager = KorvBaseManager::Instance()) Subscribe(*manager);
   if (platform::UiToggle* toggle = isExplosiveToggle.get()) {
-    _subscribedToggle = toggle;
     _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
   }
   MainMenu();
@@ -39,7 +38,7 @@ void UIManager::OnCreate() {
 
 void UIManager::OnFirstFrame() {
   if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) Subscribe(*manager);
+    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
 }
 
 void UIManager::Subscribe(KorvBaseManager& manager) {
@@ -48,16 +47,6 @@ void UIManager::Subscribe(KorvBaseManager& manager) {
   _gameplayListener = manager.gameplayEvent.AddListener([this] { Gameplay(); });
   _winListener = manager.winEvent.AddListener([this] { Win(); });
   _failListener = manager.failEvent.AddListener([this] { Fail(); });
-}
-
-void UIManager::OnDestroy() {
-  if (KorvBaseManager* manager = _manager.get()) {
-    manager->mainMenuEvent.RemoveListener(_mainMenuListener);
-    manager->gameplayEvent.RemoveListener(_gameplayListener);
-    manager->winEvent.RemoveListener(_winListener);
-    manager->failEvent.RemoveListener(_failListener);
-  }
-  if (platform::UiToggle* toggle = _subscribedToggle.get()) toggle->onValueChanged.RemoveListener(_toggleListener);
 }
 
 void UIManager::MainMenu() {
@@ -98,7 +87,7 @@ void UIManager::ShowFailPanel() {
 }
 
 void UIManager::Pause() {
-  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager");
+  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
   GameObject* pause = Checked(*this, pausePanel, "pausePanel");
   if (!pause) return;
   if (pause->activeSelf()) {
