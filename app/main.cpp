@@ -14,6 +14,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/sdl/audio_device.h"
+#include "platform/window.h"
 
 namespace fs = std::filesystem;
 
@@ -74,11 +75,16 @@ int RunGame(const Options& o) {
 
   int loggedErrors = 0;  // a broken level met during the run, a script action that failed, ...
   platform::Engine engine(o.seed.value_or(1));  // after the count, which its teardown may still raise
-  engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
+  platform::Subscription countErrors = engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
     loggedErrors += level == platform::LogLevel::Error;
   });
   std::unique_ptr<app::TraceFile> trace;
   if (o.trace && !(trace = app::TraceFile::Open(engine, *o.trace, error))) return Refuse(error);
+  // Before the sound starts, whose libraries have complaints of their own on such a machine.
+  if (std::string why = o.headless ? "" : platform::NoDisplayReason(); !why.empty()) {
+    engine.log().Error("window: " + why);
+    return kRunFailed;
+  }
 
   std::vector<fs::path> folders = DataFolders(o);
   platform::UseDataFolders(engine, folders);
@@ -96,7 +102,9 @@ int RunGame(const Options& o) {
   std::unique_ptr<app::ScriptRunner> runner;
   if (script) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
 
-  auto mainScene = platform::LocateDataFile(folders, "scenes/Main");
+  std::string refusal;
+  auto mainScene = platform::LocateDataFile(folders, "scenes/Main", &refusal);
+  if (!refusal.empty()) return Refuse("the main scene 'scenes/Main' " + refusal);
   if (!mainScene) return Refuse("no main scene: scenes/Main.json is in none of the data folders");
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *mainScene, errors);

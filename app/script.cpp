@@ -8,12 +8,14 @@
 #include <sstream>
 
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
 
 namespace app {
 
 using platform::DataValue;
+using platform::Quoted;
 
 namespace {
 
@@ -67,21 +69,21 @@ std::string ParseCall(const std::vector<std::pair<std::string, bool>>& words, Sc
   const std::string& name = words[3].first;
   size_t dot = name.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-    return "call needs Type.Operation, found '" + name + "'";
+    return "call needs Type.Operation, found " + Quoted(name);
   std::string typeName = name.substr(0, dot), opName = name.substr(dot + 1);
   const platform::TypeInfo* type = platform::Registry::Global().Find(typeName);
   if (!type || !type->findFirst) {
     std::vector<std::string> names;
     for (const platform::TypeInfo* t : platform::Registry::Global().all())
       if (t->findFirst) names.push_back(t->name);
-    return "unknown component type '" + typeName + "'" + platform::SuggestName(typeName, names);
+    return "unknown component type " + Quoted(typeName) + platform::SuggestName(typeName, names);
   }
   auto candidates = type->FindOperations(opName);
   if (candidates.empty()) {
     std::vector<std::string> names;
     for (const platform::TypeInfo* t = type; t; t = t->base)
       for (const platform::OperationInfo& op : t->operations) names.push_back(op.name);
-    return type->name + " has no operation '" + opName + "'" + platform::SuggestName(opName, names);
+    return type->name + " has no operation " + Quoted(opName) + platform::SuggestName(opName, names);
   }
   for (size_t i = 4; i < words.size(); ++i) action.args.push_back(Argument(words[i].first, words[i].second, action.line));
   for (const platform::OperationInfo* op : candidates) {
@@ -103,12 +105,12 @@ std::string ParseLine(std::string_view line, int number, std::optional<ScriptAct
   std::string error;
   if (!Tokenize(line, words, error)) return error;
   if (words.empty()) return "";
-  if (words[0].first != "at") return "expected 'at SECONDS ACTION ...', found '" + words[0].first + "'";
+  if (words[0].first != "at") return "expected 'at SECONDS ACTION ...', found " + Quoted(words[0].first);
   ScriptAction action;
   action.line = number;
   if (words.size() < 2 || !Number(words[1].first, action.at) || action.at < 0)
     return "expected a time in seconds (0 or more) after 'at'" +
-           (words.size() < 2 ? std::string() : ", found '" + words[1].first + "'");
+           (words.size() < 2 ? std::string() : ", found " + Quoted(words[1].first));
   if (words.size() < 3) return "expected an action after the time (press, move, release, click, call)";
   const std::string& verb = words[2].first;
   for (size_t i = 2; i < words.size(); ++i) action.text += (i > 2 ? " " : "") + words[i].first;
@@ -141,7 +143,7 @@ std::string ParseLine(std::string_view line, int number, std::optional<ScriptAct
     action.kind = ScriptAction::Kind::Call;
     why = ParseCall(words, action);
   } else {
-    why = "unknown action '" + verb + "' (press, move, release, click, call)";
+    why = "unknown action " + Quoted(verb) + " (press, move, release, click, call)";
   }
   if (why.empty()) out = std::move(action);
   return why;
@@ -158,16 +160,16 @@ class CallContext final : public platform::DecodeContext {
     if (platform::GameObject* object = _engine.scene().Find(path.string))
       assign(*object);
     else
-      Error(path, "no object at '" + path.string + "'");
+      Error(path, "no object at " + Quoted(path.string));
   }
   std::shared_ptr<const void> LoadAsset(const platform::TypeInfo& type, const DataValue& path) override {
     auto asset = _engine.Service<platform::ResourceLoader>().LoadAsset(type, path.string);
-    if (!asset) Error(path, "no " + type.name + " asset at '" + path.string + "'");
+    if (!asset) Error(path, "no " + type.name + " asset at " + Quoted(path.string));
     return asset;
   }
   std::shared_ptr<const platform::Template> LoadTemplate(const DataValue& path) override {
     auto tree = _engine.Service<platform::ResourceLoader>().LoadTemplate(path.string);
-    if (!tree) Error(path, "no template at '" + path.string + "'");
+    if (!tree) Error(path, "no template at " + Quoted(path.string));
     return tree;
   }
   std::string error;
@@ -181,17 +183,17 @@ class CallContext final : public platform::DecodeContext {
 std::optional<platform::Vector2> ElementCentre(platform::Engine& engine, const std::string& path, std::string& why) {
   platform::GameObject* object = engine.scene().Find(path);
   if (!object) {
-    why = "no object at '" + path + "'";
+    why = "no object at " + Quoted(path);
     return std::nullopt;
   }
   auto* rect = object->GetComponent<platform::UiRect>();
   auto* canvas = object->GetComponentInParent<platform::Canvas>();
   if (!rect || !canvas) {
-    why = "'" + path + "' is not an interface element (it needs a UiRect under a Canvas)";
+    why = Quoted(path) + " is not an interface element (it needs a UiRect under a Canvas)";
     return std::nullopt;
   }
   if (!object->activeInHierarchy() || !canvas->isActiveAndEnabled()) {
-    why = "'" + path + "' is not active";
+    why = Quoted(path) + " is not active";
     return std::nullopt;
   }
   engine.Service<platform::UiSystem>().Layout();
@@ -214,6 +216,8 @@ class DueCalls final : public platform::Subsystem {
 
 std::optional<Script> ParseScript(std::string_view text, std::string_view file, std::string& error) {
   Script script{std::string(file), {}};
+  // Editors that save UTF-8 may start the file with a byte-order mark, as data files may.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   for (size_t start = 0; start <= text.size(); ++number) {
     size_t end = text.find('\n', start);
@@ -258,7 +262,8 @@ void ScriptRunner::RunDue(float upcomingDeltaTime) {
 
 void ScriptRunner::Fail(const ScriptAction& action, const std::string& why) {
   ++_failures;
-  _engine.log().Error(_script.file + ":" + std::to_string(action.line) + ": " + action.text + ": " + why);
+  _engine.log().Error(_script.file + ":" + std::to_string(action.line) + ": " + platform::Shortened(action.text) + ": " +
+                      why);
 }
 
 void ScriptRunner::Run(const ScriptAction& action) {

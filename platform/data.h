@@ -61,9 +61,10 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
 /// backslashes — anything that could name a file outside the data folder.
 std::string CheckResourcePath(std::string_view path);
 /// "<folder>/<path>.json" in the first folder that has it, refusing files that resolve
-/// outside their folder (links included); nullopt when absent or refused.
+/// outside their folder (links included) and anything there that is no file (a folder, a
+/// dangling link, ...); nullopt when absent or refused, with the refusal's reason.
 std::optional<std::filesystem::path> LocateDataFile(std::span<const std::filesystem::path> folders,
-                                                    std::string_view path);
+                                                    std::string_view path, std::string* refusal = nullptr);
 /// Makes the engine's resources come from these folders, searched first to last (a
 /// designer's folder before the bundled one), and reads the layer names from the first
 /// layers.json among them.

@@ -138,8 +138,8 @@ class NavAgent : public Component {
   bool isOnNavMesh() const { return _state.value.onNavMesh; }
   bool isOnOffMeshLink() const { return _state.value.link.valid; }
   OffMeshLinkData currentOffMeshLinkData() const { return _state.value.link; }
-  /// Length of path still ahead (m); infinite while there is no path.
-  float remainingDistance() const { return _state.value.remainingDistance; }
+  /// Length of path still ahead (m), to its end; infinite while there is no path.
+  float remainingDistance() const;
 
   /// Puts the agent at the link's end and goes on along its path; nothing off a link.
   void CompleteOffMeshLink();

@@ -24,6 +24,8 @@ class PathFollower : public Component {
   /// Replaces the path; an empty one clears it.
   void SetPath(std::vector<Vector3> corners);
   bool hasPath() const { return !_state.value.corners.empty(); }
+  /// The path's corner points, the last one where it ends.
+  const std::vector<Vector3>& corners() const { return _state.value.corners; }
   /// Length of path still ahead (m); infinite while there is no path.
   float remainingDistance() const;
   bool reachedEndOfPath() const { return hasPath() && _state.value.next >= _state.value.corners.size(); }

@@ -29,10 +29,13 @@
 namespace platform {
 
 class Rigidbody;
+class Physics;
 namespace bullet {
+class Contacts;
+class World;
+World& WorldOf(Physics& physics);
 struct BodyRecord;
 struct ColliderRecord;
-class World;
 }  // namespace bullet
 
 enum class ForceMode {
@@ -94,6 +97,7 @@ class Collider : public Component {
 
  protected:
   friend class bullet::World;
+  friend class bullet::Contacts;
   NotCopied<bullet::ColliderRecord*> _record;
 };
 
@@ -160,6 +164,17 @@ struct RaycastHit {
   Rigidbody* rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
 };
 
+/// Counters of the simulation, for tests and benchmarks.
+struct PhysicsStats {
+  uint64_t steps = 0;        // since the service started
+  int bodies = 0;            // rigid bodies in the simulation
+  int awakeBodies = 0;       // of those, dynamic ones not asleep
+  int colliders = 0;         // in the simulation, triggers included
+  int triggerPairs = 0;      // trigger overlaps now
+  int touchingPairs = 0;     // solid pairs in contact now
+  uint64_t reinsertions = 0; // bodies the broadphase had to move in its tree, since the start
+};
+
 /// The simulation: stepped by the frame loop, queried by the game.
 class Physics final : public Subsystem {
  public:
@@ -199,9 +214,10 @@ class Physics final : public Subsystem {
   /// Pushes moved transforms into the simulation now (queries and steps do it by themselves).
   void SyncTransforms();
 
-  bullet::World& world() { return *_world; }
+  PhysicsStats stats() const;
 
  private:
+  friend bullet::World& bullet::WorldOf(Physics& physics);
   std::unique_ptr<bullet::World> _world;
 };
 

@@ -52,6 +52,11 @@ class Window {
   std::unique_ptr<Impl> _impl;
 };
 
+/// Why no window can be shown here, or "" when a display is named. Asked before anything
+/// else starts, since probing for a display server that is not there makes its client
+/// library print complaints of its own ("XDG_RUNTIME_DIR is invalid or not set").
+std::string NoDisplayReason();
+
 /// Runs the game in a window until it is closed or the frame count is reached, with the
 /// engine's renderer drawing each frame. Returns 0, or 1 when the window cannot be opened or
 /// the screenshot cannot be written (the log says why).

@@ -1,14 +1,189 @@
 #include "player/fps_character.h"
 
+#include <cmath>
+
+#include "flow/checked.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "level/global_variable.h"
+#include "level/level_manager.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
+#include "player/camera_controller.h"
+#include "player/character_animation_controller.h"
+#include "player/fps_mode.h"
+#include "player/player_path_follower.h"
+#include "weapon/gun.h"
 
-void FpsCharacter::StartCharacter() {}
+using platform::FadeMode;
+using platform::Ref;
+using platform::VirtualCamera;
+using Pose = GlobalConstants::PoseMods;
 
-void FpsCharacter::GoNextStation(bool /*isByPassStation*/) { onMove.Invoke(); }
+namespace {
+constexpr float kDefaultFade = -1;         // the animation controller's own fade
+constexpr float kCoverFade = 0.1f;         // seconds
+constexpr float kArmDuration = 0.2f;       // seconds to reach the station's arm length
+constexpr float kResetDuration = 0.1f;     // seconds for the sway's amplitude to settle after a shot
+constexpr float kFrequencyDuration = 1;    // seconds for the sway's frequency to follow
+constexpr float kAmplitudePace = 3;        // the amplitude tween's length per unit of change over the speed
+
+GameController* Hub(const platform::Component& caller) {
+  return CheckedInstance<GameController>(caller, "GameController");
+}
+
+GlobalConstants::Station* CurrentStation(const platform::Component& caller) {
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
+  if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
+  return station;
+}
+}  // namespace
+
+CharacterAnimationController* FpsCharacter::cac() const {
+  auto* hub = Hub(*this);
+  return hub ? Checked(*this, hub->fpsCac, "GameController.fpsCac") : nullptr;
+}
+
+Gun* FpsCharacter::gun() const {
+  auto* hub = Hub(*this);
+  return hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr;
+}
+
+void FpsCharacter::OnFirstFrame() {
+  if (auto* hub = Hub(*this)) virtualCamera = hub->fpsVirtualCamera;
+}
+
+void FpsCharacter::OnFrame() { InputStep(); }
+
+void FpsCharacter::InputStep() {}
+
+void FpsCharacter::StartCharacter() {
+  Run();
+  if (auto* hub = Hub(*this)) virtualCamera = hub->fpsVirtualCamera;
+}
+
+void FpsCharacter::Run() {
+  GlobalVariable::poseMod = Pose::Move;
+  if (auto* station = CurrentStation(*this))
+    if (auto* follower = Checked(*this, playerPathf, "playerPathf"))
+      follower->StartMove(&transform(), Checked(*this, station->pointFps, "pointFps of the current station"));
+  isArrived = false;
+  if (auto* animations = cac()) animations->PlayAnimation(animations->walk, kDefaultFade, FadeMode::None);
+  if (auto* weapon = gun()) weapon->Idle();
+}
+
+void FpsCharacter::GoNextStation(bool isByPassStation) {
+  if (auto* hub = Hub(*this))
+    if (auto* road = Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera"))
+      road->gameObject().SetActive(true);
+  if (auto* weapon = gun()) weapon->ReloadNoAnimation();
+  if (auto* mode = Checked(*this, fpsMode, "fpsMode")) mode->MoveMod(isByPassStation);
+  onMove.Invoke();
+}
+
+void FpsCharacter::ArrivedStationBeforeAnim() {
+  auto* station = CurrentStation(*this);
+  if (!station) return;
+  if (auto* animations = cac()) {
+    if (station->fpsCoverTypeData)
+      animations->PlayAnimation(station->fpsCoverTypeData->animation, kCoverFade, FadeMode::None);
+    else
+      engine().log().Error("FpsCharacter: the current station has no fpsCoverTypeData");
+  }
+  auto* hub = Hub(*this);
+  if (auto* camera = hub ? Checked(*this, hub->fpsVirtualCamera, "GameController.fpsVirtualCamera") : nullptr) {
+    Ref<VirtualCamera> arm = camera;
+    engine().tweens().To([arm] { return arm ? arm->thirdPersonFollow.verticalArmLength : 0.0f; },
+                         [arm](float length) {
+                           if (arm) arm->thirdPersonFollow.verticalArmLength = length;
+                         },
+                         station->verticalArmLength, kArmDuration, camera);
+  }
+}
+
+void FpsCharacter::ArrivedStation() {
+  auto* hub = Hub(*this);
+  if (auto* road = hub ? Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera") : nullptr)
+    road->gameObject().SetActive(false);
+  isArrived = true;
+  GlobalVariable::poseMod = Pose::Free;
+  auto* station = CurrentStation(*this);
+  if (station && !station->isAnimationStage)
+    if (auto* mode = Checked(*this, fpsMode, "fpsMode")) mode->SetOffSet(*this, onArrivedStation);
+  if (!hub) return;
+  auto* camera = Checked(*this, hub->fpsVirtualCamera, "GameController.fpsVirtualCamera");
+  auto* aim = Checked(*this, hub->fpsCC, "GameController.fpsCC");
+  if (camera && aim) aim->charForward = camera->transform().forward();
+}
+
+float FpsCharacter::OutOfAmmo() {
+  auto* animations = cac();
+  return animations ? animations->OutOfAmmo() : 0;
+}
+
+void FpsCharacter::StartShakingHold() {
+  if (auto* animations = cac()) animations->PlayAnimation(animations->shakingHold, kDefaultFade, FadeMode::None);
+  if (auto* weapon = gun()) weapon->ShakingHold();
+}
+
+void FpsCharacter::Breathing(float _tempAmplitudeGain, float _tempFrequencyGain, bool isReseting) {
+  VirtualCamera* camera = virtualCamera.get();
+  if (!camera) {
+    engine().log().Error("FpsCharacter: no first-person virtual camera to sway");
+    return;
+  }
+  startingIntensity = camera->noise.amplitudeGain;
+  _amplitudeGain = _tempAmplitudeGain;
+  breathingSequence.Kill();
+  auto& tweens = engine().tweens();
+  breathingSequence = tweens.Sequence(this);
+  Ref<VirtualCamera> sway = camera;
+  auto amplitude = [sway] { return sway ? sway->noise.amplitudeGain : 0.0f; };
+  auto setAmplitude = [sway](float gain) {
+    if (sway) sway->noise.amplitudeGain = gain;
+  };
+  auto frequency = [sway] { return sway ? sway->noise.frequencyGain : 0.0f; };
+  auto setFrequency = [sway](float gain) {
+    if (sway) sway->noise.frequencyGain = gain;
+  };
+  float duration = kResetDuration;
+  if (!isReseting) {
+    // A speed of 0 or below would make the tween endless: the amplitude is taken at once.
+    duration = targetResizeSpeed > 0 ? std::abs(startingIntensity - _amplitudeGain) / targetResizeSpeed * kAmplitudePace
+                                     : 0;
+  }
+  breathingSequence
+      .Append(tweens.To(amplitude, setAmplitude, _tempAmplitudeGain, duration, camera).SetEase(platform::Ease::Linear))
+      .Join(tweens.To(frequency, setFrequency, _tempFrequencyGain, kFrequencyDuration, camera)
+                .SetEase(platform::Ease::Linear));
+}
 
 SLING_COMPONENT(FpsCharacter) {
-  type.Field("isDead", &FpsCharacter::isDead)
-      .Field("onMove", &FpsCharacter::onMove)
-      .Operation("StartCharacter", &FpsCharacter::StartCharacter)
-      .Operation("GoNextStation", &FpsCharacter::GoNextStation);
+  using F = FpsCharacter;
+  type.Field("fpsMode", &F::fpsMode)
+      .Field("playerPathf", &F::playerPathf)
+      .Field("isShakingHold", &F::isShakingHold)
+      .Field("isOutOfAmmo", &F::isOutOfAmmo)
+      .Field("isDead", &F::isDead)
+      .Field("holdingDuration", &F::holdingDuration)
+      .Field("holdingDurationLimit", &F::holdingDurationLimit)
+      .Field("targetResizeSpeed", &F::targetResizeSpeed)
+      .Field("breathingAmplitudeGain", &F::breathingAmplitudeGain)
+      .Field("heavyBreathingAmplitudeGain", &F::heavyBreathingAmplitudeGain)
+      .Field("breathingFrequencyGain", &F::breathingFrequencyGain)
+      .Field("heavyFrequencyGain", &F::heavyFrequencyGain)
+      .Field("fpsDisableObjects", &F::fpsDisableObjects)
+      .Field("mouseDown", &F::mouseDown)
+      .Field("onMove", &F::onMove)
+      .Field("onArrivedStation", &F::onArrivedStation)
+      .Field("isArrived", &F::isArrived)
+      .Operation("StartCharacter", &F::StartCharacter)
+      .Operation("Run", &F::Run)
+      .Operation("GoNextStation", &F::GoNextStation)
+      .Operation("ArrivedStationBeforeAnim", &F::ArrivedStationBeforeAnim)
+      .Operation("ArrivedStation", &F::ArrivedStation)
+      .Operation("OutOfAmmo", &F::OutOfAmmo)
+      .Operation("Breathing", &F::Breathing)
+      .Operation("StartShakingHold", &F::StartShakingHold);
 }

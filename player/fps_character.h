@@ -1,19 +1,77 @@
 #pragma once
-// The first-person character. So far: what level loading and the stations call; its walk,
-// input and arrival come with the character itself.
+// The player's character: its walk from station to station, the arrival with the cover pose
+// and the camera arm, the breathing sway of the first-person camera, and the per-frame step
+// that turns the player's touch into weapon actions while aiming.
 
+#include <vector>
+
+#include "platform/camera.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"
+#include "platform/tween.h"
+
+class CharacterAnimationController;
+class FpsMode;
+class Gun;
+class PlayerPathFollower;
 
 class FpsCharacter : public platform::Component {
  public:
+  platform::Ref<FpsMode> fpsMode;
+  platform::Ref<PlayerPathFollower> playerPathf;
+  /// The current hold is in its trembling phase.
+  bool isShakingHold = false;
+  /// No ammunition: input is ignored until the weapon is refilled.
+  bool isOutOfAmmo = false;
   /// Set by a fatal blast, cleared when a level loads.
   bool isDead = false;
-  /// Invoked when the character leaves a station.
+  float holdingDuration = 0;       // seconds of hold left
+  float holdingDurationLimit = 5;  // seconds, > 0: a full hold
+  /// How fast the sway's amplitude follows a change; its tween lasts |change| / this * 3 s.
+  float targetResizeSpeed = 0;            // amplitude per second, > 0
+  float breathingAmplitudeGain = 0;       // sway amplitude while the weapon is held, >= 0
+  float heavyBreathingAmplitudeGain = 0;  // sway amplitude in the trembling phase, >= 0
+  float breathingFrequencyGain = 0;       // sway frequency while held and after the shot, >= 0
+  float heavyFrequencyGain = 0;           // sway frequency in the trembling phase, >= 0
+  /// Hidden while aiming.
+  std::vector<platform::Ref<platform::GameObject>> fpsDisableObjects;
+  /// At each accepted press.
+  platform::EventHook<> mouseDown;
+  /// When the character leaves a station.
   platform::EventHook<> onMove;
+  /// When the station's camera offset has been reached after arrival.
+  platform::EventHook<> onArrivedStation;
+  /// False while walking, true after arrival.
+  bool isArrived = false;
+
+  void OnFirstFrame() override;
+  void OnFrame() override;
 
   /// Sets off towards the current station when a level starts.
   void StartCharacter();
+  /// Walks to the current station.
+  void Run();
   /// Leaves the cleared station for the next; isByPassStation when a zone skipped it.
   void GoNextStation(bool isByPassStation);
+  /// Shortly before arrival: the station's cover pose and camera arm.
+  void ArrivedStationBeforeAnim();
+  /// At the station: the walking camera goes, the camera moves to the station's offset.
+  void ArrivedStation();
+  /// Returns the idle animation's duration (s).
+  float OutOfAmmo();
+  /// Tweens the sway to the given gains; isReseting brings the amplitude there in 0.1 s.
+  void Breathing(float _tempAmplitudeGain, float _tempFrequencyGain, bool isReseting);
+  void StartShakingHold();
+
+ private:
+  /// Press, hold and release into the weapon's draw and shot; runs every frame.
+  void InputStep();
+  CharacterAnimationController* cac() const;
+  Gun* gun() const;
+
+  bool _isMouseDown = false;  // an accepted press is being held
+  platform::Ref<platform::VirtualCamera> virtualCamera;  // the first-person camera, whose noise sways
+  float _amplitudeGain = 0;     // asked for by the last Breathing
+  float startingIntensity = 0;  // amplitude when the last Breathing began
+  platform::TweenSequence breathingSequence;
 };

@@ -1,7 +1,338 @@
 #include "player/fps_mode.h"
 
+#include <charconv>
+#include <string>
+
+#include "flow/checked.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "level/global_variable.h"
+#include "level/level_manager.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
+#include "player/camera_controller.h"
+#include "player/character_animation_controller.h"
+#include "player/fps_character.h"
+#include "weapon/gun.h"
 
-void FpsMode::ResetMode() {}
+using platform::Ease;
+using platform::FadeMode;
+using platform::Quaternion;
+using platform::Ref;
+using platform::Transform;
+using platform::Vector3;
+using platform::VirtualCamera;
+using Pose = GlobalConstants::PoseMods;
 
-SLING_COMPONENT(FpsMode) { type.Operation("ResetMode", &FpsMode::ResetMode); }
+namespace {
+constexpr float kDefaultFade = -1;  // the animation controller's own fade
+
+// Aiming: the camera first slides to an intermediate depth, then into first person while the
+// model rises into view from below and to the right.
+constexpr float kAimFirstDepth = 1.25f;   // m of camera offset
+constexpr float kAimDepth = 2.0f;         // m of camera offset
+constexpr float kAimFirstDuration = 0.1f; // seconds, also when the model joins the aiming rig
+constexpr float kAimNearDuration = 0.09f; // seconds
+constexpr float kAimRiseDuration = 0.3f;  // seconds
+const Vector3 kAimRiseFrom{0.5f, -1.0f, -0.5f};  // m, from the model's aiming place
+
+// Leaving the aim: the model drops away to the lower right.
+const Vector3 kModelDropped{0.35f, -0.7f, -0.35f};  // m, plus the camera offset's x and y
+constexpr float kFreeCameraDuration = 0.33f;  // seconds
+constexpr float kFreeModelDuration = 0.13f;   // seconds
+constexpr float kNearDuration = 0.1f;         // seconds
+constexpr float kFreeWait = 0.3f;             // seconds before the free pose's hooks
+
+constexpr float kMoveDuration = 0.3f;       // seconds of the walking transition
+constexpr float kMoveShowDelay = 0.1f;      // seconds until the hidden objects come back
+constexpr float kMoveModelDuration = 0.04f; // seconds
+
+constexpr float kOffsetDuration = 0.2f;  // seconds to the station's camera offset
+constexpr float kVertigoPull = 0.3f;     // m back along the view
+
+std::string Decimal(float value) {
+  char digits[32];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string(digits, end);
+}
+
+GameController* Hub(const platform::Component& caller) {
+  return CheckedInstance<GameController>(caller, "GameController");
+}
+
+LevelManager* CurrentLevel() { return KorvBaseManager::currentLevel.get(); }
+
+GlobalConstants::Station* CurrentStation(const platform::Component& caller) {
+  LevelManager* level = CurrentLevel();
+  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
+  if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
+  return station;
+}
+}  // namespace
+
+CharacterAnimationController* FpsMode::cac() const {
+  auto* hub = Hub(*this);
+  return hub ? Checked(*this, hub->fpsCac, "GameController.fpsCac") : nullptr;
+}
+
+Transform* FpsMode::Model() const {
+  auto* animations = cac();
+  auto* player = animations ? Checked(*this, animations->animationPlayer, "CharacterAnimationController.animationPlayer")
+                            : nullptr;
+  return player ? &player->transform() : nullptr;
+}
+
+Transform* FpsMode::FollowPoint() const {
+  auto* hub = Hub(*this);
+  auto* aim = hub ? Checked(*this, hub->fpsCC, "GameController.fpsCC") : nullptr;
+  return aim ? Checked(*this, aim->followObject, "CameraController.followObject") : nullptr;
+}
+
+VirtualCamera* FpsMode::FpsCamera() const {
+  auto* hub = Hub(*this);
+  return hub ? Checked(*this, hub->fpsVirtualCamera, "GameController.fpsVirtualCamera") : nullptr;
+}
+
+FpsCharacter* FpsMode::Character() const {
+  auto* hub = Hub(*this);
+  return hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr;
+}
+
+void FpsMode::RestoreModel() {
+  Transform* model = Model();
+  if (!model) return;
+  model->SetParent(Checked(*this, freeLookParent, "freeLookParent"), false);
+  model->SetLocalPosition(Vector3::zero());
+  model->SetLocalRotation(Quaternion::identity());
+}
+
+void FpsMode::ShowHiddenObjects(bool show) {
+  if (FpsCharacter* character = Character())
+    for (auto& object : character->fpsDisableObjects)
+      if (auto* hidden = object.get()) hidden->SetActive(show);
+}
+
+void FpsMode::PlayOld(float fadeDuration) {
+  if (auto* animations = cac()) animations->PlayAnimation(_old, fadeDuration, FadeMode::None);
+}
+
+void FpsMode::GunIdle() {
+  auto* hub = Hub(*this);
+  if (auto* gun = hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Idle();
+}
+
+Vector3 FpsMode::Offset() const {
+  VirtualCamera* camera = cco.get();
+  return camera ? camera->cameraOffset.offset : Vector3::zero();
+}
+
+platform::Tween FpsMode::OffsetTo(Vector3 end, float duration) {
+  Ref<VirtualCamera> camera = Checked(*this, cco, "cco");
+  return engine().tweens().To([camera] { return camera ? camera->cameraOffset.offset : Vector3::zero(); },
+                              [camera](Vector3 offset) {
+                                if (camera) camera->cameraOffset.offset = offset;
+                              },
+                              end, duration, this);
+}
+
+platform::Tween FpsMode::NearPlaneTo(float end, float duration) {
+  Ref<VirtualCamera> camera = FpsCamera();
+  return engine().tweens().To([camera] { return camera ? camera->lens.nearClipPlane : 0.0f; },
+                              [camera](float near) {
+                                if (camera) camera->lens.nearClipPlane = near;
+                              },
+                              end, duration, this);
+}
+
+void FpsMode::FpsMod() {
+  GlobalVariable::poseMod = Pose::Aim;
+  _isFpsModOn = true;
+  isOffAnim = true;
+  RestoreModel();
+  if (auto* animations = cac()) _old = animations->currentClip;
+  const Vector3 o = Offset();
+  auto& tweens = engine().tweens();
+  sequence.Kill();
+  sequence = tweens.Sequence(this);
+  sequence.Append(OffsetTo({o.x, o.y, kAimFirstDepth}, kAimFirstDuration))
+      .Join(NearPlaneTo(nearClipPlaneInitial, kAimNearDuration))
+      .AppendCallback([this] {
+        isOffAnim = false;
+        Transform* model = Model();
+        if (model) {
+          model->SetParent(Checked(*this, fpsParent, "fpsParent"), false);
+          model->SetLocalRotation(Quaternion::identity());
+        }
+        if (auto* animations = cac()) animations->PlayAnimation(animations->draw, kDefaultFade, FadeMode::None);
+        auto* hub = Hub(*this);
+        if (auto* gun = hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Draw();
+        const Vector3 now = Offset();
+        if (model) model->SetLocalPosition(Vector3{now.x, now.y, 0} + fpsCameraOffset + kAimRiseFrom);
+        ShowHiddenObjects(false);
+      });
+  if (Transform* model = Model())
+    sequence.Append(tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + fpsCameraOffset, kAimRiseDuration, this)
+                        .SetEase(Ease::OutCirc));
+  else
+    sequence.AppendInterval(kAimRiseDuration);
+  sequence.Join(OffsetTo({o.x, o.y, kAimDepth}, kAimRiseDuration).SetEase(Ease::OutCirc))
+      .AppendCallback([this] { onFpsMod.Invoke(); });
+}
+
+void FpsMode::FreeMod(bool isReload) {
+  if (!_isFpsModOn) return;
+  StartRoutine(FreeModCor(isReload));
+  if (FpsCharacter* character = Character()) {
+    character->isShakingHold = false;
+    character->Breathing(0, character->breathingFrequencyGain, true);
+  }
+}
+
+platform::Routine FpsMode::FreeModCor(bool isReload) {
+  if (GlobalVariable::poseMod == Pose::Move) co_return;
+  const Vector3 o = Offset();
+  auto& tweens = engine().tweens();
+  sequence.Kill();
+  sequence = tweens.Sequence(this);
+  sequence.Append(OffsetTo({o.x, o.y, 0}, kFreeCameraDuration));
+  if (Transform* model = Model())
+    sequence.Join(tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kFreeModelDuration, this)
+                      .OnComplete([this] {
+                        RestoreModel();
+                        FpsCharacter* character = Character();
+                        if (character && !character->isDead) PlayOld(0);
+                        GunIdle();
+                        ShowHiddenObjects(true);
+                      }));
+  sequence.Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));
+  GlobalVariable::poseMod = Pose::Free;
+  _isFpsModOn = false;
+  co_await platform::WaitSeconds{kFreeWait};
+  FpsCharacter* character = Character();
+  if (isReload && character) character->OutOfAmmo();
+  onFreeMod.Invoke();
+  character = Character();
+  if (character && !character->isDead) PlayOld(kDefaultFade);
+  GunIdle();
+}
+
+void FpsMode::ResetMode() {
+  if (VirtualCamera* camera = Checked(*this, cco, "cco")) camera->cameraOffset.offset.z = 0;
+  RestoreModel();
+  if (Transform* follow = FollowPoint()) follow->SetLocalRotation(Quaternion::identity());
+  ShowHiddenObjects(true);
+  if (auto* animations = cac()) animations->PlayAnimation(animations->idle, kDefaultFade, FadeMode::None);
+  auto* hub = Hub(*this);
+  if (auto* gun = hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr)
+    gun->PlayAnimation(gun->reload, kDefaultFade, FadeMode::None);
+  GlobalVariable::poseMod = Pose::Free;
+  if (VirtualCamera* camera = FpsCamera()) camera->lens.nearClipPlane = nearClipPlaneTPS;
+}
+
+void FpsMode::MoveMod(bool isEmptyStation) {
+  if (!_isFpsModOn && !isEmptyStation) return;
+  GlobalVariable::poseMod = Pose::Move;
+  _isFpsModOn = false;
+  const Vector3 o = Offset();
+  auto& tweens = engine().tweens();
+  sequence.Kill();
+  sequence = tweens.Sequence(this);
+  if (auto center = GlobalConstants::centerOffset())
+    sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
+  else
+    engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");
+  sequence.Join(tweens.Sequence(this).AppendInterval(kMoveShowDelay).AppendCallback([this] { ShowHiddenObjects(true); }))
+      .Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));
+  if (!isEmptyStation)
+    if (Transform* model = Model())
+      sequence.Join(tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kMoveModelDuration, this)
+                        .OnComplete([this] {
+                          RestoreModel();
+                          LevelManager* level = CurrentLevel();
+                          const int left = level ? level->currentStationIndex - 1 : -1;
+                          if (left >= 0 && left < static_cast<int>(level->stations.size()) &&
+                              !level->stations[left].isAnimationStage)
+                            PlayOld(0);
+                        }));
+  if (auto* station = CurrentStation(*this)) {
+    engine().log().Line("verticalArmLength: " + Decimal(station->verticalArmLength));
+    if (VirtualCamera* camera = FpsCamera()) {
+      Ref<VirtualCamera> arm = camera;
+      sequence.Join(tweens.To([arm] { return arm ? arm->thirdPersonFollow.verticalArmLength : 0.0f; },
+                              [arm](float length) {
+                                if (arm) arm->thirdPersonFollow.verticalArmLength = length;
+                              },
+                              station->verticalArmLength, kMoveDuration, this));
+    }
+  }
+  sequence.Insert(kMoveDuration, tweens.Sequence(this).AppendCallback([this] {
+    if (Transform* follow = FollowPoint()) {
+      follow->SetLocalEulerAngles(Vector3::zero());
+      follow->SetLocalPosition(Vector3::zero());
+    }
+    OnMoveMod.Invoke();
+  }));
+  if (!isEmptyStation) PlayOld(kDefaultFade);
+}
+
+void FpsMode::SetOffSet(const platform::Component& hookOwner, const platform::EventHook<>& arrivedEvent) {
+  auto& tweens = engine().tweens();
+  sequence.Kill();
+  sequence = tweens.Sequence(this);
+  auto* station = CurrentStation(*this);
+  const CameraOffsetData* data = station ? station->fpsCameraOffsetData.get() : nullptr;
+  if (station && !data) engine().log().Error("FpsMode: the current station has no fpsCameraOffsetData");
+  if (data) {
+    if (Transform* follow = FollowPoint()) {
+      follow->SetLocalEulerAngles(data->lookatRotation);
+      follow->SetLocalPosition(data->followObjPos);
+    }
+    sequence.Append(OffsetTo(data->cameraOffset, kOffsetDuration));
+  }
+  Ref<const platform::Component> owner = hookOwner;
+  sequence.AppendCallback([owner, &arrivedEvent] {
+    if (owner) arrivedEvent.Invoke();
+  });
+}
+
+void FpsMode::SetOffSetNoAnim() {
+  auto* station = CurrentStation(*this);
+  VirtualCamera* camera = Checked(*this, cco, "cco");
+  if (!station || !camera) return;
+  if (station->fpsCameraOffsetData)
+    camera->cameraOffset.offset = station->fpsCameraOffsetData->cameraOffset;
+  else
+    engine().log().Error("FpsMode: the current station has no fpsCameraOffsetData");
+}
+
+void FpsMode::VertigoEffect(float duration, float delay, bool isShoot) {
+  FpsCharacter* character = Character();
+  VirtualCamera* camera = FpsCamera();
+  Transform* follow = FollowPoint();
+  if (!character || !camera || !follow) return;
+  const Vector3 p = character->transform().position();
+  const Vector3 target = isShoot ? p : p - camera->transform().forward() * kVertigoPull;
+  auto& tweens = engine().tweens();
+  vertigoSequence.Kill();
+  vertigoSequence = tweens.Sequence(this);
+  vertigoSequence.AppendInterval(delay).Append(tweens.MoveTo(follow, target, duration, this).SetEase(Ease::OutCubic));
+}
+
+SLING_COMPONENT(FpsMode) {
+  using M = FpsMode;
+  type.Field("fpsParent", &M::fpsParent)
+      .Field("freeLookParent", &M::freeLookParent)
+      .Field("cco", &M::cco)
+      .Field("fpsCameraOffset", &M::fpsCameraOffset)
+      .Field("nearClipPlaneInitial", &M::nearClipPlaneInitial)
+      .Field("nearClipPlaneTPS", &M::nearClipPlaneTPS)
+      .Field("onFpsMod", &M::onFpsMod)
+      .Field("onFreeMod", &M::onFreeMod)
+      .Field("OnMoveMod", &M::OnMoveMod)
+      .Operation("FpsMod", &M::FpsMod)
+      .Operation("FreeMod", &M::FreeMod)
+      .Operation("ResetMode", &M::ResetMode)
+      .Operation("MoveMod", &M::MoveMod)
+      .Operation("SetOffSetNoAnim", &M::SetOffSetNoAnim)
+      .Operation("VertigoEffect", &M::VertigoEffect);
+}

@@ -12,7 +12,7 @@ namespace {
 btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
-bullet::World& WorldOf(const Component& c) { return c.engine().Service<Physics>().world(); }
+bullet::World& WorldOf(const Component& c) { return bullet::WorldOf(c.engine().Service<Physics>()); }
 
 // A value that is not finite would spread through the whole simulation: it is refused.
 bool Finite(Vector3 v, const Rigidbody& rb, const char* operation) {
@@ -32,6 +32,9 @@ void Physics::PhysicsStep(float step) { _world->Step(step); }
 Vector3 Physics::gravity() const { return _world->gravity(); }
 void Physics::SetGravity(Vector3 g) { _world->SetGravity(g); }
 void Physics::SyncTransforms() { _world->Sync(true); }
+PhysicsStats Physics::stats() const { return _world->Stats(); }
+
+bullet::World& bullet::WorldOf(Physics& physics) { return *physics._world; }
 
 RaycastHit Physics::Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {
   return _world->Raycast(ray, maxDistance, mask, triggers);

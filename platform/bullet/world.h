@@ -3,11 +3,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <map>
-#include <set>
 #include <memory>
 #include <vector>
 
+#include "platform/bullet/contacts.h"
 #include "platform/physics.h"
 
 namespace platform::bullet {
@@ -59,6 +58,14 @@ struct BodyRecord {
   uint64_t syncedVersion = ~uint64_t{0};
 };
 
+// Bullet's tree of boxes, counting the proxies it has to move within the tree.
+class Broadphase : public btDbvtBroadphase {
+ public:
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  uint64_t reinsertions = 0;
+};
+
 class World {
  public:
   explicit World(Engine& engine);
@@ -76,6 +83,7 @@ class World {
   void Refresh(BodyRecord& body);
   void Step(float dt);
   void Sync(bool forQuery);
+  PhysicsStats Stats() const;
   Vector3 gravity() const;
   void SetGravity(Vector3 g);
   RaycastHit Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers);
@@ -87,53 +95,23 @@ class World {
   static ColliderRecord* Resolve(const btCollisionObject* object, int childIndex);
 
  private:
-  // One side of a pair, by id: handlers may remove either collider at any time.
-  struct Side {
-    ObjectId collider;
-    uint32_t serial;
-    ObjectId bodyObject;  // the body's object when it is not the collider's own
-  };
-  struct TriggerPair {
-    Side a, b;  // a has the lower serial
-    bool toldA = false, toldB = false;
-  };
-  struct Observation {
-    uint64_t key;
-    ColliderRecord* a;  // lower serial
-    ColliderRecord* b;
-    bool aIsBody0;  // a is the manifold's first object
-    bool penetrating;
-    const btPersistentManifold* manifold;
-    int point;  // one point of the manifold, or -1 for all of them
-  };
-  struct Event {
-    enum Kind { TriggerLeave, TriggerEnter, CollisionEnter } kind;
-    uint64_t key;
-    Side a, b;
-    std::vector<ContactPoint> contacts;  // as seen from a
-  };
-
   void Attach(ColliderRecord& record, BodyRecord* body);
   void Detach(ColliderRecord& record);
   void AddStandalone(ColliderRecord& record);
   void RemoveStandalone(ColliderRecord& record);
+  /// Wakes the bodies that may rest on a static collider about to move or go.
+  void WakeResting(const btCollisionObject& support);
   void Rebuild(BodyRecord& body);
   void ApplySettings(BodyRecord& body);
   void PushBody(BodyRecord& body, bool forQuery);
   void WriteBack();
-  void Collect(std::vector<Event>& events);
-  void Dispatch(std::vector<Event>& events);
-  void EndPairsOf(ColliderRecord& record, std::vector<Event>& leaves);
   BodyRecord* NearestBody(const Collider& collider) const;
   int GroupOf(const ColliderRecord& record) const;
-  ColliderRecord* Live(const Side& side) const;
-  bool StillOn(const Event& event) const;
-  void Tell(const Side& self, const Side& other, const Event& event, bool reversed);
 
   Engine& _engine;
   btDefaultCollisionConfiguration _configuration;
   btCollisionDispatcher _dispatcher;
-  btDbvtBroadphase _broadphase;
+  Broadphase _broadphase;
   btSequentialImpulseConstraintSolver _solver;
   std::unique_ptr<btOverlapFilterCallback> _filter;
   btDiscreteDynamicsWorld _world;
@@ -142,14 +120,10 @@ class World {
   std::vector<std::unique_ptr<ColliderRecord>> _colliders;   // joining order
   std::vector<ColliderRecord*> _standalone;                  // own Bullet object, follow their transform
   std::vector<ColliderRecord*> _pending;                     // enabled, not built yet
-  std::map<uint64_t, TriggerPair> _triggerPairs;             // overlapping, or leave not told yet
-  std::set<uint64_t> _touching;                              // solid pairs in contact now
-  // Scratch of the step, kept so that a step allocates nothing once the level has settled.
-  std::vector<Observation> _observations;
-  std::vector<Event> _events, _enters;
-  std::vector<uint64_t> _present;
-  std::vector<BodyRecord*> _moving;
+  Contacts _contacts;
+  std::vector<BodyRecord*> _moving;  // scratch of the write-back
   uint32_t _nextSerial = 1;
+  uint64_t _steps = 0;
   bool _aabbsStale = false;  // bodies moved by a step since the broadphase last saw them
 };
 

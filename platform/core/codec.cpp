@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/registry.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -26,11 +27,16 @@ bool Codec<bool>::Decode(const DataValue& v, bool& out, DecodeContext& ctx) {
   return true;
 }
 
+namespace {
+// A number as the file wrote it when it is beyond range, else as read.
+std::string Written(const DataValue& v) { return v.string.empty() ? fmt::format("{}", v.number) : v.string; }
+}  // namespace
+
 bool Codec<int>::Decode(const DataValue& v, int& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
   if (v.number != std::floor(v.number) || v.number < std::numeric_limits<int>::min() ||
       v.number > std::numeric_limits<int>::max()) {
-    ctx.Error(v, "expected a whole number, found " + std::to_string(v.number));
+    ctx.Error(v, "expected a whole number, found " + (v.string.empty() ? std::to_string(v.number) : v.string));
     return false;
   }
   out = static_cast<int>(v.number);
@@ -41,7 +47,7 @@ bool Codec<float>::Decode(const DataValue& v, float& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
   // Beyond the float range the value would become infinite.
   if (std::fabs(v.number) > std::numeric_limits<float>::max()) {
-    ctx.Error(v, fmt::format("{} is too large for this field", v.number));
+    ctx.Error(v, Written(v) + " is too large for this field");
     return false;
   }
   out = static_cast<float>(v.number);
@@ -50,6 +56,10 @@ bool Codec<float>::Decode(const DataValue& v, float& out, DecodeContext& ctx) {
 
 bool Codec<double>::Decode(const DataValue& v, double& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
+  if (!std::isfinite(v.number)) {
+    ctx.Error(v, Written(v) + " is too large for this field");
+    return false;
+  }
   out = v.number;
   return true;
 }
@@ -115,7 +125,7 @@ bool Codec<Color>::Decode(const DataValue& v, Color& out, DecodeContext& ctx) {
         return true;
       }
     }
-    ctx.Error(v, "expected a colour as \"#RRGGBB\" or \"#RRGGBBAA\", found '" + s + "'");
+    ctx.Error(v, "expected a colour as \"#RRGGBB\" or \"#RRGGBBAA\", found " + Quoted(s));
     return false;
   }
   float f[4] = {0, 0, 0, 1};
@@ -135,8 +145,8 @@ bool Codec<std::shared_ptr<const Template>>::Decode(const DataValue& v, std::sha
 
 bool Codec<LayerMask>::Decode(const DataValue& v, LayerMask& out, DecodeContext& ctx) {
   if (v.isNumber()) {
-    if (v.number != static_cast<double>(static_cast<int64_t>(v.number)) ||
-        v.number < std::numeric_limits<int32_t>::min() || v.number > std::numeric_limits<uint32_t>::max()) {
+    if (v.number < std::numeric_limits<int32_t>::min() || v.number > std::numeric_limits<uint32_t>::max() ||
+        v.number != std::floor(v.number)) {
       ctx.Error(v, "a layer mask number must be a whole 32-bit value");
       return false;
     }
@@ -152,7 +162,7 @@ bool Codec<LayerMask>::Decode(const DataValue& v, LayerMask& out, DecodeContext&
   for (const DataValue& item : v.items) {
     int layer = item.isString() ? LayerTable::Global().NameToLayer(item.string) : -1;
     if (layer < 0) {
-      ctx.Error(item, item.isString() ? "unknown layer '" + item.string + "'"
+      ctx.Error(item, item.isString() ? "unknown layer " + Quoted(item.string)
                                       : "a layer name must be a string, found a " + std::string(item.kindName()));
       ok = false;
       continue;
@@ -169,7 +179,7 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
   std::vector<Keyframe> keys;
   for (const auto& [name, value] : v.members) {
     if (name != "keys") {
-      ctx.Error(value, "a curve has no field '" + name + "' (it has only \"keys\")");
+      ctx.Error(value, "a curve has no field " + Quoted(name) + " (it has only \"keys\")");
       ok = false;
       continue;
     }
@@ -194,10 +204,7 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
       }
       float f[4] = {0, 0, 0, 0};
       bool numbers = true;
-      for (size_t j = 0; j < key.items.size() && numbers; ++j) {
-        numbers = ExpectKind(key.items[j], DataValue::Kind::Number, ctx);
-        f[j] = static_cast<float>(key.items[j].number);
-      }
+      for (size_t j = 0; j < key.items.size() && numbers; ++j) numbers = Codec<float>::Decode(key.items[j], f[j], ctx);
       if (!numbers) {
         ok = false;
         continue;
@@ -229,7 +236,7 @@ bool detail::BindHookEntry(
     else if (key == "argument")
       argument = &value;
     else {
-      ctx.Error(value, "unknown key '" + key + "' in a hook entry (target, operation, argument)");
+      ctx.Error(value, "unknown key " + Quoted(key) + " in a hook entry (target, operation, argument)");
       return false;
     }
   }
@@ -250,7 +257,7 @@ bool detail::BindHookEntry(
     std::vector<std::string> names;
     for (const TypeInfo* t : Registry::Global().all())
       if (t->targetOn) names.push_back(t->name);
-    ctx.Error(*operation, "unknown component type '" + std::string(typeName) + "'" + SuggestName(typeName, names));
+    ctx.Error(*operation, "unknown component type " + Quoted(typeName) + SuggestName(typeName, names));
     return false;
   }
   auto candidates = type->FindOperations(opName);
@@ -258,7 +265,7 @@ bool detail::BindHookEntry(
     std::vector<std::string> names;
     for (const TypeInfo* t = type; t; t = t->base)
       for (const OperationInfo& op : t->operations) names.push_back(op.name);
-    ctx.Error(*operation, type->name + " has no operation '" + std::string(opName) + "'" + SuggestName(opName, names));
+    ctx.Error(*operation, type->name + " has no operation " + Quoted(opName) + SuggestName(opName, names));
     return false;
   }
 
@@ -304,7 +311,7 @@ bool detail::BindHookEntry(
   ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add](GameObject& object) {
     Object* self = type->targetOn(object);
     if (!self) {
-      ctx.Error(*operation, "object '" + object.path() + "' has no " + type->name);
+      ctx.Error(*operation, "object " + Quoted(object.path()) + " has no " + type->name);
       return;
     }
     add(Ref<Object>(self), call);

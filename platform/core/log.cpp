@@ -1,6 +1,5 @@
 #include "platform/log.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -14,23 +13,21 @@ std::string_view LogLevelName(LogLevel level) {
   return "log";
 }
 
+std::string Shortened(std::string_view input) {
+  if (input.size() <= kEchoedLength) return std::string(input);
+  size_t cut = kEchoedLength;
+  while (cut > 0 && (static_cast<unsigned char>(input[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(input.substr(0, cut)) + "...";
+}
+
+std::string Quoted(std::string_view input) { return "'" + Shortened(input) + "'"; }
+
 void Log::Write(LogLevel level, std::string_view text) {
   if (_echo) {
     const char* prefix = level == LogLevel::Line ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
   }
-  // A listener may add or remove listeners; those changes count from the next line on.
-  auto listeners = _listeners;
-  for (auto& entry : listeners) entry.listener(level, text);
-}
-
-uint64_t Log::AddListener(Listener listener) {
-  _listeners.push_back({_nextId, std::move(listener)});
-  return _nextId++;
-}
-
-void Log::RemoveListener(uint64_t id) {
-  std::erase_if(_listeners, [id](const Entry& e) { return e.id == id; });
+  _listeners.Call(level, text);
 }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,7 +65,7 @@ std::vector<const OperationInfo*> TypeInfo::FindOperations(std::string_view oper
 const TypeInfo* RequireType(std::type_index type, std::string_view cppName, const DataValue& v,
                             DecodeContext& ctx) {
   const TypeInfo* info = Registry::Global().Find(type);
-  if (!info) ctx.Error(v, "internal: value type '" + std::string(cppName) + "' is not registered");
+  if (!info) ctx.Error(v, "internal: value type " + Quoted(cppName) + " is not registered");
   return info;
 }
 
@@ -94,11 +95,14 @@ std::string SuggestName(std::string_view wrong, std::span<const std::string> can
   const std::string* best = nullptr;
   size_t bestDistance = std::max<size_t>(2, wrong.size() / 3) + 1;
   for (const std::string& c : candidates)
-    if (size_t d = distance(wrong, c); d < bestDistance) {
+    if (size_t d = std::max(wrong.size(), c.size()) - std::min(wrong.size(), c.size()) >= bestDistance
+                       ? bestDistance
+                       : distance(wrong, c);
+        d < bestDistance) {
       best = &c;
       bestDistance = d;
     }
-  return best ? " (did you mean '" + *best + "'?)" : "";
+  return best ? " (did you mean " + Quoted(*best) + "?)" : "";
 }
 
 bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, DecodeContext& ctx) {
@@ -110,7 +114,7 @@ bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, Decode
       std::vector<std::string> names;
       for (const TypeInfo* t = &type; t; t = t->base)
         for (const FieldInfo& f : t->fields) names.push_back(f.name);
-      ctx.Error(value, type.name + " has no field '" + name + "'" + SuggestName(name, names));
+      ctx.Error(value, type.name + " has no field " + Quoted(name) + SuggestName(name, names));
       ok = false;
       continue;
     }
@@ -185,7 +189,7 @@ bool DecodeEnum(const TypeInfo& type, int64_t& out, const DataValue& v, DecodeCo
     }
   std::string names;
   for (const auto& [name, value] : type.enumValues) names += (names.empty() ? "" : ", ") + name;
-  ctx.Error(v, "unknown " + type.name + " value '" + v.string + "' (one of: " + names + ")");
+  ctx.Error(v, "unknown " + type.name + " value " + Quoted(v.string) + " (one of: " + names + ")");
   return false;
 }
 

@@ -203,6 +203,7 @@ bool NavAgent::SetDestination(Vector3 target) { return CoreOf(*this).SetDestinat
 Vector3 NavAgent::destination() const {
   return _state.value.hasDestination ? _state.value.destination : transform().position();
 }
+float NavAgent::remainingDistance() const { return CoreOf(*this).RemainingDistance(*this); }
 void NavAgent::CompleteOffMeshLink() { CoreOf(*this).CompleteLink(*this); }
 bool NavAgent::Warp(Vector3 position) { return CoreOf(*this).Warp(*this, position); }
 void NavAgent::ResetPath() { CoreOf(*this).ResetPath(*this); }

@@ -35,6 +35,7 @@ class NavigationCore {
   void CompleteLink(NavAgent& agent);
   bool Warp(NavAgent& agent, Vector3 position);
   void ResetPath(NavAgent& agent);
+  float RemainingDistance(const NavAgent& agent);
 
   void Refresh();
   void Update(float deltaTime);
@@ -55,7 +56,7 @@ class NavigationCore {
     bool needsBake = true;
     bool inWorld = false;
   };
-  enum class Phase { Idle, Requested, Walking, Braking, OnLink };
+  enum class Phase { Idle, Requested, Walking, Approaching, Braking, OnLink };
   struct AgentSlot {
     Ref<NavAgent> agent;
     int world = 0;
@@ -65,9 +66,13 @@ class NavigationCore {
     bool stopped = false;
     Vector3 written;       // pivot position last written to the transform
     bool endInView = false;  // the crowd's corners reach the end of the path
-    float brakeSpeed = 0;    // m/s, speed when the braking began
+    bool wholePathKnown = false;  // wholePath measured since the last move
+    float wholePath = 0;          // m, length of the path ahead
+    float brakeSpeed = 0;    // m/s, the braking velocity's length now
     float brakeTime = 0;     // s, time constant of the braking after arrival
     float brakeClock = 0;    // s, since the braking began
+    Vector3 brakeDirection;  // unit, level: the way it brakes along
+    Vector3 target;          // on the mesh, where the path ends
     dtPolyRef nextLink = 0, beforeLink = 0;
     uint64_t failedVersion = 0;  // world version of the last failed placement
   };
@@ -75,7 +80,7 @@ class NavigationCore {
   World& WorldFor(int agentType);
   static uint64_t Key(const Object& o);
   void BakeSurface(SurfaceRecord& record);
-  AgentSlot* SlotOf(NavAgent& agent);
+  AgentSlot* SlotOf(const NavAgent& agent);
   dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
   void PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);
   void PostStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);

@@ -14,11 +14,12 @@ namespace {
 constexpr float kArrivalDistance = 0.1f;
 // Braking after arrival ends below this speed. [Units: m/s]
 constexpr float kRestSpeed = 0.005f;
-// Bounds of the braking time constant. At 60 frames a second the shortest one still keeps
-// each frame's speed above half of the last one, so the braking passes through every band
-// of speeds at least that wide. [Units: s]
+// Bounds of the braking time constant. [Units: s]
 constexpr float kMinBrakeTime = 0.05f;
 constexpr float kMaxBrakeTime = 1.0f;
+// Smallest share of its speed a braking agent keeps from one frame to the next, whatever the
+// frame time, so that the braking passes through every band of speeds at least this wide.
+constexpr float kSlowestDecay = 0.6f;
 // An object moved further than this from where the agent put it has been moved by code.
 // [Units: m]
 constexpr float kMovedByCode = 1e-3f;
@@ -46,7 +47,7 @@ float Remaining(const dtCrowdAgent& ag) {
 
 }  // namespace
 
-NavigationCore::AgentSlot* NavigationCore::SlotOf(NavAgent& agent) {
+NavigationCore::AgentSlot* NavigationCore::SlotOf(const NavAgent& agent) {
   int slot = agent._state.value.slot;
   return slot >= 0 && slot < int(_agents.size()) && _agents[slot].agent == &agent ? &_agents[slot] : nullptr;
 }
@@ -100,6 +101,21 @@ void NavigationCore::ResetPath(NavAgent& agent) {
   if (slot->phase == Phase::OnLink) return;
   slot->phase = Phase::Idle;
   if (World* world = FindWorld(slot->world); world && slot->index >= 0) world->crowd().resetMoveTarget(slot->index);
+}
+
+float NavigationCore::RemainingDistance(const NavAgent& agent) {
+  AgentSlot* slot = SlotOf(agent);
+  // Beyond the corners in view the whole path is measured when asked for, once a frame.
+  if (!slot || slot->index < 0 || slot->phase != Phase::Walking || slot->endInView)
+    return agent._state.value.remainingDistance;
+  if (!slot->wholePathKnown) {
+    World& world = WorldFor(slot->world);
+    const dtCrowdAgent& ag = *world.crowd().getAgent(slot->index);
+    slot->wholePath = world.PathLength(ToVector(ag.npos), ToVector(ag.targetPos), ag.corridor.getPath(),
+                                       ag.corridor.getPathCount());
+    slot->wholePathKnown = true;
+  }
+  return slot->wholePath;
 }
 
 void NavigationCore::CompleteLink(NavAgent& agent) {
@@ -186,6 +202,7 @@ void NavigationCore::Request(AgentSlot& slot, NavAgent& agent, World& world) {
   dtCrowd& crowd = world.crowd();
   Vector3 target;
   dtPolyRef ref = world.NearestPoly(s.destination, *crowd.getFilter(world.FilterFor(agent.areaMask)), target);
+  slot.target = target;
   if (!ref || !crowd.requestMoveTarget(slot.index, ref, F3(target))) {
     slot.phase = Phase::Idle;
     s.pathPending = false;
@@ -209,13 +226,17 @@ void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, flo
   dtCrowd& crowd = world.crowd();
   dtCrowdAgentParams params = ParamsFor(agent, world, crowd.getAgent(slot.index));
   // Near the end the top speed follows a braking curve that the acceleration can keep to;
-  // once arrived it decays, while the crowd still steers for the end of the path.
-  if (slot.phase == Phase::Walking && slot.endInView) {
+  // once arrived it decays. Within two radii of the end the crowd would scale the speed down
+  // with the distance left, jumping past small speeds: from there the agent sets its velocity
+  // itself.
+  if ((slot.phase == Phase::Walking && slot.endInView) || slot.phase == Phase::Approaching) {
     const float room = std::max(agent._state.value.remainingDistance - agent.stoppingDistance, 0.0f);
     params.maxSpeed = std::min(params.maxSpeed, std::sqrt(params.maxAcceleration * room));
+    if (room <= 2 * params.radius) slot.phase = Phase::Approaching;
   } else if (slot.phase == Phase::Braking) {
+    slot.brakeSpeed *= std::max(std::exp(-dt / slot.brakeTime), kSlowestDecay);
     slot.brakeClock += dt;
-    params.maxSpeed = slot.brakeSpeed * std::exp(-slot.brakeClock / slot.brakeTime);
+    params.maxSpeed = slot.brakeSpeed;
     params.updateFlags &= uint8_t(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
   }
   crowd.updateAgentParameters(slot.index, &params);
@@ -225,10 +246,17 @@ void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, flo
     if (slot.stopped)
       crowd.resetMoveTarget(slot.index);
     else
-      slot.request = slot.phase == Phase::Requested || slot.phase == Phase::Walking;
+      slot.request = slot.phase == Phase::Requested || slot.phase == Phase::Walking ||
+                     slot.phase == Phase::Approaching;
   }
   if (slot.stopped) return;
   if (slot.request) Request(slot, agent, world);
+  if (slot.phase == Phase::Approaching) {
+    const Vector3 ahead = slot.target - ToVector(crowd.getAgent(slot.index)->npos);
+    crowd.requestMoveVelocity(slot.index, F3(Vector3{ahead.x, 0, ahead.z}.normalized() * params.maxSpeed));
+  } else if (slot.phase == Phase::Braking) {
+    crowd.requestMoveVelocity(slot.index, F3(slot.brakeDirection * slot.brakeSpeed));
+  }
 
   const dtCrowdAgent& ag = *crowd.getAgent(slot.index);
   // The link the path turns onto next, so that its ends can be told once the crowd takes it.
@@ -293,13 +321,16 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
     }
   }
   s.pathPending = slot.phase == Phase::Requested;
-  if (slot.phase == Phase::Walking || slot.phase == Phase::Requested)
-    s.remainingDistance = Remaining(ag);
+  if (slot.phase == Phase::Walking || slot.phase == Phase::Requested) s.remainingDistance = Remaining(ag);
+  slot.wholePathKnown = false;
+  if (slot.phase == Phase::Approaching) s.remainingDistance = Vector3::Distance(ToVector(ag.npos), slot.target);
 
   Vector3 velocity = ToVector(ag.vel);
-  slot.endInView = ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END);
-  if (slot.phase == Phase::Walking && !slot.stopped && ag.state == DT_CROWDAGENT_STATE_WALKING &&
-      slot.endInView && s.remainingDistance <= agent.stoppingDistance + kArrivalDistance) {
+  if (slot.phase != Phase::Approaching)
+    slot.endInView = ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END);
+  if ((slot.phase == Phase::Walking || slot.phase == Phase::Approaching) && !slot.stopped &&
+      ag.state == DT_CROWDAGENT_STATE_WALKING && slot.endInView &&
+      s.remainingDistance <= agent.stoppingDistance + kArrivalDistance) {
     // Arrived: brake, gently enough for the acceleration, so as to rest about where the
     // stopping distance ends.
     const float speed = velocity.magnitude();
@@ -309,6 +340,8 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
     slot.brakeTime = speed > 1e-4f ? Clamp(std::max(room / speed, speed / std::max(agent.acceleration, 1e-3f)),
                                            kMinBrakeTime, kMaxBrakeTime)
                                    : kMinBrakeTime;
+    const Vector3 ahead = speed > 1e-4f ? velocity : slot.target - ToVector(ag.npos);
+    slot.brakeDirection = Vector3{ahead.x, 0, ahead.z}.normalized();
     slot.phase = Phase::Braking;
   }
   if (slot.phase == Phase::Braking && slot.brakeClock > 0 && velocity.magnitude() < kRestSpeed) {
@@ -319,9 +352,9 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
     velocity = {};
     slot.phase = Phase::Idle;
   }
-  s.hasPath = slot.phase == Phase::Walking;
+  s.hasPath = slot.phase == Phase::Walking || slot.phase == Phase::Approaching;
   if (slot.phase == Phase::Idle || slot.phase == Phase::Braking)
-    s.remainingDistance = s.hasDestination ? Vector3::Distance(ToVector(ag.npos), ToVector(ag.targetPos)) : INFINITY;
+    s.remainingDistance = s.hasDestination ? Vector3::Distance(ToVector(ag.npos), slot.target) : INFINITY;
   s.velocity = velocity;
   WritePose(slot, agent, ToVector(ag.npos), velocity, dt);
 }

@@ -306,6 +306,22 @@ std::vector<Vector3> World::FindPath(Vector3 from, Vector3 to, uint16_t includeF
   return path;
 }
 
+float World::PathLength(Vector3 from, Vector3 to, const dtPolyRef* path, int count) const {
+  std::vector<float> corners(kMaxPathPolys * 3);
+  int cornerCount = 0;
+  if (count <= 0 || dtStatusFailed(_query->findStraightPath(F3(from), F3(to), path, count, corners.data(), nullptr,
+                                                            nullptr, &cornerCount, kMaxPathPolys)))
+    return Vector3::Distance(from, to);
+  float length = 0;
+  Vector3 at = from;
+  for (int i = 0; i < cornerCount; ++i) {
+    const Vector3 corner = ToVector(&corners[i * 3]);
+    length += Vector3::Distance(at, corner);
+    at = corner;
+  }
+  return length;
+}
+
 dtPolyRef World::NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const {
   dtPolyRef ref = 0;
   float nearest[3];

@@ -55,6 +55,8 @@ class World {
 
   std::optional<NavHit> Nearest(Vector3 point, float radius, uint16_t includeFlags) const;
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, uint16_t includeFlags) const;
+  /// Length of the shortest way from from to to through the polygons of path.
+  float PathLength(Vector3 from, Vector3 to, const dtPolyRef* path, int count) const;
   /// Nearest polygon within the crowd's placement box, and the point on it.
   dtPolyRef NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const;
   /// Ends of a link polygon entered from 'from', and the link's id.

@@ -2,6 +2,7 @@
 // the first folder that has it. Nothing outside the folders can be named.
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "platform/json/internal.h"
 #include "platform/layers.h"
 #include "platform/resources.h"
+#include "platform/log.h"
 
 #ifndef SLING_DATA_DIR
 #error "SLING_DATA_DIR names the bundled data folder"
@@ -26,6 +28,19 @@ std::vector<DataError>* g_sink = nullptr;
 ErrorSink::ErrorSink(std::vector<DataError>& errors) : _outer(g_sink) { g_sink = &errors; }
 ErrorSink::~ErrorSink() { g_sink = _outer; }
 std::vector<DataError>* ErrorSink::Current() { return g_sink; }
+
+std::optional<std::string> WhatStandsAt(const fs::path& file) {
+  std::error_code ec;
+  fs::file_status own = fs::symlink_status(file, ec);
+  if (own.type() == fs::file_type::not_found) return std::nullopt;
+  if (ec) return "cannot be looked at (" + ec.message() + ")";
+  fs::file_status target = fs::status(file, ec);
+  if (target.type() == fs::file_type::regular) return "";
+  if (target.type() == fs::file_type::not_found) return "is a link to nothing";
+  if (ec) return "cannot be followed (" + ec.message() + ")";
+  if (target.type() == fs::file_type::directory) return "is a folder";
+  return "is not a regular file";
+}
 
 std::optional<std::string> ReadTextFile(const fs::path& file) {
   std::error_code ec;
@@ -47,7 +62,7 @@ std::string CheckResourcePath(std::string_view path) {
     size_t slash = path.find('/', start);
     std::string_view part = path.substr(start, slash - start);
     if (part.empty()) return "has an empty part";
-    if (part == "." || part == "..") return "has a '" + std::string(part) + "' part";
+    if (part == "." || part == "..") return "has a " + Quoted(part) + " part";
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -63,7 +78,14 @@ std::optional<fs::path> Locate(std::span<const fs::path> folders, std::string_vi
   for (const fs::path& folder : folders) {
     std::error_code ec;
     fs::path file = folder / (std::string(path) + std::string(ending));
-    if (!fs::is_regular_file(file, ec)) continue;
+    // Something there that is not a file is a designer's mistake, not a reason to take the
+    // next folder's file instead.
+    std::optional<std::string> there = WhatStandsAt(file);
+    if (!there) continue;
+    if (!there->empty()) {
+      refusal = "names '" + file.string() + "', which " + *there;
+      return std::nullopt;
+    }
     fs::path base = fs::canonical(folder, ec);
     if (ec) continue;
     fs::path real = fs::canonical(file, ec);
@@ -107,7 +129,7 @@ class FileSource final : public ResourceSource {
   std::optional<fs::path> Find(std::string_view path, std::vector<DataError>& errors) {
     std::string refusal;
     auto file = Locate(_folders, path, refusal);
-    if (!refusal.empty()) errors.push_back({"", 0, "", "", "resource path '" + std::string(path) + "' " + refusal});
+    if (!refusal.empty()) errors.push_back({"", 0, "", "", "resource path " + Quoted(path) + " " + refusal});
     return file;
   }
 
@@ -124,21 +146,24 @@ class FileSource final : public ResourceSource {
 
 }  // namespace
 
-std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path) {
-  std::string refusal;
-  return Locate(folders, path, refusal);
+std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path,
+                                       std::string* refusal) {
+  std::string why;
+  auto file = Locate(folders, path, why);
+  if (refusal) *refusal = why;
+  return file;
 }
 
 fs::path BundledDataFolder() { return SLING_DATA_DIR; }
 
 void UseDataFolders(Engine& engine, std::vector<fs::path> folders) {
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    if (!fs::is_regular_file(folder / "layers.json", ec)) continue;
+  std::string refusal;
+  if (auto file = Locate(folders, "layers", refusal)) {
     std::vector<DataError> errors;
-    if (!LoadLayerNames(folder / "layers.json", errors))
+    if (!LoadLayerNames(*file, errors))
       for (const DataError& e : errors) engine.log().Error(e.ToString());
-    break;
+  } else if (!refusal.empty()) {
+    engine.log().Error("the layer table 'layers.json' " + refusal);
   }
   engine.Service<ResourceLoader>().SetSource(std::make_unique<FileSource>(std::move(folders)));
 }
@@ -158,15 +183,15 @@ bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
   }
   LayerTable table;
   for (const auto& [name, number] : layers->members) {
-    if (!number.isNumber() || number.number != static_cast<int>(number.number) || number.number < 0 ||
-        number.number >= LayerTable::kCount) {
+    if (!number.isNumber() || number.number < 0 || number.number >= LayerTable::kCount ||
+        number.number != std::floor(number.number)) {
       errors.push_back({file.string(), number.line, "", "layers." + name, "expected a layer number in 0..31"});
       continue;
     }
     int layer = static_cast<int>(number.number);
     if (std::string_view taken = table.LayerToName(layer); !taken.empty()) {
       errors.push_back({file.string(), number.line, "", "layers." + name,
-                        "layer " + std::to_string(layer) + " is already named '" + std::string(taken) + "'"});
+                        "layer " + std::to_string(layer) + " is already named " + Quoted(taken)});
       continue;
     }
     table.Set(layer, name);

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+/// What stands at file: nothing (nullopt), a regular file (""), or why it is no usable file
+/// ("is a folder", "is a link to nothing", ...).
+std::optional<std::string> WhatStandsAt(const std::filesystem::path& file);
 /// The whole file, or nullopt when it is not a readable regular file.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& file);
 

@@ -1,20 +1,33 @@
 // JSON with comments into DataValue, keeping the line of every value. nlohmann's tree has no
 // positions, so its event interface builds ours, over an input that counts lines.
 
+#include <cmath>
 #include <iterator>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "platform/data.h"
+#include "platform/log.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kMaxDepth = 64;
+constexpr int kNumberOverflow = 406;  // the parser's error id for a number beyond the double range
+constexpr size_t kMaxOverflows = 64;  // numbers beyond range mended before the file is given up
 
 struct LineCounter {
   int line = 1;
   int lineBefore = 1;  // line before the last character read
+  size_t offset = 0;   // characters read
+};
+
+// A number beyond the double range, stood in for by a string of the same length so that the
+// parse goes on and the loader can report it with its object and field.
+struct Overflow {
+  size_t end;  // offset just past the number
+  std::string text;
 };
 
 // A character iterator that counts the lines it passes over; the parser reads through it.
@@ -32,6 +45,7 @@ class CountingIterator {
     _counter->lineBefore = _counter->line;
     if (*_at == '\n') ++_counter->line;
     ++_at;
+    ++_counter->offset;
     return *this;
   }
   CountingIterator operator++(int) {
@@ -48,7 +62,8 @@ class CountingIterator {
 
 class Builder final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  Builder(const LineCounter& counter, std::string_view text) : _counter(counter), _text(text) {}
+  Builder(const LineCounter& counter, std::string_view text, const std::vector<Overflow>& overflows)
+      : _counter(counter), _text(text), _overflows(overflows) {}
 
   bool null() override { return Put(DataValue{}, _counter.line); }
   bool boolean(bool b) override { return Put(DataValue::Bool(b), _counter.line); }
@@ -62,13 +77,21 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
   bool number_float(number_float_t n, const string_t&) override {
     return Put(DataValue::Number(n), _counter.lineBefore);
   }
-  bool string(string_t& s) override { return Put(DataValue::String(std::move(s)), _counter.line); }
+  bool string(string_t& s) override {
+    for (const Overflow& o : _overflows)
+      if (o.end == _counter.offset) {
+        DataValue big = DataValue::Number(o.text.starts_with('-') ? -HUGE_VAL : HUGE_VAL);
+        big.string = o.text;
+        return Put(std::move(big), _counter.line);
+      }
+    return Put(DataValue::String(std::move(s)), _counter.line);
+  }
   bool binary(binary_t&) override { return false; }
 
   bool start_object(std::size_t) override { return Open(DataValue::Object({}, _counter.line)); }
   bool key(string_t& k) override {
     for (const auto& [name, value] : _stack.back().members)
-      if (name == k) return Fail(_counter.line, "duplicate key '" + k + "'");
+      if (name == k) return Fail(_counter.line, "duplicate key " + Quoted(k));
     _key = std::move(k);
     _keyLine = _counter.line;
     return true;
@@ -77,7 +100,11 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
   bool start_array(std::size_t) override { return Open(DataValue::Array({}, _counter.line)); }
   bool end_array() override { return Close(); }
 
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& ex) override {
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& ex) override {
+    if (ex.id == kNumberOverflow && token.size() >= 2 && position >= token.size()) {
+      _overflow = Overflow{position, token};
+      return false;
+    }
     // The library's message reads "[json.exception...] parse error at line L, column C: why".
     std::string why = ex.what();
     if (size_t colon = why.find(": "); colon != std::string::npos) why = why.substr(colon + 2);
@@ -89,6 +116,8 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
     return Fail(line, why);
   }
 
+  /// The number beyond range that stopped the parse, if that is what stopped it.
+  const std::optional<Overflow>& overflow() const { return _overflow; }
   bool failed() const { return _failed; }
   int errorLine() const { return _errorLine; }
   const std::string& error() const { return _error; }
@@ -134,6 +163,8 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
 
   const LineCounter& _counter;
   std::string_view _text;
+  const std::vector<Overflow>& _overflows;
+  std::optional<Overflow> _overflow;
   std::vector<DataValue> _stack;
   std::vector<std::pair<std::string, int>> _openKeys;
   std::string _key;
@@ -147,17 +178,33 @@ class Builder final : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 std::optional<DataValue> ParseData(std::string_view text, std::string_view file, std::vector<DataError>& errors) {
-  LineCounter counter;
-  Builder builder(counter, text);
-  CountingIterator first(text.data(), &counter), last(text.data() + text.size(), &counter);
-  bool ok = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
-                                      /*strict=*/true, /*ignore_comments=*/true);
-  if (!ok || builder.failed()) {
+  std::vector<Overflow> overflows;
+  std::string patched;
+  for (;;) {
+    std::string_view source = overflows.empty() ? text : std::string_view(patched);
+    LineCounter counter;
+    Builder builder(counter, source, overflows);
+    CountingIterator first(source.data(), &counter), last(source.data() + source.size(), &counter);
+    bool ok = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json,
+                                        /*strict=*/true, /*ignore_comments=*/true);
+    if (const auto& overflow = builder.overflow(); overflow && overflows.size() < kMaxOverflows) {
+      if (overflows.empty()) patched = std::string(text);
+      // "1e999" becomes "\"\x7f\x7f\x7f\"": a string of the same length, lines and offsets kept.
+      patched.replace(overflow->end - overflow->text.size(), overflow->text.size(),
+                      "\"" + std::string(overflow->text.size() - 2, '\x7f') + "\"");
+      overflows.push_back(*overflow);
+      continue;
+    }
+    if (ok && !builder.failed()) return builder.Take();
+    if (const auto& overflow = builder.overflow()) {
+      errors.push_back({std::string(file), counter.line, "", "",
+                        "too many numbers beyond range, the last " + Quoted(overflow->text)});
+      return std::nullopt;
+    }
     errors.push_back({std::string(file), builder.failed() ? builder.errorLine() : counter.line, "", "",
                       builder.failed() ? builder.error() : "malformed data"});
     return std::nullopt;
   }
-  return builder.Take();
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/json/internal.h"
 #include "platform/layers.h"
 #include "platform/resources.h"
+#include "platform/log.h"
 
 namespace platform {
 
@@ -82,8 +83,8 @@ class LoadContext final : public DecodeContext {
       asset = _resources->LoadAsset(type, name);
     }
     if (!asset)
-      Error(path, _errors.size() > before ? "cannot load " + type.name + " '" + name + "' (see above)"
-                                          : "no " + type.name + " asset at '" + name + "'");
+      Error(path, _errors.size() > before ? "cannot load " + type.name + " " + Quoted(name) + " (see above)"
+                                          : "no " + type.name + " asset at " + Quoted(name));
     return asset;
   }
 
@@ -97,13 +98,15 @@ class LoadContext final : public DecodeContext {
       tree = _resources->LoadTemplate(name);
     }
     if (!tree)
-      Error(path, _errors.size() > before ? "cannot load template '" + name + "' (see above)"
-                                          : "no template at '" + name + "'");
+      Error(path, _errors.size() > before ? "cannot load template " + Quoted(name) + " (see above)"
+                                          : "no template at " + Quoted(name));
     return tree;
   }
 
   void EnterField(std::string_view name) override { _place.fields.emplace_back(name); }
   void LeaveField() override { _place.fields.pop_back(); }
+  GameObject* holder() const override { return _holder; }
+  std::string fieldPath() const override { return FieldPath(); }
   void AfterReferences(std::function<void()> step) override { _checks.push_back({_place, std::move(step)}); }
 
   /// The object whose keys and components are being decoded.
@@ -158,11 +161,11 @@ class LoadContext final : public DecodeContext {
     std::string_view name = path.string;
     if (!prefix.empty() && name.starts_with(prefix)) name.remove_prefix(prefix.size());
     if (std::string why = CheckResourcePath(name); !why.empty()) {
-      Error(path, "resource path '" + std::string(name) + "' " + why);
+      Error(path, "resource path " + Quoted(name) + " " + why);
       return "";
     }
     if (!_resources) {
-      Error(path, "'" + std::string(name) + "' cannot be loaded here: no resources to load it from");
+      Error(path, Quoted(name) + " cannot be loaded here: no resources to load it from");
       return "";
     }
     return std::string(name);
@@ -171,7 +174,7 @@ class LoadContext final : public DecodeContext {
   GameObject* Resolve(const DataValue& value, GameObject& holder, std::span<GameObject* const> roots) {
     std::string_view path = value.string;
     auto fail = [&](const std::string& why) -> GameObject* {
-      Error(value, "'" + value.string + "' names no object in this file: " + why);
+      Error(value, Quoted(value.string) + " names no object in this file: " + why);
       return nullptr;
     };
     if (path.empty()) return fail("the path is empty");
@@ -191,10 +194,10 @@ class LoadContext final : public DecodeContext {
     if (absolute) {
       for (GameObject* root : roots)
         if (root->name == segments[0]) {
-          if (at) return fail("there are two top-level objects named '" + root->name + "'");
+          if (at) return fail("there are two top-level objects named " + Quoted(root->name));
           at = root;
         }
-      if (!at) return fail("there is no top-level object '" + std::string(segments[0]) + "'");
+      if (!at) return fail("there is no top-level object " + Quoted(segments[0]));
       i = 1;
     } else if (segments[0] == "." || segments[0] == "..") {
       at = &holder;
@@ -215,10 +218,10 @@ class LoadContext final : public DecodeContext {
       GameObject* child = nullptr;
       for (Transform* t : at->transform().children())
         if (t->gameObject().name == s) {
-          if (child) return fail("'" + at->name + "' has two children named '" + std::string(s) + "'");
+          if (child) return fail(Quoted(at->name) + " has two children named " + Quoted(s));
           child = &t->gameObject();
         }
-      if (!child) return fail("'" + at->name + "' has no child '" + std::string(s) + "'");
+      if (!child) return fail(Quoted(at->name) + " has no child " + Quoted(s));
       at = child;
     }
     return at;
@@ -253,8 +256,8 @@ void DecodeComponent(const DataValue& entry, GameObject& object, LoadContext& ct
     std::vector<std::string> names;
     for (const TypeInfo* t : Registry::Global().all())
       if (t->kind == TypeInfo::Kind::Component) names.push_back(t->name);
-    ctx.Error(*typeName, (type ? "'" + typeName->string + "' is not a component type"
-                               : "unknown component type '" + typeName->string + "'") +
+    ctx.Error(*typeName, (type ? Quoted(typeName->string) + " is not a component type"
+                               : "unknown component type " + Quoted(typeName->string)) +
                              SuggestName(typeName->string, names));
     return;
   }
@@ -276,7 +279,7 @@ void DecodeComponent(const DataValue& entry, GameObject& object, LoadContext& ct
       std::vector<std::string> names{"enabled"};
       for (const TypeInfo* t = type; t; t = t->base)
         for (const FieldInfo& f : t->fields) names.push_back(f.name);
-      ctx.Error(value, type->name + " has no field '" + key + "'" + SuggestName(key, names));
+      ctx.Error(value, type->name + " has no field " + Quoted(key) + SuggestName(key, names));
       continue;
     }
     FieldScope fieldScope(ctx, key);
@@ -291,7 +294,7 @@ void DecodeLayer(const DataValue& v, GameObject& object, LoadContext& ctx) {
       object.layer = number;
       return;
     }
-    ctx.Error(v, "unknown layer '" + v.string + "' (layers are named in layers.json)");
+    ctx.Error(v, "unknown layer " + Quoted(v.string) + " (layers are named in layers.json)");
     return;
   }
   int number = 0;
@@ -313,7 +316,7 @@ const std::string* ObjectName(const DataValue& v, LoadContext& ctx) {
   if (!ExpectKind(*name, DataValue::Kind::String, ctx)) return nullptr;
   const std::string& s = name->string;
   if (s.empty() || s.find('/') != std::string::npos || s == "." || s == "..") {
-    ctx.Error(*name, "'" + s + "' cannot be an object name (empty, '.', '..' or with '/')");
+    ctx.Error(*name, Quoted(s) + " cannot be an object name (empty, '.', '..' or with '/')");
     return nullptr;
   }
   return &s;
@@ -358,7 +361,7 @@ GameObject* BuildObject(const DataValue& v, Template& tree, GameObject* parent, 
     } else if (key == "children") {
       if (ExpectKind(value, DataValue::Kind::Array, ctx)) children = &value;
     } else {
-      ctx.Error(value, "unknown key '" + key + "' of an object (" + std::string(kObjectKeys) + ")");
+      ctx.Error(value, "unknown key " + Quoted(key) + " of an object (" + std::string(kObjectKeys) + ")");
     }
   }
   if (children)
@@ -414,7 +417,8 @@ std::string ResourcePathOf(const std::filesystem::path& file, std::span<const st
 std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector<DataError>& errors) {
   auto text = ReadTextFile(file);
   if (!text) {
-    errors.push_back({file.string(), 0, "", "", "cannot be read"});
+    std::optional<std::string> there = WhatStandsAt(file);
+    errors.push_back({file.string(), 0, "", "", !there ? "does not exist" : there->empty() ? "cannot be read" : *there});
     return std::nullopt;
   }
   return ParseData(*text, file.string(), errors);
@@ -487,7 +491,7 @@ std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::files
   }
   if (!ExpectKind(*typeName, DataValue::Kind::String, ctx)) return nullptr;
   if (typeName->string != type.name) {
-    ctx.Error(*typeName, "the asset's type is '" + typeName->string + "', and '" + type.name + "' is expected here");
+    ctx.Error(*typeName, "the asset's type is " + Quoted(typeName->string) + ", and " + Quoted(type.name) + " is expected here");
     return nullptr;
   }
   DataValue fields = *top;
@@ -517,11 +521,15 @@ std::vector<GameObject*> LoadSceneFile(Engine& engine, const std::filesystem::pa
 bool CheckFile(const std::filesystem::path& file, std::span<const std::filesystem::path> folders,
                std::vector<DataError>& errors) {
   size_t before = errors.size();
-  auto top = ReadData(file, errors);
-  if (!top) return false;
   Engine engine;
   engine.log().SetEcho(false);
+  // What the data folders themselves get wrong (a layer table that is no file) a run logs.
+  Subscription reportErrors = engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) errors.push_back({"", 0, "", "", std::string(text)});
+  });
   UseDataFolders(engine, {folders.begin(), folders.end()});
+  auto top = ReadData(file, errors);
+  if (!top) return false;
   ResourceLoader& resources = engine.Service<ResourceLoader>();
   const DataValue* typeName = top->isObject() ? top->Find("type") : nullptr;
   if (typeName) {
@@ -531,7 +539,7 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
       for (const TypeInfo* t : Registry::Global().all())
         if (t->kind == TypeInfo::Kind::Asset) names.push_back(t->name);
       errors.push_back({file.string(), typeName->line, "", "type",
-                        "unknown asset type" + (typeName->isString() ? " '" + typeName->string + "'" : "") +
+                        "unknown asset type" + (typeName->isString() ? " " + Quoted(typeName->string) : "") +
                             SuggestName(typeName->string, names)});
       return false;
     }

@@ -7,15 +7,30 @@
 
 #include "platform/gl/scene_renderer.h"
 #include "platform/render.h"
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/pointer_events.h"
 
 namespace platform {
+
+namespace {
+bool IsSet(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value && *value;
+}
+}  // namespace
+
+std::string NoDisplayReason() {
+  if (IsSet("SDL_VIDEODRIVER") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return "";
+  return "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set; to draw without one, "
+         "try xvfb-run)";
+}
 
 struct Window::Impl {
   Engine& engine;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool sdlStarted = false;
+  bool fixedFrameTime = false;
   std::string error;
   sdl::PointerEvents pointer;
 
@@ -32,13 +47,18 @@ struct Window::Impl {
     return {static_cast<float>(w), static_cast<float>(h)};
   }
   void ApplySettings() {
-    // Without vertical sync the frame cap of the loop paces the frames.
-    SDL_GL_SetSwapInterval(engine.app().vSyncCount > 0 ? 1 : 0);
+    // Without vertical sync the frame cap of the loop paces the frames; frames at a fixed
+    // frame time are paced by neither.
+    SDL_GL_SetSwapInterval(engine.app().vSyncCount > 0 && !fixedFrameTime ? 1 : 0);
   }
   bool Open(const WindowOptions& options) {
+    fixedFrameTime = options.fixedDeltaTime > 0;
     // Touches arrive as touches only, so that a finger is not also a mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (error = NoDisplayReason(); !error.empty()) return false;
+    // With only X named, no probe for a Wayland server that is not there.
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !IsSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot start the video system: ") + SDL_GetError();
       return false;
@@ -132,14 +152,15 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   engine.rendering = true;
   const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
   Uint64 last = SDL_GetPerformanceCounter();
-  Uint64 due = last;  // when the next frame may start under the frame rate target
+  sdl::FramePacer pacer(ticks, last);
+  const bool fixedFrameTime = options.fixedDeltaTime > 0;
   int exitCode = 0;
   for (int64_t frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
     Uint64 start = SDL_GetPerformanceCounter();
     if (!window.PumpEvents()) break;
-    float dt = options.fixedDeltaTime > 0 ? options.fixedDeltaTime
-               : frame == 1              ? Engine::kHeadlessDeltaTime
-                                         : static_cast<float>((start - last) / ticks);
+    float dt = fixedFrameTime ? options.fixedDeltaTime
+               : frame == 1   ? Engine::kHeadlessDeltaTime
+                              : static_cast<float>((start - last) / ticks);
     last = start;
     if (options.beforeStep) options.beforeStep(dt);
     engine.Step(dt);
@@ -153,14 +174,9 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
       }
     }
     window.Present();
-    int target = engine.app().targetFrameRate;
-    if (target > 0 && !lastFrame) {
-      // Frames fall due on a steady beat, so that the whole milliseconds of the sleep do not
-      // add up to a faster rate; a late frame starts the beat again.
-      Uint64 now = SDL_GetPerformanceCounter();
-      due = std::max(due + static_cast<Uint64>(ticks / target), now);
-      SDL_Delay(static_cast<Uint32>((due - now) * 1000 / ticks));
-    }
+    if (!lastFrame)
+      if (Uint64 wait = pacer.Wait(SDL_GetPerformanceCounter(), engine.app().targetFrameRate, fixedFrameTime))
+        SDL_Delay(static_cast<Uint32>(static_cast<double>(wait) * 1000 / ticks));
   }
   engine.rendering = false;
   return exitCode;

@@ -94,7 +94,8 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
 }
 
 TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::string huge(10'000'000, 'x');
+  const std::pair<std::string, std::string> cases[] = {
       {"press 1 2", "s.txt:1: expected 'at SECONDS ACTION ...', found 'press'"},
       {"# fine\nat x press 1 2", "s.txt:2: expected a time in seconds (0 or more) after 'at', found 'x'"},
       {"at -1 release", "s.txt:1: expected a time in seconds (0 or more) after 'at', found '-1'"},
@@ -109,12 +110,22 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
       {"at 1 call Door.Opn true", "s.txt:1: Door has no operation 'Opn' (did you mean 'Open'?)"},
       {"at 1 call Door.Open 3", "s.txt:1: Door.Open takes no such arguments (number)"},
       {"at 1 call Door.Open \"fast", "s.txt:1: a quoted argument is not closed"},
+      {"at 1 " + huge, "s.txt:1: unknown action '" + huge.substr(0, 160) + "...' (press, move, release, click, call)"},
+      {"at 1 call Door." + huge.substr(0, 159) + "\xC3\xA9" + huge,  // cut before a character, not inside it
+       "s.txt:1: Door has no operation '" + huge.substr(0, 159) + "...'"},
   };
   for (const auto& [text, message] : cases) {
     std::string error;
-    EXPECT_FALSE(app::ParseScript(text, "s.txt", error)) << text;
+    EXPECT_FALSE(app::ParseScript(text, "s.txt", error)) << text.substr(0, 80);
     EXPECT_EQ(error, message);
   }
+}
+
+TEST(Script, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  std::string error;
+  auto script = app::ParseScript("\xEF\xBB\xBF" "at 0 press 1 2\n", "s.txt", error);
+  ASSERT_TRUE(script) << error;
+  EXPECT_EQ(script->actions.size(), 1u);
 }
 
 TEST(Script, AFileThatCannotBeReadIsRefused) {
@@ -168,7 +179,7 @@ class ScriptClicks : public ::testing::Test {
  protected:
   ScriptClicks() {
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel, std::string_view text) { logged.emplace_back(text); });
+    logging = engine.log().AddListener([this](LogLevel, std::string_view text) { logged.emplace_back(text); });
     engine.input().screenSize = {540, 960};
     GameObject& ui = engine.scene().CreateObject("UI");
     ui.AddComponent<Canvas>().referenceResolution = {1080, 1920};
@@ -190,7 +201,7 @@ class ScriptClicks : public ::testing::Test {
     rect.anchoredPosition = offset;
     rect.sizeDelta = {200, 100};
     o.AddComponent<UiImage>();
-    o.AddComponent<UiButton>().onClick.AddListener([this, name] { clicks.push_back(name); });
+    listening.push_back(o.AddComponent<UiButton>().onClick.AddListener([this, name] { clicks.push_back(name); }));
     return o;
   }
 
@@ -209,6 +220,8 @@ class ScriptClicks : public ::testing::Test {
   std::unique_ptr<app::ScriptRunner> runner;
   std::vector<std::string> clicks;
   std::vector<std::string> logged;
+  Subscription logging;
+  std::vector<Subscription> listening;
 };
 
 TEST_F(ScriptClicks, AClickPressesAndReleasesAtTheElementsCentreOnScreen) {
@@ -231,15 +244,18 @@ TEST_F(ScriptClicks, ActionsWithNothingToActOnAreReportedAndTheRunGoesOn) {
       "at 0 click /UI/Panel/Hidden\n"
       "at 0 click /World\n"
       "at 0 call Door.Close\n"
-      "at 0.02 click /UI/Panel/Play\n",
+      "at 0.02 click /UI/Panel/Play\n"
+      "at 0.03 click /" + std::string(10'000'000, 'y') + "\n",
       3);
+  const std::string longPath = "/" + std::string(159, 'y') + "...";
   EXPECT_EQ(logged, (std::vector<std::string>{
                         "s.txt:1: click /UI/Panel/Nope: no object at '/UI/Panel/Nope'",
                         "s.txt:2: click /UI/Panel/Hidden: '/UI/Panel/Hidden' is not active",
                         "s.txt:3: click /World: '/World' is not an interface element (it needs a UiRect under a Canvas)",
                         "s.txt:4: call Door.Close: no active Door in the scene",
+                        "s.txt:6: click " + longPath.substr(0, 154) + "...: no object at '" + longPath + "'",
                     }));
-  EXPECT_EQ(runner->failures(), 4);
+  EXPECT_EQ(runner->failures(), 5);
   EXPECT_EQ(clicks, std::vector<std::string>{"Play"});
 }
 
@@ -332,8 +348,17 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
   const std::vector<std::string> expected = {
       "social: initialised",
       "state: Main",
+      // The level map lays out its row for level 1 and reveals its first slot.
+      "log: currentLevelIndex: 0",
+      "log: b",
+      "log: a",
+      "log: a",
+      "log: a",
+      "log: a",
+      "log: Level Activated",
       "prefs: LastLevelIndex=1",
       "log: OnStart",
+      "log: first",
       "state: Play",
       "analytics: start LevelStarted_0",
       "log: Load Level",
@@ -344,6 +369,7 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
       "warning: KorvBaseManager: FailState ignored; this level attempt has already ended",
       "prefs: LastLevelIndex=2",
       "log: OnStart",
+      "log: first",
       "state: Play",
       "analytics: start LevelStarted_1",
       "log: Load Level",
@@ -480,10 +506,11 @@ TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
       << err;
 }
 
-TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefused) {
+TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
   std::string err;
-  EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 1);
-  EXPECT_NE(err.find("error: window: no display to show the window on (is DISPLAY set?)"), std::string::npos)
+  EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR"), 1);
+  EXPECT_TRUE(err.starts_with("error: window: no display to show the window on (neither DISPLAY nor "
+                              "WAYLAND_DISPLAY is set; to draw without one, try xvfb-run)\n"))
       << err;
 }
 

@@ -16,9 +16,15 @@
 #include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/trace.h"
+#include "platform/animation.h"
+#include "platform/camera.h"
+#include "platform/pathfinding.h"
+#include "platform/physics.h"
 #include "player/camera_controller.h"
+#include "player/character_animation_controller.h"
 #include "player/fps_character.h"
 #include "player/fps_mode.h"
+#include "player/player_path_follower.h"
 #include "ui/ui_manager.h"
 #include "weapon/gun.h"
 #include "weapon/sling_controller.h"
@@ -30,8 +36,15 @@ struct StationSpec {
   int insects = 1;
 };
 
+/// A slab of geometry 12 m square whose top is at the object's height.
+inline void AddSlab(platform::GameObject& object) {
+  object.AddComponent<platform::BoxCollider>().size = {12, 0.2f, 12};
+  object.transform().SetLocalPosition({0, -0.1f, 0});
+}
+
 /// A level template "Levels/Level_<number>" with its stations. Each station is an object
-/// "Station<i>" with a surface "Floor", a link "Link" and insects "Insect<j>".
+/// "Station<i>" with a surface "Floor", a link "Link", insects "Insect<j>" and its point
+/// "Point" at the level's origin; a "Walkway" for the character joins them and the start.
 inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<StationSpec> stations,
                                                    bool isLastLevel = false) {
   auto tree = std::make_shared<platform::Template>(LevelTemplatePath(number));
@@ -39,13 +52,18 @@ inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<Sta
   platform::GameObject& start = tree->CreateObject("Start", &root);
   start.transform().SetLocalPosition({1, 0, 2});
   start.transform().SetLocalEulerAngles({0, 90, 0});
+  platform::GameObject& walkway = tree->CreateObject("Walkway", &root);
+  walkway.AddComponent<platform::NavSurface>().agentTypeID = 1;
+  AddSlab(walkway);
   auto& level = root.AddComponent<LevelManager>();
   level.isLastLevel = isLastLevel;
   level.fpsStartpos = &start.transform();
   for (size_t i = 0; i < stations.size(); ++i) {
     platform::GameObject& object = tree->CreateObject("Station" + std::to_string(i), &root);
     GlobalConstants::Station station;
-    station.stationNavMeshes.push_back(&tree->CreateObject("Floor", &object).AddComponent<platform::NavSurface>());
+    platform::GameObject& floor = tree->CreateObject("Floor", &object);
+    AddSlab(floor);
+    station.stationNavMeshes.push_back(&floor.AddComponent<platform::NavSurface>());
     station.stationNavMesLinks.push_back(&tree->CreateObject("Link", &object).AddComponent<platform::NavLink>());
     // Stand-ins that the flow tests kill through RemoveEnemy: inactive in the template as
     // insects are, and without behaviour of their own (that is tested with the enemies).
@@ -76,7 +94,7 @@ class GameScene {
     KorvBaseManager::ResetStatics();
     GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
-    engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
     _options = options;
   }
 
@@ -106,6 +124,15 @@ class GameScene {
       ui->gainedCurrencyText = text("Gained");
       ui->secondaryCurrencyText = text("Secondary");
       ui->primaryCurrencyTextsList = {text("Primary0"), text("Primary1")};
+      ui->ammoText = text("Ammo");
+      ui->sensTxt = text("Sens");
+      auto object = [&](const char* name) { return &scene.CreateObject(name, &uiObject.transform()); };
+      ui->startPanel = object("StartPanel");
+      ui->gameplayPanel = object("GameplayPanel");
+      ui->winPanel = object("WinPanel");
+      ui->failPanel = object("FailPanel");
+      ui->pausePanel = object("PausePanel");
+      ui->tutorialFinger = object("Finger");
       platform::GameObject& toggle = scene.CreateObject("Explosive", &uiObject.transform());
       ui->isExplosiveToggle = &toggle.AddComponent<platform::UiToggle>();
       ui->isExplosiveToggle->isOn = false;
@@ -113,6 +140,22 @@ class GameScene {
     platform::GameObject& player = scene.CreateObject("Player", &main.transform());
     character = &player.AddComponent<FpsCharacter>();
     mode = &player.AddComponent<FpsMode>();
+    animations = &player.AddComponent<CharacterAnimationController>();
+    platform::GameObject& freeLook = scene.CreateObject("FreeLook", &player.transform());
+    model = &scene.CreateObject("Model", &freeLook.transform()).AddComponent<platform::AnimationPlayer>();
+    animations->animationPlayer = model;
+    pathFollower = &player.AddComponent<platform::PathFollower>();
+    pathFollower->canMove = false;
+    player.AddComponent<platform::PathRequester>();
+    walk = &player.AddComponent<PlayerPathFollower>();
+    walk->path = pathFollower;
+    walk->pathPlanner = player.GetComponent<platform::PathRequester>();
+    character->fpsMode = mode;
+    character->playerPathf = walk;
+    fpsCamera = &scene.CreateObject("FpsCamera", &main.transform()).AddComponent<platform::VirtualCamera>();
+    mode->cco = fpsCamera;
+    mode->freeLookParent = &freeLook.transform();
+    mode->fpsParent = &scene.CreateObject("FpsParent", &fpsCamera->transform()).transform();
     gun = &player.AddComponent<Gun>();
     sling = &player.AddComponent<SlingController>();
     aim = &player.AddComponent<CameraController>();
@@ -123,6 +166,8 @@ class GameScene {
       hub = &scene.CreateObject("Hub", &main.transform()).AddComponent<GameController>();
       hub->fpsCharacter = character;
       hub->fpsMode = mode;
+      hub->fpsCac = animations;
+      hub->fpsVirtualCamera = fpsCamera;
       hub->fpsCC = aim;
       hub->fpsGun = gun;
       hub->slingController = sling;
@@ -147,7 +192,7 @@ class GameScene {
         out.push_back(e.Text("status") + " " + e.Text("name"));
       else if (kind == "prefs")
         out.push_back(e.Text("key") + "=" + std::to_string(std::get<int64_t>(*e.Find("value"))));
-      else if (kind == "state")
+      else if (kind == "state" || kind == "panel")
         out.push_back(e.Text("value"));
       else
         out.push_back(e.Text("text"));
@@ -161,11 +206,18 @@ class GameScene {
 
   platform::Engine engine;
   std::vector<platform::TraceEvent> trace;
+  platform::Subscription tracing;
   KorvBaseManager* manager = nullptr;
   UIManager* ui = nullptr;
   GameController* hub = nullptr;
   FpsCharacter* character = nullptr;
   FpsMode* mode = nullptr;
+  CharacterAnimationController* animations = nullptr;
+  /// The hands' model, under the free-look parent.
+  platform::AnimationPlayer* model = nullptr;
+  platform::PathFollower* pathFollower = nullptr;
+  PlayerPathFollower* walk = nullptr;
+  platform::VirtualCamera* fpsCamera = nullptr;
   Gun* gun = nullptr;
   SlingController* sling = nullptr;
   CameraController* aim = nullptr;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/curve.h"
@@ -61,6 +62,11 @@ class Rig : public Component {
   LayerMask mask;
   EventHook<> onGo;
   EventHook<float> onValue;
+  int goes = 0;
+  void Go() {
+    ++goes;
+    onGo.Invoke();
+  }
 };
 
 // Rules beyond the field types: limits, a rule on a record in a list, a required reference,
@@ -113,7 +119,8 @@ SLING_COMPONENT(Rig) {
       .Field("path", &Rig::path)
       .Field("mask", &Rig::mask)
       .Field("onGo", &Rig::onGo)
-      .Field("onValue", &Rig::onValue);
+      .Field("onValue", &Rig::onValue)
+      .Operation("Go", &Rig::Go);
 }
 
 SLING_RECORD(GateSpan, GateSpan) {
@@ -272,6 +279,31 @@ TEST_F(DataTest, SceneFilesLoadIntoTheLiveSceneWithReferencesAcrossTrees) {
   EXPECT_EQ(engine.scene().Find("/C"), nullptr);
 }
 
+// A hook that reaches itself (twice, so that a cut retried at every level would take 2^16
+// calls) is cut at the nesting bound with one error naming the copy's object and the field.
+TEST_F(DataTest, AHookThatReachesItselfIsCutWithAnErrorNamingItsObjectAndField) {
+  auto tree = Load(R"({"name": "Loop", "components": [{"type": "Rig", "onGo": [
+    {"target": ".", "operation": "Rig.Go"}, {"target": ".", "operation": "Rig.Go"}]}]})");
+  ASSERT_TRUE(tree) << FirstError();
+  GameObject& copy = engine.scene().Instantiate(*tree);
+  copy.name = "Copy";
+  std::vector<std::string> logged;
+  Subscription logging = engine.log().AddListener([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) logged.emplace_back(text);
+  });
+  Rig& rig = *copy.GetComponent<Rig>();
+  for (int run = 1; run <= 2; ++run) {  // the bound counts afresh for the next outermost call
+    rig.goes = 0;
+    rig.Go();
+    EXPECT_EQ(rig.goes, 2 * kMaxHookNesting + 1);  // the entries of every level run; no hook past the cut
+    ASSERT_EQ(logged.size(), static_cast<size_t>(run));
+    EXPECT_EQ(logged.back(), "hooks nested 16 deep at '/Copy' components.Rig.onGo (a hook that reaches itself?); "
+                             "the nested call is skipped");
+  }
+  engine.Step(Engine::kHeadlessDeltaTime);
+  EXPECT_EQ(tree->root().GetComponent<Rig>()->goes, 0);
+}
+
 struct BrokenCase {
   const char* what;
   const char* text;
@@ -307,6 +339,14 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
        "t.json:2: /A: components.Rig.speed: expected a number, found a string"},
       {"fraction for int", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"count\": 1.5}]}",
        "t.json:1: /A: components.Rig.count: expected a whole number, found 1.500000"},
+      {"a number beyond range", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\",\n \"speed\": 1e999}]}",
+       "t.json:2: /A: components.Rig.speed: 1e999 is too large for this field"},
+      {"a negative one for a double", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"precise\": -1E+400}]}",
+       "t.json:1: /A: components.Rig.precise: -1E+400 is too large for this field"},
+      {"one for a whole number", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"count\": 2e308}]}",
+       "t.json:1: /A: components.Rig.count: expected a whole number, found 2e308"},
+      {"one in a vector after another", "{\"name\": \"A\", \"position\": [1e999,\n 0, -9e999]}",
+       "t.json:1: /A: position: 1e999 is too large for this field"},
       {"unknown enum value", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"mood\": \"Happy\"}]}",
        "t.json:1: /A: components.Rig.mood: unknown Mood value 'Happy' (one of: Calm, Angry)"},
       {"bad colour", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"tint\": \"red\"}]}",
@@ -398,7 +438,7 @@ class DataFoldersTest : public ::testing::Test {
     fs::create_directories(designer);
     fs::create_directories(bundled);
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel, std::string_view text) { log.emplace_back(text); });
+    logging = engine.log().AddListener([this](LogLevel, std::string_view text) { log.emplace_back(text); });
   }
   ~DataFoldersTest() override { fs::remove_all(root); }
 
@@ -415,6 +455,7 @@ class DataFoldersTest : public ::testing::Test {
   fs::path bundled = root / "bundled";
   Engine engine;
   std::vector<std::string> log;
+  Subscription logging;
 };
 
 TEST_F(DataFoldersTest, TheDesignersFolderComesFirstAndAbsentResourcesYieldNothingQuietly) {
@@ -460,6 +501,43 @@ TEST_F(DataFoldersTest, NamesThatWouldLeaveTheDataFolderAreRefused) {
   ASSERT_EQ(log.size(), 7u);
   EXPECT_EQ(log[0], "resource path '../secret' has a '..' part");
   EXPECT_EQ(log[6], "resource path 'Levels/Linked' resolves outside its data folder");
+}
+
+TEST_F(DataFoldersTest, AnythingButAFileInTheDesignersFolderIsAnErrorNotAFallback) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& at) { fs::create_directories(at); }, "is a folder"},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, "is not a regular file"},
+      {"a dangling link", [](const fs::path& at) { fs::create_symlink("nowhere.json", at); }, "is a link to nothing"},
+      {"a looping link", [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+       "cannot be followed (Too many levels of symbolic links)"},
+  };
+  Write(bundled / "layers.json", R"({"layers": {"Default": 0}})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = std::string("Levels/") + c.what;
+    Write(bundled / (name + ".json"), R"({"name": "Bundled"})");
+    const fs::path level = designer / (name + ".json"), layers = designer / "layers.json";
+    fs::remove_all(layers);
+    c.make(level);
+    c.make(layers);
+    log.clear();
+    UseDataFolders(engine, {designer, bundled});
+    EXPECT_FALSE(resources().LoadTemplate(name)) << "fell back to the bundled file";
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "the layer table 'layers.json' names '" + layers.string() + "', which " + c.why);
+    EXPECT_EQ(log[1], "resource path '" + name + "' names '" + level.string() + "', which " + c.why);
+
+    std::vector<DataError> errors;
+    EXPECT_FALSE(CheckFile(level, std::vector<fs::path>{designer, bundled}, errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].ToString(), log[0]);
+    EXPECT_EQ(errors[1].ToString(), level.string() + ": " + c.why);
+  }
 }
 
 TEST_F(DataFoldersTest, ErrorsOfTheFilesAFileUsesAreReportedWithTheirOwnPlace) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@ class NavigationTest : public ::testing::Test {
  protected:
   NavigationTest() {
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel level, std::string_view text) {
+    logging = engine.log().AddListener([this](LogLevel level, std::string_view text) {
       if (level != LogLevel::Line) warnings.emplace_back(text);
     });
   }
@@ -48,13 +50,30 @@ class NavigationTest : public ::testing::Test {
 
   Engine engine;
   std::vector<std::string> warnings;
+  platform::Subscription logging;
 };
 
 // --- agents ---------------------------------------------------------------------------------
 
 struct ArrivalCase {
   float speed, stoppingDistance, radius;
+  float acceleration = 8;
+  float dt = kDt;
 };
+
+void PrintTo(const ArrivalCase& c, std::ostream* out) {
+  *out << "speed " << c.speed << ", stopping " << c.stoppingDistance << ", radius " << c.radius << ", acceleration "
+       << c.acceleration << ", " << std::lround(1 / c.dt) << " fps";
+}
+
+// Every speed and acceleration a designer may set, at both frame rates the game runs at.
+std::vector<ArrivalCase> ArrivalCases() {
+  std::vector<ArrivalCase> cases{{3.5f, 0.0f, 0.5f}, {1.5f, 0.0f, 0.5f}, {6.0f, 1.0f, 0.3f}};
+  for (float speed : {1.0f, 3.5f})
+    for (float acceleration : {2.0f, 8.0f, 16.0f, 40.0f})
+      for (float dt : {1 / 30.0f, 1 / 60.0f}) cases.push_back({speed, 0.0f, 0.3f, acceleration, dt});
+  return cases;
+}
 
 class AgentArrival : public NavigationTest, public ::testing::WithParamInterface<ArrivalCase> {};
 
@@ -65,6 +84,7 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
   agent.speed = c.speed;
   agent.stoppingDistance = c.stoppingDistance;
   agent.radius = c.radius;
+  agent.acceleration = c.acceleration;
   const Vector3 goal{8, 0, 2};
   ASSERT_TRUE(agent.SetDestination(goal));
   EXPECT_TRUE(agent.pathPending());
@@ -73,7 +93,7 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
   float lastBrakingSpeed = INFINITY;
   int frame = 0;
   for (; frame < 60 * 20; ++frame) {
-    engine.Step(kDt);
+    engine.Step(c.dt);
     const float speed = agent.velocity().magnitude();
     if (agent.hasPath()) {
       sawWalking = true;
@@ -83,7 +103,6 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
     if (!sawWalking || agent.pathPending()) continue;
     // After arrival the speed only falls, smoothly.
     EXPECT_LE(speed, lastBrakingSpeed + 1e-4f) << "frame " << frame;
-    lastBrakingSpeed = speed;
     if (speed >= 0.05f && speed <= 0.1f && agent.isOnNavMesh()) sawArrivalFrame = true;
     if (speed == 0) break;
   }
@@ -96,9 +115,26 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
   EXPECT_GT(Vector3::Dot(agent.transform().forward(), (goal - Vector3{-8, 0, 0}).normalized()), 0.9f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, AgentArrival,
-                         ::testing::Values(ArrivalCase{3.5f, 0.0f, 0.5f}, ArrivalCase{1.5f, 0.0f, 0.5f},
-                                           ArrivalCase{6.0f, 1.0f, 0.3f}));
+INSTANTIATE_TEST_SUITE_P(Speeds, AgentArrival, ::testing::ValuesIn(ArrivalCases()));
+
+// Walls across the floor, open at alternate ends: the way through turns at every wall.
+TEST_F(NavigationTest, RemainingDistanceCountsTheWholePath) {
+  Transform& floor = AddSurface({20, 1, 20}, 0, 0, 0).transform();
+  for (int i = 0; i < 4; ++i) AddBox(engine.scene(), {16, 2, 0.5f}, i % 2 ? 2.0f : -2.0f, 2, -6.0f + 4.0f * i, &floor);
+  NavAgent& agent = AddAgent({0, 0, -9});
+  const Vector3 goal{0, 0, 9};
+  agent.SetDestination(goal);
+  for (int frame = 0; frame < 120; ++frame) {
+    engine.Step(kDt);
+    if (frame % 30 != 1) continue;
+    ASSERT_TRUE(agent.hasPath());
+    const std::vector<Vector3> path = nav().FindPath(agent.transform().position(), goal);
+    ASSERT_GT(path.size(), 6u);
+    float length = 0;
+    for (size_t i = 1; i < path.size(); ++i) length += Vector3::Distance(path[i - 1], path[i]);
+    EXPECT_NEAR(agent.remainingDistance(), length, 0.05f * length) << "frame " << frame;
+  }
+}
 
 TEST_F(NavigationTest, AgentBaseOffsetHoldsThePivotAboveTheMesh) {
   AddSurface({20, 1, 20}, 0, 1, 0);

@@ -156,6 +156,34 @@ TEST_F(PhysicsTest, SwitchingToKinematicStopsTheSimulationMovingIt) {
   EXPECT_LT(o.transform().position().y, held.y);
 }
 
+TEST_F(PhysicsTest, SleepingBodyFallsWhenItsSupportGoes) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject& floor)> remove;
+  };
+  const Case cases[] = {
+      {"collider disabled", [](GameObject& f) { f.GetComponent<BoxCollider>()->SetEnabled(false); }},
+      {"object deactivated", [](GameObject& f) { f.SetActive(false); }},
+      {"object destroyed", [this](GameObject& f) { scene().Destroy(f); }},
+      {"moved down by code", [](GameObject& f) { f.transform().Translate({0, -3, 0}); }},
+      {"moved aside by code", [](GameObject& f) { f.transform().Translate({25, 0, 0}); }},
+  };
+  for (const Case& c : cases) {
+    Ref<GameObject> floor = Floor();
+    GameObject& box = Make("box", {0, 0.5f, 0});
+    box.AddComponent<BoxCollider>();
+    auto& rb = box.AddComponent<Rigidbody>();
+    for (int i = 0; i < 500 && !rb.IsSleeping(); ++i) Steps(1);
+    ASSERT_TRUE(rb.IsSleeping()) << c.what;
+    c.remove(*floor);
+    Steps(25);
+    EXPECT_FALSE(rb.IsSleeping()) << c.what;
+    EXPECT_LT(box.transform().position().y, -0.5f) << c.what;
+    scene().DestroyImmediate(box);
+    if (floor) scene().DestroyImmediate(*floor);
+  }
+}
+
 // ---- collision contacts ------------------------------------------------------------------
 
 TEST_F(PhysicsTest, DroppedSphereHitsTheFloorOnceWithAnUpwardNormal) {
@@ -585,7 +613,7 @@ TEST_F(PhysicsTest, BodiesAndCollidersAreDescribedInData) {
 
 TEST_F(PhysicsTest, BadShapeDataIsReportedAndHarmless) {
   std::vector<std::string> warnings;
-  engine.log().AddListener([&warnings](LogLevel, std::string_view text) { warnings.emplace_back(text); });
+  Subscription logging = engine.log().AddListener([&warnings](LogLevel, std::string_view text) { warnings.emplace_back(text); });
   GameObject& o = Make("bad", {0, 0, 0});
   o.AddComponent<SphereCollider>().radius = -1;
   auto& mesh = Make("mesh", {0, 0, 0}).AddComponent<MeshCollider>();

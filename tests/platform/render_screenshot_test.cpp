@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/camera.h"
 #include "platform/render.h"
+#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/pointer_events.h"
 #include "platform/window.h"
 #include "tests/platform/screen_picture.h"
@@ -116,7 +118,7 @@ TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjects
 
 TEST_F(ScreenshotTest, AnUnwritableScreenshotFailsWithAMessage) {
   std::string heard;
-  engine.log().AddListener([&](LogLevel level, std::string_view text) {
+  Subscription logging = engine.log().AddListener([&](LogLevel level, std::string_view text) {
     if (level == LogLevel::Error) heard = text;
   });
   WindowOptions options;
@@ -136,6 +138,28 @@ TEST_F(ScreenshotTest, FramesKeepToTheFrameRateTarget) {
   options.beforeStep = [&](float dt) { elapsed += ++frame > 1 ? dt : 0; };
   ASSERT_EQ(RunWindow(engine, options), 0);
   EXPECT_GE(elapsed, 30 / 60.0 - 0.002);
+}
+
+// Pacing needs no window either: a clock of 1000 ticks a second, a target of 50 fps (20 ticks).
+TEST(FramePacer, TheTargetSetsABeatAndAFixedFrameTimeRunsUnpaced) {
+  struct Case {
+    const char* name;
+    int target;
+    bool fixedFrameTime;
+    std::vector<uint64_t> ends, waits;  // the clock at each frame's end, the wait after it
+  };
+  const Case cases[] = {
+      {"on the beat", 50, false, {5, 27, 52}, {15, 13, 8}},
+      {"a late frame starts the beat again", 50, false, {5, 70, 75}, {15, 0, 15}},
+      {"no target", -1, false, {5, 27}, {0, 0}},
+      {"a fixed frame time", 50, true, {5, 27, 52}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    sdl::FramePacer pacer(1000, 0);
+    std::vector<uint64_t> waits;
+    for (uint64_t end : c.ends) waits.push_back(pacer.Wait(end, c.target, c.fixedFrameTime));
+    EXPECT_EQ(waits, c.waits) << c.name;
+  }
 }
 
 // Pointer translation needs no window: SDL events are plain records.

@@ -1,0 +1,85 @@
+#include "player/player_path_follower.h"
+
+#include <string>
+
+#include "flow/checked.h"
+#include "flow/korv_base_manager.h"
+#include "level/level_manager.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/tween.h"
+
+using platform::Transform;
+using platform::Vector3;
+
+namespace {
+constexpr float kBeforeArrivalDistance = 0.4f;  // m left when the before-arrival hook fires
+constexpr float kStopDistance = 0.15f;          // m left when the walk ends
+constexpr float kLaterWalkDelay = 0.2f;         // seconds between the request and the start of a later walk
+constexpr float kTurnDuration = 0.1f;           // seconds to turn to the station point's facing
+// How far the end of a path may lie from the station point: the walkway keeps its agent's
+// radius clear of edges, so a point on an edge is reached only that far in. [Units: m]
+constexpr float kReachTolerance = 1.0f;
+
+GlobalConstants::Station* CurrentStation() {
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  return level ? level->CurrentStation() : nullptr;
+}
+}  // namespace
+
+void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
+  auto* follower = Checked(*this, path, "path");
+  auto* planner = Checked(*this, pathPlanner, "pathPlanner");
+  if (!follower || !planner || !startT || !endT) {
+    if (!startT || !endT) engine().log().Error("PlayerPathFollower: a walk needs a start and an end");
+    return;
+  }
+  const Vector3 end = endT->position();
+  const bool found = planner->StartPath(startT->position(), end);
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  const int stationIndex = level ? level->currentStationIndex : 0;
+  if (!found || Vector3::Distance(follower->corners().back(), end) > kReachTolerance) {
+    // Stuck with no word is worse than a jump: the level stays playable from the station.
+    engine().log().Error("PlayerPathFollower: no walkway reaches station " + std::to_string(stationIndex) + " ('" +
+                         endT->gameObject().path() + "'); the character is put there");
+    follower->transform().SetPosition(end);
+    follower->SetPath({end});
+  }
+  float delay = kLaterWalkDelay;
+  if (stationIndex == 0) {
+    engine().log().Line("first");
+    delay = 0;
+  }
+  platform::Ref<platform::PathFollower> agent = follower;
+  engine().tweens().Sequence(this).AppendInterval(delay).OnComplete([this, agent] {
+    if (agent) agent->canMove = true;
+    isAnimPlay = false;
+  });
+}
+
+void PlayerPathFollower::OnFrame() {
+  auto* follower = path.get();
+  if (!follower) return;
+  if (follower->remainingDistance() < kBeforeArrivalDistance && !isAnimPlay) {
+    pathBeforeArrivedEvent.Invoke();
+    isAnimPlay = true;
+  }
+  if (!(follower->remainingDistance() < kStopDistance) || !follower->canMove) return;
+  follower->canMove = false;
+  engine().log().Line("stopped");
+  auto* station = CurrentStation();
+  Transform* point = station ? Checked(*this, station->pointFps, "pointFps of the current station") : nullptr;
+  const platform::Quaternion facing = point ? point->rotation() : transform().rotation();
+  engine()
+      .tweens()
+      .RotateTo(&transform(), facing, kTurnDuration, this)
+      .OnComplete([this] { pathArrivedEvent.Invoke(); });
+}
+
+SLING_COMPONENT(PlayerPathFollower) {
+  using P = PlayerPathFollower;
+  type.Field("path", &P::path)
+      .Field("pathPlanner", &P::pathPlanner)
+      .Field("pathArrivedEvent", &P::pathArrivedEvent)
+      .Field("pathBeforeArrivedEvent", &P::pathBeforeArrivedEvent);
+}

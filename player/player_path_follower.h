@@ -1,0 +1,29 @@
+#pragma once
+// Walks the character from where it stands to a station's point over the player's walkway,
+// firing a hook shortly before the end and another once it has stopped and turned to the
+// point's facing.
+
+#include "platform/event_hook.h"
+#include "platform/pathfinding.h"
+#include "platform/scene.h"
+
+class PlayerPathFollower : public platform::Component {
+ public:
+  /// Moves the character along the computed path.
+  platform::Ref<platform::PathFollower> path;
+  /// Computes the path over the walkway and hands it to `path`.
+  platform::Ref<platform::PathRequester> pathPlanner;
+  /// Once the character has stopped and turned at the end of the path.
+  platform::EventHook<> pathArrivedEvent;
+  /// Once per walk, when less than 0.4 m are left.
+  platform::EventHook<> pathBeforeArrivedEvent;
+
+  /// Walks from startT's position to endT's. Without a walkway between them the character is
+  /// put at endT and arrives there, hooks and all, so the level goes on.
+  void StartMove(platform::Transform* startT, platform::Transform* endT);
+
+  void OnFrame() override;
+
+ private:
+  bool isAnimPlay = false;  // the before-arrival hook has fired for this walk
+};
