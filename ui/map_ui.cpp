@@ -25,10 +25,6 @@ void MapUI::Subscribe(KorvBaseManager& manager) {
   _mainMenuListener = manager.mainMenuEvent.AddListener([this] { ActivationAnimation(); });
 }
 
-void MapUI::OnDestroy() {
-  if (KorvBaseManager* manager = _manager.get()) manager->mainMenuEvent.RemoveListener(_mainMenuListener);
-}
-
 int MapUI::SlotOf(int levelNumber) {
   // Widened first: level numbers at the int range's ends must not overflow the subtraction.
   long long slot = (static_cast<long long>(levelNumber) - 1) % kSlotsPerGroup;

@@ -33,7 +33,6 @@ class MapUI : public platform::Component {
 
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
   /// Lays the slots out for the current level and reveals its slot.
   void ActivationAnimation();
@@ -50,5 +49,5 @@ class MapUI : public platform::Component {
   int currentLevelIndex = 0;  // the current level's slot, 0..4
   platform::Color transparentColor;
   platform::Ref<KorvBaseManager> _manager;
-  platform::ListenerId _mainMenuListener = 0;
+  platform::Subscription _mainMenuListener;
 };

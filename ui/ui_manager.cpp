@@ -26,7 +26,6 @@ void UIManager::OnCreate() {
   // the manager announces the main menu at its own.
   if (KorvBaseManager* manager = KorvBaseManager::Instance()) Subscribe(*manager);
   if (platform::UiToggle* toggle = isExplosiveToggle.get()) {
-    _subscribedToggle = toggle;
     _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
   }
   MainMenu();
@@ -43,16 +42,6 @@ void UIManager::Subscribe(KorvBaseManager& manager) {
   _gameplayListener = manager.gameplayEvent.AddListener([this] { Gameplay(); });
   _winListener = manager.winEvent.AddListener([this] { Win(); });
   _failListener = manager.failEvent.AddListener([this] { Fail(); });
-}
-
-void UIManager::OnDestroy() {
-  if (KorvBaseManager* manager = _manager.get()) {
-    manager->mainMenuEvent.RemoveListener(_mainMenuListener);
-    manager->gameplayEvent.RemoveListener(_gameplayListener);
-    manager->winEvent.RemoveListener(_winListener);
-    manager->failEvent.RemoveListener(_failListener);
-  }
-  if (platform::UiToggle* toggle = _subscribedToggle.get()) toggle->onValueChanged.RemoveListener(_toggleListener);
 }
 
 void UIManager::MainMenu() {

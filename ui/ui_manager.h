@@ -53,7 +53,6 @@ class UIManager : public Singleton<UIManager> {
 
   void OnCreate() override;
   void OnFirstFrame() override;
-  void OnDestroy() override;
 
   void MainMenu();
   void Gameplay();
@@ -95,7 +94,6 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::GameObject> _tempPanel;  // the panel the pause covers
   platform::TweenSequence _panelDelay;
   platform::Ref<KorvBaseManager> _manager;
-  platform::ListenerId _mainMenuListener = 0, _gameplayListener = 0, _winListener = 0, _failListener = 0;
-  platform::Ref<platform::UiToggle> _subscribedToggle;
-  platform::ListenerId _toggleListener = 0;
+  platform::Subscription _mainMenuListener, _gameplayListener, _winListener, _failListener;
+  platform::Subscription _toggleListener;
 };

@@ -100,11 +100,11 @@ class InterfaceTest : public testing::Test {
 
   void Start() {
     game.Start();
-    game.ui->OnWinPanelEvent.AddListener([this] { ++winEvents; });
-    game.ui->OnFailPanelEvent.AddListener([this] { ++failEvents; });
-    game.engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
+    listening.push_back(game.ui->OnWinPanelEvent.AddListener([this] { ++winEvents; }));
+    listening.push_back(game.ui->OnFailPanelEvent.AddListener([this] { ++failEvents; }));
+    listening.push_back(game.engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
       if (e.kind == "panel") panels.push_back({e.Text("value"), game.engine.time().time});
-    });
+    }));
     game.Step();
   }
 
@@ -135,6 +135,7 @@ class InterfaceTest : public testing::Test {
   GameScene game;
   std::vector<Shown> panels;
   int winEvents = 0, failEvents = 0;
+  std::vector<platform::Subscription> listening;
 };
 
 TEST_F(InterfaceTest, StartUpShowsTheMenuAndAStartShowsTheGameplayPanel) {
@@ -241,8 +242,8 @@ TEST_F(InterfaceTest, TextsAndSwitches) {
     EXPECT_EQ(game.ui->sensTxt->text, shown) << value;
   }
   int mutes = 0, vibrations = 0;
-  game.ui->OnMuteEvent.AddListener([&] { ++mutes; });
-  game.ui->OnVibrationEvent.AddListener([&] { ++vibrations; });
+  platform::Subscription countMutes = game.ui->OnMuteEvent.AddListener([&] { ++mutes; });
+  platform::Subscription countVibrations = game.ui->OnVibrationEvent.AddListener([&] { ++vibrations; });
   game.ClearTrace();
   game.ui->Mute();
   game.ui->Vibration();
@@ -297,7 +298,7 @@ TEST(PointerUpHandler, FiresOncePerEntryOfAHeldTouch) {
   platform::Engine engine;
   auto& handler = engine.scene().CreateObject("Button").AddComponent<PointerUpHandler>();
   int fired = 0;
-  handler.onExecute.AddListener([&] { ++fired; });
+  platform::Subscription countFired = handler.onExecute.AddListener([&] { ++fired; });
   platform::UiPointerEvent e;
   auto frame = [&] { engine.Step(kFrame); };
   handler.OnPointerEnter(e);
