@@ -313,6 +313,7 @@ SLING_COMPONENT(Insect) {
       .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces)
       .Field("insectTargetsList", &Insect::insectTargetsList)
       .Check([](const Insect& insect, platform::DataCheck& check) {
+        if (insect.health < 1) check.Error("health", "an insect needs at least 1 health point");
         if (!(insect.durationBeforeMove.x >= 0 && insect.durationBeforeMove.x <= insect.durationBeforeMove.y))
           check.Error("durationBeforeMove", "the pause needs 0 <= x (shortest) <= y (longest) seconds");
         const auto& movement = insect.insectMovement;

@@ -398,7 +398,7 @@ constexpr std::string_view kDesignedLevel = R"({
   "name": "Level_1",
   "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}]}],
   "children": [
-    {"name": "Start"}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Start"}, {"name": "Point"}, {"name": "Insect", "active": false, "components": [{"type": "Insect", "health": 1, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat", "insectMovement": {"idleAnimations": [{"clip": "anim/RatIdleSniff"}], "walkAnimation": {"clip": "anim/RatWalk"}}}, {"type": "NavAgent"}, {"type": "AgentLinkMover"}, {"type": "AnimationPlayer"}, {"type": "Rigidbody", "isKinematic": true}], "children": [{"name": "Head", "layer": "Head", "components": [{"type": "SphereCollider"}]}]},
     {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
   ]
 })";
@@ -415,7 +415,7 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const std::string rock = (folder / "mine/Meshes/Rock.json").string();
   const Case cases[] = {
       {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}])",
-       R"("Insect")",
+       R"("AgentJump")",
        level + ":1: /Level_1: a level template needs a LevelManager on its root"},
       {"no station", R"([{"pointFps": "Point", "insects": ["Insect"]}])", "[]",
        level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},

@@ -24,7 +24,7 @@ class BundledLevel {
   explicit BundledLevel(int number, uint32_t seed = 7) : engine(seed) {
     KorvBaseManager::ResetStatics();
     engine.log().SetEcho(false);
-    engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    _tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
     std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
     platform::UseDataFolders(engine, folders);
     platform::UseUserStore(engine, ":memory:");
@@ -62,6 +62,9 @@ class BundledLevel {
   platform::Engine engine;
   std::vector<platform::TraceEvent> trace;
   KorvBaseManager* manager = nullptr;
+
+ private:
+  platform::Subscription _tracing;
 };
 
 }  // namespace enemies_test

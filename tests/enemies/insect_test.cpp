@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "enemies/dead_insect.h"
+#include "enemies/agent_jump.h"
+#include "enemies/agent_link_mover.h"
 #include "tests/enemies/bundled_level.h"
 #include "weapon/bullet_controller.h"
 
@@ -17,14 +19,30 @@ using platform::Vector3;
 using testing::Contains;
 using testing::HasSubstr;
 
-// A seeded minute on each bundled level: the rats roam quietly and none is left on a link.
-TEST(Roaming, AMinuteOnEachBundledLevelRoamsQuietlyAndLeavesNoneStranded) {
+// Crossings started per insect while the level runs; the subscriptions keep counting.
+struct CrossingCount {
+  explicit CrossingCount(BundledLevel& game) {
+    for (Insect* insect : game.StationInsects())
+      if (auto* mover = insect->gameObject().GetComponent<AgentLinkMover>())
+        _subscriptions.push_back(mover->OnLinkStart.AddListener([this](const JumpData&) { ++total; }));
+  }
+  int total = 0;
+
+ private:
+  std::vector<platform::Subscription> _subscriptions;
+};
+
+// A seeded minute on each bundled level: the rats roam quietly, cross links, and none is left
+// on a link.
+TEST(Roaming, AMinuteOnEachBundledLevelCrossesLinksAndLeavesNoneStranded) {
   for (int number : {1, 2, 3}) {
     BundledLevel game(number);
     ASSERT_NE(game.level(), nullptr) << "level " << number;
     std::map<std::string, Vector3> start;
     for (Insect* insect : game.StationInsects()) start[insect->gameObject().path()] = insect->transform().position();
+    CrossingCount crossings(game);
     game.StepSeconds(60);
+    EXPECT_GT(crossings.total, 0) << "level " << number;
     EXPECT_THAT(game.Texts("warning"), testing::IsEmpty()) << "level " << number;
     EXPECT_THAT(game.Texts("error"), testing::IsEmpty()) << "level " << number;
     for (Insect* insect : game.StationInsects()) {
@@ -172,6 +190,17 @@ TEST(Mends, MoveStepsDueAfterTheRatIsGoneDoNothing) {
   game.engine.scene().Destroy(rat->gameObject());
   game.StepSeconds(10);
   EXPECT_THAT(game.Texts("error"), testing::IsEmpty());
+}
+
+// Mended: links whose modules lost their jump data are walked, with a warning, never held.
+TEST(Mends, ALinkWithoutJumpDataIsWalked) {
+  BundledLevel game(2);
+  for (auto* jump : game.level()->gameObject().GetComponentsInChildren<AgentJump>(true)) jump->jumpData.reset();
+  CrossingCount crossings(game);
+  game.StepSeconds(60);
+  EXPECT_GT(crossings.total, 0);
+  EXPECT_THAT(game.Texts("warning"), Contains(HasSubstr("walks across")));
+  for (Insect* insect : game.StationInsects()) EXPECT_FALSE(insect->agent->isOnOffMeshLink());
 }
 
 }  // namespace

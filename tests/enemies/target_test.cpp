@@ -23,7 +23,7 @@ struct Target {
   Target() {
     KorvBaseManager::ResetStatics();
     engine.log().SetEcho(false);
-    engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
+    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
       if (e.kind == "warning") warnings.push_back(e.Text("text"));
     });
     root = &engine.scene().CreateObject("Target");
@@ -41,6 +41,7 @@ struct Target {
   platform::GameObject* root = nullptr;
   platform::Rigidbody* body = nullptr;
   std::vector<std::string> warnings;
+  platform::Subscription tracing;
 };
 
 struct PushCase {
