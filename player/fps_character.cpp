@@ -29,7 +29,7 @@ constexpr float kFrequencyDuration = 1;    // seconds for the sway's frequency t
 constexpr float kAmplitudePace = 3;        // the amplitude tween's length per unit of change over the speed
 
 GameController* Hub(const platform::Component& caller) {
-  return CheckedInstance<GameController>(caller, "GameController");
+  return CheckedInstance<GameController>(caller);
 }
 
 GlobalConstants::Station* CurrentStation(const platform::Component& caller) {
