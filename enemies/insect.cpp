@@ -39,13 +39,6 @@ void Insect::OnCreate() {
   }
 }
 
-void Insect::OnDestroy() {
-  if (AgentLinkMover* mover = _agentLinkMover.get()) {
-    mover->OnLinkStart.RemoveListener(_jumpStartListener);
-    mover->OnLinkEnd.RemoveListener(_jumpEndListener);
-  }
-}
-
 void Insect::OnEnable() {
   movementSequence = engine().tweens().Sequence(this);
   if (!insectTargetsList.empty())

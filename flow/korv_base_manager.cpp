@@ -63,7 +63,8 @@ void KorvBaseManager::OnFirstFrame() {
   // Every object of the main scene has been created by now, whatever their order in it: the
   // interface can be written to, and whoever subscribed to the main-menu hook hears it.
   ShowLevelText();
-  mainMenuEvent.Invoke();
+  // A level started before this frame (a script's action at time 0) stays in play.
+  if (!currentLevel) mainMenuEvent.Invoke();
 }
 
 void KorvBaseManager::LoadLevel(int levelIndex) { LoadLevelNumber(levelIndex); }

@@ -20,16 +20,11 @@ GlobalConstants::Station* LevelManager::CurrentStation() {
 
 void LevelManager::OnCreate() {
   if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) {
-    _subscribedManager = manager;
-    _onStartListener = manager->loadLevelEvent.AddListener([this] { OnStart(); });
+    _onStart = manager->loadLevelEvent.AddListener([this] { OnStart(); });
   }
   if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
     if (auto* toggle = Checked(*this, ui->isExplosiveToggle, "UIManager.isExplosiveToggle"))
       isExplosiveLevel = toggle->isOn;
-}
-
-void LevelManager::OnDestroy() {
-  if (auto* manager = _subscribedManager.get()) manager->loadLevelEvent.RemoveListener(_onStartListener);
 }
 
 void LevelManager::OnStart() {

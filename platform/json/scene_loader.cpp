@@ -105,6 +105,8 @@ class LoadContext final : public DecodeContext {
 
   void EnterField(std::string_view name) override { _place.fields.emplace_back(name); }
   void LeaveField() override { _place.fields.pop_back(); }
+  GameObject* holder() const override { return _holder; }
+  std::string fieldPath() const override { return FieldPath(); }
   void AfterReferences(std::function<void()> step) override { _checks.push_back({_place, std::move(step)}); }
 
   /// The object whose keys and components are being decoded.
@@ -522,7 +524,7 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
   Engine engine;
   engine.log().SetEcho(false);
   // What the data folders themselves get wrong (a layer table that is no file) a run logs.
-  engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
+  Subscription reportErrors = engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
     if (level == LogLevel::Error) errors.push_back({"", 0, "", "", std::string(text)});
   });
   UseDataFolders(engine, {folders.begin(), folders.end()});

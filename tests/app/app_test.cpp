@@ -179,7 +179,7 @@ class ScriptClicks : public ::testing::Test {
  protected:
   ScriptClicks() {
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel, std::string_view text) { logged.emplace_back(text); });
+    logging = engine.log().AddListener([this](LogLevel, std::string_view text) { logged.emplace_back(text); });
     engine.input().screenSize = {540, 960};
     GameObject& ui = engine.scene().CreateObject("UI");
     ui.AddComponent<Canvas>().referenceResolution = {1080, 1920};
@@ -201,7 +201,7 @@ class ScriptClicks : public ::testing::Test {
     rect.anchoredPosition = offset;
     rect.sizeDelta = {200, 100};
     o.AddComponent<UiImage>();
-    o.AddComponent<UiButton>().onClick.AddListener([this, name] { clicks.push_back(name); });
+    listening.push_back(o.AddComponent<UiButton>().onClick.AddListener([this, name] { clicks.push_back(name); }));
     return o;
   }
 
@@ -220,6 +220,8 @@ class ScriptClicks : public ::testing::Test {
   std::unique_ptr<app::ScriptRunner> runner;
   std::vector<std::string> clicks;
   std::vector<std::string> logged;
+  Subscription logging;
+  std::vector<Subscription> listening;
 };
 
 TEST_F(ScriptClicks, AClickPressesAndReleasesAtTheElementsCentreOnScreen) {
@@ -346,6 +348,14 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
   const std::vector<std::string> expected = {
       "social: initialised",
       "state: Main",
+      // The level map lays out its row for level 1 and reveals its first slot.
+      "log: currentLevelIndex: 0",
+      "log: b",
+      "log: a",
+      "log: a",
+      "log: a",
+      "log: a",
+      "log: Level Activated",
       "prefs: LastLevelIndex=1",
       "log: OnStart",
       "log: first",

@@ -94,7 +94,7 @@ class GameScene {
     KorvBaseManager::ResetStatics();
     GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
-    engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
     _options = options;
   }
 
@@ -124,6 +124,15 @@ class GameScene {
       ui->gainedCurrencyText = text("Gained");
       ui->secondaryCurrencyText = text("Secondary");
       ui->primaryCurrencyTextsList = {text("Primary0"), text("Primary1")};
+      ui->ammoText = text("Ammo");
+      ui->sensTxt = text("Sens");
+      auto object = [&](const char* name) { return &scene.CreateObject(name, &uiObject.transform()); };
+      ui->startPanel = object("StartPanel");
+      ui->gameplayPanel = object("GameplayPanel");
+      ui->winPanel = object("WinPanel");
+      ui->failPanel = object("FailPanel");
+      ui->pausePanel = object("PausePanel");
+      ui->tutorialFinger = object("Finger");
       platform::GameObject& toggle = scene.CreateObject("Explosive", &uiObject.transform());
       ui->isExplosiveToggle = &toggle.AddComponent<platform::UiToggle>();
       ui->isExplosiveToggle->isOn = false;
@@ -183,7 +192,7 @@ class GameScene {
         out.push_back(e.Text("status") + " " + e.Text("name"));
       else if (kind == "prefs")
         out.push_back(e.Text("key") + "=" + std::to_string(std::get<int64_t>(*e.Find("value"))));
-      else if (kind == "state")
+      else if (kind == "state" || kind == "panel")
         out.push_back(e.Text("value"));
       else
         out.push_back(e.Text("text"));
@@ -197,6 +206,7 @@ class GameScene {
 
   platform::Engine engine;
   std::vector<platform::TraceEvent> trace;
+  platform::Subscription tracing;
   KorvBaseManager* manager = nullptr;
   UIManager* ui = nullptr;
   GameController* hub = nullptr;

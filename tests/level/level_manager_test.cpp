@@ -17,7 +17,7 @@ struct LevelRun {
   explicit LevelRun(std::vector<StationSpec> stations) {
     game.AddLevel(MakeLevel(1, std::move(stations)));
     game.Start();
-    game.character->onMove.AddListener([this] { ++departures; });
+    countDepartures = game.character->onMove.AddListener([this] { ++departures; });
     game.manager->GetLastLevel(false);
     game.Step();
   }
@@ -38,6 +38,7 @@ struct LevelRun {
 
   GameScene game;
   int departures = 0;
+  platform::Subscription countDepartures;
 };
 
 TEST(LevelStart, PlacesTheCharacterAndSwitchesOnStationZeroOnly) {
@@ -146,7 +147,7 @@ TEST(Stations, AStationClearedInsideAFrameCountsThatFramesTimeTowardsTheWait) {
     SCOPED_TRACE(inPhysicsStep ? "physics step" : "per-frame step");
     LevelRun run({{1}, {1}});
     int64_t departedInFrame = 0;
-    run.game.character->onMove.AddListener([&] { departedInFrame = run.game.engine.time().frameCount; });
+    platform::Subscription noteDeparture = run.game.character->onMove.AddListener([&] { departedInFrame = run.game.engine.time().frameCount; });
     auto& shot = run.game.engine.scene().CreateObject("Shooter").AddComponent<InFrameShot>();
     shot.inPhysicsStep = inPhysicsStep;
     shot.fromFrame = run.game.engine.time().frameCount + 2;

@@ -22,7 +22,7 @@ class NavigationTest : public ::testing::Test {
  protected:
   NavigationTest() {
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel level, std::string_view text) {
+    logging = engine.log().AddListener([this](LogLevel level, std::string_view text) {
       if (level != LogLevel::Line) warnings.emplace_back(text);
     });
   }
@@ -50,6 +50,7 @@ class NavigationTest : public ::testing::Test {
 
   Engine engine;
   std::vector<std::string> warnings;
+  platform::Subscription logging;
 };
 
 // --- agents ---------------------------------------------------------------------------------

@@ -41,8 +41,8 @@ class UiTest : public ::testing::Test {
   void Record(GameObject& o) {
     auto& t = o.AddComponent<UiEventTrigger>();
     auto add = [this, &o](EventHook<UiPointerEvent&>& hook, const char* what) {
-      hook.AddListener(
-          [this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); });
+      listening.push_back(hook.AddListener(
+          [this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); }));
     };
     add(t.pointerDown, "down");
     add(t.pointerUp, "up");
@@ -65,6 +65,7 @@ class UiTest : public ::testing::Test {
   Engine engine;
   Canvas* canvas = nullptr;
   std::vector<std::string> events;
+  std::vector<Subscription> listening;
 };
 
 using Strings = std::vector<std::string>;
@@ -174,7 +175,7 @@ TEST_F(UiTest, DragFollowsThePointerUntilRelease) {
   GameObject& pad = Element("Pad", {0, 0}, {540, 960});
   std::vector<Vector2> drags;
   auto& trigger = pad.AddComponent<UiEventTrigger>();
-  trigger.drag.AddListener([&](UiPointerEvent& e) { drags.push_back(e.position); });
+  Subscription recordDrags = trigger.drag.AddListener([&](UiPointerEvent& e) { drags.push_back(e.position); });
   ui();
   engine.input().QueuePress({100, 100});
   Frame();
@@ -219,8 +220,8 @@ TEST_F(UiTest, UsedEventStopsLaterHandlersOnTheSameObject) {
   auto& first = pad.AddComponent<UiEventTrigger>();
   auto& second = pad.AddComponent<UiEventTrigger>();
   int secondDowns = 0;
-  first.pointerDown.AddListener([](UiPointerEvent& e) { e.Use(); });
-  second.pointerDown.AddListener([&](UiPointerEvent&) { ++secondDowns; });
+  Subscription useDowns = first.pointerDown.AddListener([](UiPointerEvent& e) { e.Use(); });
+  Subscription countDowns = second.pointerDown.AddListener([&](UiPointerEvent&) { ++secondDowns; });
   ui();
   engine.input().QueuePress({10, 10});
   Frame();
@@ -234,7 +235,7 @@ TEST_F(UiTest, ToggleClickCallsItsHookOnceWithTheNewValue) {
   auto& toggle = o.AddComponent<UiToggle>();
   toggle.graphic = check.GetComponent<UiImage>();
   std::vector<bool> heard;
-  toggle.onValueChanged.AddListener([&](bool v) { heard.push_back(v); });
+  Subscription listen = toggle.onValueChanged.AddListener([&](bool v) { heard.push_back(v); });
   ui();
   engine.input().QueuePress({50, 50});
   engine.input().QueueRelease();
@@ -258,7 +259,7 @@ TEST_F(UiTest, SliderKeepsItsValueInRange) {
   slider.minValue = 0.5f;
   slider.maxValue = 2.5f;
   std::vector<float> heard;
-  slider.onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+  Subscription listen = slider.onValueChanged.AddListener([&](float v) { heard.push_back(v); });
   struct Case {
     float set, expected;
   };

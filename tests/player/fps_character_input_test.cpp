@@ -15,9 +15,9 @@ namespace {
 struct Rig : WeaponScene {
   Rig() : WeaponScene(Setup{.bulletCount = 5}) {
     character->fpsMode = mode;
+    Step();  // start-up shows the main menu
     manager->SetGameState(KorvBaseManager::GameStates::Play);
     GlobalVariable::poseMod = Pose::Aim;
-    Step();
   }
   ~Rig() { GlobalVariable::poseMod = Pose::Move; }
   void Press() { engine.input().QueuePress({270, 480}, true); }
@@ -103,6 +103,52 @@ TEST(InputStep, OnlyTheAimingPoseInPlayTakesInput) {
     EXPECT_EQ(rig.Shots(), 0) << static_cast<int>(c.pose);
     EXPECT_FALSE(rig.gun->isHolding());
   }
+}
+
+TEST(InputStep, TouchesOnTheInterfaceAreDroppedAndAReleaseThereIsLost) {
+  Rig rig;
+  // A button on the interface layer in the lower right corner; a plain element elsewhere.
+  auto& scene = rig.engine.scene();
+  platform::GameObject& canvas = scene.CreateObject("Canvas");
+  canvas.AddComponent<platform::Canvas>().referenceResolution = {540, 960};
+  auto element = [&](const char* name, int layer, platform::Vector2 corner) {
+    platform::GameObject& o = scene.CreateObject(name, &canvas.transform());
+    o.layer = layer;
+    auto& rect = o.AddComponent<platform::UiRect>();
+    rect.SetAnchors({0, 0}, {0, 0});
+    rect.pivot = {0, 0};
+    rect.anchoredPosition = corner;
+    rect.sizeDelta = {100, 100};
+    o.AddComponent<platform::UiImage>();
+  };
+  platform::LayerTable::Global().Set(5, "UI");  // as the game's layer table names it
+  element("Pause", 5, {440, 0});
+  element("Decor", 0, {0, 0});
+  rig.Step();
+
+  rig.engine.input().QueuePress({480, 50}, true);
+  rig.Step(5);
+  rig.Release();
+  rig.Step();
+  EXPECT_FALSE(rig.gun->isHolding());
+  EXPECT_EQ(rig.Shots(), 0);
+
+  rig.engine.input().QueuePress({50, 50});  // a mouse; not the interface layer: aims as usual
+  rig.Step(30);
+  rig.engine.input().QueueMove({480, 50});
+  rig.Release();  // over the button: lost, the hold goes on
+  rig.Step();
+  EXPECT_EQ(rig.Shots(), 0);
+  float left = rig.character->holdingDuration;
+  rig.Step(10);
+  EXPECT_EQ(rig.character->holdingDuration, left);  // the timer stands still while the mouse rests there
+  rig.engine.input().QueueMove({200, 500});
+  rig.Step();
+  EXPECT_LT(rig.character->holdingDuration, left);  // and resumes off the interface
+  rig.engine.input().QueuePress({200, 500});
+  rig.Step();
+  EXPECT_NEAR(rig.character->holdingDuration, 5 - 1 / 60.0f, 1e-5f);  // a new press restarts it
+  EXPECT_EQ(rig.Shots(), 0);
 }
 
 TEST(InputStep, WhileTheAimingPoseBuildsThePressDoesNotDrawAndTheReleaseShootsLate) {
