@@ -10,7 +10,10 @@ build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-play: build
+# The game alone: the tests and benchmarks build with `make test` and `make bench`.
+play: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target sling
 	@tools/play.sh build/release/app/sling
 
 test: deps

@@ -128,9 +128,10 @@ Options:
                   (0, 0.333]; default 1/60 (a window otherwise follows the clock)
   --screenshot FILE  write the last of the N frames as PNG (needs a display;
                   under none, try xvfb-run)
-  --script FILE   timed input, one action a line: "at 1.25 press 540 960",
-                  "at 1.3 move 600 960", "at 1.5 release", "at 0.5 click /UI/Play",
-                  "at 3 call KorvBaseManager.GetLastLevel false"; "#" starts a comment
+  --script FILE   timed input, one action a line, "#" starts a comment:
+                  "at 0.5 click /UI/StartPanel/Play", "at 1.25 press 540 960",
+                  "at 1.3 move 600 960", "at 1.5 release",
+                  "at 3 call KorvBaseManager.GetLastLevel false"
   --trace FILE    write the run's events as JSON lines (frame, time, kind, ...)
   --prefs FILE    the preferences store (default: $XDG_DATA_HOME/sling/sling.db,
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing

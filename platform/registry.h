@@ -95,6 +95,20 @@ class Registry {
     return Find(std::type_index(typeid(T)));
   }
   std::vector<const TypeInfo*> all() const;
+  /// The name T is registered under, as data files write it; empty for an unregistered type.
+  template <class T>
+  std::string_view NameOf() const {
+    const TypeInfo* type = Find<T>();
+    return type ? std::string_view(type->name) : std::string_view();
+  }
+  /// The name of an enumeration value as registered; empty for a value without one.
+  template <class E>
+  requires std::is_enum_v<E> std::string_view NameOf(E value) const {
+    if (const TypeInfo* type = Find<E>())
+      for (const auto& [name, number] : type->enumValues)
+        if (number == static_cast<int64_t>(value)) return name;
+    return {};
+  }
 
   TypeInfo& Add(std::string name, TypeInfo::Kind kind, std::type_index type);
 

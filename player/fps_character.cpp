@@ -32,7 +32,7 @@ constexpr float kLateShotDelay = 0.33f;    // seconds: a release while the aimin
 constexpr float kTremblingShare = 1.75f;   // the hold trembles once less than its limit / this is left
 
 GameController* Hub(const platform::Component& caller) {
-  return CheckedInstance<GameController>(caller, "GameController");
+  return CheckedInstance<GameController>(caller);
 }
 
 GlobalConstants::Station* CurrentStation(const platform::Component& caller) {

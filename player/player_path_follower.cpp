@@ -38,12 +38,11 @@ void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
   const bool found = planner->StartPath(startT->position(), end);
   LevelManager* level = KorvBaseManager::currentLevel.get();
   const int stationIndex = level ? level->currentStationIndex : 0;
-  if (!found || Vector3::Distance(follower->corners().back(), end) > kReachTolerance) {
-    // Stuck with no word is worse than a jump: the level stays playable from the station.
+  const bool reaches = found && Vector3::Distance(follower->corners().back(), end) <= kReachTolerance;
+  if (!reaches) {
     engine().log().Error("PlayerPathFollower: no walkway reaches station " + std::to_string(stationIndex) + " ('" +
                          endT->gameObject().path() + "'); the character is put there");
-    follower->transform().SetPosition(end);
-    follower->SetPath({end});
+    follower->SetPath({});
   }
   float delay = kLaterWalkDelay;
   if (stationIndex == 0) {
@@ -51,8 +50,15 @@ void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
     delay = 0;
   }
   platform::Ref<platform::PathFollower> agent = follower;
-  engine().tweens().Sequence(this).AppendInterval(delay).OnComplete([this, agent] {
-    if (agent) agent->canMove = true;
+  engine().tweens().Sequence(this).AppendInterval(delay).OnComplete([this, agent, reaches, end] {
+    if (!agent) return;
+    if (!reaches) {
+      // Stuck with no word is worse than a jump: the character arrives where it should stand,
+      // hooks and all, and the level stays playable.
+      agent->transform().SetPosition(end);
+      agent->SetPath({end});
+    }
+    agent->canMove = true;
     isAnimPlay = false;
   });
 }

@@ -17,7 +17,7 @@ void MapUI::OnCreate() {
 
 void MapUI::OnFirstFrame() {
   if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) Subscribe(*manager);
+    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
 }
 
 void MapUI::Subscribe(KorvBaseManager& manager) {

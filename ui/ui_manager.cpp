@@ -33,7 +33,7 @@ void UIManager::OnCreate() {
 
 void UIManager::OnFirstFrame() {
   if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) Subscribe(*manager);
+    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
 }
 
 void UIManager::Subscribe(KorvBaseManager& manager) {
@@ -82,7 +82,7 @@ void UIManager::ShowFailPanel() {
 }
 
 void UIManager::Pause() {
-  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager");
+  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
   GameObject* pause = Checked(*this, pausePanel, "pausePanel");
   if (!pause) return;
   if (pause->activeSelf()) {

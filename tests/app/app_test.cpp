@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -273,12 +274,12 @@ class Binary : public ::testing::Test {
   Binary() { fs::create_directories(folder); }
   ~Binary() override { fs::remove_all(folder); }
 
-  // Runs sling with arguments (after `env` arguments when given); the exit status, with
-  // standard error in err.
+  // Runs sling in folder with arguments (after `env` arguments when given); the exit status,
+  // with standard error in err.
   int Run(const std::string& args, std::string& err, const std::string& environment = "") {
     fs::path errFile = folder / "stderr.txt";
-    std::string command = (environment.empty() ? "" : "env " + environment + " ") + SLING_BINARY + " " + args +
-                          " 2>" + errFile.string() + " >/dev/null";
+    std::string command = "cd " + folder.string() + " && " + (environment.empty() ? "" : "env " + environment + " ") +
+                          SLING_BINARY + " " + args + " 2>" + errFile.string() + " >/dev/null";
     int status = std::system(command.c_str());
     std::ifstream in(errFile);
     err.assign(std::istreambuf_iterator<char>(in), {});
@@ -375,6 +376,58 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
       "log: Load Level",
   };
   EXPECT_EQ(events, expected);
+}
+
+// The game states a trace file records, in order.
+std::vector<std::string> TracedStates(const fs::path& trace) {
+  std::vector<std::string> states;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (auto e = nlohmann::json::parse(line); e["kind"] == "state") states.push_back(e["value"]);
+  return states;
+}
+
+TEST_F(Binary, TheExamplesOfTheHelpAndTheReadmeRunAsShown) {
+  // The help quotes script actions; all of them make one script.
+  std::ofstream helpScript(folder / "help.txt");
+  const std::string help = app::UsageText();
+  const std::regex quotedAction("\"(at [^\"]+)\"");
+  int actions = 0;
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), quotedAction); it != std::sregex_iterator(); ++it)
+    helpScript << (*it)[1] << "\n", ++actions;
+  helpScript.close();
+  EXPECT_GE(actions, 5);
+  std::vector<std::string> commands = {"--headless --frames 300 --prefs :memory: --script help.txt --trace trace.jsonl"};
+
+  // The README's code blocks: a script block opens with "# <file name>", commands run the binary.
+  std::ifstream readme(BundledDataFolder().parent_path() / "README.md");
+  ASSERT_TRUE(readme) << "no README.md beside " << BundledDataFolder();
+  const std::string binary = "build/release/app/sling ";
+  std::ofstream block;
+  bool inBlock = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("```")) {
+      inBlock = !inBlock;
+      block.close();
+    } else if (inBlock && !block.is_open() && line.starts_with("# ") && line.ends_with(".txt")) {
+      block.open(folder / line.substr(2));
+    } else if (inBlock && block.is_open()) {
+      block << line << "\n";
+    } else if (inBlock && line.starts_with(binary)) {
+      commands.push_back(line.substr(binary.size()));
+    }
+  }
+  ASSERT_GE(commands.size(), 2u);
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    fs::remove(folder / "trace.jsonl");
+    std::string err;
+    EXPECT_EQ(Run(command, err), 0) << err;
+    std::vector<std::string> states = TracedStates(folder / "trace.jsonl");
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.front(), "Main");
+    EXPECT_NE(std::find(states.begin(), states.end(), "Play"), states.end());
+  }
 }
 
 TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {

@@ -36,6 +36,25 @@ struct StationSpec {
   int insects = 1;
 };
 
+/// The camera pose of every station of MakeLevel.
+inline std::shared_ptr<const CameraOffsetData> StationCamera() {
+  static const auto data = std::make_shared<const CameraOffsetData>(
+      CameraOffsetData{.cameraOffset = {0.3f, 0.2f, 0}, .followObjPos = {0, 0, 0.5f}, .lookatRotation = {10, 0, 0}});
+  return data;
+}
+
+/// The cover pose of every station of MakeLevel: a clip of 0.4 s.
+inline std::shared_ptr<const CoverTypeData> StationCover() {
+  static const auto data = [] {
+    auto clip = std::make_shared<platform::AnimationClip>();
+    clip->length = 0.4f;
+    auto cover = std::make_shared<CoverTypeData>();
+    cover->animation.clip = clip;
+    return std::shared_ptr<const CoverTypeData>(cover);
+  }();
+  return data;
+}
+
 /// A slab of geometry 12 m square whose top is at the object's height.
 inline void AddSlab(platform::GameObject& object) {
   object.AddComponent<platform::BoxCollider>().size = {12, 0.2f, 12};
@@ -75,6 +94,8 @@ inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<Sta
       station.insects.push_back(&insect);
     }
     station.pointFps = &tree->CreateObject("Point", &object).transform();
+    station.fpsCameraOffsetData = StationCamera();
+    station.fpsCoverTypeData = StationCover();
     level.stations.push_back(std::move(station));
   }
   return tree;
@@ -94,6 +115,8 @@ class GameScene {
     KorvBaseManager::ResetStatics();
     GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
+    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>(
+        "CameraOffsetDatas/center", std::make_shared<const CameraOffsetData>(CameraOffsetData{}));
     tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
     _options = options;
   }

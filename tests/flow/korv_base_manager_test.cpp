@@ -134,7 +134,7 @@ TEST(LevelEnd, CountsAndNumbersAcrossWinFailAndLastLevelFail) {
     game.trace.erase(game.trace.begin(), game.trace.begin() + static_cast<long>(before));
     EXPECT_EQ(game.Events("prefs"), c.prefsAtEnd);
     EXPECT_EQ(game.manager->gameState, c.state);
-    EXPECT_THAT(game.Events("state"), ElementsAre(GameStateName(c.state)));
+    EXPECT_THAT(game.Events("state"), ElementsAre(platform::Registry::Global().NameOf(c.state)));
     EXPECT_EQ(wins, c.win ? 1 : 0);
     EXPECT_EQ(fails, c.win ? 0 : 1);
     EXPECT_EQ(KorvBaseManager::currentLevelIndex, c.nextLevel);

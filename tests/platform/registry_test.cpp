@@ -111,6 +111,14 @@ V Entry(std::string target, std::string operation) {
   return V::Object({{"target", V::String(std::move(target))}, {"operation", V::String(std::move(operation))}});
 }
 
+TEST(Registry, NamesTypesAndEnumerationValuesAsRegistered) {
+  const Registry& registry = Registry::Global();
+  EXPECT_EQ(registry.NameOf<Sample>(), "Sample");
+  EXPECT_EQ(registry.NameOf(Mood::Angry), "Angry");
+  EXPECT_EQ(registry.NameOf(static_cast<Mood>(7)), "");
+  EXPECT_EQ(registry.NameOf<Waypoint*>(), "");
+}
+
 TEST(Registry, DecodesEveryKindOfField) {
   Engine engine;
   auto& sample = engine.scene().CreateObject("S").AddComponent<Sample>();
