@@ -68,6 +68,10 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   ASSERT_TRUE(shot) << error;
   EXPECT_FALSE(shot->headless);
   EXPECT_EQ(shot->screenshot, fs::path("s.png"));
+  EXPECT_EQ(std::pair(shot->windowWidth, shot->windowHeight), std::pair(540, 960));
+  auto wide = Parse({"--window", "1280x720"}, error);
+  ASSERT_TRUE(wide) << error;
+  EXPECT_EQ(std::pair(wide->windowWidth, wide->windowHeight), std::pair(1280, 720));
 
   const std::pair<std::vector<std::string_view>, const char*> refused[] = {
       {{"--headless"}, "--headless needs --frames N"},
@@ -81,6 +85,9 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
       {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 4294967295, found '-1'"},
       {{"--level", "0"}, "--level: expected a level number, 1 or more, found '0'"},
       {{"--fullscreen"}, "unknown argument '--fullscreen'"},
+      {{"--window", "1280"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '1280'"},
+      {{"--window", "8x8"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '8x8'"},
+      {{"--window", "640x-1"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '640x-1'"},
       {{"check"}, "check needs at least one data file"},
       {{"--screenshot", "s.png"}, "--screenshot needs --frames N"},
       {{"--screenshot", ""}, "--screenshot: expected a file name, found ''"},
