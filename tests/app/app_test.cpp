@@ -565,6 +565,9 @@ TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
   EXPECT_TRUE(err.starts_with("error: window: no display to show the window on (neither DISPLAY nor "
                               "WAYLAND_DISPLAY is set; to draw without one, try xvfb-run)\n"))
       << err;
+  EXPECT_EQ(Run("--prefs :memory:", err, "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242"), 1);
+  EXPECT_NE(err.find("error: window: cannot reach the display ':4242' that DISPLAY names ("), std::string::npos)
+      << err;
 }
 
 TEST_F(Binary, EveryBundledDataFileChecksClean) {
