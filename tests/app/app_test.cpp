@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -391,10 +390,14 @@ TEST_F(Binary, TheExamplesOfTheHelpAndTheReadmeRunAsShown) {
   // The help quotes script actions; all of them make one script.
   std::ofstream helpScript(folder / "help.txt");
   const std::string help = app::UsageText();
-  const std::regex quotedAction("\"(at [^\"]+)\"");
   int actions = 0;
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), quotedAction); it != std::sregex_iterator(); ++it)
-    helpScript << (*it)[1] << "\n", ++actions;
+  for (size_t open = help.find("\"at "); open != std::string::npos; open = help.find("\"at ", open + 1)) {
+    size_t close = help.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos);
+    helpScript << help.substr(open + 1, close - open - 1) << "\n";
+    ++actions;
+    open = close;
+  }
   helpScript.close();
   EXPECT_GE(actions, 5);
   std::vector<std::string> commands = {"--headless --frames 300 --prefs :memory: --script help.txt --trace trace.jsonl"};
