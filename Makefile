@@ -20,7 +20,8 @@ test: deps
 	@tools/test.sh
 
 bench: build
-	@for b in build/release/bench/bench_*; do "$$b"; done
+	@for b in build/release/bench/bench_*; do [ "$$b" = build/release/bench/bench_stress ] || "$$b"; done
+	@for n in 50 200 800; do build/release/bench/bench_stress --agents $$n; done
 
 clean:
 	rm -rf build

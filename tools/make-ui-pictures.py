@@ -107,7 +107,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     button("button_green", 560, 190, "#37B455", "#1F7A36")
     button("button_blue", 340, 130, "#3F7FD9", "#274F8F", radius=34, lip_height=14)
-    button("button_orange", 180, 180, "#F08A24", "#A85A14", radius=36, lip_height=16)
+    button("button_orange", 560, 190, "#F08A24", "#A85A14")
+    button("button_boom", 180, 180, "#F08A24", "#A85A14", radius=36, lip_height=16)
     button("banner", 760, 170, "#D8322B", "#8E1C17", radius=34, lip_height=16)
 
     draw("card", 512, 512, [

@@ -1,5 +1,6 @@
 #include "ui/damage_manager.h"
 
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/registry.h"
@@ -30,9 +31,9 @@ void DamageManager::SetAlpha(float alpha) {
 }
 
 SLING_COMPONENT(DamageManager) {
-  type.Field("maxHealth", &DamageManager::maxHealth)
+  type.Field("maxHealth", &DamageManager::maxHealth, platform::AtLeast(1))
       .Field("damageEffect", &DamageManager::damageEffect)
-      .Field("power", &DamageManager::power)
+      .Field("power", &DamageManager::power, platform::Above(0))
       .Field("currentHealth", &DamageManager::currentHealth)
       .Operation("Damage", &DamageManager::Damage);
 }

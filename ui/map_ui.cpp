@@ -3,6 +3,7 @@
 #include <string>
 
 #include "flow/checked.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 
@@ -82,11 +83,23 @@ SLING_RECORD(MapComponents, MapUI::MapComponents) {
   type.Field("levelTransform", &C::levelTransform)
       .Field("unlockedImage", &C::unlockedImage)
       .Field("levelText", &C::levelText)
-      .Field("lockedImage", &C::lockedImage);
+      .Field("lockedImage", &C::lockedImage)
+      .Check([](const C& slot, platform::DataCheck& check) {
+        if (!slot.levelTransform.get()) check.Error("levelTransform", "a map slot needs its root");
+        if (!slot.unlockedImage.get()) check.Error("unlockedImage", "a map slot needs its unlocked picture");
+        if (!slot.levelText.get()) check.Error("levelText", "a map slot needs its label");
+        if (!slot.lockedImage.get()) check.Error("lockedImage", "a map slot needs its locked picture");
+      });
 }
 
 SLING_COMPONENT(MapUI) {
   type.Field("levelImagesList", &MapUI::levelImagesList)
+      .Check([](const MapUI& map, platform::DataCheck& check) {
+        if (map.levelImagesList.size() < MapUI::kSlotsPerGroup)
+          check.Error("levelImagesList", "the map needs at least " + std::to_string(MapUI::kSlotsPerGroup) +
+                                             " slots, one for each level of a group; it has " +
+                                             std::to_string(map.levelImagesList.size()));
+      })
       .Operation("ActivationAnimation", &MapUI::ActivationAnimation)
       .Operation("ActivateCurrentLevel", &MapUI::ActivateCurrentLevel);
 }

@@ -1,11 +1,16 @@
 #include "ui/ui_manager.h"
 
+#include <algorithm>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "flow/checked.h"
 #include "level/level_manager.h"
+#include "platform/animation.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/prefs.h"
@@ -217,6 +222,29 @@ SLING_COMPONENT(UIManager) {
       .Field("OnMuteEvent", &M::OnMuteEvent)
       .Field("OnVibrationEvent", &M::OnVibrationEvent)
       .Field("isExplosiveActivated", &M::isExplosiveActivated)
+      .Check([](const UIManager& ui, platform::DataCheck& check) {
+        const std::pair<const char*, const Ref<GameObject>*> panels[] = {{"startPanel", &ui.startPanel},
+                                                                         {"gameplayPanel", &ui.gameplayPanel},
+                                                                         {"winPanel", &ui.winPanel},
+                                                                         {"failPanel", &ui.failPanel},
+                                                                         {"pausePanel", &ui.pausePanel}};
+        for (size_t i = 0; i < std::size(panels); ++i) {
+          const auto& [field, panel] = panels[i];
+          if (!panel->get()) {
+            check.Error(field, "the interface needs this panel");
+            continue;
+          }
+          for (size_t j = 0; j < i; ++j)
+            if (panels[j].second->get() == panel->get())
+              check.Error(field, std::string("is the same object as ") + panels[j].first + "; each panel is its own");
+        }
+        const GameObject* banner = ui.headshotPanel.get();
+        const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
+        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
+        if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
+          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
+                                       "trigger");
+      })
       .Operation("MainMenu", &M::MainMenu)
       .Operation("Gameplay", &M::Gameplay)
       .Operation("Win", &M::Win)

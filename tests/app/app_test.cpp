@@ -67,6 +67,10 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   ASSERT_TRUE(shot) << error;
   EXPECT_FALSE(shot->headless);
   EXPECT_EQ(shot->screenshot, fs::path("s.png"));
+  EXPECT_EQ(std::pair(shot->windowWidth, shot->windowHeight), std::pair(540, 960));
+  auto wide = Parse({"--window", "1280x720"}, error);
+  ASSERT_TRUE(wide) << error;
+  EXPECT_EQ(std::pair(wide->windowWidth, wide->windowHeight), std::pair(1280, 720));
 
   const std::pair<std::vector<std::string_view>, const char*> refused[] = {
       {{"--headless"}, "--headless needs --frames N"},
@@ -80,6 +84,9 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
       {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 4294967295, found '-1'"},
       {{"--level", "0"}, "--level: expected a level number, 1 or more, found '0'"},
       {{"--fullscreen"}, "unknown argument '--fullscreen'"},
+      {{"--window", "1280"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '1280'"},
+      {{"--window", "8x8"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '8x8'"},
+      {{"--window", "640x-1"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '640x-1'"},
       {{"check"}, "check needs at least one data file"},
       {{"--screenshot", "s.png"}, "--screenshot needs --frames N"},
       {{"--screenshot", ""}, "--screenshot: expected a file name, found ''"},
@@ -452,9 +459,10 @@ TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
 // A designer's level, whole or with one part broken: what a run refuses, check refuses first.
 constexpr std::string_view kDesignedLevel = R"({
   "name": "Level_1",
-  "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}]}],
+  "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
   "children": [
-    {"name": "Start"}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Walkway", "position": [0, -0.1, 0], "components": [{"type": "NavSurface", "agentTypeID": 1}, {"type": "BoxCollider", "size": [4, 0.2, 4]}]},
     {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
   ]
 })";
@@ -470,10 +478,14 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const std::string level = (folder / "mine/Levels/Level_1.json").string();
   const std::string rock = (folder / "mine/Meshes/Rock.json").string();
   const Case cases[] = {
-      {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}])",
+      {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
+       R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
        R"("Insect")",
        level + ":1: /Level_1: a level template needs a LevelManager on its root"},
-      {"no station", R"([{"pointFps": "Point", "insects": ["Insect"]}])", "[]",
+      {"no station",
+       R"([{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
+       R"("fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
+       "[]",
        level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},
       {"a station without its point", R"("pointFps": "Point", )", "",
        level + ":3: /Level_1: components.LevelManager.stations[0].pointFps: a station needs the point the character "

@@ -253,6 +253,42 @@ TEST_F(UiTest, ToggleClickCallsItsHookOnceWithTheNewValue) {
   EXPECT_EQ(heard.size(), 1u);
 }
 
+TEST_F(UiTest, AHeldButtonOrToggleLooksPressedUntilReleased) {
+  struct Case {
+    const char* control;
+    bool pressedLook;
+  };
+  for (const Case& c : {Case{"button", true}, Case{"toggle", true}, Case{"slider", false}}) {
+    GameObject& control = Element(c.control, {100, 100}, {200, 100});
+    GameObject& label = Element("Label", {0, 0}, {200, 100}, &control.transform());
+    if (c.control == std::string("button")) control.AddComponent<UiButton>();
+    if (c.control == std::string("toggle")) control.AddComponent<UiToggle>();
+    if (c.control == std::string("slider")) control.AddComponent<UiSlider>();
+    auto drawn = [&](const GameObject& o) {
+      ui().Layout();
+      for (const UiDrawItem& item : ui().drawList())
+        if (&item.graphic->gameObject() == &o) return item;
+      return UiDrawItem{};
+    };
+    UiDrawItem restingFace = drawn(control), restingLabel = drawn(label);
+    engine.input().QueuePress({150, 150});
+    Frame();
+    float depth = c.pressedLook ? UiSystem::kPressedDepth : 0;  // the canvas draws 1 px per unit
+    float tint = c.pressedLook ? UiSystem::kPressedTint : 1;
+    EXPECT_EQ(drawn(control).rect.min.y, restingFace.rect.min.y) << c.control << ": the face stays";
+    EXPECT_EQ(drawn(label).rect.min.y, restingLabel.rect.min.y - depth) << c.control << ": what is on it sinks";
+    EXPECT_FLOAT_EQ(drawn(control).color.r, tint) << c.control;
+    EXPECT_FLOAT_EQ(drawn(label).color.g, tint) << c.control;
+    EXPECT_EQ(drawn(label).color.a, 1) << c.control;
+    EXPECT_EQ(HitNames({150, 198}), (Strings{"Label", c.control})) << "hit where it stands, not where it is drawn";
+    engine.input().QueueRelease({150, 150});
+    Frame();
+    EXPECT_EQ(drawn(label).rect.min.y, restingLabel.rect.min.y) << c.control;
+    EXPECT_FLOAT_EQ(drawn(label).color.r, 1) << c.control;
+    engine.scene().DestroyImmediate(control);
+  }
+}
+
 TEST_F(UiTest, SliderKeepsItsValueInRange) {
   GameObject& o = Element("Slider", {100, 100}, {200, 20});
   auto& slider = o.AddComponent<UiSlider>();
