@@ -7,6 +7,7 @@
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/camera_controller.h"
@@ -167,12 +168,12 @@ SLING_COMPONENT(FpsCharacter) {
       .Field("isOutOfAmmo", &F::isOutOfAmmo)
       .Field("isDead", &F::isDead)
       .Field("holdingDuration", &F::holdingDuration)
-      .Field("holdingDurationLimit", &F::holdingDurationLimit)
-      .Field("targetResizeSpeed", &F::targetResizeSpeed)
-      .Field("breathingAmplitudeGain", &F::breathingAmplitudeGain)
-      .Field("heavyBreathingAmplitudeGain", &F::heavyBreathingAmplitudeGain)
-      .Field("breathingFrequencyGain", &F::breathingFrequencyGain)
-      .Field("heavyFrequencyGain", &F::heavyFrequencyGain)
+      .Field("holdingDurationLimit", &F::holdingDurationLimit, platform::Above(0))
+      .Field("targetResizeSpeed", &F::targetResizeSpeed, platform::Above(0))
+      .Field("breathingAmplitudeGain", &F::breathingAmplitudeGain, platform::AtLeast(0))
+      .Field("heavyBreathingAmplitudeGain", &F::heavyBreathingAmplitudeGain, platform::AtLeast(0))
+      .Field("breathingFrequencyGain", &F::breathingFrequencyGain, platform::AtLeast(0))
+      .Field("heavyFrequencyGain", &F::heavyFrequencyGain, platform::AtLeast(0))
       .Field("fpsDisableObjects", &F::fpsDisableObjects)
       .Field("mouseDown", &F::mouseDown)
       .Field("onMove", &F::onMove)

@@ -497,9 +497,10 @@ TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
 // A designer's level, whole or with one part broken: what a run refuses, check refuses first.
 constexpr std::string_view kDesignedLevel = R"({
   "name": "Level_1",
-  "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}]}],
+  "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
   "children": [
-    {"name": "Start"}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Walkway", "position": [0, -0.1, 0], "components": [{"type": "NavSurface", "agentTypeID": 1}, {"type": "BoxCollider", "size": [4, 0.2, 4]}]},
     {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
   ]
 })";
@@ -515,10 +516,14 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const std::string level = (folder / "mine/Levels/Level_1.json").string();
   const std::string rock = (folder / "mine/Meshes/Rock.json").string();
   const Case cases[] = {
-      {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}])",
+      {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
+       R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
        R"("Insect")",
        level + ":1: /Level_1: a level template needs a LevelManager on its root"},
-      {"no station", R"([{"pointFps": "Point", "insects": ["Insect"]}])", "[]",
+      {"no station",
+       R"([{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
+       R"("fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
+       "[]",
        level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},
       {"a station without its point", R"("pointFps": "Point", )", "",
        level + ":3: /Level_1: components.LevelManager.stations[0].pointFps: a station needs the point the character "
