@@ -499,7 +499,7 @@ constexpr std::string_view kDesignedLevel = R"({
   "name": "Level_1",
   "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
   "children": [
-    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "active": false, "components": [{"type": "Insect", "health": 1, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat", "insectMovement": {"idleAnimations": [{"clip": "anim/RatIdleSniff"}], "walkAnimation": {"clip": "anim/RatWalk"}}}, {"type": "NavAgent"}, {"type": "AgentLinkMover"}, {"type": "AnimationPlayer"}, {"type": "Rigidbody", "isKinematic": true}], "children": [{"name": "Head", "layer": "Head", "components": [{"type": "SphereCollider"}]}]},
     {"name": "Walkway", "position": [0, -0.1, 0], "components": [{"type": "NavSurface", "agentTypeID": 1}, {"type": "BoxCollider", "size": [4, 0.2, 4]}]},
     {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
   ]
@@ -518,7 +518,7 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const Case cases[] = {
       {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
        R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
-       R"("Insect")",
+       R"("AgentJump")",
        level + ":1: /Level_1: a level template needs a LevelManager on its root"},
       {"no station",
        R"([{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
