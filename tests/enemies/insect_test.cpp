@@ -172,8 +172,11 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   platform::GameObject& shot =
       game.engine.scene().Instantiate(bulletRoot, aim + Vector3{0, 0.5f, -1.0f}, platform::Quaternion::identity());
   shot.GetComponent<BulletController>()->SetVariables(aim, false);
-  for (int frame = 0; frame < 60 && !runner->IsDeath(); ++frame) game.Step();
-  EXPECT_TRUE(runner->IsDeath());
+  // The corpse takes over within the frame of the hit, and the rat is gone at its end.
+  platform::Ref<Insect> alive = runner;
+  for (int frame = 0; frame < 60 && alive; ++frame) game.Step();
+  EXPECT_FALSE(alive);
+  EXPECT_EQ(KorvBaseManager::deadInsectsList.size(), 1u);
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("Headshot!")), 1);
 
   for (Insect* rat : {rats[0], rats[1]})
