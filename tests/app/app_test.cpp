@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -398,10 +397,14 @@ TEST_F(Binary, TheExamplesOfTheHelpAndTheReadmeRunAsShown) {
   // The help quotes script actions; all of them make one script.
   std::ofstream helpScript(folder / "help.txt");
   const std::string help = app::UsageText();
-  const std::regex quotedAction("\"(at [^\"]+)\"");
   int actions = 0;
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), quotedAction); it != std::sregex_iterator(); ++it)
-    helpScript << (*it)[1] << "\n", ++actions;
+  for (size_t open = help.find("\"at "); open != std::string::npos; open = help.find("\"at ", open + 1)) {
+    size_t close = help.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos);
+    helpScript << help.substr(open + 1, close - open - 1) << "\n";
+    ++actions;
+    open = close;
+  }
   helpScript.close();
   EXPECT_GE(actions, 5);
   std::vector<std::string> commands = {"--headless --frames 300 --prefs :memory: --script help.txt --trace trace.jsonl"};
@@ -458,7 +461,7 @@ constexpr std::string_view kDesignedLevel = R"({
   "name": "Level_1",
   "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
   "children": [
-    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "active": false, "components": [{"type": "Insect", "health": 1, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat", "insectMovement": {"idleAnimations": [{"clip": "anim/RatIdleSniff"}], "walkAnimation": {"clip": "anim/RatWalk"}}}, {"type": "NavAgent"}, {"type": "AgentLinkMover"}, {"type": "AnimationPlayer"}, {"type": "Rigidbody", "isKinematic": true}], "children": [{"name": "Head", "layer": "Head", "components": [{"type": "SphereCollider"}]}]},
     {"name": "Walkway", "position": [0, -0.1, 0], "components": [{"type": "NavSurface", "agentTypeID": 1}, {"type": "BoxCollider", "size": [4, 0.2, 4]}]},
     {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
   ]
@@ -477,7 +480,7 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const Case cases[] = {
       {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
        R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
-       R"("Insect")",
+       R"("AgentJump")",
        level + ":1: /Level_1: a level template needs a LevelManager on its root"},
       {"no station",
        R"([{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
@@ -576,6 +579,9 @@ TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
   EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR"), 1);
   EXPECT_TRUE(err.starts_with("error: window: no display to show the window on (neither DISPLAY nor "
                               "WAYLAND_DISPLAY is set; to draw without one, try xvfb-run)\n"))
+      << err;
+  EXPECT_EQ(Run("--prefs :memory:", err, "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242"), 1);
+  EXPECT_NE(err.find("error: window: cannot reach the display ':4242' that DISPLAY names ("), std::string::npos)
       << err;
 }
 
