@@ -266,7 +266,8 @@ void Scene::Activate(GameObject& root) {
         Create(c);
       else
         Refresh(c);
-      o = FindObject(objectId);  // a step may have destroyed its own object
+      o = FindObject(objectId);  // a step may have destroyed or deactivated its own object
+      if (o && !o->activeInHierarchy()) break;
     }
   }
 }
