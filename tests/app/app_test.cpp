@@ -504,6 +504,32 @@ TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
       << err;
 }
 
+TEST_F(Binary, EveryExampleInTheDataFormatChecksClean) {
+  std::ifstream doc(SLING_DATA_FORMAT_DOC);
+  ASSERT_TRUE(doc) << SLING_DATA_FORMAT_DOC;
+  std::string files, example;
+  bool inExample = false;
+  int count = 0;
+  for (std::string line; std::getline(doc, line);) {
+    if (!inExample) {
+      inExample = line == "```json";
+      continue;
+    }
+    if (line != "```") {
+      example += line + "\n";
+      continue;
+    }
+    fs::path file = folder / ("example_" + std::to_string(++count) + ".json");
+    std::ofstream(file) << example;
+    files += " " + file.string();
+    example.clear();
+    inExample = false;
+  }
+  ASSERT_GE(count, 6);
+  std::string err;
+  EXPECT_EQ(Run("check" + files, err), 0) << err;
+}
+
 TEST_F(Binary, EveryBundledDataFileChecksClean) {
   std::string files;
   for (const auto& entry : fs::recursive_directory_iterator(BundledDataFolder()))
