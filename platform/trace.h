@@ -33,7 +33,7 @@ class Trace {
   explicit Trace(Engine& engine);
   ~Trace();
 
-  void Emit(TraceEvent event);
+  void Emit(const TraceEvent& event);
   /// {"kind": kind, "value": value}: the game state, the panel shown.
   void EmitValue(std::string_view kind, std::string value);
 

@@ -26,7 +26,7 @@ Trace::Trace(Engine& engine) : _engine(engine) {
 
 Trace::~Trace() { _engine.log().RemoveListener(_logListener); }
 
-void Trace::Emit(TraceEvent event) {
+void Trace::Emit(const TraceEvent& event) {
   auto listeners = _listeners;  // a listener may add or remove listeners
   for (auto& [id, listener] : listeners) listener(event);
 }

@@ -94,7 +94,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
 }
 
 TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
-  const std::string huge(10'000'000, 'x');
+  const std::string huge(1'000'000, 'x');
   const std::pair<std::string, std::string> cases[] = {
       {"press 1 2", "s.txt:1: expected 'at SECONDS ACTION ...', found 'press'"},
       {"# fine\nat x press 1 2", "s.txt:2: expected a time in seconds (0 or more) after 'at', found 'x'"},
@@ -243,7 +243,7 @@ TEST_F(ScriptClicks, ActionsWithNothingToActOnAreReportedAndTheRunGoesOn) {
       "at 0 click /World\n"
       "at 0 call Door.Close\n"
       "at 0.02 click /UI/Panel/Play\n"
-      "at 0.03 click /" + std::string(10'000'000, 'y') + "\n",
+      "at 0.03 click /" + std::string(1'000'000, 'y') + "\n",
       3);
   const std::string longPath = "/" + std::string(159, 'y') + "...";
   EXPECT_EQ(logged, (std::vector<std::string>{
@@ -404,9 +404,9 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const std::string level = (folder / "mine/Levels/Level_1.json").string();
   const std::string rock = (folder / "mine/Meshes/Rock.json").string();
   const Case cases[] = {
-      {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}])",
-       R"("Insect")",
-       level + ":1: /Level_1: a level template needs a LevelManager on its root"},
+      {"no LevelManager",
+       R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"]}])",
+       R"("Insect")", level + ":1: /Level_1: a level template needs a LevelManager on its root"},
       {"no station", R"([{"pointFps": "Point", "insects": ["Insect"]}])", "[]",
        level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},
       {"a station without its point", R"("pointFps": "Point", )", "",
@@ -416,7 +416,8 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
        level + ":3: /Level_1: components.LevelManager.fpsStartpos: a level needs the character's start point"},
       {"a triangle past the vertices", "[0, 1, 2]", "[0, 1, 3]",
        rock + ":2: triangles: index 3 at [2] is outside the 3 vertices"},
-      {"a negative index", "[0, 1, 2]", "[0, -1, 2]", rock + ":2: triangles: index -1 at [1] is outside the 3 vertices"},
+      {"a negative index", "[0, 1, 2]", "[0, -1, 2]",
+       rock + ":2: triangles: index -1 at [1] is outside the 3 vertices"},
       {"not triples", "[0, 1, 2]", "[0, 1, 2, 0]",
        rock + ":2: triangles: holds 4 indices, which is not a whole number of triangles"},
   };
