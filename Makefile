@@ -10,14 +10,18 @@ build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-play: build
+# The game alone: the tests and benchmarks build with `make test` and `make bench`.
+play: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target sling
 	@tools/play.sh build/release/app/sling
 
 test: deps
 	@tools/test.sh
 
 bench: build
-	@for b in build/release/bench/bench_*; do "$$b"; done
+	@for b in build/release/bench/bench_*; do [ "$$b" = build/release/bench/bench_stress ] || "$$b"; done
+	@for n in 50 200 800; do build/release/bench/bench_stress --agents $$n; done
 
 clean:
 	rm -rf build

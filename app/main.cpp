@@ -75,7 +75,7 @@ int RunGame(const Options& o) {
 
   int loggedErrors = 0;  // a broken level met during the run, a script action that failed, ...
   platform::Engine engine(o.seed.value_or(1));  // after the count, which its teardown may still raise
-  engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
+  platform::Subscription countErrors = engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
     loggedErrors += level == platform::LogLevel::Error;
   });
   std::unique_ptr<app::TraceFile> trace;

@@ -75,6 +75,17 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       int level = 0;
       if (!ParseNumber(*v, level) || level < 1) return wrong(*v, "a level number, 1 or more");
       o.level = level;
+    } else if (arg == "--window") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      size_t x = v->find('x');
+      int width = 0, height = 0;
+      auto side = [](int px) { return px >= 16 && px <= 8192; };
+      if (x == std::string_view::npos || !ParseNumber(v->substr(0, x), width) ||
+          !ParseNumber(v->substr(x + 1), height) || !side(width) || !side(height))
+        return wrong(*v, "a size in pixels, WIDTHxHEIGHT, each from 16 to 8192");
+      o.windowWidth = width;
+      o.windowHeight = height;
     } else if (auto* field = FileOption(o, arg)) {
       auto v = value();
       if (!v) return std::nullopt;
@@ -108,10 +119,10 @@ std::string UsageText() {
   return R"(sling: a one-finger shooting game.
 
 Usage:
-  sling [--frames N] [--script FILE] [--trace FILE] [--prefs FILE] [--seed K]
-        [--level K] [--data DIR]
+  sling [--frames N] [--window WxH] [--script FILE] [--trace FILE] [--prefs FILE]
+        [--seed K] [--level K] [--data DIR]
         open the window and play
-  sling --screenshot FILE --frames N [--dt S] [--script FILE] [...]
+  sling --screenshot FILE --frames N [--dt S] [--window WxH] [--script FILE] [...]
         draw N frames in a window at a fixed frame time and save the last as PNG
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]
@@ -128,9 +139,12 @@ Options:
                   (0, 0.333]; default 1/60 (a window otherwise follows the clock)
   --screenshot FILE  write the last of the N frames as PNG (needs a display;
                   under none, try xvfb-run)
-  --script FILE   timed input, one action a line: "at 1.25 press 540 960",
-                  "at 1.3 move 600 960", "at 1.5 release", "at 0.5 click /UI/Play",
-                  "at 3 call KorvBaseManager.GetLastLevel false"; "#" starts a comment
+  --window WxH    the window's size in pixels, default 540x960 (portrait);
+                  1280x720 shows a wide screen
+  --script FILE   timed input, one action a line, "#" starts a comment:
+                  "at 0.5 click /UI/StartPanel/Play", "at 1.25 press 540 960",
+                  "at 1.3 move 600 960", "at 1.5 release",
+                  "at 3 call KorvBaseManager.GetLastLevel false"
   --trace FILE    write the run's events as JSON lines (frame, time, kind, ...)
   --prefs FILE    the preferences store (default: $XDG_DATA_HOME/sling/sling.db,
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing

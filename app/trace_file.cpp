@@ -41,7 +41,7 @@ TraceFile::TraceFile(platform::Engine& engine, std::FILE* out) : _engine(engine)
 }
 
 TraceFile::~TraceFile() {
-  if (auto* trace = _engine.FindService<platform::Trace>()) trace->RemoveListener(_listener);
+  _listener.reset();
   std::fclose(_out);
 }
 

@@ -34,7 +34,7 @@ class TraceFile {
 
   platform::Engine& _engine;
   std::FILE* _out;
-  uint64_t _listener = 0;
+  platform::Subscription _listener;
 };
 
 }  // namespace app

@@ -16,6 +16,8 @@ int RunWindowed(platform::Engine& engine, ScriptRunner* script, const Options& o
   engine.Service<platform::UiOverlay>();
   platform::WindowOptions window;
   window.frames = o.frames;
+  window.width = o.windowWidth;
+  window.height = o.windowHeight;
   if (o.screenshot) {
     window.screenshotPath = o.screenshot->string();
     window.fixedDeltaTime = o.dt;

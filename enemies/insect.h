@@ -52,7 +52,6 @@ class Insect : public InsectBase {
   void OnCreate() override;
   void OnEnable() override;
   void OnAfterFrame() override;
-  void OnDestroy() override;
 
   void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
   /// One hit at world point tr; the last health point starts the death.
@@ -90,8 +89,8 @@ class Insect : public InsectBase {
   bool isDeath = false;          // never false again once set
   platform::TweenSequence movementSequence;
   platform::Ref<AgentLinkMover> _agentLinkMover;
-  platform::ListenerId _jumpStartListener = 0;
-  platform::ListenerId _jumpEndListener = 0;
+  platform::Subscription _jumpStartListener;
+  platform::Subscription _jumpEndListener;
   platform::RoutineHandle randomIdleHandle;
   float stuckTimer = 0;  // [Units: s]
   platform::Vector3 _lastPos;

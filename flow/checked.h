@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/registry.h"
 #include "platform/scene.h"
 
 /// The target of ref, or null after logging "<caller>: <field> is not set".
@@ -16,10 +17,11 @@ T* Checked(const platform::Component& caller, const platform::Ref<T>& ref, std::
   return nullptr;
 }
 
-/// The scene's single T, or null after logging "<caller>: no <name> in the scene".
+/// The scene's single T, or null after logging "<caller>: no <T> in the scene".
 template <class T>
-T* CheckedInstance(const platform::Component& caller, std::string_view name) {
+T* CheckedInstance(const platform::Component& caller) {
   if (T* instance = T::Instance()) return instance;
-  caller.engine().log().Error(std::string(caller.typeName()) + ": no " + std::string(name) + " in the scene");
+  caller.engine().log().Error(std::string(caller.typeName()) + ": no " +
+                              std::string(platform::Registry::Global().NameOf<T>()) + " in the scene");
   return nullptr;
 }

@@ -36,7 +36,7 @@ void CurrencyManager::ResetCurrency(CurrencyTypes currencyType) { SetCurrency(cu
 
 void CurrencyManager::GainPrimaryCurrency() {
   int gained = engine().random().Range(kPayoutLowest, kPayoutBeyond);
-  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+  if (auto* ui = CheckedInstance<UIManager>(*this))
     if (auto* text = Checked(*this, ui->gainedCurrencyText, "UIManager.gainedCurrencyText"))
       text->text = std::to_string(gained);
   AddCurrency(CurrencyTypes::Primary, gained);
@@ -67,7 +67,7 @@ void CurrencyManager::SetCurrency(CurrencyTypes currencyType, int value) {
 }
 
 void CurrencyManager::ShowPrimary() {
-  auto* ui = CheckedInstance<UIManager>(*this, "UIManager");
+  auto* ui = CheckedInstance<UIManager>(*this);
   if (!ui) return;
   for (auto& ref : ui->primaryCurrencyTextsList)
     if (auto* text = Checked(*this, ref, "UIManager.primaryCurrencyTextsList"))
@@ -75,7 +75,7 @@ void CurrencyManager::ShowPrimary() {
 }
 
 void CurrencyManager::ShowSecondary() {
-  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+  if (auto* ui = CheckedInstance<UIManager>(*this))
     if (auto* text = Checked(*this, ui->secondaryCurrencyText, "UIManager.secondaryCurrencyText"))
       text->text = std::to_string(secondaryCurrency) + " Coins";
 }

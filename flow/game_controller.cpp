@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "flow/app_settings.h"
 #include "flow/checked.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -21,10 +22,7 @@ constexpr double kMostShownRate = 999;  // frames per second; a pause drives the
 }  // namespace
 
 void GameController::OnCreate() {
-  auto& app = engine().app();
-  app.vSyncCount = 0;
-  app.targetFrameRate = 60;
-  app.multiTouchEnabled = false;
+  engine().app() = kGameAppSettings;
 }
 
 void GameController::OnFirstFrame() { LevelReset(); }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "flow/app_settings.h"
 #include "flow/level_templates.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -12,10 +13,7 @@ constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
 }  // namespace
 
 void GameManagerYedek::OnCreate() {
-  auto& app = engine().app();
-  app.vSyncCount = 0;
-  app.targetFrameRate = 60;
-  app.multiTouchEnabled = false;
+  engine().app() = kGameAppSettings;
   currentLevelIndex = engine().Service<platform::PrefsStore>().GetInt(kLastLevelIndex, 0);
 }
 

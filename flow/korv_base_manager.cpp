@@ -3,6 +3,7 @@
 #include <string>
 
 #include "enemies/dead_insect.h"
+#include "flow/app_settings.h"
 #include "flow/checked.h"
 #include "flow/game_controller.h"
 #include "flow/level_templates.h"
@@ -28,19 +29,6 @@ constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
 constexpr std::string_view kPlayedLevelCount = "playedLevelCount";
 }  // namespace
 
-std::string_view GameStateName(KorvBaseManager::GameStates state) {
-  using enum KorvBaseManager::GameStates;
-  switch (state) {
-    case Main: return "Main";
-    case Fail: return "Fail";
-    case Win: return "Win";
-    case Pause: return "Pause";
-    case Play: return "Play";
-    case Walk: return "Walk";
-  }
-  return "Play";
-}
-
 void KorvBaseManager::ResetStatics() {
   currentLevelIndex = 0;
   currentLevel.reset();
@@ -48,10 +36,7 @@ void KorvBaseManager::ResetStatics() {
 }
 
 void KorvBaseManager::OnCreate() {
-  auto& app = engine().app();
-  app.vSyncCount = 0;
-  app.targetFrameRate = 60;
-  app.multiTouchEnabled = false;
+  engine().app() = kGameAppSettings;
   engine().Service<platform::SocialSdk>().Initialize();
   engine().Service<platform::AnalyticsService>().Initialize();
   auto& prefs = engine().Service<platform::PrefsStore>();
@@ -63,7 +48,8 @@ void KorvBaseManager::OnFirstFrame() {
   // Every object of the main scene has been created by now, whatever their order in it: the
   // interface can be written to, and whoever subscribed to the main-menu hook hears it.
   ShowLevelText();
-  mainMenuEvent.Invoke();
+  // A level started before this frame (a script's action at time 0) stays in play.
+  if (!currentLevel) mainMenuEvent.Invoke();
 }
 
 void KorvBaseManager::LoadLevel(int levelIndex) { LoadLevelNumber(levelIndex); }
@@ -78,7 +64,7 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
   auto& prefs = engine().Service<platform::PrefsStore>();
   prefs.SetInt(kLastLevelIndex, level->levelNumber);
   currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
-  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager")) ui->ActivateExplosiveToggle(currentLevelIndex);
+  if (auto* ui = CheckedInstance<UIManager>(*this)) ui->ActivateExplosiveToggle(currentLevelIndex);
   if (LevelManager* old = currentLevel.get()) {
     // At once, so that the old level's stations and listeners are gone before the new one starts.
     scene().DestroyImmediate(old->gameObject());
@@ -114,7 +100,7 @@ void KorvBaseManager::LoadLevel(const std::shared_ptr<const platform::Template>&
   if (!currentLevel)
     engine().log().Error("KorvBaseManager: '" + levelObj->name() + "' has no LevelManager on its root");
   _isAttemptOver = false;
-  if (auto* hub = CheckedInstance<GameController>(*this, "GameController")) ResetPoseAndRoadCamera(*hub);
+  if (auto* hub = CheckedInstance<GameController>(*this)) ResetPoseAndRoadCamera(*hub);
   auto& prefs = engine().Service<platform::PrefsStore>();
   prefs.SetInt(kLastLevelIndex, currentLevelIndex);
   currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
@@ -127,7 +113,7 @@ void KorvBaseManager::GetLastLevel(bool isMainMenu) {
   for (auto& corpse : deadInsectsList)
     if (DeadInsect* dead = corpse.get()) scene().Destroy(dead->gameObject());
   deadInsectsList.clear();
-  if (auto* hub = CheckedInstance<GameController>(*this, "GameController"))
+  if (auto* hub = CheckedInstance<GameController>(*this))
     if (auto* sling = Checked(*this, hub->slingController, "GameController.slingController"))
       sling->ChangeSling(currentLevelIndex);
   if (isMainMenu) {
@@ -183,17 +169,17 @@ void KorvBaseManager::MainMenuState() { SetGameState(GameStates::Main); }
 
 void KorvBaseManager::SetGameState(GameStates state) {
   gameState = state;
-  engine().Service<platform::Trace>().EmitValue("state", std::string(GameStateName(state)));
+  engine().Service<platform::Trace>().EmitValue("state", std::string(platform::Registry::Global().NameOf(state)));
 }
 
 void KorvBaseManager::ShowLevelText() {
-  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+  if (auto* ui = CheckedInstance<UIManager>(*this))
     if (auto* text = Checked(*this, ui->levelTxt, "UIManager.levelTxt"))
       text->text = "LEVEL " + std::to_string(currentLevelIndex);
 }
 
 void KorvBaseManager::ResetPlayerForLevel() {
-  auto* hub = CheckedInstance<GameController>(*this, "GameController");
+  auto* hub = CheckedInstance<GameController>(*this);
   if (!hub) return;
   if (auto* character = Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter")) character->isDead = false;
   if (auto* aim = Checked(*this, hub->fpsCC, "GameController.fpsCC"))

@@ -67,6 +67,3 @@ class KorvBaseManager : public Singleton<KorvBaseManager> {
   int playedLevelCount = 0;
   bool _isAttemptOver = false;  // won or failed since the last load
 };
-
-/// "Main", "Play", ...
-std::string_view GameStateName(KorvBaseManager::GameStates state);

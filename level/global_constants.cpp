@@ -43,12 +43,16 @@ SLING_RECORD(Station, GlobalConstants::Station) {
       .Field("pointFps", &S::pointFps)
       .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData)
       .Field("fpsCoverTypeData", &S::fpsCoverTypeData)
-      .Field("verticalArmLength", &S::verticalArmLength)
+      .Field("verticalArmLength", &S::verticalArmLength, platform::Above(0))
       .Field("isClampFps", &S::isClampFps)
       .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
       .Field("clampDataFpsVertical", &S::clampDataFpsVertical)
       .Field("isAnimationStage", &S::isAnimationStage)
       .Check([](const S& station, platform::DataCheck& check) {
         if (!station.pointFps.get()) check.Error("pointFps", "a station needs the point the character stands at");
+        if (!station.fpsCoverTypeData || !station.fpsCoverTypeData->animation.clip)
+          check.Error("fpsCoverTypeData", "a station needs a cover pose with a clip, played on arrival");
+        if (!station.fpsCameraOffsetData && !station.isAnimationStage)
+          check.Error("fpsCameraOffsetData", "a station needs its camera pose, unless it is an animation stage");
       });
 }

@@ -19,23 +19,18 @@ GlobalConstants::Station* LevelManager::CurrentStation() {
 }
 
 void LevelManager::OnCreate() {
-  if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) {
-    _subscribedManager = manager;
-    _onStartListener = manager->loadLevelEvent.AddListener([this] { OnStart(); });
+  if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) {
+    _onStart = manager->loadLevelEvent.AddListener([this] { OnStart(); });
   }
-  if (auto* ui = CheckedInstance<UIManager>(*this, "UIManager"))
+  if (auto* ui = CheckedInstance<UIManager>(*this))
     if (auto* toggle = Checked(*this, ui->isExplosiveToggle, "UIManager.isExplosiveToggle"))
       isExplosiveLevel = toggle->isOn;
-}
-
-void LevelManager::OnDestroy() {
-  if (auto* manager = _subscribedManager.get()) manager->loadLevelEvent.RemoveListener(_onStartListener);
 }
 
 void LevelManager::OnStart() {
   engine().log().Line("OnStart");
   currentStationIndex = 0;
-  auto* hub = CheckedInstance<GameController>(*this, "GameController");
+  auto* hub = CheckedInstance<GameController>(*this);
   FpsCharacter* character = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr;
   if (character) {
     if (auto* start = Checked(*this, fpsStartpos, "fpsStartpos")) {
@@ -63,7 +58,7 @@ void LevelManager::CheckEnemiesCount(bool isByPassStation) {
   }
   if (!station->insects.empty()) return;
   if (currentStationIndex >= static_cast<int>(stations.size()) - 1) {
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this, "KorvBaseManager")) manager->WinState();
+    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) manager->WinState();
     return;
   }
   GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
@@ -78,7 +73,7 @@ void LevelManager::CheckEnemiesCount(bool isByPassStation) {
 
 void LevelManager::GoToNextStation(bool isByPassStation) {
   EnableDisableStations();
-  auto* hub = CheckedInstance<GameController>(*this, "GameController");
+  auto* hub = CheckedInstance<GameController>(*this);
   if (auto* character = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr)
     character->GoNextStation(isByPassStation);
 }

@@ -29,7 +29,6 @@ class LevelManager : public platform::Component {
   GlobalConstants::Station* CurrentStation();
 
   void OnCreate() override;
-  void OnDestroy() override;
 
   /// Starts the level; runs through the game-state manager's loadLevelEvent.
   void OnStart();
@@ -46,6 +45,5 @@ class LevelManager : public platform::Component {
   /// The end of the wait after a cleared station: the stations switch and the character leaves.
   void GoToNextStation(bool isByPassStation);
 
-  platform::Ref<KorvBaseManager> _subscribedManager;
-  platform::ListenerId _onStartListener = 0;
+  platform::Subscription _onStart;
 };

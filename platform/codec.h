@@ -43,6 +43,10 @@ class DecodeContext {
   /// Nesting of the value being decoded, for messages: a field name or a list index.
   virtual void EnterField(std::string_view /*name*/) {}
   virtual void LeaveField() {}
+  /// The object whose fields are being decoded (null for an asset), and the field path below
+  /// it ("components.UiToggle.onValueChanged"): where a value was written, for later messages.
+  virtual GameObject* holder() const { return nullptr; }
+  virtual std::string fieldPath() const { return {}; }
   /// Runs step once every reference of the file is resolved, at the place it was asked for
   /// (the loader); at once where nothing is resolved late.
   virtual void AfterReferences(std::function<void()> step) { step(); }
@@ -239,6 +243,7 @@ template <class... Args>
 struct Codec<EventHook<Args...>> {
   static bool Decode(const DataValue& v, EventHook<Args...>& out, DecodeContext& ctx) {
     if (!ExpectKind(v, DataValue::Kind::Array, ctx)) return false;
+    out.SetPlace(ctx.holder(), ctx.fieldPath());
     const std::type_index argTypes[] = {std::type_index(typeid(void)),
                                         std::type_index(typeid(std::remove_cvref_t<Args>))...};
     bool ok = true;

@@ -1,24 +1,51 @@
 #pragma once
 // EventHook: a list of callbacks wired in the data files (persistent entries) plus runtime
-// listeners added by code. Invoking calls the entries in order, then the listeners in the
-// order they were added. Adding or removing during an invocation affects the next one only.
+// listeners added by code, each kept by its Subscription. Invoking calls the entries in
+// order, then the listeners in the order they were added. Adding or removing during an
+// invocation affects the next one only.
+//
+// Hooks invoked from inside hooks nest; a chain that nests past kMaxHookNesting (a toggle
+// whose hook sets the same toggle) is cut with an error naming the hook, and the frame goes on.
 
-#include <cstdint>
-#include <functional>
-#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/listeners.h"
 #include "platform/scene.h"
 
 namespace platform {
 
-using ListenerId = uint64_t;
+/// Hook invocations inside hook invocations, at most.
+inline constexpr int kMaxHookNesting = 16;
+
+namespace detail {
+/// Where the data wired a hook, for messages: its object and field.
+struct HookPlace {
+  Ref<GameObject> object;
+  std::string field;
+};
+
+/// Counts one hook invocation for as long as it lives. Past the bound it logs an error naming
+/// the hook and is not allowed; so is every hook invoked until the outermost one returns,
+/// since a hook that reaches itself twice would otherwise retry the cut exponentially often.
+class HookNesting {
+ public:
+  explicit HookNesting(const HookPlace& place);
+  ~HookNesting();
+  HookNesting(const HookNesting&) = delete;
+  HookNesting& operator=(const HookNesting&) = delete;
+  bool allowed() const { return _allowed; }
+
+ private:
+  bool _allowed;
+};
+}  // namespace detail
 
 template <class... Args>
 class EventHook {
  public:
-  using Listener = std::function<void(Args...)>;
+  using Listener = typename Listeners<Args...>::Listener;
   /// A wired entry calls an operation on its target; it is skipped once the target is gone.
   struct Entry {
     Ref<Object> target;
@@ -26,51 +53,43 @@ class EventHook {
   };
 
   EventHook() = default;
-  /// Copies carry the wired entries (their targets remapped when a template is copied), not
+  /// Copies carry the wired entries and their place (remapped when a template is copied), not
   /// the runtime listeners, which belong to whoever added them.
-  EventHook(const EventHook& other) : _entries(other._entries) {}
+  EventHook(const EventHook& other) : _entries(other._entries), _place(other._place) {}
   EventHook& operator=(const EventHook& other) {
     _entries = other._entries;
+    _place = other._place;
     return *this;
   }
 
   void AddEntry(Entry entry) { _entries.push_back(std::move(entry)); }
   const std::vector<Entry>& entries() const { return _entries; }
+  /// The object and field the data wired this hook in; errors about it name them.
+  void SetPlace(GameObject* object, std::string field) { _place = {object, std::move(field)}; }
 
-  ListenerId AddListener(Listener listener) {
-    auto next = _listeners ? std::make_shared<List>(*_listeners) : std::make_shared<List>();
-    ListenerId id = ++_nextId;
-    next->push_back({id, std::move(listener)});
-    _listeners = std::move(next);
-    return id;
-  }
-  void RemoveListener(ListenerId id) {
-    if (!_listeners) return;
-    auto next = std::make_shared<List>(*_listeners);
-    std::erase_if(*next, [id](const auto& l) { return l.first == id; });
-    _listeners = std::move(next);
-  }
-  void RemoveAllListeners() { _listeners.reset(); }
-  size_t listenerCount() const { return _listeners ? _listeners->size() : 0; }
+  /// The listener is called until its subscription goes away.
+  Subscription AddListener(Listener listener) { return _listeners.Add(std::move(listener)); }
+  void RemoveAllListeners() { _listeners.Clear(); }
+  size_t listenerCount() const { return _listeners.size(); }
   /// True when there is nothing to call.
   bool empty() const { return _entries.empty() && listenerCount() == 0; }
 
   void Invoke(Args... args) const {
-    auto listeners = _listeners;  // the list as it stands when the invocation begins
+    detail::HookNesting nesting(_place);
+    if (!nesting.allowed()) return;
+    auto listeners = _listeners.snapshot();
     size_t entryCount = _entries.size();
     for (size_t i = 0; i < entryCount && i < _entries.size(); ++i) {
       const Entry& entry = _entries[i];
       if (Object* target = entry.target.get()) entry.call(*target, args...);
     }
-    if (listeners)
-      for (const auto& [id, listener] : *listeners) listener(args...);
+    listeners.Call(args...);
   }
 
  private:
-  using List = std::vector<std::pair<ListenerId, Listener>>;
   std::vector<Entry> _entries;
-  std::shared_ptr<const List> _listeners;
-  ListenerId _nextId = 0;
+  detail::HookPlace _place;
+  Listeners<Args...> _listeners;
 };
 
 }  // namespace platform

@@ -2,11 +2,10 @@
 // The log console: plain lines, warnings and errors, to standard error and to listeners
 // (the run's trace is one).
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/listeners.h"
 
 namespace platform {
 
@@ -24,27 +23,21 @@ std::string_view LogLevelName(LogLevel level);
 
 class Log {
  public:
-  using Listener = std::function<void(LogLevel, std::string_view)>;
+  using Listener = Listeners<LogLevel, std::string_view>::Listener;
 
   void Line(std::string_view text) { Write(LogLevel::Line, text); }
   void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
   void Write(LogLevel level, std::string_view text);
 
-  /// Listeners hear every line in the order they were added; the id removes one.
-  uint64_t AddListener(Listener listener);
-  void RemoveListener(uint64_t id);
+  /// Listeners hear every line in the order they were added, until their subscription goes.
+  Subscription AddListener(Listener listener) { return _listeners.Add(std::move(listener)); }
 
   /// Standard error can be silenced (tests); listeners still hear everything.
   void SetEcho(bool echo) { _echo = echo; }
 
  private:
-  struct Entry {
-    uint64_t id;
-    Listener listener;
-  };
-  std::vector<Entry> _listeners;
-  uint64_t _nextId = 1;
+  Listeners<LogLevel, std::string_view> _listeners;
   bool _echo = true;
 };
 

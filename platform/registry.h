@@ -62,7 +62,9 @@ struct TypeInfo {
   std::string name;
   Kind kind = Kind::Record;
   std::type_index type = typeid(void);
+  /// The registered base type; linked on the first lookup, since the base may register later.
   const TypeInfo* base = nullptr;
+  const std::type_info* baseType = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
   std::vector<std::pair<std::string, int64_t>> enumValues;
@@ -95,12 +97,35 @@ class Registry {
     return Find(std::type_index(typeid(T)));
   }
   std::vector<const TypeInfo*> all() const;
+  /// The name T is registered under, as data files write it; empty for an unregistered type.
+  template <class T>
+  std::string_view NameOf() const {
+    const TypeInfo* type = Find<T>();
+    return type ? std::string_view(type->name) : std::string_view();
+  }
+  /// The name of an enumeration value as registered; empty for a value without one.
+  template <class E>
+  requires std::is_enum_v<E> std::string_view NameOf(E value) const {
+    if (const TypeInfo* type = Find<E>())
+      for (const auto& [name, number] : type->enumValues)
+        if (number == static_cast<int64_t>(value)) return name;
+    return {};
+  }
 
   TypeInfo& Add(std::string name, TypeInfo::Kind kind, std::type_index type);
+  /// Links every type to its base, in one checked pass when the engine starts. Types register
+  /// from static initialisers in whatever order the files are linked, so linking waits for
+  /// that or the first lookup; a base that was never registered is a build fault, stopped here
+  /// with its name before anything runs.
+  void LinkBases() const;
 
  private:
+  // Links what it can; false while a base is missing.
+  bool TryLinkBases() const;
+
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> _byName;
   std::map<std::type_index, TypeInfo*> _byType;
+  mutable bool _linked = true;
 };
 
 /// Has the rules of type and its bases run on object once the file's references are resolved.
@@ -208,7 +233,7 @@ class TypeBuilder {
   template <class B>
   TypeBuilder& Base() {
     static_assert(std::is_base_of_v<B, T>);
-    _info.base = Registry::Global().Find<B>();
+    _info.baseType = &typeid(B);
     return *this;
   }
 

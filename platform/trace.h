@@ -3,12 +3,13 @@
 // state, panels, social). Services emit here; the binary writes JSON lines, tests listen.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/listeners.h"
 
 namespace platform {
 
@@ -27,24 +28,21 @@ struct TraceEvent {
 
 class Trace {
  public:
-  using Listener = std::function<void(const TraceEvent&)>;
+  using Listener = Listeners<const TraceEvent&>::Listener;
 
   /// Hears the engine's log and carries it as "log", "warning" and "error" events.
   explicit Trace(Engine& engine);
-  ~Trace();
 
   void Emit(const TraceEvent& event);
   /// {"kind": kind, "value": value}: the game state, the panel shown.
   void EmitValue(std::string_view kind, std::string value);
 
-  uint64_t AddListener(Listener listener);
-  void RemoveListener(uint64_t id);
+  /// Listeners hear every event until their subscription goes.
+  Subscription AddListener(Listener listener) { return _listeners.Add(std::move(listener)); }
 
  private:
-  Engine& _engine;
-  uint64_t _logListener = 0;
-  std::vector<std::pair<uint64_t, Listener>> _listeners;
-  uint64_t _nextId = 1;
+  Listeners<const TraceEvent&> _listeners;
+  Subscription _logLines;
 };
 
 }  // namespace platform

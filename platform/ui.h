@@ -270,13 +270,19 @@ class UiSystem final : public Subsystem {
 
   /// Movement beyond which a press becomes a drag. [Units: px]
   static constexpr float kDragThreshold = 10;
+  /// While a press holds a button or a toggle, its colours and everything on it are drawn this
+  /// much darker ... [Limit: 0..1]
+  static constexpr float kPressedTint = 0.8f;
+  /// ... and what lies on it sinks by this much. [Units: canvas units]
+  static constexpr float kPressedDepth = 6;
 
   void AfterInput() override;
   void LateUpdate(float deltaTime) override;
 
  private:
+  // tint darkens and sink lowers (in px) what is drawn of a held control and its contents.
   void LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks,
-                  float scale);
+                  float scale, float tint, float sink);
   void UpdateHover(bool present, Vector2 position);
   void Press(Vector2 position);
   void Release(Vector2 position);
@@ -287,11 +293,13 @@ class UiSystem final : public Subsystem {
   struct Target {
     const UiGraphic* graphic;
     bool blocks;
+    ScreenRect rect;  // where it is hit: a held control's contents are found where they stand
   };
   std::vector<Target> _targets;  // parallel to _drawList
 
   std::vector<Ref<GameObject>> _hovered;  // the hovered object and its ancestors, innermost first
   Ref<GameObject> _pressTarget;
+  const GameObject* _heldControl = nullptr;  // the button or toggle a press holds, for this layout
   bool _pressed = false;
   bool _dragging = false;
   Vector2 _pressPosition;

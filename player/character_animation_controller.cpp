@@ -78,7 +78,7 @@ float CharacterAnimationController::Reload() { return PlayHandAnimation(reload, 
 
 float CharacterAnimationController::OutOfAmmo() {
   float duration = PlayAnimation(idle, kDefaultFade, FadeMode::None);
-  if (auto* hub = CheckedInstance<GameController>(*this, "GameController"))
+  if (auto* hub = CheckedInstance<GameController>(*this))
     if (auto* character = Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter"))
       character->isOutOfAmmo = true;
   return duration;

@@ -24,14 +24,6 @@ void FP_Lookpad::SetupListeners() {
   _endDragListener = trigger->endDrag.AddListener([this](platform::UiPointerEvent& e) { ClickUpScreen(e); });
 }
 
-void FP_Lookpad::OnDestroy() {
-  if (platform::UiEventTrigger* trigger = eventTrigger.get()) {
-    trigger->pointerDown.RemoveListener(_downListener);
-    trigger->drag.RemoveListener(_dragListener);
-    trigger->endDrag.RemoveListener(_endDragListener);
-  }
-}
-
 void FP_Lookpad::ClickScreen(platform::UiPointerEvent& data) {
   data.Use();
   isPressed = true;

@@ -10,7 +10,6 @@ class FP_Lookpad : public Singleton<FP_Lookpad> {
  public:
   void OnFirstFrame() override;
   void OnFrame() override;
-  void OnDestroy() override;
 
   /// The pointer's movement this frame. [Units: px]
   platform::Vector2 LookInput() const;
@@ -33,5 +32,5 @@ class FP_Lookpad : public Singleton<FP_Lookpad> {
   bool isPressed = false;
   platform::Ref<platform::UiEventTrigger> eventTrigger;
   platform::Ref<platform::UiCanvasGroup> canvasGroup;
-  platform::ListenerId _downListener = 0, _dragListener = 0, _endDragListener = 0;
+  platform::Subscription _downListener, _dragListener, _endDragListener;
 };

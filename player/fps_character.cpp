@@ -7,12 +7,14 @@
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/camera_controller.h"
 #include "player/character_animation_controller.h"
 #include "player/fps_mode.h"
 #include "player/player_path_follower.h"
+#include "ui/ui_manager.h"
 #include "weapon/gun.h"
 
 using platform::FadeMode;
@@ -27,9 +29,11 @@ constexpr float kArmDuration = 0.2f;       // seconds to reach the station's arm
 constexpr float kResetDuration = 0.1f;     // seconds for the sway's amplitude to settle after a shot
 constexpr float kFrequencyDuration = 1;    // seconds for the sway's frequency to follow
 constexpr float kAmplitudePace = 3;        // the amplitude tween's length per unit of change over the speed
+constexpr float kLateShotDelay = 0.33f;    // seconds: a release while the aiming pose builds shoots this late
+constexpr float kTremblingShare = 1.75f;   // the hold trembles once less than its limit / this is left
 
 GameController* Hub(const platform::Component& caller) {
-  return CheckedInstance<GameController>(caller, "GameController");
+  return CheckedInstance<GameController>(caller);
 }
 
 GlobalConstants::Station* CurrentStation(const platform::Component& caller) {
@@ -56,7 +60,59 @@ void FpsCharacter::OnFirstFrame() {
 
 void FpsCharacter::OnFrame() { InputStep(); }
 
-void FpsCharacter::InputStep() {}
+void FpsCharacter::InputStep() {
+  // Input met by a guard is dropped, not kept for later: the hold timer stands still too.
+  if (UIManager::IsPointerOverUIObject()) return;
+  KorvBaseManager* manager = KorvBaseManager::Instance();
+  if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return;
+  if (!GlobalVariable::IsFpsAim() || isOutOfAmmo) return;
+  Gun* weapon = gun();
+  if (!weapon || weapon->isShootingDelay) return;
+
+  const platform::Input& input = engine().input();
+  FpsMode* mode = fpsMode.get();
+  bool isOffAnim = mode && mode->isOffAnim;  // the aiming pose is still being built
+  if (input.GetPointerUp()) {
+    if (_isMouseDown) {
+      Breathing(0, breathingFrequencyGain, true);
+      if (isOffAnim)
+        engine().tweens().Sequence(this).AppendInterval(kLateShotDelay).OnComplete([this] {
+          if (Gun* late = gun()) late->Shoot();
+        });
+      else
+        weapon->Shoot();
+    }
+    _isMouseDown = false;
+    isShakingHold = false;
+    return;
+  }
+  if (input.GetPointerDown()) {
+    Breathing(breathingAmplitudeGain, breathingFrequencyGain, false);
+    if (!isOffAnim) {
+      if (auto* animations = cac()) animations->PlayAnimation(animations->draw, kDefaultFade, FadeMode::None);
+      weapon->Draw();
+    }
+    holdingDuration = holdingDurationLimit;
+    mouseDown.Invoke();
+    _isMouseDown = true;
+  } else if (!_isMouseDown) {
+    return;
+  }
+
+  holdingDuration -= engine().time().deltaTime;
+  if (!isShakingHold && holdingDuration < holdingDurationLimit / kTremblingShare) {
+    // The time-out waits for the next frame, so a single long frame trembles before it shoots.
+    isShakingHold = true;
+    StartShakingHold();
+    Breathing(heavyBreathingAmplitudeGain, heavyFrequencyGain, false);
+    return;
+  }
+  if (holdingDuration > 0) return;
+  weapon->Shoot();
+  Breathing(0, breathingFrequencyGain, true);
+  _isMouseDown = false;
+  isShakingHold = false;
+}
 
 void FpsCharacter::StartCharacter() {
   Run();
@@ -167,12 +223,12 @@ SLING_COMPONENT(FpsCharacter) {
       .Field("isOutOfAmmo", &F::isOutOfAmmo)
       .Field("isDead", &F::isDead)
       .Field("holdingDuration", &F::holdingDuration)
-      .Field("holdingDurationLimit", &F::holdingDurationLimit)
-      .Field("targetResizeSpeed", &F::targetResizeSpeed)
-      .Field("breathingAmplitudeGain", &F::breathingAmplitudeGain)
-      .Field("heavyBreathingAmplitudeGain", &F::heavyBreathingAmplitudeGain)
-      .Field("breathingFrequencyGain", &F::breathingFrequencyGain)
-      .Field("heavyFrequencyGain", &F::heavyFrequencyGain)
+      .Field("holdingDurationLimit", &F::holdingDurationLimit, platform::Above(0))
+      .Field("targetResizeSpeed", &F::targetResizeSpeed, platform::Above(0))
+      .Field("breathingAmplitudeGain", &F::breathingAmplitudeGain, platform::AtLeast(0))
+      .Field("heavyBreathingAmplitudeGain", &F::heavyBreathingAmplitudeGain, platform::AtLeast(0))
+      .Field("breathingFrequencyGain", &F::breathingFrequencyGain, platform::AtLeast(0))
+      .Field("heavyFrequencyGain", &F::heavyFrequencyGain, platform::AtLeast(0))
       .Field("fpsDisableObjects", &F::fpsDisableObjects)
       .Field("mouseDown", &F::mouseDown)
       .Field("onMove", &F::onMove)

@@ -57,7 +57,7 @@ std::string Decimal(float value) {
 }
 
 GameController* Hub(const platform::Component& caller) {
-  return CheckedInstance<GameController>(caller, "GameController");
+  return CheckedInstance<GameController>(caller);
 }
 
 LevelManager* CurrentLevel() { return KorvBaseManager::currentLevel.get(); }

@@ -5,7 +5,9 @@
 #include "flow/checked.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 #include "platform/registry.h"
 #include "platform/tween.h"
 
@@ -20,6 +22,14 @@ constexpr float kTurnDuration = 0.1f;           // seconds to turn to the statio
 // How far the end of a path may lie from the station point: the walkway keeps its agent's
 // radius clear of edges, so a point on an edge is reached only that far in. [Units: m]
 constexpr float kReachTolerance = 1.0f;
+// The main scene's path requester walks the surfaces of this agent type.
+constexpr int kWalkwayAgentType = 1;
+
+// The end of the walk from one point to another over the walkway, or none.
+bool WalkwayReaches(platform::Navigation& navigation, Vector3 from, Vector3 to) {
+  std::vector<Vector3> path = navigation.FindPath(from, to, {platform::kAllAreas, kWalkwayAgentType});
+  return !path.empty() && Vector3::Distance(path.back(), to) <= kReachTolerance;
+}
 
 GlobalConstants::Station* CurrentStation() {
   LevelManager* level = KorvBaseManager::currentLevel.get();
@@ -38,12 +48,11 @@ void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
   const bool found = planner->StartPath(startT->position(), end);
   LevelManager* level = KorvBaseManager::currentLevel.get();
   const int stationIndex = level ? level->currentStationIndex : 0;
-  if (!found || Vector3::Distance(follower->corners().back(), end) > kReachTolerance) {
-    // Stuck with no word is worse than a jump: the level stays playable from the station.
+  const bool reaches = found && Vector3::Distance(follower->corners().back(), end) <= kReachTolerance;
+  if (!reaches) {
     engine().log().Error("PlayerPathFollower: no walkway reaches station " + std::to_string(stationIndex) + " ('" +
                          endT->gameObject().path() + "'); the character is put there");
-    follower->transform().SetPosition(end);
-    follower->SetPath({end});
+    follower->SetPath({});
   }
   float delay = kLaterWalkDelay;
   if (stationIndex == 0) {
@@ -51,8 +60,15 @@ void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
     delay = 0;
   }
   platform::Ref<platform::PathFollower> agent = follower;
-  engine().tweens().Sequence(this).AppendInterval(delay).OnComplete([this, agent] {
-    if (agent) agent->canMove = true;
+  engine().tweens().Sequence(this).AppendInterval(delay).OnComplete([this, agent, reaches, end] {
+    if (!agent) return;
+    if (!reaches) {
+      // Stuck with no word is worse than a jump: the character arrives where it should stand,
+      // hooks and all, and the level stays playable.
+      agent->transform().SetPosition(end);
+      agent->SetPath({end});
+    }
+    agent->canMove = true;
     isAnimPlay = false;
   });
 }
@@ -74,6 +90,35 @@ void PlayerPathFollower::OnFrame() {
       .tweens()
       .RotateTo(&transform(), facing, kTurnDuration, this)
       .OnComplete([this] { pathArrivedEvent.Invoke(); });
+}
+
+// Every station must be walkable from the one before (the first from the start point): the walk
+// to a station the walkway misses would end with the character put there.
+SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
+  const LevelManager* level = root.GetComponent<LevelManager>();
+  const Transform* start = level ? level->fpsStartpos.get() : nullptr;
+  if (!start || level->stations.empty()) return;
+  // The level's walkway alone, baked in an engine of its own.
+  platform::Engine probe;
+  probe.log().SetEcho(false);
+  for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>()) {
+    if (surface->agentTypeID != kWalkwayAgentType) continue;
+    const Transform& original = surface->transform();
+    Transform& copy = probe.scene().Instantiate(surface->gameObject()).transform();
+    copy.SetPositionAndRotation(original.position(), original.rotation());
+    copy.SetLocalScale(original.lossyScale());
+  }
+  auto& navigation = probe.Service<platform::Navigation>();
+  Vector3 from = start->position();
+  for (size_t i = 0; i < level->stations.size(); ++i) {
+    const Transform* point = level->stations[i].pointFps.get();
+    if (!point) continue;
+    if (!WalkwayReaches(navigation, from, point->position()))
+      check.Error("", "the walkway (navigation surfaces of agent type " + std::to_string(kWalkwayAgentType) +
+                          ") does not reach station " + std::to_string(i) + " from " +
+                          (i == 0 ? std::string("the start point") : "station " + std::to_string(i - 1)));
+    from = point->position();
+  }
 }
 
 SLING_COMPONENT(PlayerPathFollower) {

@@ -2,4 +2,4 @@
 
 #include "platform/registry.h"
 
-SLING_COMPONENT(UIElements) {}
+SLING_COMPONENT(UIElements) { type.Field("aimDotImg", &UIElements::aimDotImg); }

@@ -1,6 +1,10 @@
 #pragma once
-// Holder of the aim dot image; its field comes with the interface.
+// Holder of the aim dot image, for the scene hub to point at.
 
 #include "platform/scene.h"
+#include "platform/ui.h"
 
-class UIElements : public platform::Component {};
+class UIElements : public platform::Component {
+ public:
+  platform::Ref<platform::UiImage> aimDotImg;
+};

@@ -1,14 +1,261 @@
 #include "ui/ui_manager.h"
 
-#include "platform/registry.h"
+#include <algorithm>
+#include <iomanip>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
 
-void UIManager::ActivateExplosiveToggle(int /*currentLevel*/) {}
+#include "flow/checked.h"
+#include "level/level_manager.h"
+#include "platform/animation.h"
+#include "platform/data_check.h"
+#include "platform/engine.h"
+#include "platform/layers.h"
+#include "platform/prefs.h"
+#include "platform/registry.h"
+#include "platform/trace.h"
+
+using platform::GameObject;
+using platform::Ref;
+using State = KorvBaseManager::GameStates;
+
+namespace {
+constexpr std::string_view kExplosiveActivated = "isExplosiveActivated";
+constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
+}  // namespace
+
+void UIManager::OnCreate() {
+  // The game-state manager may come later in the scene; then the first frame subscribes, before
+  // the manager announces the main menu at its own.
+  if (KorvBaseManager* manager = KorvBaseManager::Instance()) Subscribe(*manager);
+  if (platform::UiToggle* toggle = isExplosiveToggle.get()) {
+    _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
+  }
+  MainMenu();
+}
+
+void UIManager::OnFirstFrame() {
+  if (!_manager)
+    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
+}
+
+void UIManager::Subscribe(KorvBaseManager& manager) {
+  _manager = &manager;
+  _mainMenuListener = manager.mainMenuEvent.AddListener([this] { MainMenu(); });
+  _gameplayListener = manager.gameplayEvent.AddListener([this] { Gameplay(); });
+  _winListener = manager.winEvent.AddListener([this] { Win(); });
+  _failListener = manager.failEvent.AddListener([this] { Fail(); });
+}
+
+void UIManager::MainMenu() {
+  _panelDelay.Kill();
+  OnPanel(startPanel, true);
+  OnMainMenuPanelEvent.Invoke();
+  if (auto* manager = KorvBaseManager::Instance(); manager && manager->gameState != State::Main)
+    manager->SetGameState(State::Main);
+}
+
+void UIManager::Gameplay() {
+  _panelDelay.Kill();
+  OnPanel(gameplayPanel, true);
+  OnGameplayPanelEvent.Invoke();
+}
+
+void UIManager::Win() { ShowLater(kWinPanelDelay, &UIManager::ShowWinPanel); }
+
+void UIManager::Fail() {
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  ShowLater(level && level->isLastLevel ? kLastLevelFailPanelDelay : kFailPanelDelay, &UIManager::ShowFailPanel);
+}
+
+void UIManager::ShowLater(float delay, void (UIManager::*show)()) {
+  // A newer panel wins over one still waiting: a menu opened during a win's delay stays up.
+  _panelDelay.Kill();
+  _panelDelay = engine().tweens().Sequence(this).AppendInterval(delay).OnComplete([this, show] { (this->*show)(); });
+}
+
+void UIManager::ShowWinPanel() {
+  OnPanel(winPanel, true);
+  OnWinPanelEvent.Invoke();
+}
+
+void UIManager::ShowFailPanel() {
+  OnPanel(failPanel, true);
+  OnFailPanelEvent.Invoke();
+}
+
+void UIManager::Pause() {
+  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
+  GameObject* pause = Checked(*this, pausePanel, "pausePanel");
+  if (!pause) return;
+  if (pause->activeSelf()) {
+    // Back to the panel the pause covered, so that resuming needs no second control.
+    Ref<GameObject> earlier = _tempPanel;
+    _tempPanel.reset();
+    if (earlier)
+      OnPanel(earlier, true);
+    else
+      OnPanel(pausePanel, false);
+    if (manager) manager->SetGameState(_tempGameState);
+    engine().time().timeScale = 1;
+  } else {
+    _tempPanel = ShownPanel();
+    if (manager) {
+      _tempGameState = manager->gameState;
+      manager->SetGameState(State::Pause);
+    }
+    OnPanel(pausePanel, true);
+    engine().time().timeScale = 0;
+  }
+}
+
+void UIManager::OffAllPanel() {
+  for (const Ref<GameObject>* panel : {&winPanel, &failPanel, &startPanel, &gameplayPanel, &pausePanel})
+    if (GameObject* object = panel->get()) object->SetActive(false);
+}
+
+void UIManager::OnPanel(Ref<GameObject> currentPanel, bool boolean) {
+  OffAllPanel();
+  if (GameObject* panel = currentPanel.get())
+    panel->SetActive(boolean);
+  else
+    engine().log().Error("UIManager: a panel to show is not set");
+  GameObject* shown = ShownPanel();
+  engine().Service<platform::Trace>().EmitValue("panel", std::string(shown ? PanelName(shown) : "none"));
+}
+
+GameObject* UIManager::ShownPanel() const {
+  for (const Ref<GameObject>* panel : {&startPanel, &gameplayPanel, &winPanel, &failPanel, &pausePanel})
+    if (GameObject* object = panel->get(); object && object->activeSelf()) return object;
+  return nullptr;
+}
+
+std::string_view UIManager::PanelName(const GameObject* panel) const {
+  if (panel == startPanel.get()) return "start";
+  if (panel == gameplayPanel.get()) return "gameplay";
+  if (panel == winPanel.get()) return "win";
+  if (panel == failPanel.get()) return "fail";
+  if (panel == pausePanel.get()) return "pause";
+  return "";
+}
+
+void UIManager::SensText(Ref<platform::UiSlider> slider) {
+  platform::UiSlider* source = Checked(*this, slider, "SensText's slider");
+  platform::UiText* text = Checked(*this, sensTxt, "sensTxt");
+  if (!source || !text) return;
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(2) << source->value;
+  text->text = out.str();
+}
+
+void UIManager::Mute() {
+  OnMuteEvent.Invoke();
+  engine().log().Line("Sounds on/off");
+}
+
+void UIManager::Vibration() {
+  OnVibrationEvent.Invoke();
+  engine().log().Line("Vibration on/off");
+}
+
+void UIManager::RefreshAmmoText(int ammoLeft) {
+  if (platform::UiText* text = Checked(*this, ammoText, "ammoText")) text->text = std::to_string(ammoLeft);
+}
+
+void UIManager::ActivateExplosiveToggle(int /*currentLevel*/) {
+  auto& prefs = engine().Service<platform::PrefsStore>();
+  isExplosiveActivated = prefs.GetInt(kExplosiveActivated, 0);
+  isExplosiveTutorial = prefs.GetInt(kExplosiveTutorial, 0);
+  bool unlocked = isExplosiveActivated == 1;
+  if (platform::UiToggle* toggle = Checked(*this, isExplosiveToggle, "isExplosiveToggle"))
+    toggle->gameObject().SetActive(unlocked);
+  if (GameObject* finger = Checked(*this, tutorialFinger, "tutorialFinger"))
+    finger->SetActive(unlocked && isExplosiveTutorial == 0);
+}
+
+void UIManager::SwitchExplosive(bool isExplosive) {
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  if (!level) {
+    engine().log().Warning("UIManager: SwitchExplosive ignored; no level is loaded");
+    return;
+  }
+  engine().Service<platform::PrefsStore>().SetInt(kExplosiveTutorial, 1);
+  isExplosiveTutorial = 1;
+  if (GameObject* finger = Checked(*this, tutorialFinger, "tutorialFinger")) finger->SetActive(false);
+  level->isExplosiveLevel = isExplosive;
+}
+
+bool UIManager::IsPointerOverUIObject() {
+  platform::Engine* engine = platform::Engine::Current();
+  if (!engine) return false;
+  auto* ui = engine->FindService<platform::UiSystem>();
+  int layer = platform::LayerTable::Global().NameToLayer("UI");
+  if (!ui || layer < 0) return false;
+  const platform::PointerState& pointer = engine->input().pointer();
+  // A finger is over the screen only from its press to its release.
+  if (pointer.touch && !(pointer.held || pointer.wentDown || pointer.wentUp)) return false;
+  return ui->IsOverLayer(pointer.position, layer);
+}
 
 SLING_COMPONENT(UIManager) {
-  type.Field("isExplosiveToggle", &UIManager::isExplosiveToggle)
-      .Field("levelTxt", &UIManager::levelTxt)
-      .Field("gainedCurrencyText", &UIManager::gainedCurrencyText)
-      .Field("secondaryCurrencyText", &UIManager::secondaryCurrencyText)
-      .Field("primaryCurrencyTextsList", &UIManager::primaryCurrencyTextsList)
-      .Operation("ActivateExplosiveToggle", &UIManager::ActivateExplosiveToggle);
+  using M = UIManager;
+  type.Field("startPanel", &M::startPanel)
+      .Field("gameplayPanel", &M::gameplayPanel)
+      .Field("winPanel", &M::winPanel)
+      .Field("failPanel", &M::failPanel)
+      .Field("pausePanel", &M::pausePanel)
+      .Field("headshotPanel", &M::headshotPanel)
+      .Field("isExplosiveToggle", &M::isExplosiveToggle)
+      .Field("tutorialFinger", &M::tutorialFinger)
+      .Field("levelTxt", &M::levelTxt)
+      .Field("ammoText", &M::ammoText)
+      .Field("gainedCurrencyText", &M::gainedCurrencyText)
+      .Field("secondaryCurrencyText", &M::secondaryCurrencyText)
+      .Field("primaryCurrencyTextsList", &M::primaryCurrencyTextsList)
+      .Field("sensTxt", &M::sensTxt)
+      .Field("OnMainMenuPanelEvent", &M::OnMainMenuPanelEvent)
+      .Field("OnGameplayPanelEvent", &M::OnGameplayPanelEvent)
+      .Field("OnWinPanelEvent", &M::OnWinPanelEvent)
+      .Field("OnFailPanelEvent", &M::OnFailPanelEvent)
+      .Field("OnMuteEvent", &M::OnMuteEvent)
+      .Field("OnVibrationEvent", &M::OnVibrationEvent)
+      .Field("isExplosiveActivated", &M::isExplosiveActivated)
+      .Check([](const UIManager& ui, platform::DataCheck& check) {
+        const std::pair<const char*, const Ref<GameObject>*> panels[] = {{"startPanel", &ui.startPanel},
+                                                                         {"gameplayPanel", &ui.gameplayPanel},
+                                                                         {"winPanel", &ui.winPanel},
+                                                                         {"failPanel", &ui.failPanel},
+                                                                         {"pausePanel", &ui.pausePanel}};
+        for (size_t i = 0; i < std::size(panels); ++i) {
+          const auto& [field, panel] = panels[i];
+          if (!panel->get()) {
+            check.Error(field, "the interface needs this panel");
+            continue;
+          }
+          for (size_t j = 0; j < i; ++j)
+            if (panels[j].second->get() == panel->get())
+              check.Error(field, std::string("is the same object as ") + panels[j].first + "; each panel is its own");
+        }
+        const GameObject* banner = ui.headshotPanel.get();
+        const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
+        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
+        if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
+          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
+                                       "trigger");
+      })
+      .Operation("MainMenu", &M::MainMenu)
+      .Operation("Gameplay", &M::Gameplay)
+      .Operation("Win", &M::Win)
+      .Operation("Fail", &M::Fail)
+      .Operation("Pause", &M::Pause)
+      .Operation("OffAllPanel", &M::OffAllPanel)
+      .Operation("OnPanel", &M::OnPanel)
+      .Operation("SensText", &M::SensText)
+      .Operation("Mute", &M::Mute)
+      .Operation("Vibration", &M::Vibration)
+      .Operation("RefreshAmmoText", &M::RefreshAmmoText)
+      .Operation("ActivateExplosiveToggle", &M::ActivateExplosiveToggle)
+      .Operation("SwitchExplosive", &M::SwitchExplosive);
 }

@@ -1,21 +1,101 @@
 #pragma once
-// The interface manager: panels, texts and settings toggles. So far it holds the texts and
-// the explosive toggle that the game flow writes and reads; panel switching, pause and the
-// toggles' handlers come with the interface.
+// The interface manager: shows one of the five panels as the game state moves, pauses the
+// game, owns the texts other parts write, relays the sound and vibration switches, manages the
+// explosive toggle with its one-time tutorial finger, and answers whether the pointer is over
+// the interface so that a touch on a button neither aims nor shoots.
 
+#include <string_view>
 #include <vector>
 
+#include "flow/korv_base_manager.h"
 #include "flow/singleton.h"
+#include "platform/event_hook.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 
 class UIManager : public Singleton<UIManager> {
  public:
+  platform::Ref<platform::GameObject> startPanel;
+  platform::Ref<platform::GameObject> gameplayPanel;
+  platform::Ref<platform::GameObject> winPanel;
+  platform::Ref<platform::GameObject> failPanel;
+  platform::Ref<platform::GameObject> pausePanel;
+  /// The headshot banner; its Animator hears the "isHeadshot" trigger. Panel changes leave it be.
+  platform::Ref<platform::GameObject> headshotPanel;
+  /// Its object shows only once explosive shots are unlocked.
   platform::Ref<platform::UiToggle> isExplosiveToggle;
+  /// Points at the explosive toggle until the toggle is first used.
+  platform::Ref<platform::GameObject> tutorialFinger;
   platform::Ref<platform::UiText> levelTxt;
+  platform::Ref<platform::UiText> ammoText;
   platform::Ref<platform::UiText> gainedCurrencyText;
   platform::Ref<platform::UiText> secondaryCurrencyText;
   std::vector<platform::Ref<platform::UiText>> primaryCurrencyTextsList;
+  platform::Ref<platform::UiText> sensTxt;
 
-  /// Shows or hides the explosive toggle from the stored unlock; called at every level load.
+  platform::EventHook<> OnMainMenuPanelEvent;
+  platform::EventHook<> OnGameplayPanelEvent;
+  platform::EventHook<> OnWinPanelEvent;
+  platform::EventHook<> OnFailPanelEvent;
+  /// Fired by Mute; the data binds the actual sound switch.
+  platform::EventHook<> OnMuteEvent;
+  /// Fired by Vibration; the data binds the actual vibration switch.
+  platform::EventHook<> OnVibrationEvent;
+
+  /// 1 once explosive shots are unlocked, else 0; mirrors "isExplosiveActivated".
+  int isExplosiveActivated = 0;
+
+  /// The headshot banner's animator trigger, set by the weapon.
+  static constexpr std::string_view kHeadshotTrigger = "isHeadshot";
+  /// Seconds from a win to its panel. [Units: s]
+  static constexpr float kWinPanelDelay = 1;
+  /// Seconds from a failure to its panel, and on a level flagged isLastLevel. [Units: s]
+  static constexpr float kFailPanelDelay = 2;
+  static constexpr float kLastLevelFailPanelDelay = 0.2f;
+
+  void OnCreate() override;
+  void OnFirstFrame() override;
+
+  void MainMenu();
+  void Gameplay();
+  /// The win panel, 1 s of game time later.
+  void Win();
+  /// The fail panel, 2 s of game time later (0.2 s on a level flagged isLastLevel).
+  void Fail();
+  /// Opens the pause (time stands still) or closes it, back to the earlier panel and state.
+  void Pause();
+  void OffAllPanel();
+  /// Every panel off, then currentPanel on or off.
+  void OnPanel(platform::Ref<platform::GameObject> currentPanel, bool boolean);
+  /// Shows the slider's value with two decimals.
+  void SensText(platform::Ref<platform::UiSlider> slider);
+  void Mute();
+  void Vibration();
+  void RefreshAmmoText(int ammoLeft);
+  /// Shows or hides the explosive toggle and its finger from the stored keys; called at every
+  /// level load.
   void ActivateExplosiveToggle(int currentLevel);
+  /// The explosive toggle's handler: the tutorial is done, and the level's shots follow it.
+  void SwitchExplosive(bool isExplosive);
+
+  /// True when an element on the layer named "UI" is under the pointer (mouse or touch).
+  static bool IsPointerOverUIObject();
+
+ private:
+  void Subscribe(KorvBaseManager& manager);
+  /// Runs show after delay seconds of game time, in place of any panel still waiting.
+  void ShowLater(float delay, void (UIManager::*show)());
+  void ShowWinPanel();
+  void ShowFailPanel();
+  /// The panel's trace name ("start", "gameplay", ...), or "" for an object that is none of them.
+  std::string_view PanelName(const platform::GameObject* panel) const;
+  platform::GameObject* ShownPanel() const;
+
+  KorvBaseManager::GameStates _tempGameState = KorvBaseManager::GameStates::Play;
+  int isExplosiveTutorial = 0;  // 1 once the explosive toggle has been used
+  platform::Ref<platform::GameObject> _tempPanel;  // the panel the pause covers
+  platform::TweenSequence _panelDelay;
+  platform::Ref<KorvBaseManager> _manager;
+  platform::Subscription _mainMenuListener, _gameplayListener, _winListener, _failListener;
+  platform::Subscription _toggleListener;
 };

@@ -1,15 +1,152 @@
 #include "weapon/bullet_controller.h"
 
+#include <algorithm>
+
+#include "enemies/dead_insect.h"
+#include "enemies/insect.h"
+#include "enemies/insect_base.h"
+#include "enemies/interactable_objects.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
+#include "player/fps_mode.h"
+#include "weapon/gun.h"
 
-void BulletController::SetVariables(platform::Vector3 hitPoint, bool _isLastBullet) {
+using platform::Vector3;
+
+namespace {
+constexpr float kLifetime = 5;           // a bullet never flies longer [Units: s]
+constexpr float kSlowShotShare = 0.4f;   // slower than this share of the launch speed, it hits nothing
+constexpr float kContactSlowDown = 0.5f; // share of the velocity kept after a solid contact
+}  // namespace
+
+void BulletController::SetVariables(Vector3 hitPoint, bool _isLastBullet) {
   target = hitPoint;
+  GameController* hub = GameController::Instance();
+  gun = hub ? hub->fpsGun : platform::Ref<Gun>();
+  holdingDuration = gun ? gun->bulletForce : 0;
   isLastBullet = _isLastBullet;
+  // The speed before the launch: contacts are compared with the body at rest, so the
+  // slow-shot rule never turns away a hit, whatever the bullet lost on its way.
+  if (platform::Rigidbody* body = bulletRB.get()) initialVelocity = body->velocity().magnitude();
+  PrepareBullet();
+  BulletMovement();
 }
-void BulletController::TargetHitted() {}
-void BulletController::OnFirstFrame() {}
-void BulletController::OnPhysicsStep() {}
-void BulletController::OnTriggerEnter(platform::Collider&) {}
-void BulletController::OnCollisionEnter(const platform::Collision&) {}
 
-SLING_COMPONENT(BulletController) {}
+void BulletController::PrepareBullet() {
+  Vector3 d = target - transform().position();
+  auto& random = engine().random();
+  d.x += random.Range(-spread, spread);
+  d.y += random.Range(-spread, spread);
+  transform().SetRotation(d.magnitude() > 0.00001f ? platform::Quaternion::LookRotation(d.normalized())
+                                                   : platform::Quaternion::identity());
+  StartRoutine(DestroySelfCountdown(kLifetime));
+}
+
+void BulletController::BulletMovement() {
+  platform::Rigidbody* body = bulletRB.get();
+  if (!body) {
+    engine().log().Error("BulletController: '" + gameObject().path() + "' has no bulletRB; the shot stays put");
+    return;
+  }
+  body->AddForce(transform().forward() * shootForce * holdingDuration, platform::ForceMode::Impulse);
+  body->AddForce(transform().up() * upwardForce * holdingDuration, platform::ForceMode::Impulse);
+}
+
+platform::Routine BulletController::DestroySelfCountdown(float delay) {
+  if (isLastBullet) {
+    GameController* hub = GameController::Instance();
+    if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
+    engine().log().Line("FAILED!");
+    if (KorvBaseManager* manager = KorvBaseManager::Instance()) manager->FailState();
+  }
+  co_await platform::WaitSeconds{delay};
+  scene().Destroy(gameObject());
+}
+
+void BulletController::OnFirstFrame() {
+  if (platform::GameObject* effect = explosiveBulletParticle.get()) effect->SetActive(isExplosiveLevel);
+}
+
+void BulletController::OnTriggerEnter(platform::Collider& other) { HandleTriggerContact(other); }
+
+void BulletController::HandleTriggerContact(platform::Collider& other) {
+  if (_isTriggered) return;
+  if (platform::Rigidbody* body = bulletRB.get())
+    if (body->velocity().magnitude() < kSlowShotShare * initialVelocity) return;
+  InsectBase* struck = other.gameObject().GetComponentInParent<InsectBase>();
+  if (!struck) return;
+  // Marked first: one bullet makes one hit, even when two targets are touched in one step.
+  _isTriggered = true;
+  DisableTriggers();
+  struck->GetHitted(this, platform::LayerMask{static_cast<uint32_t>(other.gameObject().layer)});
+}
+
+void BulletController::OnCollisionEnter(const platform::Collision& /*collision*/) {
+  if (isExplosiveLevel && !isCollision) {
+    _isTriggered = true;
+    isCollision = true;
+    GameController* hub = GameController::Instance();
+    if (hub && hub->explosiveBullet)
+      scene().Instantiate(hub->explosiveBullet->root(), transform().position(), platform::Quaternion::identity());
+    scene().Destroy(gameObject());
+  }
+  if (platform::Rigidbody* body = bulletRB.get()) body->SetVelocity(body->velocity() * kContactSlowDown);
+}
+
+void BulletController::TargetHitted() {
+  DisableTriggers();
+  if (Gun* shooter = gun.get())
+    shooter->LateShoot(enemy.get(), interactableObject.get(), deadEnemy.get(), target, isHeadshot);
+  scene().Destroy(gameObject());
+}
+
+void BulletController::DisableTriggers() {
+  for (platform::Collider* collider : gameObject().GetComponents<platform::Collider>())
+    if (collider->isTrigger) collider->SetEnabled(false);
+}
+
+void BulletController::OnPhysicsStep() {
+  // The engine tests the trigger only where each step ends; a small, fast shot could pass
+  // through an insect between two of them, so the way to the next step's end is swept first.
+  if (_isTriggered) return;
+  platform::Rigidbody* body = bulletRB.get();
+  float reach = TriggerReach();
+  if (!body || !(reach > 0)) return;
+  Vector3 velocity = body->velocity();
+  float travel = velocity.magnitude() * platform::Time::fixedDeltaTime;
+  if (!(travel > 0)) return;
+  auto& physics = engine().Service<platform::Physics>();
+  for (const platform::RaycastHit& hit : physics.SphereCastAll({transform().position(), velocity.normalized()}, reach, travel)) {
+    platform::Collider* touched = hit.collider.get();
+    if (!touched || touched->attachedRigidbody() == body) continue;
+    if (touched->gameObject().GetComponentInParent<InsectBase>()) {
+      HandleTriggerContact(*touched);
+      return;
+    }
+    if (!touched->isTrigger) return;  // a wall or the floor stops the shot before anything behind it
+  }
+}
+
+float BulletController::TriggerReach() const {
+  float reach = 0;
+  for (platform::Collider* collider : gameObject().GetComponents<platform::Collider>()) {
+    if (!collider->isTrigger || !collider->isActiveAndEnabled()) continue;
+    Vector3 extents = collider->bounds().extents;
+    reach = std::max(reach, std::min({extents.x, extents.y, extents.z}));
+  }
+  return reach;
+}
+
+SLING_COMPONENT(BulletController) {
+  using B = BulletController;
+  type.Field("isExplosiveLevel", &B::isExplosiveLevel)
+      .Field("layers", &B::layers)
+      .Field("shootForce", &B::shootForce)
+      .Field("upwardForce", &B::upwardForce)
+      .Field("spread", &B::spread)
+      .Field("bulletRB", &B::bulletRB)
+      .Field("explosiveBulletParticle", &B::explosiveBulletParticle)
+      .Operation("TargetHitted", &B::TargetHitted);
+}

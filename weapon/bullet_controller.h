@@ -60,10 +60,10 @@ class BulletController : public platform::Component {
   /// The trigger contact's rule, shared by the engine's contacts and the swept test.
   void HandleTriggerContact(platform::Collider& other);
   void DisableTriggers();
+  /// How far the trigger reaches out from the bullet's centre; 0 without one. [Units: m]
+  float TriggerReach() const;
 
   bool _isTriggered = false;
   bool isCollision = false;
   float initialVelocity = 0;  // [Units: m/s]
-  platform::Vector3 _lastPosition;  // where the swept test starts its next segment [Units: m]
-  bool _hasLastPosition = false;
 };

@@ -1,23 +1,311 @@
 #include "weapon/gun.h"
 
+#include <string>
+
+#include "enemies/dead_insect.h"
+#include "enemies/insect.h"
+#include "enemies/interactable_objects.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "level/global_variable.h"
+#include "level/level_manager.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/haptics.h"
 #include "platform/registry.h"
+#include "player/character_animation_controller.h"
+#include "player/fps_character.h"
+#include "player/fps_mode.h"
+#include "ui/ui_manager.h"
+#include "weapon/bullet_controller.h"
+#include "weapon/sling_crosshair.h"
 
-void Gun::OnCreate() {}
-void Gun::OnPhysicsStep() {}
-void Gun::Draw() {}
-void Gun::Hold() {}
-void Gun::ShakingHold() {}
-void Gun::Shoot() {}
-void Gun::LateShoot(Insect*, InteractableObjects*, DeadInsect*, platform::Vector3, bool) {}
-void Gun::Headshot() {}
-void Gun::Idle() {}
-void Gun::Reload() {}
-void Gun::ReloadNoAnimation() { _currentBulletCount = bulletCount; }
-void Gun::StopHoldingCounter() {}
-void Gun::ChangeCameraFOV(float, float, bool) {}
-void Gun::StopContiniousHaptic() {}
-float Gun::PlayAnimation(const platform::AnimationTransition&, float, platform::FadeMode) { return 0; }
-void Gun::SpawnBulletCoil() {}
-void Gun::CreateBulletHole() {}
+using platform::Vector3;
 
-SLING_COMPONENT(Gun) { type.Operation("ReloadNoAnimation", &Gun::ReloadNoAnimation); }
+namespace {
+constexpr float kCrosshairShowDelay = 0.48f;  // after a draw, the crosshair appears [Units: s]
+constexpr float kFovDelay = 0.25f;            // wait before the drawing zoom starts [Units: s]
+constexpr float kHapticStopDelay = 0.1f;      // one pulse per shot, then the routine stops [Units: s]
+constexpr float kHapticInterval = 0.2f;       // between pulses of the running routine [Units: s]
+constexpr float kDelayedHapticWait = 0.6f;    // [Units: s]
+constexpr int kSpottedLayerA = 11, kSpottedLayerB = 19;
+
+SlingCrosshair* Crosshair() {
+  GameController* hub = GameController::Instance();
+  return hub ? hub->slingCrosshair.get() : nullptr;
+}
+
+void SetCrosshairShown(bool shown) {
+  if (SlingCrosshair* crosshair = Crosshair()) crosshair->CrosshairActivator(shown);
+}
+
+void RefreshAmmo(int count) {
+  if (UIManager* ui = UIManager::Instance()) ui->RefreshAmmoText(count);
+}
+}  // namespace
+
+void Gun::OnCreate() {
+  // The trembling state exists in the player from the start while nothing shows it.
+  if (platform::AnimationPlayer* player = animationPlayer.get()) {
+    platform::AnimationState& state = player->Play(shakingHold, -1, platform::FadeMode::None);
+    state.SetWeight(0);
+    state.Stop();
+  }
+}
+
+void Gun::OnPhysicsStep() { CastAimRay(); }
+
+void Gun::CastAimRay() {
+  if (UIManager::IsPointerOverUIObject()) return;
+  GameController* hub = GameController::Instance();
+  platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
+  SlingCrosshair* crosshair = hub ? hub->slingCrosshair.get() : nullptr;
+  if (!camera || !crosshair) return;
+  platform::Vector2 screen = crosshair->pointerPosition();
+  platform::Ray ray = camera->ScreenPointToRay({screen.x, screen.y, camera->lens.nearClipPlane + 1});
+  hit = engine().Service<platform::Physics>().Raycast(ray, platform::Physics::kInfinity, layers);
+  if (!hit) {
+    // A miss goes on along the ray, not to the world origin of the empty hit.
+    _aimPoint = ray.GetPoint(kMissDistance);
+    return;
+  }
+  _aimPoint = hit.point;
+  int layer = hit.collider->gameObject().layer;
+  bool spotted = layer == kSpottedLayerA || layer == kSpottedLayerB;
+  if (spotted != _isSpotted) {
+    _isSpotted = spotted;
+    crosshair->SpotEnemy(_isSpotted);
+  }
+}
+
+void Gun::Shoot() {
+  if (_currentBulletCount < 1) return;
+  isShootingDelay = true;
+  ChangeCameraFOV(defaultFOV, 0.3f, false);
+  SetCrosshairShown(false);
+  if (platform::GameObject* model = fakeBullet.get()) model->SetActive(false);
+
+  GameController* hub = GameController::Instance();
+  platform::Transform* muzzle = shootPoint.get();
+  if (hub && hub->bullet && muzzle) {
+    platform::GameObject& shot =
+        scene().Instantiate(hub->bullet->root(), muzzle->position(), platform::Quaternion::identity());
+    shot.transform().LookAt(_aimPoint);
+    if (BulletController* bullet = shot.GetComponent<BulletController>()) {
+      if (LevelManager* level = KorvBaseManager::currentLevel.get()) bullet->isExplosiveLevel = level->isExplosiveLevel;
+      bullet->SetVariables(_aimPoint, _currentBulletCount == 1);
+    } else {
+      engine().log().Error("Gun: the bullet template '" + hub->bullet->name() + "' has no BulletController");
+    }
+  } else if (hub) {
+    engine().log().Error(!muzzle ? "Gun: shootPoint is not set" : "Gun: GameController.bullet is not set");
+  }
+
+  StopHoldingCounter();
+  PlayAnimation(shoot, -1, platform::FadeMode::None);
+  --_currentBulletCount;
+  RefreshAmmo(_currentBulletCount);
+  engine().log().Line("_currentBulletCount: " + std::to_string(_currentBulletCount));
+  onShoot.Invoke();
+  if (hub)
+    if (CharacterAnimationController* cac = hub->fpsCac.get()) cac->Shoot();
+
+  auto& tweens = engine().tweens();
+  tweens.Sequence(this).AppendInterval(shootingDelay).OnComplete([this] { isShootingDelay = false; });
+  if (!_continuousHapticRoutine) _continuousHapticRoutine = StartRoutine(ContinuousHapticRoutine(false));
+  tweens.Sequence(this).AppendInterval(kHapticStopDelay).OnComplete([this] { StopContiniousHaptic(); });
+}
+
+void Gun::Draw() {
+  if (platform::GameObject* model = fakeBullet.get()) model->SetActive(true);
+  if (!holdingRoutine) holdingRoutine = StartRoutine(HoldingCounter());
+  PlayAnimation(draw, -1, platform::FadeMode::None);
+  ChangeCameraFOV(drawingFOV, 0.8f, true);
+  engine().tweens().Sequence(this).AppendInterval(kCrosshairShowDelay).OnComplete([] { SetCrosshairShown(true); });
+}
+
+void Gun::Hold() { PlayAnimation(hold, -1, platform::FadeMode::None); }
+
+void Gun::ShakingHold() { PlayAnimation(shakingHold, -1, platform::FadeMode::None); }
+
+void Gun::Idle() {
+  PlayAnimation(idle, -1, platform::FadeMode::None);
+  StopHoldingCounter();
+}
+
+void Gun::ChangeCameraFOV(float fov, float duration, bool isDelayed) {
+  fovSequence.Kill();
+  auto& tweens = engine().tweens();
+  fovSequence = tweens.Sequence(this);
+  if (isDelayed) fovSequence.AppendInterval(kFovDelay);
+  GameController* hub = GameController::Instance();
+  platform::VirtualCamera* camera = hub ? hub->fpsVirtualCamera.get() : nullptr;
+  if (camera)
+    fovSequence.Append(
+        tweens.To(camera->lens.fieldOfView, fov, duration, camera).SetEase(platform::Ease::OutCubic));
+  FpsMode* mode = hub ? hub->fpsMode.get() : nullptr;
+  if (!mode) return;
+  if (fov == drawingFOV)
+    mode->VertigoEffect(duration, kFovDelay, false);
+  else if (fov == defaultFOV)
+    mode->VertigoEffect(duration, 0, true);
+}
+
+void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, DeadInsect* _deadEnemy,
+                    Vector3 _hitPos, bool _isHeadshot) {
+  if (_isHeadshot) Headshot();
+  if (_enemy) _enemy->GetHit(_hitPos);
+  if (_interactableObject) _interactableObject->GetHit(_hitPos);
+  if (_deadEnemy) _deadEnemy->DeadInsectHitted(_hitPos);
+  if (_currentBulletCount <= 0 && GlobalVariable::IsFpsAim()) {
+    GameController* hub = GameController::Instance();
+    if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
+    engine().log().Line("FAILED!");
+    if (KorvBaseManager* manager = KorvBaseManager::Instance()) manager->FailState();
+  }
+}
+
+void Gun::Headshot() {
+  engine().log().Line("Headshot!");
+  UIManager* ui = UIManager::Instance();
+  platform::GameObject* panel = ui ? ui->headshotPanel.get() : nullptr;
+  if (platform::Animator* animator = panel ? panel->GetComponent<platform::Animator>() : nullptr)
+    animator->SetTrigger("isHeadshot");
+}
+
+void Gun::ReloadNoAnimation() {
+  GameController* hub = GameController::Instance();
+  if (FpsCharacter* character = hub ? hub->fpsCharacter.get() : nullptr) character->isOutOfAmmo = false;
+  _currentBulletCount = bulletCount;
+  RefreshAmmo(_currentBulletCount);
+}
+
+void Gun::Reload() {
+  float duration = PlayAnimation(reload, -1, platform::FadeMode::None);
+  engine().tweens().Sequence(this).AppendInterval(duration).OnComplete([this] { ReloadNoAnimation(); });
+}
+
+void Gun::StopHoldingCounter() {
+  if (!holdingRoutine) return;
+  StopRoutine(holdingRoutine);
+  if (SlingCrosshair* crosshair = Crosshair()) crosshair->ResetSlider();
+  holdingDuration = defaultHoldingDuration;
+}
+
+platform::Routine Gun::HoldingCounter() {
+  co_await platform::WaitSeconds{kCrosshairShowDelay};
+  holdingDuration = defaultHoldingDuration;
+  float yellowTimerValue = 0, yellowGreenTimer = 0, greenTimerValue = 0, waitTimer = 0, redTimerValue = 0;
+  using State = SlingCrosshair::CrosshairState;
+  auto tell = [](float progress, State state) {
+    if (SlingCrosshair* crosshair = Crosshair()) crosshair->DrawingCrosshairAnimation(progress, state);
+  };
+  auto blend = [](float from, float to, float timer) { return std::lerp(from, to, std::clamp(timer, 0.0f, 1.0f)); };
+  for (;;) {
+    float d = holdingDuration;
+    float dt = engine().time().deltaTime;
+    if (d >= redLimit) co_return;
+    if (d < yellowLimit) {
+      yellowTimerValue += 2.8f * dt;
+      d = blend(0, yellowLimit, yellowTimerValue);
+      tell(d / yellowLimit, State::Yellow);
+      bulletForce = 0.2f;
+    } else if (d < yellowGreenLimit) {
+      yellowGreenTimer += 2.8f * dt;
+      d = blend(yellowLimit, yellowGreenLimit, yellowGreenTimer);
+      float p = (d - yellowLimit) / 1.0f;
+      tell(p, State::Green);
+      bulletForce = std::clamp(p, 0.0f, 0.5f) + 0.2f;
+    } else if (d < greenLimit) {
+      greenTimerValue += 1.947f * dt;
+      d = blend(yellowGreenLimit, greenLimit, greenTimerValue);
+      float p = (d - yellowGreenLimit) / 1.0f;
+      tell(p, State::Green2);
+      bulletForce = std::clamp(p, 0.6f, 0.8f) + 0.2f;
+    } else if (d < waitLimit) {
+      waitTimer += 0.75f * dt;
+      d = blend(greenLimit, waitLimit, waitTimer);
+    } else {
+      redTimerValue += 0.1f * dt;
+      d = blend(waitLimit, redLimit, redTimerValue);
+      tell((d - waitLimit) / 2.0f, State::Red);
+    }
+    holdingDuration = d;
+    co_await platform::NextFrame{};
+  }
+}
+
+platform::Routine Gun::ContinuousHapticRoutine(bool isDelayed) {
+  if (isDelayed) co_await platform::WaitSeconds{kDelayedHapticWait};
+  for (;;) {
+    engine().Service<platform::HapticService>().SoftImpact();
+    co_await platform::WaitSeconds{kHapticInterval};
+  }
+}
+
+void Gun::StopContiniousHaptic() { StopRoutine(_continuousHapticRoutine); }
+
+float Gun::PlayAnimation(const platform::AnimationTransition& animationClip, float fadeDuration,
+                         platform::FadeMode fadeMode) {
+  // A sling without a model animates nothing.
+  platform::AnimationPlayer* player = animationPlayer.get();
+  if (!player) return animationClip.length();
+  platform::AnimationState& state = player->Play(animationClip, fadeDuration, fadeMode);
+  currentState = &state;
+  state.SetTime(0);
+  return state.duration();
+}
+
+void Gun::SpawnBulletCoil() {
+  GameController* hub = GameController::Instance();
+  platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
+  platform::Transform* point = shellPoint.get();
+  if (!hub || !hub->bulletShell || !camera || !point) return;
+  platform::Transform& view = camera->transform();
+  platform::GameObject& shell = scene().Instantiate(hub->bulletShell->root(), point->position(), view.rotation());
+  shell.layer = 0;
+  if (platform::Rigidbody* body = shell.GetComponent<platform::Rigidbody>()) {
+    float r = engine().random().Range(-5.0f, 5.0f);
+    int b = engine().random().Range(1, 3);
+    body->AddTorque(view.right() * r, platform::ForceMode::Force);
+    body->AddForce(view.right() + view.up() * static_cast<float>(b), platform::ForceMode::Impulse);
+  }
+}
+
+void Gun::CreateBulletHole() {
+  GameController* hub = GameController::Instance();
+  if (!hub || !hub->bulletHole) return;
+  platform::GameObject& hole = scene().Instantiate(hub->bulletHole->root(), hit.point, platform::Quaternion::identity());
+  hole.transform().LookAt(hit.point + hit.normal);
+}
+
+SLING_COMPONENT(Gun) {
+  type.Field("bulletCount", &Gun::bulletCount)
+      .Field("shootPoint", &Gun::shootPoint)
+      .Field("shellPoint", &Gun::shellPoint)
+      .Field("fakeBullet", &Gun::fakeBullet)
+      .Field("layers", &Gun::layers)
+      .Field("defaultFOV", &Gun::defaultFOV)
+      .Field("drawingFOV", &Gun::drawingFOV)
+      .Field("shootingDelay", &Gun::shootingDelay)
+      .Field("animationPlayer", &Gun::animationPlayer)
+      .Field("idle", &Gun::idle)
+      .Field("draw", &Gun::draw)
+      .Field("hold", &Gun::hold)
+      .Field("shakingHold", &Gun::shakingHold)
+      .Field("shoot", &Gun::shoot)
+      .Field("reload", &Gun::reload)
+      .Field("onShoot", &Gun::onShoot)
+      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration)
+      .Operation("Draw", &Gun::Draw)
+      .Operation("Hold", &Gun::Hold)
+      .Operation("ShakingHold", &Gun::ShakingHold)
+      .Operation("Shoot", &Gun::Shoot)
+      .Operation("Headshot", &Gun::Headshot)
+      .Operation("Idle", &Gun::Idle)
+      .Operation("Reload", &Gun::Reload)
+      .Operation("ReloadNoAnimation", &Gun::ReloadNoAnimation)
+      .Operation("StopHoldingCounter", &Gun::StopHoldingCounter)
+      .Operation("SpawnBulletCoil", &Gun::SpawnBulletCoil)
+      .Operation("CreateBulletHole", &Gun::CreateBulletHole);
+}

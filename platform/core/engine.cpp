@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/registry.h"
 #include "platform/tween.h"
 
 namespace platform {
@@ -22,6 +23,7 @@ Engine::Engine(uint32_t seed)
       _tweens(std::make_unique<TweenService>(*this)),
       _scene(std::make_unique<Scene>(*this)) {
   g_liveEngines.push_back(this);
+  Registry::Global().LinkBases();
 }
 
 Engine::~Engine() {

@@ -1,6 +1,5 @@
 #include "platform/log.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -28,18 +27,7 @@ void Log::Write(LogLevel level, std::string_view text) {
     const char* prefix = level == LogLevel::Line ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
   }
-  // A listener may add or remove listeners; those changes count from the next line on.
-  auto listeners = _listeners;
-  for (auto& entry : listeners) entry.listener(level, text);
-}
-
-uint64_t Log::AddListener(Listener listener) {
-  _listeners.push_back({_nextId, std::move(listener)});
-  return _nextId++;
-}
-
-void Log::RemoveListener(uint64_t id) {
-  std::erase_if(_listeners, [id](const Entry& e) { return e.id == id; });
+  _listeners.Call(level, text);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <fmt/format.h>
 
 namespace platform {
@@ -26,22 +27,53 @@ TypeInfo& Registry::Add(std::string name, TypeInfo::Kind kind, std::type_index t
   info->kind = kind;
   info->type = type;
   TypeInfo& ref = *info;
+  _linked = false;
   _byType[type] = &ref;
   _byName[std::move(name)] = std::move(info);
   return ref;
 }
 
+bool Registry::TryLinkBases() const {
+  if (_linked) return true;
+  bool linked = true;
+  for (auto& [name, info] : _byName) {
+    if (!info->baseType) continue;
+    auto base = _byType.find(*info->baseType);
+    linked = linked && base != _byType.end();
+    if (base != _byType.end()) info->base = base->second;
+  }
+  _linked = linked;
+  return linked;
+}
+
+void Registry::LinkBases() const {
+  if (TryLinkBases()) return;
+  for (auto& [name, info] : _byName) {
+    if (info->baseType && !_byType.contains(*info->baseType)) {
+      int status = 0;
+      char* readable = abi::__cxa_demangle(info->baseType->name(), nullptr, nullptr, &status);
+      std::fprintf(stderr, "sling: the type '%s' names a base type '%s' that is not registered\n", name.c_str(),
+                   status == 0 ? readable : info->baseType->name());
+      std::free(readable);
+      std::abort();
+    }
+  }
+}
+
 const TypeInfo* Registry::Find(std::string_view name) const {
+  TryLinkBases();
   auto it = _byName.find(name);
   return it == _byName.end() ? nullptr : it->second.get();
 }
 
 const TypeInfo* Registry::Find(std::type_index type) const {
+  TryLinkBases();
   auto it = _byType.find(type);
   return it == _byType.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> Registry::all() const {
+  TryLinkBases();
   std::vector<const TypeInfo*> out;
   for (auto& [name, info] : _byName) out.push_back(info.get());
   return out;

@@ -114,12 +114,17 @@ Scene::~Scene() {
   for (GameObject* root : roots()) DestroyNow(*root);
 }
 
+GameObject& Scene::Own(std::unique_ptr<GameObject> object) {
+  object->_sceneIndex = _objects.size();
+  _objects.push_back(std::move(object));
+  return *_objects.back();
+}
+
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto object = std::unique_ptr<GameObject>(new GameObject());
   object->name = std::move(name);
   object->_scene = this;
-  GameObject& ref = *object;
-  _objects.push_back(std::move(object));
+  GameObject& ref = Own(std::move(object));
   if (parent) {
     bool copying = _copying;
     _copying = true;  // a new object has no components yet; nothing to activate
@@ -173,7 +178,7 @@ GameObject& Scene::CopyObjects(const GameObject& original) {
     auto copy = CopyTree(*from, copyParent);
     GameObject* made = copy.get();
     if (!root) root = made;
-    _objects.push_back(std::move(copy));
+    Own(std::move(copy));
     auto children = from->_transform->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       work.emplace_back(&(*it)->gameObject(), made->_transform);
@@ -306,11 +311,11 @@ void Scene::DestroyNow(GameObject& object) {
   object._transform->_parent = nullptr;
   // Children first, so that no transform outlives its parent.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-    GameObject* o = FindObject(*it);
-    auto owned = std::find_if(_objects.begin(), _objects.end(), [o](auto& p) { return p.get() == o; });
-    if (owned != _objects.end()) owned->reset();
+    if (GameObject* o = FindObject(*it)) {
+      _objects[o->_sceneIndex].reset();
+      ++_nullObjects;
+    }
   }
-  std::erase_if(_objects, [](auto& p) { return p == nullptr; });
 }
 
 void Scene::DestroyComponentNow(Component& component) {
@@ -356,10 +361,17 @@ void Scene::EndOfFrame(double gameTime) {
 }
 
 void Scene::Compact() {
-  if (_nullComponents * 2 < _components.size() || _nullComponents == 0) return;
-  std::erase(_components, nullptr);
-  for (size_t i = 0; i < _components.size(); ++i) _components[i]->_index = i;
-  _nullComponents = 0;
+  // Once half the entries are gone; until then walks skip them, so destroying stays linear.
+  if (_nullComponents > 0 && _nullComponents * 2 >= _components.size()) {
+    std::erase(_components, nullptr);
+    for (size_t i = 0; i < _components.size(); ++i) _components[i]->_index = i;
+    _nullComponents = 0;
+  }
+  if (_nullObjects > 0 && _nullObjects * 2 >= _objects.size()) {
+    std::erase(_objects, nullptr);
+    for (size_t i = 0; i < _objects.size(); ++i) _objects[i]->_sceneIndex = i;
+    _nullObjects = 0;
+  }
 }
 
 std::vector<GameObject*> Scene::roots() const {

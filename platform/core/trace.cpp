@@ -1,7 +1,5 @@
 #include "platform/trace.h"
 
-#include <algorithm>
-
 #include "platform/engine.h"
 
 namespace platform {
@@ -18,30 +16,15 @@ std::string TraceEvent::Text(std::string_view name) const {
   return s ? *s : std::string();
 }
 
-Trace::Trace(Engine& engine) : _engine(engine) {
-  _logListener = engine.log().AddListener([this](LogLevel level, std::string_view text) {
-    Emit({std::string(LogLevelName(level)), {{"text", std::string(text)}}});
-  });
-}
+Trace::Trace(Engine& engine)
+    : _logLines(engine.log().AddListener([this](LogLevel level, std::string_view text) {
+        Emit({std::string(LogLevelName(level)), {{"text", std::string(text)}}});
+      })) {}
 
-Trace::~Trace() { _engine.log().RemoveListener(_logListener); }
-
-void Trace::Emit(const TraceEvent& event) {
-  auto listeners = _listeners;  // a listener may add or remove listeners
-  for (auto& [id, listener] : listeners) listener(event);
-}
+void Trace::Emit(const TraceEvent& event) { _listeners.Call(event); }
 
 void Trace::EmitValue(std::string_view kind, std::string value) {
   Emit({std::string(kind), {{"value", std::move(value)}}});
-}
-
-uint64_t Trace::AddListener(Listener listener) {
-  _listeners.emplace_back(_nextId, std::move(listener));
-  return _nextId++;
-}
-
-void Trace::RemoveListener(uint64_t id) {
-  std::erase_if(_listeners, [id](auto& l) { return l.first == id; });
 }
 
 }  // namespace platform

@@ -143,7 +143,10 @@ NavigationStats NavigationCore::Stats() {
     stats.polygons += world->polygonCount();
     stats.islandPolygons += world->islandCount();
   }
-  for (const AgentSlot& slot : _agents) stats.crowdAgents += slot.index >= 0;
+  for (const AgentSlot& slot : _agents) {
+    stats.crowdAgents += slot.index >= 0;
+    stats.soloAgents += slot.placed;
+  }
   return stats;
 }
 

@@ -2,6 +2,8 @@
 // The navigation service behind platform/navigation.h: surfaces, links and agents of every
 // agent type, brought together into one World per type.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +17,26 @@
 #include "platform/navigation.h"
 
 namespace platform::detour {
+
+// Closer than this to the end of its path an agent has arrived, unless its stopping distance
+// is longer. [Units: m]
+inline constexpr float kArrivalDistance = 0.1f;
+// Braking after arrival ends below this speed. [Units: m/s]
+inline constexpr float kRestSpeed = 0.005f;
+// An object moved further than this from where the agent put it has been moved by code.
+// [Units: m]
+inline constexpr float kMovedByCode = 1e-3f;
+
+/// Time constant of the braking after arrival: the speed decays so as to cover the room left,
+/// no faster than the acceleration allows. [Units: s]
+inline float BrakeTime(float speed, float room, float acceleration) {
+  constexpr float kShortest = 0.05f, kLongest = 1.0f;  // s
+  if (!(speed > 1e-4f)) return kShortest;
+  return Clamp(std::max(room / speed, speed / std::max(acceleration, 1e-3f)), kShortest, kLongest);
+}
+/// Share of its speed a braking agent keeps over a frame. Never less than 0.6, whatever the
+/// frame time, so that the braking passes through every band of speeds at least that wide.
+inline float BrakeDecay(float dt, float brakeTime) { return std::max(std::exp(-dt / brakeTime), 0.6f); }
 
 class NavigationCore {
  public:
@@ -65,6 +87,9 @@ class NavigationCore {
     bool request = false;  // a move request waits to be handed to the crowd
     bool stopped = false;
     Vector3 written;       // pivot position last written to the transform
+    uint64_t writtenVersion = 0;  // the transform's version just after
+    bool faced = false;    // turned fully towards facedWay
+    Vector3 facedWay;      // unit, level: the way it walked when last turned
     bool endInView = false;  // the crowd's corners reach the end of the path
     bool wholePathKnown = false;  // wholePath measured since the last move
     float wholePath = 0;          // m, length of the path ahead
@@ -75,6 +100,15 @@ class NavigationCore {
     Vector3 target;          // on the mesh, where the path ends
     dtPolyRef nextLink = 0, beforeLink = 0;
     uint64_t failedVersion = 0;  // world version of the last failed placement
+    // Without obstacle avoidance an agent walks alone, along the line of its path's vertices.
+    bool solo = false;
+    bool placed = false;           // stands on the mesh, alone
+    uint64_t placedVersion = 0;    // world version it was placed on
+    Vector3 onMesh;                // where it stands, alone
+    std::vector<PathVertex> path;  // from where the path began to its end
+    size_t next = 0;               // vertex walked towards
+    float along = 0;               // m walked along the path
+    float speed = 0;               // m/s along the path
   };
 
   World& WorldFor(int agentType);
@@ -88,6 +122,11 @@ class NavigationCore {
   void LeaveCrowd(AgentSlot& slot, World& world);
   void Request(AgentSlot& slot, NavAgent& agent, World& world);
   void WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt);
+  void StepSolo(AgentSlot& slot, NavAgent& agent, World& world, float dt);
+  bool PlaceSolo(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot);
+  void RequestSolo(AgentSlot& slot, NavAgent& agent, World& world);
+  /// Moves a lone agent distance further along its path; false when it stops on a link.
+  bool Advance(AgentSlot& slot, NavAgent& agent, World& world, float distance);
 
   Engine& _engine;
   std::map<int, std::unique_ptr<World>> _worlds;

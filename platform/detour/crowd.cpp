@@ -1,5 +1,6 @@
-// Agents: each active agent is one crowd agent of its world while it walks the mesh. An agent
-// stopping on a link leaves the crowd until its crossing is completed.
+// Agents: each active agent with obstacle avoidance is one crowd agent of its world while it
+// walks the mesh; one without walks alone (walker.cpp). An agent stopping on a link leaves the
+// crowd until its crossing is completed.
 
 #include <algorithm>
 #include <cmath>
@@ -8,21 +9,6 @@
 
 namespace platform::detour {
 namespace {
-
-// Closer than this to the end of its path an agent has arrived, unless its stopping distance
-// is longer. [Units: m]
-constexpr float kArrivalDistance = 0.1f;
-// Braking after arrival ends below this speed. [Units: m/s]
-constexpr float kRestSpeed = 0.005f;
-// Bounds of the braking time constant. [Units: s]
-constexpr float kMinBrakeTime = 0.05f;
-constexpr float kMaxBrakeTime = 1.0f;
-// Smallest share of its speed a braking agent keeps from one frame to the next, whatever the
-// frame time, so that the braking passes through every band of speeds at least this wide.
-constexpr float kSlowestDecay = 0.6f;
-// An object moved further than this from where the agent put it has been moved by code.
-// [Units: m]
-constexpr float kMovedByCode = 1e-3f;
 
 bool Pending(const dtCrowdAgent& ag) {
   return !ag.targetReplan && (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
@@ -64,6 +50,7 @@ void NavigationCore::AgentEnabled(NavAgent& agent) {
   _agents[slot] = AgentSlot{};
   _agents[slot].agent = &agent;
   _agents[slot].world = agent.agentTypeID;
+  _agents[slot].solo = !agent.obstacleAvoidance;
   agent._state.value = NavAgent::State{};
   agent._state.value.slot = slot;
 }
@@ -100,6 +87,7 @@ void NavigationCore::ResetPath(NavAgent& agent) {
   slot->request = false;
   if (slot->phase == Phase::OnLink) return;
   slot->phase = Phase::Idle;
+  slot->path.clear();
   if (World* world = FindWorld(slot->world); world && slot->index >= 0) world->crowd().resetMoveTarget(slot->index);
 }
 
@@ -171,6 +159,7 @@ dtCrowdAgentParams NavigationCore::ParamsFor(NavAgent& agent, World& world, cons
 
 bool NavigationCore::Place(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot) {
   LeaveCrowd(slot, world);
+  if (slot.solo) return PlaceSolo(slot, agent, world, pivot);
   const Vector3 onMesh = pivot - Vector3::up() * agent.baseOffset;
   dtCrowdAgentParams params = ParamsFor(agent, world, nullptr);
   int index = world.crowd().addAgent(F3(onMesh), &params);
@@ -194,9 +183,11 @@ bool NavigationCore::Place(AgentSlot& slot, NavAgent& agent, World& world, Vecto
 void NavigationCore::LeaveCrowd(AgentSlot& slot, World& world) {
   if (slot.index >= 0) world.crowd().removeAgent(slot.index);
   slot.index = -1;
+  slot.placed = false;
 }
 
 void NavigationCore::Request(AgentSlot& slot, NavAgent& agent, World& world) {
+  if (slot.solo) return RequestSolo(slot, agent, world);
   slot.request = false;
   NavAgent::State& s = agent._state.value;
   dtCrowd& crowd = world.crowd();
@@ -234,7 +225,7 @@ void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, flo
     params.maxSpeed = std::min(params.maxSpeed, std::sqrt(params.maxAcceleration * room));
     if (room <= 2 * params.radius) slot.phase = Phase::Approaching;
   } else if (slot.phase == Phase::Braking) {
-    slot.brakeSpeed *= std::max(std::exp(-dt / slot.brakeTime), kSlowestDecay);
+    slot.brakeSpeed *= BrakeDecay(dt, slot.brakeTime);
     slot.brakeClock += dt;
     params.maxSpeed = slot.brakeSpeed;
     params.updateFlags &= uint8_t(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
@@ -337,9 +328,7 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
     const float room = std::max(s.remainingDistance - agent.stoppingDistance, 0.0f);
     slot.brakeSpeed = speed;
     slot.brakeClock = 0;
-    slot.brakeTime = speed > 1e-4f ? Clamp(std::max(room / speed, speed / std::max(agent.acceleration, 1e-3f)),
-                                           kMinBrakeTime, kMaxBrakeTime)
-                                   : kMinBrakeTime;
+    slot.brakeTime = BrakeTime(speed, room, agent.acceleration);
     const Vector3 ahead = speed > 1e-4f ? velocity : slot.target - ToVector(ag.npos);
     slot.brakeDirection = Vector3{ahead.x, 0, ahead.z}.normalized();
     slot.phase = Phase::Braking;
@@ -362,28 +351,53 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
 void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt) {
   Transform& t = agent.transform();
   const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
-  Vector3 flat{velocity.x, 0, velocity.z};
-  if (flat.sqrMagnitude() > 1e-6f) {
-    Quaternion facing = Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(flat), agent.angularSpeed * dt);
+  const Vector3 flat = Vector3{velocity.x, 0, velocity.z}.normalized();
+  // Once it faces the way it walks, and walks on the same way unturned by others, only its
+  // position changes.
+  const bool faced = slot.faced && flat == slot.facedWay && t.version() == slot.writtenVersion;
+  if (flat.sqrMagnitude() > 0.5f && !faced) {
+    const Quaternion way = Quaternion::LookRotation(flat);
+    const Quaternion facing = Quaternion::RotateTowards(t.rotation(), way, agent.angularSpeed * dt);
     t.SetPositionAndRotation(pivot, facing);
+    slot.faced = Quaternion::Angle(facing, way) == 0;
+    slot.facedWay = flat;
   } else {
     t.SetPosition(pivot);
   }
   slot.written = t.position();
+  slot.writtenVersion = t.version();
 }
 
 void NavigationCore::Update(float dt) {
   Refresh();
   if (!(dt > 0)) return;  // paused: agents stand still
+  bool crowded = false;
   for (AgentSlot& slot : _agents) {
     NavAgent* agent = slot.agent.get();
     if (!agent) continue;
-    PreStep(slot, *agent, WorldFor(slot.world), dt);
+    World& world = WorldFor(slot.world);
+    if (slot.solo == agent->obstacleAvoidance) {
+      // Avoidance switched: it walks on in the crowd or alone, from where it stands.
+      const Vector3 pivot = agent->transform().position();
+      LeaveCrowd(slot, world);
+      slot.solo = !agent->obstacleAvoidance;
+      slot.path.clear();
+      slot.failedVersion = 0;
+      if (slot.phase != Phase::OnLink && Place(slot, *agent, world, pivot))
+        slot.request = agent->_state.value.hasDestination && slot.phase != Phase::Idle;
+    }
+    if (slot.solo) {
+      StepSolo(slot, *agent, world, dt);
+    } else {
+      PreStep(slot, *agent, world, dt);
+      crowded = true;
+    }
   }
+  if (!crowded) return;
   for (auto& [type, world] : _worlds) world->crowd().update(dt, nullptr);
   for (AgentSlot& slot : _agents) {
     NavAgent* agent = slot.agent.get();
-    if (!agent) continue;
+    if (!agent || slot.solo) continue;
     PostStep(slot, *agent, WorldFor(slot.world), dt);
   }
 }

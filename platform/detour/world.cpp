@@ -322,6 +322,43 @@ float World::PathLength(Vector3 from, Vector3 to, const dtPolyRef* path, int cou
   return length;
 }
 
+bool World::WalkPath(Vector3 from, Vector3 to, const dtQueryFilter& filter, std::vector<PathVertex>& path) const {
+  path.clear();
+  dtPolyRef startRef = 0, endRef = 0;
+  float start[3], end[3];
+  const float* reach = _crowd->getQueryHalfExtents();
+  if (dtStatusFailed(_query->findNearestPoly(F3(from), reach, &filter, &startRef, start)) || !startRef ||
+      dtStatusFailed(_query->findNearestPoly(F3(to), reach, &filter, &endRef, end)) || !endRef)
+    return false;
+  dtPolyRef polys[kMaxPathPolys];
+  int count = 0;
+  if (dtStatusFailed(_query->findPath(startRef, endRef, start, end, &filter, polys, &count, kMaxPathPolys)) ||
+      count == 0)
+    return false;
+  if (polys[count - 1] != endRef) _query->closestPointOnPoly(polys[count - 1], end, end, nullptr);
+  constexpr int kMaxVertices = kMaxPathPolys * 2;
+  float points[kMaxVertices * 3];
+  unsigned char flags[kMaxVertices];
+  dtPolyRef refs[kMaxVertices];
+  int vertexCount = 0;
+  if (dtStatusFailed(_query->findStraightPath(start, end, polys, count, points, flags, refs, &vertexCount, kMaxVertices,
+                                              DT_STRAIGHTPATH_ALL_CROSSINGS)) ||
+      vertexCount == 0)
+    return false;
+  path.reserve(size_t(vertexCount));
+  for (int i = 0; i < vertexCount; ++i) {
+    const Vector3 point = ToVector(&points[i * 3]);
+    const float along = path.empty() ? 0 : path.back().along + Vector3::Distance(path.back().point, point);
+    path.push_back({point, along, refs[i], flags[i]});
+  }
+  return true;
+}
+
+uint32_t World::LinkId(dtPolyRef link) const {
+  const dtOffMeshConnection* con = _mesh->getOffMeshConnectionByRef(link);
+  return con ? con->userId : ~0u;
+}
+
 dtPolyRef World::NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const {
   dtPolyRef ref = 0;
   float nearest[3];

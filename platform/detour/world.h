@@ -27,6 +27,14 @@ struct LinkDesc {
   friend bool operator==(const LinkDesc&, const LinkDesc&) = default;
 };
 
+/// A vertex of a path walked alone: a corner, or where the path crosses into another polygon.
+struct PathVertex {
+  Vector3 point;
+  float along = 0;    // m, along the path from its start
+  dtPolyRef ref = 0;  // the polygon or link entered here
+  uint8_t flags = 0;  // DT_STRAIGHTPATH_*
+};
+
 class World {
  public:
   explicit World(Log& log);
@@ -57,8 +65,13 @@ class World {
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, uint16_t includeFlags) const;
   /// Length of the shortest way from from to to through the polygons of path.
   float PathLength(Vector3 from, Vector3 to, const dtPolyRef* path, int count) const;
+  /// The path from from to the mesh point nearest to to (or as near as the mesh allows), with
+  /// a vertex wherever it enters another polygon; false when either end is off the mesh.
+  bool WalkPath(Vector3 from, Vector3 to, const dtQueryFilter& filter, std::vector<PathVertex>& path) const;
   /// Nearest polygon within the crowd's placement box, and the point on it.
   dtPolyRef NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const;
+  /// The core's number for the link behind a link polygon; ~0 for none.
+  uint32_t LinkId(dtPolyRef link) const;
   /// Ends of a link polygon entered from 'from', and the link's id.
   bool LinkEnds(dtPolyRef from, dtPolyRef link, Vector3& start, Vector3& end, uint32_t& id) const;
 

@@ -105,12 +105,16 @@ class LoadContext final : public DecodeContext {
 
   void EnterField(std::string_view name) override { _place.fields.emplace_back(name); }
   void LeaveField() override { _place.fields.pop_back(); }
+  GameObject* holder() const override { return _holder; }
+  std::string fieldPath() const override { return FieldPath(); }
   void AfterReferences(std::function<void()> step) override { _checks.push_back({_place, std::move(step)}); }
 
   /// The object whose keys and components are being decoded.
+  /// Reports from here on are about that object itself, not a field of what came before.
   void SetObject(GameObject* holder, std::string path) {
     _holder = holder;
     _place.object = std::move(path);
+    _place.fields.clear();
   }
 
   /// Runs the deferred reference resolutions, in the order they were asked for.
@@ -525,7 +529,7 @@ bool CheckFile(const std::filesystem::path& file, std::span<const std::filesyste
   Engine engine;
   engine.log().SetEcho(false);
   // What the data folders themselves get wrong (a layer table that is no file) a run logs.
-  engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
+  Subscription reportErrors = engine.log().AddListener([&errors](LogLevel level, std::string_view text) {
     if (level == LogLevel::Error) errors.push_back({"", 0, "", "", std::string(text)});
   });
   UseDataFolders(engine, {folders.begin(), folders.end()});

@@ -52,6 +52,10 @@ void Deliver(GameObject* object, UiPointerEvent& e, Call call) {
 void UiSystem::Layout() {
   _drawList.clear();
   _targets.clear();
+  _heldControl = nullptr;
+  if (const GameObject* held = _pressed ? _pressTarget.get() : nullptr;
+      held && (held->GetComponent<UiButton>() || held->GetComponent<UiToggle>()))
+    _heldControl = held;
   Vector2 screen = _engine.input().screenSize;
   std::vector<Canvas*> canvases = _engine.scene().FindAll<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
@@ -81,12 +85,12 @@ void UiSystem::Layout() {
       blocks = group->blocksRaycasts;
     }
     for (Transform* child : root.children())
-      LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s);
+      LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s, 1, 0);
   }
 }
 
 void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha,
-                          bool blocks, float scale) {
+                          bool blocks, float scale, float tint, float sink) {
   GameObject& object = t.gameObject();
   if (!object.activeSelf()) return;
   Vector2 min = parentMin;  // an object without a rect shares its parent's box
@@ -125,28 +129,37 @@ void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, f
     alpha *= Clamp01(group->alpha);
     blocks = blocks && group->blocksRaycasts;
   }
+  bool held = &object == _heldControl;
+  if (held) tint *= kPressedTint;
   if (rect) {
+    ScreenRect drawn = rect->_screenRect;
+    drawn.min.y -= sink;
+    drawn.max.y -= sink;
     for (UiGraphic* g : object.GetComponents<UiGraphic>()) {
       if (!g->enabled()) continue;
       Color c = g->color;
+      c.r *= tint;
+      c.g *= tint;
+      c.b *= tint;
       c.a *= alpha;
-      _drawList.push_back({g, rect->_screenRect, c, scale});
-      _targets.push_back({g, blocks});
+      _drawList.push_back({g, drawn, c, scale});
+      _targets.push_back({g, blocks, rect->_screenRect});
     }
   }
-  for (Transform* child : t.children()) LayOutTree(*child, min, size, alpha, blocks, scale);
+  // The held control's own face stays; what lies on it sinks, as if pushed in.
+  float childSink = held ? sink + kPressedDepth * scale : sink;
+  for (Transform* child : t.children()) LayOutTree(*child, min, size, alpha, blocks, scale, tint, childSink);
 }
 
 std::vector<UiHit> UiSystem::RaycastAll(Vector2 screenPoint) {
   Layout();
   std::vector<UiHit> hits;
   for (size_t i = _drawList.size(); i-- > 0;) {
-    const UiDrawItem& item = _drawList[i];
-    if (!item.graphic->raycastTarget || !_targets[i].blocks || !item.rect.Contains(screenPoint))
-      continue;
-    GameObject& object = item.graphic->gameObject();
+    const Target& target = _targets[i];
+    if (!target.graphic->raycastTarget || !target.blocks || !target.rect.Contains(screenPoint)) continue;
+    GameObject& object = target.graphic->gameObject();
     if (!hits.empty() && hits.back().object == &object) continue;  // two graphics on one object
-    hits.push_back({&object, object.layer, item.rect});
+    hits.push_back({&object, object.layer, target.rect});
   }
   return hits;
 }

@@ -8,6 +8,7 @@
 namespace {
 
 using game_test::MakeLevel;
+using platform::Subscription;
 using testing::HasSubstr;
 
 struct Spare {
@@ -42,7 +43,7 @@ TEST(SpareManager, WinStoresTheNextNumberAfterTellingListeners) {
   Spare s({1, 2});
   s.manager->LoadLevel(2);
   int seen = -1;
-  s.manager->winEvent.AddListener([&] { seen = GameManagerYedek::currentLevelIndex; });
+  Subscription listen = s.manager->winEvent.AddListener([&] { seen = GameManagerYedek::currentLevelIndex; });
   s.manager->WinState();
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(GameManagerYedek::currentLevelIndex, 1);
@@ -56,7 +57,7 @@ TEST(SpareManager, TwoLoadsInAFrameLeaveOnlyTheLast) {
   s.manager->LoadLevel(1);
   s.game.Step();
   int destroyed = 0;
-  s.manager->destroyLevelEvent.AddListener([&] { ++destroyed; });
+  Subscription listen = s.manager->destroyLevelEvent.AddListener([&] { ++destroyed; });
   s.manager->LoadLevel(2);
   s.manager->LoadLevel(3);
   EXPECT_EQ(destroyed, 2);

@@ -36,6 +36,25 @@ struct StationSpec {
   int insects = 1;
 };
 
+/// The camera pose of every station of MakeLevel.
+inline std::shared_ptr<const CameraOffsetData> StationCamera() {
+  static const auto data = std::make_shared<const CameraOffsetData>(
+      CameraOffsetData{.cameraOffset = {0.3f, 0.2f, 0}, .followObjPos = {0, 0, 0.5f}, .lookatRotation = {10, 0, 0}});
+  return data;
+}
+
+/// The cover pose of every station of MakeLevel: a clip of 0.4 s.
+inline std::shared_ptr<const CoverTypeData> StationCover() {
+  static const auto data = [] {
+    auto clip = std::make_shared<platform::AnimationClip>();
+    clip->length = 0.4f;
+    auto cover = std::make_shared<CoverTypeData>();
+    cover->animation.clip = clip;
+    return std::shared_ptr<const CoverTypeData>(cover);
+  }();
+  return data;
+}
+
 /// A slab of geometry 12 m square whose top is at the object's height.
 inline void AddSlab(platform::GameObject& object) {
   object.AddComponent<platform::BoxCollider>().size = {12, 0.2f, 12};
@@ -75,6 +94,8 @@ inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<Sta
       station.insects.push_back(&insect);
     }
     station.pointFps = &tree->CreateObject("Point", &object).transform();
+    station.fpsCameraOffsetData = StationCamera();
+    station.fpsCoverTypeData = StationCover();
     level.stations.push_back(std::move(station));
   }
   return tree;
@@ -94,7 +115,9 @@ class GameScene {
     KorvBaseManager::ResetStatics();
     GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
-    engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>(
+        "CameraOffsetDatas/center", std::make_shared<const CameraOffsetData>(CameraOffsetData{}));
+    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
     _options = options;
   }
 
@@ -124,6 +147,15 @@ class GameScene {
       ui->gainedCurrencyText = text("Gained");
       ui->secondaryCurrencyText = text("Secondary");
       ui->primaryCurrencyTextsList = {text("Primary0"), text("Primary1")};
+      ui->ammoText = text("Ammo");
+      ui->sensTxt = text("Sens");
+      auto object = [&](const char* name) { return &scene.CreateObject(name, &uiObject.transform()); };
+      ui->startPanel = object("StartPanel");
+      ui->gameplayPanel = object("GameplayPanel");
+      ui->winPanel = object("WinPanel");
+      ui->failPanel = object("FailPanel");
+      ui->pausePanel = object("PausePanel");
+      ui->tutorialFinger = object("Finger");
       platform::GameObject& toggle = scene.CreateObject("Explosive", &uiObject.transform());
       ui->isExplosiveToggle = &toggle.AddComponent<platform::UiToggle>();
       ui->isExplosiveToggle->isOn = false;
@@ -183,7 +215,7 @@ class GameScene {
         out.push_back(e.Text("status") + " " + e.Text("name"));
       else if (kind == "prefs")
         out.push_back(e.Text("key") + "=" + std::to_string(std::get<int64_t>(*e.Find("value"))));
-      else if (kind == "state")
+      else if (kind == "state" || kind == "panel")
         out.push_back(e.Text("value"));
       else
         out.push_back(e.Text("text"));
@@ -197,6 +229,7 @@ class GameScene {
 
   platform::Engine engine;
   std::vector<platform::TraceEvent> trace;
+  platform::Subscription tracing;
   KorvBaseManager* manager = nullptr;
   UIManager* ui = nullptr;
   GameController* hub = nullptr;

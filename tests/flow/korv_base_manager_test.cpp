@@ -13,6 +13,7 @@ namespace {
 
 using game_test::GameScene;
 using game_test::MakeLevel;
+using platform::Subscription;
 using State = KorvBaseManager::GameStates;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -30,8 +31,8 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   game.Step();
   // The start-up ran in Start() and the first frame; its hooks are wired in the data, so
   // listen after.
-  game.manager->mainMenuEvent.AddListener([&] { ++menus; });
-  game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
+  Subscription countMenus = game.manager->mainMenuEvent.AddListener([&] { ++menus; });
+  Subscription countGameplays = game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
 
   auto& app = game.engine.app();
   EXPECT_EQ(app.vSyncCount, 0);
@@ -67,7 +68,7 @@ TEST(GameStart, TheInterfaceAndTheManagersMeetWhicheverComesFirstInTheScene) {
     game.Start();
     // Created after the manager in both orders, like an interface subscribing on creation.
     int menus = 0;
-    game.manager->mainMenuEvent.AddListener([&] { ++menus; });
+    Subscription countMenus = game.manager->mainMenuEvent.AddListener([&] { ++menus; });
     game.Step();
     EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 3");
     EXPECT_EQ(menus, 1);
@@ -120,8 +121,8 @@ TEST(LevelEnd, CountsAndNumbersAcrossWinFailAndLastLevelFail) {
     game.prefs().SetInt("playedLevelCount", k);
     game.Start();
     int wins = 0, fails = 0;
-    game.manager->winEvent.AddListener([&] { ++wins; });
-    game.manager->failEvent.AddListener([&] { ++fails; });
+    Subscription countWins = game.manager->winEvent.AddListener([&] { ++wins; });
+    Subscription countFails = game.manager->failEvent.AddListener([&] { ++fails; });
 
     game.manager->GetLastLevel(false);
     game.Step();
@@ -133,7 +134,7 @@ TEST(LevelEnd, CountsAndNumbersAcrossWinFailAndLastLevelFail) {
     game.trace.erase(game.trace.begin(), game.trace.begin() + static_cast<long>(before));
     EXPECT_EQ(game.Events("prefs"), c.prefsAtEnd);
     EXPECT_EQ(game.manager->gameState, c.state);
-    EXPECT_THAT(game.Events("state"), ElementsAre(GameStateName(c.state)));
+    EXPECT_THAT(game.Events("state"), ElementsAre(platform::Registry::Global().NameOf(c.state)));
     EXPECT_EQ(wins, c.win ? 1 : 0);
     EXPECT_EQ(fails, c.win ? 0 : 1);
     EXPECT_EQ(KorvBaseManager::currentLevelIndex, c.nextLevel);
@@ -202,8 +203,8 @@ TEST(LevelEnd, AnAttemptEndsOnlyOnce) {
     game.AddLevels({1, 2});
     game.Start();
     int ends = 0;
-    game.manager->winEvent.AddListener([&] { ++ends; });
-    game.manager->failEvent.AddListener([&] { ++ends; });
+    Subscription countWins = game.manager->winEvent.AddListener([&] { ++ends; });
+    Subscription countFails = game.manager->failEvent.AddListener([&] { ++ends; });
     game.manager->GetLastLevel(false);
     auto end = [&](bool win) { win ? game.manager->WinState() : game.manager->FailState(); };
     end(c.firstWin);
@@ -235,7 +236,7 @@ TEST(LevelLoad, MissingTemplateFallsBackToLevelOne) {
   game.prefs().SetInt("LastLevelIndex", 7);
   game.Start();
   int gameplays = 0;
-  game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
+  Subscription countGameplays = game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
   game.ClearTrace();
   game.manager->GetLastLevel(false);
   ASSERT_EQ(game.Events("warning").size(), 1u);
@@ -254,8 +255,8 @@ TEST(LevelLoad, NoLevelOneEitherStaysInTheMainMenu) {
   game.prefs().SetInt("LastLevelIndex", 7);
   game.Start();
   int gameplays = 0, menus = 0;
-  game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
-  game.manager->mainMenuEvent.AddListener([&] { ++menus; });
+  Subscription countGameplays = game.manager->gameplayEvent.AddListener([&] { ++gameplays; });
+  Subscription countMenus = game.manager->mainMenuEvent.AddListener([&] { ++menus; });
   game.ClearTrace();
   game.manager->GetLastLevel(false);
   EXPECT_EQ(game.Events("warning").size(), 1u);
@@ -275,7 +276,7 @@ TEST(LevelLoad, ReplacesTheLevelAtOnceAndReportsIt) {
   game.AddLevels({1, 2});
   game.Start();
   int destroyed = 0;
-  game.manager->destroyLevelEvent.AddListener([&] { ++destroyed; });
+  Subscription countDestroyed = game.manager->destroyLevelEvent.AddListener([&] { ++destroyed; });
   game.manager->LoadLevel(1);
   EXPECT_EQ(destroyed, 0);  // nothing to replace yet
   platform::Ref<LevelManager> first = game.level();

@@ -19,7 +19,7 @@ struct LevelRun {
   explicit LevelRun(std::vector<StationSpec> stations) {
     game.AddLevel(MakeLevel(1, std::move(stations)));
     game.Start();
-    game.character->onMove.AddListener([this] { ++departures; });
+    countDepartures = game.character->onMove.AddListener([this] { ++departures; });
     game.manager->GetLastLevel(false);
     game.Step();
   }
@@ -40,6 +40,7 @@ struct LevelRun {
 
   GameScene game;
   int departures = 0;
+  platform::Subscription countDepartures;
 };
 
 TEST(LevelStart, PlacesTheCharacterAndSwitchesOnStationZeroOnly) {
@@ -148,7 +149,7 @@ TEST(Stations, AStationClearedInsideAFrameCountsThatFramesTimeTowardsTheWait) {
     SCOPED_TRACE(inPhysicsStep ? "physics step" : "per-frame step");
     LevelRun run({{1}, {1}});
     int64_t departedInFrame = 0;
-    run.game.character->onMove.AddListener([&] { departedInFrame = run.game.engine.time().frameCount; });
+    platform::Subscription noteDeparture = run.game.character->onMove.AddListener([&] { departedInFrame = run.game.engine.time().frameCount; });
     auto& shot = run.game.engine.scene().CreateObject("Shooter").AddComponent<InFrameShot>();
     shot.inPhysicsStep = inPhysicsStep;
     shot.fromFrame = run.game.engine.time().frameCount + 2;

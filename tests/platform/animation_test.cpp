@@ -249,7 +249,7 @@ TEST_F(AnimationTest, BannerShowsOnItsTriggerAndReturnsToRest) {
   EXPECT_EQ(animator.currentState(), "Rest");  // the trigger was used up
 
   std::vector<std::string> warnings;
-  engine.log().AddListener([&](LogLevel level, std::string_view text) {
+  Subscription logging = engine.log().AddListener([&](LogLevel level, std::string_view text) {
     if (level == LogLevel::Warning) warnings.emplace_back(text);
   });
   animator.SetTrigger("isHedshot");

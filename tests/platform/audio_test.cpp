@@ -53,10 +53,10 @@ class AudioTest : public ::testing::Test {
     for (const char* name : {"hit", "broken"}) std::ofstream(folder / "sounds" / (std::string(name) + ".wav")) << "RIFF";
     UseDataFolders(engine, {folder});
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel level, std::string_view text) {
+    logging = engine.log().AddListener([this](LogLevel level, std::string_view text) {
       if (level == LogLevel::Warning) warnings.emplace_back(text);
     });
-    engine.Service<Trace>().AddListener([this](const TraceEvent& e) {
+    tracing = engine.Service<Trace>().AddListener([this](const TraceEvent& e) {
       if (e.kind == "sound") traced.push_back(e.Text("name"));
     });
     audio().SetDevice(std::make_unique<RecordingDevice>(played, loops, deviceMuted));
@@ -65,6 +65,7 @@ class AudioTest : public ::testing::Test {
   AudioService& audio() { return engine.Service<AudioService>(); }
 
   Engine engine;
+  Subscription logging, tracing;
   fs::path folder;
   std::vector<Played> played;
   std::map<int, bool> loops;

@@ -62,6 +62,11 @@ class Rig : public Component {
   LayerMask mask;
   EventHook<> onGo;
   EventHook<float> onValue;
+  int goes = 0;
+  void Go() {
+    ++goes;
+    onGo.Invoke();
+  }
 };
 
 // Rules beyond the field types: limits, a rule on a record in a list, a required reference,
@@ -114,7 +119,8 @@ SLING_COMPONENT(Rig) {
       .Field("path", &Rig::path)
       .Field("mask", &Rig::mask)
       .Field("onGo", &Rig::onGo)
-      .Field("onValue", &Rig::onValue);
+      .Field("onValue", &Rig::onValue)
+      .Operation("Go", &Rig::Go);
 }
 
 SLING_RECORD(GateSpan, GateSpan) {
@@ -273,6 +279,31 @@ TEST_F(DataTest, SceneFilesLoadIntoTheLiveSceneWithReferencesAcrossTrees) {
   EXPECT_EQ(engine.scene().Find("/C"), nullptr);
 }
 
+// A hook that reaches itself (twice, so that a cut retried at every level would take 2^16
+// calls) is cut at the nesting bound with one error naming the copy's object and the field.
+TEST_F(DataTest, AHookThatReachesItselfIsCutWithAnErrorNamingItsObjectAndField) {
+  auto tree = Load(R"({"name": "Loop", "components": [{"type": "Rig", "onGo": [
+    {"target": ".", "operation": "Rig.Go"}, {"target": ".", "operation": "Rig.Go"}]}]})");
+  ASSERT_TRUE(tree) << FirstError();
+  GameObject& copy = engine.scene().Instantiate(*tree);
+  copy.name = "Copy";
+  std::vector<std::string> logged;
+  Subscription logging = engine.log().AddListener([&](LogLevel level, std::string_view text) {
+    if (level == LogLevel::Error) logged.emplace_back(text);
+  });
+  Rig& rig = *copy.GetComponent<Rig>();
+  for (int run = 1; run <= 2; ++run) {  // the bound counts afresh for the next outermost call
+    rig.goes = 0;
+    rig.Go();
+    EXPECT_EQ(rig.goes, 2 * kMaxHookNesting + 1);  // the entries of every level run; no hook past the cut
+    ASSERT_EQ(logged.size(), static_cast<size_t>(run));
+    EXPECT_EQ(logged.back(), "hooks nested 16 deep at '/Copy' components.Rig.onGo (a hook that reaches itself?); "
+                             "the nested call is skipped");
+  }
+  engine.Step(Engine::kHeadlessDeltaTime);
+  EXPECT_EQ(tree->root().GetComponent<Rig>()->goes, 0);
+}
+
 struct BrokenCase {
   const char* what;
   const char* text;
@@ -408,7 +439,7 @@ class DataFoldersTest : public ::testing::Test {
     fs::create_directories(designer);
     fs::create_directories(bundled);
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel, std::string_view text) { log.emplace_back(text); });
+    logging = engine.log().AddListener([this](LogLevel, std::string_view text) { log.emplace_back(text); });
   }
   ~DataFoldersTest() override { fs::remove_all(root); }
 
@@ -425,6 +456,7 @@ class DataFoldersTest : public ::testing::Test {
   fs::path bundled = root / "bundled";
   Engine engine;
   std::vector<std::string> log;
+  Subscription logging;
 };
 
 TEST_F(DataFoldersTest, TheDesignersFolderComesFirstAndAbsentResourcesYieldNothingQuietly) {

@@ -112,7 +112,7 @@ TEST(FrameTime, ClampsHugeAndRejectsBrokenFrameTimes) {
   Engine engine;
   engine.log().SetEcho(false);
   std::vector<std::string> warnings;
-  engine.log().AddListener([&](LogLevel level, std::string_view text) {
+  Subscription logging = engine.log().AddListener([&](LogLevel level, std::string_view text) {
     if (level == LogLevel::Warning) warnings.emplace_back(text);
   });
   engine.Step(10.0f);
@@ -246,11 +246,11 @@ TEST(EventHooks, EntriesThenListenersChangesCountNextTime) {
   EventHook<int> hook;
   hook.AddEntry({&first, [](Object& o, int) { static_cast<Target&>(o).Hit("entry"); }});
   hook.AddEntry({&gone, [](Object& o, int) { static_cast<Target&>(o).Hit("gone"); }});
-  ListenerId late = 0;
-  ListenerId a = hook.AddListener([&](int v) {
+  Subscription late, added;
+  Subscription a = hook.AddListener([&](int v) {
     calls.push_back("a" + std::to_string(v));
-    hook.RemoveListener(late);
-    hook.AddListener([&](int) { calls.push_back("added"); });
+    late.reset();
+    added = hook.AddListener([&](int) { calls.push_back("added"); });
   });
   late = hook.AddListener([&](int) { calls.push_back("late"); });
   engine.scene().DestroyImmediate(gone.gameObject());
@@ -258,7 +258,7 @@ TEST(EventHooks, EntriesThenListenersChangesCountNextTime) {
   hook.Invoke(1);
   EXPECT_EQ(calls, (std::vector<std::string>{"entry", "a1", "late"}));
   calls.clear();
-  hook.RemoveListener(a);
+  a.reset();
   hook.Invoke(2);
   EXPECT_EQ(calls, (std::vector<std::string>{"entry", "added"}));
 
@@ -267,6 +267,53 @@ TEST(EventHooks, EntriesThenListenersChangesCountNextTime) {
   calls.clear();
   copy.Invoke(3);
   EXPECT_EQ(calls, (std::vector<std::string>{"entry"}));
+}
+
+class Listening : public Component {
+ public:
+  int heard = 0;
+  Subscription subscription;
+};
+
+// A listener is called for as long as its subscription lives: it goes with the subscription
+// (and with the component holding it), passes on with a move, is not carried by a copy, and a
+// subscription that outlives its source is harmless.
+TEST(Subscriptions, KeepTheirListenerForAsLongAsTheyLive) {
+  Engine engine;
+  engine.log().SetEcho(false);
+  int lines = 0;
+  {
+    Subscription kept = engine.log().AddListener([&](LogLevel, std::string_view) { ++lines; });
+    engine.log().Line("one");
+    Subscription moved = std::move(kept);
+    engine.log().Line("two");
+    EXPECT_FALSE(kept.active());
+    EXPECT_TRUE(moved.active());
+  }
+  engine.log().Line("three");
+  EXPECT_EQ(lines, 2);
+
+  EventHook<> hook;
+  GameObject& object = engine.scene().CreateObject("Listener");
+  auto& listening = object.AddComponent<Listening>();
+  listening.subscription = hook.AddListener([&listening] { ++listening.heard; });
+  GameObject& copy = engine.scene().Instantiate(object);
+  EXPECT_FALSE(copy.GetComponent<Listening>()->subscription.active());
+  hook.Invoke();
+  EXPECT_EQ(listening.heard, 1);
+  EXPECT_EQ(hook.listenerCount(), 1u);
+  engine.scene().Destroy(object);
+  engine.Step(Engine::kHeadlessDeltaTime);
+  EXPECT_EQ(hook.listenerCount(), 0u);
+  hook.Invoke();
+
+  Subscription outlives;
+  {
+    EventHook<> gone;
+    outlives = gone.AddListener([] {});
+  }
+  EXPECT_FALSE(outlives.active());
+  outlives.reset();
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class NavigationTest : public ::testing::Test {
  protected:
   NavigationTest() {
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](LogLevel level, std::string_view text) {
+    logging = engine.log().AddListener([this](LogLevel level, std::string_view text) {
       if (level != LogLevel::Line) warnings.emplace_back(text);
     });
   }
@@ -50,6 +50,7 @@ class NavigationTest : public ::testing::Test {
 
   Engine engine;
   std::vector<std::string> warnings;
+  platform::Subscription logging;
 };
 
 // --- agents ---------------------------------------------------------------------------------
@@ -58,19 +59,27 @@ struct ArrivalCase {
   float speed, stoppingDistance, radius;
   float acceleration = 8;
   float dt = kDt;
+  bool avoidance = true;
 };
 
 void PrintTo(const ArrivalCase& c, std::ostream* out) {
   *out << "speed " << c.speed << ", stopping " << c.stoppingDistance << ", radius " << c.radius << ", acceleration "
-       << c.acceleration << ", " << std::lround(1 / c.dt) << " fps";
+       << c.acceleration << ", " << std::lround(1 / c.dt) << " fps, avoidance " << (c.avoidance ? "on" : "off");
 }
 
-// Every speed and acceleration a designer may set, at both frame rates the game runs at.
+// Every speed and acceleration a designer may set, at both frame rates the game runs at, in
+// the crowd and alone.
 std::vector<ArrivalCase> ArrivalCases() {
-  std::vector<ArrivalCase> cases{{3.5f, 0.0f, 0.5f}, {1.5f, 0.0f, 0.5f}, {6.0f, 1.0f, 0.3f}};
-  for (float speed : {1.0f, 3.5f})
-    for (float acceleration : {2.0f, 8.0f, 16.0f, 40.0f})
-      for (float dt : {1 / 30.0f, 1 / 60.0f}) cases.push_back({speed, 0.0f, 0.3f, acceleration, dt});
+  std::vector<ArrivalCase> cases;
+  for (bool avoidance : {true, false}) {
+    for (ArrivalCase c : {ArrivalCase{3.5f, 0.0f, 0.5f}, ArrivalCase{1.5f, 0.0f, 0.5f}, ArrivalCase{6.0f, 1.0f, 0.3f}}) {
+      c.avoidance = avoidance;
+      cases.push_back(c);
+    }
+    for (float speed : {1.0f, 3.5f})
+      for (float acceleration : {2.0f, 8.0f, 16.0f, 40.0f})
+        for (float dt : {1 / 30.0f, 1 / 60.0f}) cases.push_back({speed, 0.0f, 0.3f, acceleration, dt, avoidance});
+  }
   return cases;
 }
 
@@ -84,6 +93,7 @@ TEST_P(AgentArrival, BrakesThroughTheArrivalBandAndDropsItsPath) {
   agent.stoppingDistance = c.stoppingDistance;
   agent.radius = c.radius;
   agent.acceleration = c.acceleration;
+  agent.obstacleAvoidance = c.avoidance;
   const Vector3 goal{8, 0, 2};
   ASSERT_TRUE(agent.SetDestination(goal));
   EXPECT_TRUE(agent.pathPending());
@@ -120,18 +130,22 @@ INSTANTIATE_TEST_SUITE_P(Speeds, AgentArrival, ::testing::ValuesIn(ArrivalCases(
 TEST_F(NavigationTest, RemainingDistanceCountsTheWholePath) {
   Transform& floor = AddSurface({20, 1, 20}, 0, 0, 0).transform();
   for (int i = 0; i < 4; ++i) AddBox(engine.scene(), {16, 2, 0.5f}, i % 2 ? 2.0f : -2.0f, 2, -6.0f + 4.0f * i, &floor);
-  NavAgent& agent = AddAgent({0, 0, -9});
-  const Vector3 goal{0, 0, 9};
-  agent.SetDestination(goal);
-  for (int frame = 0; frame < 120; ++frame) {
-    engine.Step(kDt);
-    if (frame % 30 != 1) continue;
-    ASSERT_TRUE(agent.hasPath());
-    const std::vector<Vector3> path = nav().FindPath(agent.transform().position(), goal);
-    ASSERT_GT(path.size(), 6u);
-    float length = 0;
-    for (size_t i = 1; i < path.size(); ++i) length += Vector3::Distance(path[i - 1], path[i]);
-    EXPECT_NEAR(agent.remainingDistance(), length, 0.05f * length) << "frame " << frame;
+  for (bool avoidance : {true, false}) {
+    NavAgent& agent = AddAgent({0, 0, -9});
+    agent.obstacleAvoidance = avoidance;
+    const Vector3 goal{0, 0, 9};
+    agent.SetDestination(goal);
+    for (int frame = 0; frame < 120; ++frame) {
+      engine.Step(kDt);
+      if (frame % 30 != 1) continue;
+      ASSERT_TRUE(agent.hasPath());
+      const std::vector<Vector3> path = nav().FindPath(agent.transform().position(), goal);
+      ASSERT_GT(path.size(), 6u);
+      float length = 0;
+      for (size_t i = 1; i < path.size(); ++i) length += Vector3::Distance(path[i - 1], path[i]);
+      EXPECT_NEAR(agent.remainingDistance(), length, 0.05f * length) << "frame " << frame << ", avoidance " << avoidance;
+    }
+    engine.scene().DestroyImmediate(agent.gameObject());
   }
 }
 
@@ -145,21 +159,23 @@ TEST_F(NavigationTest, AgentBaseOffsetHoldsThePivotAboveTheMesh) {
   EXPECT_NEAR(agent.transform().position().y, 1.5f, 0.06f);
 }
 
-// Two floors 1 m apart joined by one link; the agent walks from the low one to the high one.
-class LinkTest : public NavigationTest {
+// Two floors 1 m apart joined by one link; the agent walks from the low one to the high one,
+// in the crowd or alone.
+class LinkTest : public NavigationTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     AddSurface({8, 1, 8}, -6, 0, 0);
     AddSurface({8, 1, 8}, 6, 1, 0);
     link = &AddLink({-3, 0, 0}, {3, 1, 0});
     agent = &AddAgent({-8, 0, 0});
+    agent->obstacleAvoidance = GetParam();
   }
   NavLink* link = nullptr;
   NavAgent* agent = nullptr;
   const Vector3 goal{8, 1, 0};
 };
 
-TEST_F(LinkTest, ManualTraversalWaitsOnTheLinkUntilCompleted) {
+TEST_P(LinkTest, ManualTraversalWaitsOnTheLinkUntilCompleted) {
   agent->autoTraverseOffMeshLink = false;
   agent->SetDestination(goal);
   int frame = 0;
@@ -192,7 +208,7 @@ TEST_F(LinkTest, ManualTraversalWaitsOnTheLinkUntilCompleted) {
   EXPECT_FALSE(agent->isOnOffMeshLink());
 }
 
-TEST_F(LinkTest, AutomaticTraversalCrossesAlone) {
+TEST_P(LinkTest, AutomaticTraversalCrossesAlone) {
   agent->SetDestination(goal);
   bool crossed = false;
   int frame = 0;
@@ -204,7 +220,7 @@ TEST_F(LinkTest, AutomaticTraversalCrossesAlone) {
   EXPECT_LT(Vector3::Distance(agent->transform().position(), goal), 0.2f);
 }
 
-TEST_F(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
+TEST_P(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
   link->gameObject().SetActive(false);
   agent->SetDestination(goal);
   for (int i = 0; i < 600 && (agent->hasPath() || agent->pathPending()); ++i) engine.Step(kDt);
@@ -212,6 +228,8 @@ TEST_F(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
   EXPECT_LT(agent->transform().position().x, -1.5f);
   EXPECT_FALSE(agent->isOnOffMeshLink());
 }
+
+INSTANTIATE_TEST_SUITE_P(Avoidance, LinkTest, ::testing::Bool());
 
 TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
   AddSurface({20, 1, 20}, 0, 0, 0);

@@ -613,7 +613,7 @@ TEST_F(PhysicsTest, BodiesAndCollidersAreDescribedInData) {
 
 TEST_F(PhysicsTest, BadShapeDataIsReportedAndHarmless) {
   std::vector<std::string> warnings;
-  engine.log().AddListener([&warnings](LogLevel, std::string_view text) { warnings.emplace_back(text); });
+  Subscription logging = engine.log().AddListener([&warnings](LogLevel, std::string_view text) { warnings.emplace_back(text); });
   GameObject& o = Make("bad", {0, 0, 0});
   o.AddComponent<SphereCollider>().radius = -1;
   auto& mesh = Make("mesh", {0, 0, 0}).AddComponent<MeshCollider>();

@@ -111,6 +111,14 @@ V Entry(std::string target, std::string operation) {
   return V::Object({{"target", V::String(std::move(target))}, {"operation", V::String(std::move(operation))}});
 }
 
+TEST(Registry, NamesTypesAndEnumerationValuesAsRegistered) {
+  const Registry& registry = Registry::Global();
+  EXPECT_EQ(registry.NameOf<Sample>(), "Sample");
+  EXPECT_EQ(registry.NameOf(Mood::Angry), "Angry");
+  EXPECT_EQ(registry.NameOf(static_cast<Mood>(7)), "");
+  EXPECT_EQ(registry.NameOf<Waypoint*>(), "");
+}
+
 TEST(Registry, DecodesEveryKindOfField) {
   Engine engine;
   auto& sample = engine.scene().CreateObject("S").AddComponent<Sample>();
@@ -211,12 +219,31 @@ TEST(Registry, WiresHooksWithFixedAndPassedArguments) {
                                                    "0: unknown component type 'Nope'"}));
 }
 
+// The derived type's file runs its registration first; its base's fields and operations
+// apply all the same.
+TEST(Registry, ABaseRegisteredAfterItsDerivedTypeStillLendsItsFieldsAndOperations) {
+  Engine engine;
+  const TypeInfo* derived = Registry::Global().Find("EarlyDerived");
+  ASSERT_NE(derived, nullptr);
+  EXPECT_EQ(derived->base, Registry::Global().Find("LateBase"));
+  EXPECT_NE(derived->FindField("health"), nullptr);
+  EXPECT_NE(derived->FindField("speed"), nullptr);
+  EXPECT_EQ(derived->FindOperations("Ping").size(), 1u);
+}
+
 }  // namespace
 TEST(RegistryDeathTest, ASecondTypeUnderOneNameStopsTheProgram) {
   Registry registry;
   registry.Add("Waypoint", TypeInfo::Kind::Record, typeid(int));
   EXPECT_DEATH(registry.Add("Waypoint", TypeInfo::Kind::Record, typeid(float)),
                "two types are registered under the name 'Waypoint'");
+}
+
+TEST(RegistryDeathTest, ABaseThatIsNeverRegisteredStopsTheProgramAtStart) {
+  Registry registry;
+  registry.Add("Orphan", TypeInfo::Kind::Component, typeid(int)).baseType = &typeid(Vector3);
+  EXPECT_EQ(registry.Find("Orphan")->base, nullptr);  // a lookup before the start waits for it
+  EXPECT_DEATH(registry.LinkBases(), "the type 'Orphan' names a base type 'platform::Vector3' that is not registered");
 }
 
 }  // namespace platform

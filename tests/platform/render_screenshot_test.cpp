@@ -118,7 +118,7 @@ TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjects
 
 TEST_F(ScreenshotTest, AnUnwritableScreenshotFailsWithAMessage) {
   std::string heard;
-  engine.log().AddListener([&](LogLevel level, std::string_view text) {
+  Subscription logging = engine.log().AddListener([&](LogLevel level, std::string_view text) {
     if (level == LogLevel::Error) heard = text;
   });
   WindowOptions options;

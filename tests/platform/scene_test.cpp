@@ -149,6 +149,32 @@ TEST(Destruction, DelayedAndImmediate) {
   EXPECT_FALSE(nowRef);
 }
 
+// Destroyed objects leave gaps in the scene's list that are closed later: creation order, path
+// lookups and later destructions stay right across the gaps and after they close.
+TEST(Destruction, ManyObjectsGoInAnyOrderAndTheRestKeepTheirOrder) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  std::vector<GameObject*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(&scene.CreateObject("O" + std::to_string(i)));
+  scene.CreateObject("Child", &made[3]->transform());
+  auto names = [&scene] {
+    std::string out;
+    for (GameObject* root : scene.roots()) out += root->name + " ";
+    return out;
+  };
+  for (int i : {0, 3, 4, 7, 8, 9, 11}) scene.DestroyImmediate(*made[i]);
+  EXPECT_EQ(names(), "O1 O2 O5 O6 O10 ");
+  EXPECT_EQ(scene.Find("/O10"), made[10]);
+  EXPECT_EQ(scene.Find("/O3/Child"), nullptr);
+  engine.Step(Engine::kHeadlessDeltaTime);  // more than half are gone: the gaps close
+  GameObject& late = scene.CreateObject("Late");
+  scene.Destroy(*made[5]);
+  engine.Step(Engine::kHeadlessDeltaTime);
+  scene.DestroyImmediate(*made[1]);
+  EXPECT_EQ(names(), "O2 O6 O10 Late ");
+  EXPECT_EQ(scene.Find("/Late"), &late);
+}
+
 TEST(Destruction, StaleIdsNeverResolveToNewObjects) {
   Engine engine;
   Ref<GameObject> old = &engine.scene().CreateObject("Old");

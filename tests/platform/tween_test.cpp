@@ -25,7 +25,7 @@ class TweenTest : public ::testing::Test {
  protected:
   TweenTest() {
     engine.log().SetEcho(false);
-    engine.log().AddListener([this](platform::LogLevel level, std::string_view text) {
+    logging = engine.log().AddListener([this](platform::LogLevel level, std::string_view text) {
       if (level == platform::LogLevel::Warning) warnings.emplace_back(text);
     });
   }
@@ -41,6 +41,7 @@ class TweenTest : public ::testing::Test {
   platform::Engine engine;
   platform::TweenService& tweens = engine.tweens();
   std::vector<std::string> warnings;
+  platform::Subscription logging;
   std::vector<std::pair<std::string, int64_t>> events;
 };
 

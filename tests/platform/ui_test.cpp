@@ -41,8 +41,8 @@ class UiTest : public ::testing::Test {
   void Record(GameObject& o) {
     auto& t = o.AddComponent<UiEventTrigger>();
     auto add = [this, &o](EventHook<UiPointerEvent&>& hook, const char* what) {
-      hook.AddListener(
-          [this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); });
+      listening.push_back(hook.AddListener(
+          [this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); }));
     };
     add(t.pointerDown, "down");
     add(t.pointerUp, "up");
@@ -65,6 +65,7 @@ class UiTest : public ::testing::Test {
   Engine engine;
   Canvas* canvas = nullptr;
   std::vector<std::string> events;
+  std::vector<Subscription> listening;
 };
 
 using Strings = std::vector<std::string>;
@@ -174,7 +175,7 @@ TEST_F(UiTest, DragFollowsThePointerUntilRelease) {
   GameObject& pad = Element("Pad", {0, 0}, {540, 960});
   std::vector<Vector2> drags;
   auto& trigger = pad.AddComponent<UiEventTrigger>();
-  trigger.drag.AddListener([&](UiPointerEvent& e) { drags.push_back(e.position); });
+  Subscription recordDrags = trigger.drag.AddListener([&](UiPointerEvent& e) { drags.push_back(e.position); });
   ui();
   engine.input().QueuePress({100, 100});
   Frame();
@@ -219,8 +220,8 @@ TEST_F(UiTest, UsedEventStopsLaterHandlersOnTheSameObject) {
   auto& first = pad.AddComponent<UiEventTrigger>();
   auto& second = pad.AddComponent<UiEventTrigger>();
   int secondDowns = 0;
-  first.pointerDown.AddListener([](UiPointerEvent& e) { e.Use(); });
-  second.pointerDown.AddListener([&](UiPointerEvent&) { ++secondDowns; });
+  Subscription useDowns = first.pointerDown.AddListener([](UiPointerEvent& e) { e.Use(); });
+  Subscription countDowns = second.pointerDown.AddListener([&](UiPointerEvent&) { ++secondDowns; });
   ui();
   engine.input().QueuePress({10, 10});
   Frame();
@@ -234,7 +235,7 @@ TEST_F(UiTest, ToggleClickCallsItsHookOnceWithTheNewValue) {
   auto& toggle = o.AddComponent<UiToggle>();
   toggle.graphic = check.GetComponent<UiImage>();
   std::vector<bool> heard;
-  toggle.onValueChanged.AddListener([&](bool v) { heard.push_back(v); });
+  Subscription listen = toggle.onValueChanged.AddListener([&](bool v) { heard.push_back(v); });
   ui();
   engine.input().QueuePress({50, 50});
   engine.input().QueueRelease();
@@ -252,13 +253,49 @@ TEST_F(UiTest, ToggleClickCallsItsHookOnceWithTheNewValue) {
   EXPECT_EQ(heard.size(), 1u);
 }
 
+TEST_F(UiTest, AHeldButtonOrToggleLooksPressedUntilReleased) {
+  struct Case {
+    const char* control;
+    bool pressedLook;
+  };
+  for (const Case& c : {Case{"button", true}, Case{"toggle", true}, Case{"slider", false}}) {
+    GameObject& control = Element(c.control, {100, 100}, {200, 100});
+    GameObject& label = Element("Label", {0, 0}, {200, 100}, &control.transform());
+    if (c.control == std::string("button")) control.AddComponent<UiButton>();
+    if (c.control == std::string("toggle")) control.AddComponent<UiToggle>();
+    if (c.control == std::string("slider")) control.AddComponent<UiSlider>();
+    auto drawn = [&](const GameObject& o) {
+      ui().Layout();
+      for (const UiDrawItem& item : ui().drawList())
+        if (&item.graphic->gameObject() == &o) return item;
+      return UiDrawItem{};
+    };
+    UiDrawItem restingFace = drawn(control), restingLabel = drawn(label);
+    engine.input().QueuePress({150, 150});
+    Frame();
+    float depth = c.pressedLook ? UiSystem::kPressedDepth : 0;  // the canvas draws 1 px per unit
+    float tint = c.pressedLook ? UiSystem::kPressedTint : 1;
+    EXPECT_EQ(drawn(control).rect.min.y, restingFace.rect.min.y) << c.control << ": the face stays";
+    EXPECT_EQ(drawn(label).rect.min.y, restingLabel.rect.min.y - depth) << c.control << ": what is on it sinks";
+    EXPECT_FLOAT_EQ(drawn(control).color.r, tint) << c.control;
+    EXPECT_FLOAT_EQ(drawn(label).color.g, tint) << c.control;
+    EXPECT_EQ(drawn(label).color.a, 1) << c.control;
+    EXPECT_EQ(HitNames({150, 198}), (Strings{"Label", c.control})) << "hit where it stands, not where it is drawn";
+    engine.input().QueueRelease({150, 150});
+    Frame();
+    EXPECT_EQ(drawn(label).rect.min.y, restingLabel.rect.min.y) << c.control;
+    EXPECT_FLOAT_EQ(drawn(label).color.r, 1) << c.control;
+    engine.scene().DestroyImmediate(control);
+  }
+}
+
 TEST_F(UiTest, SliderKeepsItsValueInRange) {
   GameObject& o = Element("Slider", {100, 100}, {200, 20});
   auto& slider = o.AddComponent<UiSlider>();
   slider.minValue = 0.5f;
   slider.maxValue = 2.5f;
   std::vector<float> heard;
-  slider.onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+  Subscription listen = slider.onValueChanged.AddListener([&](float v) { heard.push_back(v); });
   struct Case {
     float set, expected;
   };

@@ -27,8 +27,10 @@ class VirtualDisplay : public ::testing::Environment {
     if (_pid == 0) {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+      // -noreset: by default the server resets when its last client leaves, and a window
+      // opened during that reset finds no display (tests open several windows in a row).
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);

@@ -19,7 +19,7 @@ TEST(Mixer, EveryBundledSoundPlaysOnTheSilentDriver) {
   Engine engine;
   std::vector<std::string> complaints;
   engine.log().SetEcho(false);
-  engine.log().AddListener([&](LogLevel level, std::string_view text) {
+  Subscription logging = engine.log().AddListener([&](LogLevel level, std::string_view text) {
     if (level != LogLevel::Line) complaints.emplace_back(text);
   });
   UseDataFolders(engine, {BundledDataFolder()});

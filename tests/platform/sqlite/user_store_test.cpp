@@ -25,7 +25,7 @@ class UserStoreTest : public ::testing::Test {
   UserStoreTest() {
     fs::remove_all(folder);
     log.SetEcho(false);
-    log.AddListener([this](LogLevel, std::string_view text) { warnings.emplace_back(text); });
+    logging = log.AddListener([this](LogLevel, std::string_view text) { warnings.emplace_back(text); });
   }
   ~UserStoreTest() override { fs::remove_all(folder); }
 
@@ -53,6 +53,7 @@ class UserStoreTest : public ::testing::Test {
   fs::path file = folder / "nested" / "sling.db";
   Log log;
   std::vector<std::string> warnings;
+  Subscription logging;
 };
 
 TEST_F(UserStoreTest, ValuesSurviveReopeningAndKeysAreNeverPartOfTheStatement) {
@@ -265,7 +266,7 @@ TEST_F(UserStoreTest, ProgressionEventsGoToTheOutboxAndTheTrace) {
     Engine engine;
     engine.log().SetEcho(false);
     std::vector<TraceEvent> trace;
-    engine.Service<Trace>().AddListener([&](const TraceEvent& e) { trace.push_back(e); });
+    Subscription tracing = engine.Service<Trace>().AddListener([&](const TraceEvent& e) { trace.push_back(e); });
     UseUserStore(engine, file);
     auto& analytics = engine.Service<AnalyticsService>();
     analytics.Initialize();

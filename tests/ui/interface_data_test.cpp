@@ -1,0 +1,120 @@
+// The interface's own rules on its data, and the bundled interface at work.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/animation.h"
+#include "platform/data.h"
+#include "platform/engine.h"
+#include "ui/ui_manager.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// A main menu with its five panels and banner, a map of five slots and a damage overlay.
+std::string Scene() {
+  std::string slots, slotObjects;
+  for (int i = 0; i < 5; ++i) {
+    std::string s = "./S" + std::to_string(i);
+    slots += std::string(i ? ", " : "") + R"({"levelTransform": ")" + s + R"(", "unlockedImage": ")" + s +
+             R"(/Open", "levelText": ")" + s + R"(/Label", "lockedImage": ")" + s + R"(/Locked"})";
+    slotObjects += std::string(i ? ", " : "") + R"({"name": "S)" + std::to_string(i) + R"(", "children": [
+      {"name": "Open", "components": [{"type": "UiImage"}]}, {"name": "Label", "components": [{"type": "UiText"}]},
+      {"name": "Locked", "components": [{"type": "UiImage"}]}]})";
+  }
+  return R"([
+  {"name": "UI", "components": [{"type": "UIManager", "startPanel": "./Start", "gameplayPanel": "./Play",
+     "winPanel": "./Win", "failPanel": "./Fail", "pausePanel": "./Pause", "headshotPanel": "./Headshot"}],
+   "children": [{"name": "Start"}, {"name": "Play"}, {"name": "Win"}, {"name": "Fail"}, {"name": "Pause"},
+     {"name": "Headshot", "components": [{"type": "AnimationPlayer"},
+       {"type": "Animator", "states": [{"name": "Hidden"}, {"name": "Show"}],
+        "transitions": [{"to": "Show", "trigger": "isHeadshot"}]}]}]},
+  {"name": "Map", "components": [{"type": "MapUI", "levelImagesList": [)" +
+         slots + R"(]}], "children": [)" + slotObjects + R"(]},
+  {"name": "Player", "components": [{"type": "DamageManager", "maxHealth": 3, "power": 2}]}
+])";
+}
+
+std::vector<std::string> Errors(const std::string& text) {
+  platform::Engine engine;
+  engine.log().SetEcho(false);
+  std::vector<platform::DataError> errors;
+  platform::LoadSceneText(engine, text, "main.json", errors);
+  std::vector<std::string> out;
+  for (const auto& e : errors) out.push_back(e.ToString());
+  return out;
+}
+
+TEST(InterfaceData, AWholeInterfaceLoads) { EXPECT_THAT(Errors(Scene()), testing::IsEmpty()); }
+
+TEST(InterfaceData, EachMissingOrWrongPartIsNamed) {
+  struct Case {
+    const char* what;
+    std::string from, to;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a panel left out", R"("gameplayPanel": "./Play",)", "",
+       "/UI: components.UIManager.gameplayPanel: the interface needs this panel"},
+      {"one object as two panels", R"("winPanel": "./Win")", R"("winPanel": "./Start")",
+       "/UI: components.UIManager.winPanel: is the same object as startPanel; each panel is its own"},
+      {"a banner deaf to the trigger", R"("trigger": "isHeadshot")", R"("trigger": "isHit")",
+       "/UI: components.UIManager.headshotPanel: the headshot banner needs an Animator with a transition on the "
+       "\"isHeadshot\" trigger"},
+      {"no banner", R"(, "headshotPanel": "./Headshot")", "",
+       "/UI: components.UIManager.headshotPanel: the headshot banner needs an Animator"},
+      {"a slot without its lock", R"("lockedImage": "./S2/Locked")", R"("lockedImage": null)",
+       "/Map: components.MapUI.levelImagesList[2].lockedImage: a map slot needs its locked picture"},
+      {"no health", R"("maxHealth": 3)", R"("maxHealth": 0)", "/Player: components.DamageManager.maxHealth:"},
+      {"no power", R"("power": 2)", R"("power": 0)", "/Player: components.DamageManager.power:"},
+  };
+  for (const Case& c : cases) {
+    std::string text = Scene();
+    size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    text.replace(at, c.from.size(), c.to);
+    std::vector<std::string> errors = Errors(text);
+    ASSERT_EQ(errors.size(), 1u) << c.what << ": " << testing::PrintToString(errors);
+    EXPECT_THAT(errors[0], HasSubstr(c.error)) << c.what;
+  }
+}
+
+TEST(InterfaceData, AMapOfFourSlotsIsTooShort) {
+  std::string text = Scene();
+  size_t at = text.find(R"(, {"levelTransform": "./S4")");
+  size_t end = text.find('}', at);
+  text.erase(at, end - at + 1);
+  EXPECT_THAT(Errors(text), ElementsAre(HasSubstr("/Map: components.MapUI.levelImagesList: the map needs at least 5 "
+                                                  "slots, one for each level of a group; it has 4")));
+}
+
+TEST(BundledInterface, TheHeadshotBannerPopsUpOnItsTriggerAndGoesAgain) {
+  platform::Engine engine;
+  engine.log().SetEcho(false);
+  std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
+  platform::UseDataFolders(engine, folders);
+  std::vector<platform::DataError> errors;
+  platform::LoadSceneFile(engine, *platform::LocateDataFile(folders, "scenes/Main"), errors);
+  ASSERT_TRUE(errors.empty()) << errors.front().ToString();
+  auto steps = [&](float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
+  };
+  steps(0.1f);
+  UIManager* ui = UIManager::Instance();
+  ASSERT_TRUE(ui && ui->headshotPanel);
+  platform::Transform& banner = ui->headshotPanel->transform();
+  EXPECT_EQ(banner.localScale().x, 0) << "hidden at rest";
+  ui->headshotPanel->GetComponent<platform::Animator>()->SetTrigger(UIManager::kHeadshotTrigger);
+  steps(0.4f);
+  EXPECT_NEAR(banner.localScale().x, 1, 0.05f);
+  EXPECT_NEAR(banner.localScale().y, 1, 0.05f);
+  steps(1.2f);
+  EXPECT_EQ(banner.localScale().x, 0);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The level map of the main menu: a row of slots in groups of five levels, the levels played
+// shown unlocked, the ones ahead locked, and the current one revealed each time the menu opens.
+
+#include <vector>
+
+#include "flow/korv_base_manager.h"
+#include "platform/event_hook.h"
+#include "platform/math.h"
+#include "platform/scene.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+
+class MapUI : public platform::Component {
+ public:
+  /// One slot of the map.
+  struct MapComponents {
+    /// The slot's root; scaled from nothing for the reveal.
+    platform::Ref<platform::Transform> levelTransform;
+    platform::Ref<platform::UiImage> unlockedImage;
+    /// The slot's label, authored in the data and never changed.
+    platform::Ref<platform::UiText> levelText;
+    platform::Ref<platform::UiImage> lockedImage;
+  };
+
+  /// The slots in order; at least kSlotsPerGroup.
+  std::vector<MapComponents> levelImagesList;
+
+  /// Levels per row of the map: level 6 starts again at slot 0.
+  static constexpr int kSlotsPerGroup = 5;
+  /// Length of the current slot's reveal. [Units: s]
+  static constexpr float kRevealDuration = 0.3f;
+
+  void OnCreate() override;
+  void OnFirstFrame() override;
+
+  /// Lays the slots out for the current level and reveals its slot.
+  void ActivationAnimation();
+  /// The end of the reveal.
+  void ActivateCurrentLevel();
+
+  /// The slot of a level number: (number - 1) modulo 5, in 0..4 for any number.
+  static int SlotOf(int levelNumber);
+
+ private:
+  void Subscribe(KorvBaseManager& manager);
+
+  platform::TweenSequence activationSequence;
+  int currentLevelIndex = 0;  // the current level's slot, 0..4
+  platform::Color transparentColor;
+  platform::Ref<KorvBaseManager> _manager;
+  platform::Subscription _mainMenuListener;
+};

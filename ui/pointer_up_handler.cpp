@@ -1,0 +1,34 @@
+#include "ui/pointer_up_handler.h"
+
+#include "platform/engine.h"
+#include "platform/registry.h"
+
+void PointerUpHandler::OnEnable() { isMouseEnter = false; }
+
+void PointerUpHandler::OnFrame() {
+  if (isMouseEnter && engine().input().GetPointer()) Execute();
+}
+
+void PointerUpHandler::OnPointerEnter(platform::UiPointerEvent&) { isMouseEnter = true; }
+
+void PointerUpHandler::OnPointerExit(platform::UiPointerEvent&) { isMouseEnter = false; }
+
+void PointerUpHandler::Execute() {
+  if (!isMouseEnter) return;
+  onExecute.Invoke();
+  isMouseEnter = false;
+}
+
+void PointerUpHandler::Execute(platform::UiPointerEvent&) {
+  Execute();
+  isMouseEnter = false;
+}
+
+SLING_COMPONENT(PointerUpHandler) {
+  using H = PointerUpHandler;
+  type.Field("onExecute", &H::onExecute)
+      .Operation("OnPointerEnter", &H::OnPointerEnter)
+      .Operation("OnPointerExit", &H::OnPointerExit)
+      .Operation("Execute", static_cast<void (H::*)()>(&H::Execute))
+      .Operation("Execute", static_cast<void (H::*)(platform::UiPointerEvent&)>(&H::Execute));
+}
