@@ -238,6 +238,7 @@ void Scene::Create(Component& c) {
   if (&c == c._gameObject->_transform) return;
   c._index = _components.size();
   _components.push_back(&c);
+  _idleSteps.push_back(0);
   _pendingFirstFrame.push_back(c.id());
   ObjectId id = c.id();
   c.OnCreate();
@@ -266,7 +267,8 @@ void Scene::Activate(GameObject& root) {
         Create(c);
       else
         Refresh(c);
-      o = FindObject(objectId);  // a step may have destroyed its own object
+      o = FindObject(objectId);  // a step may have destroyed or deactivated its own object
+      if (o && !o->activeInHierarchy()) break;
     }
   }
 }
@@ -295,6 +297,7 @@ void Scene::Retire(Component& c) {
   if (c._created && &c != c._gameObject->_transform) {
     c.OnDestroy();
     _components[c._index] = nullptr;
+    _idleSteps[c._index] = Component::kIdlePhysics | Component::kIdleFrame | Component::kIdleAfterFrame;
     ++_nullComponents;
   }
 }
@@ -364,7 +367,11 @@ void Scene::Compact() {
   // Once half the entries are gone; until then walks skip them, so destroying stays linear.
   if (_nullComponents > 0 && _nullComponents * 2 >= _components.size()) {
     std::erase(_components, nullptr);
-    for (size_t i = 0; i < _components.size(); ++i) _components[i]->_index = i;
+    _idleSteps.resize(_components.size());
+    for (size_t i = 0; i < _components.size(); ++i) {
+      _components[i]->_index = i;
+      _idleSteps[i] = _components[i]->_idleSteps;
+    }
     _nullComponents = 0;
   }
   if (_nullObjects > 0 && _nullObjects * 2 >= _objects.size()) {
@@ -402,10 +409,15 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
 
 template <class Step>
 void Scene::RunStep(uint8_t idleBit, Step step) {
-  // Components created during the phase have not had their first frame yet and wait.
+  // Components created during the phase have not had their first frame yet and wait. The
+  // steps a component does not take are looked up beside the list, so that a frame does not
+  // visit every component of a large scene.
   for (size_t i = 0; i < _components.size(); ++i) {
+    if (_idleSteps[i] & idleBit) continue;
     Component* c = _components[i];
-    if (c && c->_live && c->_started && !(c->_idleSteps & idleBit)) step(*c);
+    if (!c || !c->_live || !c->_started) continue;
+    step(*c);
+    if (_components[i] == c) _idleSteps[i] = c->_idleSteps;
   }
 }
 

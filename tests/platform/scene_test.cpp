@@ -105,6 +105,32 @@ class Watcher : public Component {
   void OnFrame() override { seen.push_back(static_cast<bool>(target)); }
 };
 
+class SelfDeactivator : public Component {
+ public:
+  int creations = 0;
+  void OnCreate() override {
+    if (++creations == 1) gameObject().SetActive(false);
+  }
+};
+
+// A component that switches its own object off in its creation step stops the creation there:
+// the components after it are created when the object is next switched on.
+TEST(Lifecycle, DeactivatingInCreationStopsTheRestUntilTheNextActivation) {
+  Calls calls;
+  Engine engine;
+  Template tree("T");
+  GameObject& root = tree.CreateObject("T", nullptr);
+  root.AddComponent<SelfDeactivator>();
+  root.AddComponent<Recorder>().calls = &calls;
+  root.GetComponent<Recorder>()->label = "next";
+  GameObject& copy = engine.scene().Instantiate(tree);
+  EXPECT_FALSE(copy.activeSelf());
+  EXPECT_EQ(calls, Calls{});
+  copy.SetActive(true);
+  EXPECT_EQ(copy.GetComponent<SelfDeactivator>()->creations, 1);
+  EXPECT_EQ(calls, (Calls{"next:create", "next:enable"}));
+}
+
 TEST(Destruction, VisibleUntilEndOfFrameThenGone) {
   Engine engine;
   GameObject& victim = engine.scene().CreateObject("Victim");
