@@ -203,7 +203,7 @@ std::optional<platform::Vector2> ElementCentre(platform::Engine& engine, const s
 // The calls due in a frame, run right after its input.
 class DueCalls final : public platform::Subsystem {
  public:
-  explicit DueCalls(platform::Engine&) {}
+  explicit DueCalls(platform::Engine&) : Subsystem(platform::SubsystemOrder::kScriptCalls) {}
   void AfterInput() override {
     auto now = std::move(calls);
     calls.clear();
@@ -262,8 +262,8 @@ void ScriptRunner::RunDue(float upcomingDeltaTime) {
 
 void ScriptRunner::Fail(const ScriptAction& action, const std::string& why) {
   ++_failures;
-  _engine.log().Error(_script.file + ":" + std::to_string(action.line) + ": " + platform::Shortened(action.text) + ": " +
-                      why);
+  _engine.log().Error(_script.file + ":" + std::to_string(action.line) + ": " + platform::Shortened(action.text) +
+                      ": " + why);
 }
 
 void ScriptRunner::Run(const ScriptAction& action) {

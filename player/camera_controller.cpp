@@ -6,6 +6,7 @@
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/fp_input.h"
@@ -46,7 +47,7 @@ void CameraController::OnCameraMove() {
   auto& engine = this->engine();
   float dt = engine.time().deltaTime;
 
-  FP_Input* input = FP_Input::Instance();
+  FP_Input* input = FP_Input::Instance(engine);
   Vector2 look = input ? input->LookInput() : Vector2{};
   Vector2 signs = CameraSmoothSensivity(look);
 
@@ -58,7 +59,7 @@ void CameraController::OnCameraMove() {
   float k = sensitivity;
   const platform::PointerState& pointer = engine.input().pointer();
   float width = engine.input().screenSize.x;
-  FP_Lookpad* pad = FP_Lookpad::Instance();
+  FP_Lookpad* pad = FP_Lookpad::Instance(engine);
   bool padPressed = pad && pad->IsPressed();
   if (pointer.held && padPressed && pointer.position.x > screenLimit * width / 100) {
     h = 0.5f;
@@ -110,7 +111,7 @@ SLING_COMPONENT(CameraController) {
   using C = CameraController;
   type.Field("smooth", &C::smooth)
       .Field("sensitivity", &C::sensitivity)
-      .Field("screenLimit", &C::screenLimit)
+      .Field("screenLimit", &C::screenLimit, platform::Limit{.low = 50, .high = 100, .lowOpen = true})
       .Field("limitSwerveSpeed", &C::limitSwerveSpeed)
       .Field("characterShooter", &C::characterShooter)
       .Field("followObject", &C::followObject)

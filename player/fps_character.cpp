@@ -62,8 +62,8 @@ void FpsCharacter::OnFrame() { InputStep(); }
 
 void FpsCharacter::InputStep() {
   // Input met by a guard is dropped, not kept for later: the hold timer stands still too.
-  if (UIManager::IsPointerOverUIObject()) return;
-  KorvBaseManager* manager = KorvBaseManager::Instance();
+  if (UIManager::IsPointerOverUIObject(engine())) return;
+  KorvBaseManager* manager = KorvBaseManager::Instance(engine());
   if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return;
   if (!GlobalVariable::IsFpsAim() || isOutOfAmmo) return;
   Gun* weapon = gun();
@@ -234,6 +234,10 @@ SLING_COMPONENT(FpsCharacter) {
       .Field("onMove", &F::onMove)
       .Field("onArrivedStation", &F::onArrivedStation)
       .Field("isArrived", &F::isArrived)
+      .Check([](const F& character, platform::DataCheck& check) {
+        if (!character.fpsMode.get()) check.Error("fpsMode", "the character needs its pose modes");
+        if (!character.playerPathf.get()) check.Error("playerPathf", "the character needs its walk between stations");
+      })
       .Operation("StartCharacter", &F::StartCharacter)
       .Operation("Run", &F::Run)
       .Operation("GoNextStation", &F::GoNextStation)

@@ -8,6 +8,7 @@
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/camera_controller.h"
@@ -237,7 +238,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
   auto& tweens = engine().tweens();
   sequence.Kill();
   sequence = tweens.Sequence(this);
-  if (auto center = GlobalConstants::centerOffset())
+  if (auto center = GlobalConstants::centerOffset(engine()))
     sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
   else
     engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");
@@ -329,6 +330,11 @@ SLING_COMPONENT(FpsMode) {
       .Field("onFpsMod", &M::onFpsMod)
       .Field("onFreeMod", &M::onFreeMod)
       .Field("OnMoveMod", &M::OnMoveMod)
+      .Check([](const M& mode, platform::DataCheck& check) {
+        if (!mode.fpsParent.get()) check.Error("fpsParent", "the pose modes need the model's parent while aiming");
+        if (!mode.freeLookParent.get()) check.Error("freeLookParent", "the pose modes need the model's parent otherwise");
+        if (!mode.cco.get()) check.Error("cco", "the pose modes need the first-person virtual camera");
+      })
       .Operation("FpsMod", &M::FpsMod)
       .Operation("FreeMod", &M::FreeMod)
       .Operation("ResetMode", &M::ResetMode)
