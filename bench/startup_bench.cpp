@@ -1,6 +1,8 @@
 // Start-up and level load over the bundled data: the main scene read, checked and built, its
 // first frame run; then each bundled level template loaded in turn (the previous one replaced,
-// the station's surfaces baked for navigation) and its first frame run.
+// the station's surfaces baked for navigation) and its first frame run. Then the bundled
+// interface's own costs while playing: its layout, and the pointer-over-interface test that the
+// character asks every frame and the weapon every physics step.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -60,6 +64,44 @@ void BM_LevelLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
+
+// The bundled game in play: level 1 started from the menu, the gameplay panel up.
+bool StartPlaying(Engine& engine, benchmark::State& state) {
+  KorvBaseManager* manager = StartUp(engine) ? engine.scene().FindFirst<KorvBaseManager>() : nullptr;
+  if (!manager) {
+    state.SkipWithError("the bundled main scene does not load");
+    return false;
+  }
+  manager->GetLastLevel(false);
+  engine.Step(kFrame);
+  return true;
+}
+
+void BM_InterfaceLayout(benchmark::State& state) {
+  Engine engine(1);
+  if (!StartPlaying(engine, state)) return;
+  auto& ui = engine.Service<platform::UiSystem>();
+  for (auto _ : state) {
+    ui.Layout();
+    benchmark::DoNotOptimize(ui.drawList().data());
+  }
+  state.counters["graphics"] = static_cast<double>(ui.drawList().size());
+}
+BENCHMARK(BM_InterfaceLayout)->Unit(benchmark::kMicrosecond);
+
+// Arg 0: a finger on the open view (the common case: aiming); 1: on the pause button.
+void BM_PointerOverInterface(benchmark::State& state) {
+  Engine engine(1);
+  if (!StartPlaying(engine, state)) return;
+  platform::Vector2 size = engine.input().screenSize;
+  platform::Vector2 at = state.range(0) ? platform::Vector2{size.x * 0.09f, size.y * 0.9f} : size * 0.5f;
+  engine.input().QueuePress(at, true);
+  engine.Step(kFrame);
+  bool over = false;
+  for (auto _ : state) benchmark::DoNotOptimize(over = UIManager::IsPointerOverUIObject());
+  if (over != (state.range(0) == 1)) state.SkipWithError("the pointer is not where the case says");
+}
+BENCHMARK(BM_PointerOverInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

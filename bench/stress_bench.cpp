@@ -286,6 +286,7 @@ Result RunBare(const Options& o) {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher(&configuration);
   btDbvtBroadphase broadphase;
+  broadphase.m_prediction = 1;  // as the engine sets it
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
   world.setGravity({0, -9.81f, 0});

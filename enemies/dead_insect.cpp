@@ -1,6 +1,7 @@
 #include "enemies/dead_insect.h"
 
 #include "flow/checked.h"
+#include "platform/data_check.h"
 #include "platform/registry.h"
 #include "weapon/bullet_controller.h"
 
@@ -25,6 +26,9 @@ SLING_COMPONENT(DeadInsect) {
   type.Base<InsectBase>()
       .Field("upForce", &DeadInsect::upForce)
       .Field("spineObj", &DeadInsect::spineObj)
+      .Check([](const DeadInsect& corpse, platform::DataCheck& check) {
+        if (!corpse.spineObj.get()) check.Error("spineObj", "a corpse needs the spine body that its pushes move");
+      })
       .Operation("DeathAnimation", &DeadInsect::DeathAnimation)
       .Operation("DeadInsectHitted", &DeadInsect::DeadInsectHitted);
 }

@@ -1,15 +1,19 @@
 #include "enemies/insect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
 #include "enemies/dead_insect.h"
 #include "flow/checked.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
+#include "platform/physics.h"
 #include "platform/registry.h"
 #include "weapon/bullet_controller.h"
 
@@ -262,25 +266,126 @@ void Insect::Death(Vector3 hitPosition) {
   });
 }
 
+namespace {
+
+bool CoversPoint(const platform::BoxCollider& box, Vector3 point) {
+  // Rotation is left out: link modules are upright boxes.
+  const platform::Transform& t = box.transform();
+  const Vector3 center = t.TransformPoint(box.center);
+  const Vector3 half = Vector3::Scale(box.size, t.lossyScale()) * 0.5f;
+  const Vector3 d = point - center;
+  return std::abs(d.x) <= std::abs(half.x) && std::abs(d.y) <= std::abs(half.y) && std::abs(d.z) <= std::abs(half.z);
+}
+
+// Whether a "LinkModule" trigger with jump data covers the point, so that an insect heading
+// for a link there learns how to cross it.
+bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
+  for (const auto* box : root.GetComponentsInChildren<platform::BoxCollider>(true)) {
+    const platform::GameObject& module = box->gameObject();
+    const auto* jump = module.GetComponent<AgentJump>();
+    if (box->isTrigger && module.CompareTag("LinkModule") && jump && jump->jumpData && CoversPoint(*box, point))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 SLING_RECORD(InsectTargets, Insect::InsectTargets) {
-  type.Field("targetPosition", &Insect::InsectTargets::targetPosition).Field("delay", &Insect::InsectTargets::delay);
+  type.Field("targetPosition", &Insect::InsectTargets::targetPosition)
+      .Field("delay", &Insect::InsectTargets::delay, platform::AtLeast(0))
+      .Check([](const Insect::InsectTargets& target, platform::DataCheck& check) {
+        if (!target.targetPosition.get()) check.Error("targetPosition", "a chain target needs its point");
+      });
 }
 
 SLING_COMPONENT(Insect) {
   type.Base<InsectBase>()
-      .Field("health", &Insect::health)
+      .Field("health", &Insect::health, platform::AtLeast(1))
       .Field("hac", &Insect::hac)
       .Field("insectMovement", &Insect::insectMovement)
       .Field("agent", &Insect::agent)
       .Field("deadRat", &Insect::deadRat)
       .Field("canChangeSurface", &Insect::canChangeSurface)
       .Field("navMesh", &Insect::navMesh)
-      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay)
+      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay, platform::AtLeast(0))
       .Field("durationBeforeMove", &Insect::durationBeforeMove)
       .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces)
       .Field("insectTargetsList", &Insect::insectTargetsList)
+      .Check([](const Insect& insect, platform::DataCheck& check) {
+        if (insect.health < 1) check.Error("health", "an insect needs at least 1 health point");
+        if (!(insect.durationBeforeMove.x >= 0 && insect.durationBeforeMove.x <= insect.durationBeforeMove.y))
+          check.Error("durationBeforeMove", "the pause needs 0 <= x (shortest) <= y (longest) seconds");
+        const auto& movement = insect.insectMovement;
+        if (movement.idleAnimations.empty())
+          check.Error("insectMovement.idleAnimations", "an insect needs at least one idle animation");
+        for (const auto& idle : movement.idleAnimations)
+          if (!idle.clip || idle.length() <= 0)
+            check.Error("insectMovement.idleAnimations", "every idle animation needs a clip longer than 0 s");
+        if (!movement.walkAnimation.clip) check.Error("insectMovement.walkAnimation", "an insect needs a walk animation");
+        if (!insect.hac.get()) check.Error("hac", "an insect needs its AnimationPlayer");
+        const platform::NavAgent* navAgent = insect.agent.get();
+        if (!navAgent)
+          check.Error("agent", "an insect needs its NavAgent");
+        else if (!(navAgent->speed > 0))
+          check.Error("agent", "the insect's NavAgent needs a speed above 0");
+        if (!insect.deadRat) {
+          check.Error("deadRat", "an insect needs its corpse template");
+        } else if (const auto* corpse = insect.deadRat->root().GetComponent<DeadInsect>(); !corpse) {
+          check.Error("deadRat", "the corpse '" + insect.deadRat->name() + "' needs a DeadInsect at its root");
+        } else if (!corpse->spineObj.get()) {
+          check.Error("deadRat", "the corpse '" + insect.deadRat->name() + "' needs its spineObj");
+        }
+        const platform::GameObject& self = insect.gameObject();
+        const auto* body = self.GetComponent<platform::Rigidbody>();
+        if (!body || !body->isKinematic)
+          check.Error("", "an insect needs a kinematic Rigidbody, so that bullets and link modules meet it");
+        const auto colliders = self.GetComponentsInChildren<platform::Collider>(true);
+        const int head = platform::LayerTable::Global().NameToLayer("Head");
+        if (colliders.empty()) check.Error("", "an insect needs colliders for bullets to hit");
+        if (std::ranges::none_of(colliders, [head](const platform::Collider* c) { return c->gameObject().layer == head; }))
+          check.Error("", "an insect needs a head collider on the layer \"Head\"");
+        if (!self.GetComponent<AgentLinkMover>()) check.Error("", "an insect needs an AgentLinkMover to cross links");
+      })
       .Operation("GetHit", &Insect::GetHit)
       .Operation("Death", &Insect::Death)
       .Operation("InsectMove", &Insect::InsectMove)
       .Operation("StopRandomIdle", &Insect::StopRandomIdle);
+}
+
+SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
+  const auto* level = root.GetComponent<LevelManager>();
+  if (!level) return;
+  for (const Insect* insect : root.GetComponentsInChildren<Insect>(true)) {
+    int stations = 0;
+    for (const auto& station : level->stations)
+      stations += static_cast<int>(std::ranges::count(station.insects, Ref<Insect>(const_cast<Insect*>(insect))));
+    if (stations != 1)
+      check.Error("", "insect '" + insect->gameObject().name + "' is listed in " + std::to_string(stations) +
+                          " stations; it must be in exactly one");
+  }
+  for (size_t i = 0; i < level->stations.size(); ++i) {
+    const auto& station = level->stations[i];
+    const std::string where = "stations[" + std::to_string(i) + "]";
+    for (const auto& ref : station.stationNavMesLinks) {
+      const platform::NavLink* link = ref.get();
+      if (!link) continue;
+      const bool covered = LinkModuleCovers(root, link->startPosition()) &&
+                           (!link->bidirectional || LinkModuleCovers(root, link->endPosition()));
+      if (!covered)
+        check.Error(where + ".stationNavMesLinks",
+                    "link '" + link->gameObject().name +
+                        "' needs a \"LinkModule\" trigger with an AgentJump and jump data over each end it starts from");
+    }
+    for (const auto& ref : station.insects) {
+      const Insect* insect = ref.get();
+      if (!insect || !insect->canChangeSurface) continue;
+      const bool anyFree = std::ranges::any_of(station.stationNavMeshes, [insect](const auto& surface) {
+        return surface && std::ranges::find(insect->blockedNavSurfaces, surface) == insect->blockedNavSurfaces.end();
+      });
+      if (!anyFree)
+        check.Error(where + ".insects",
+                    "insect '" + insect->gameObject().name + "' may change surface but every surface is blocked");
+    }
+  }
 }

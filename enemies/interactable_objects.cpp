@@ -3,6 +3,7 @@
 #include "flow/checked.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/render.h"
@@ -29,7 +30,10 @@ void InteractableObjects::BreakableObject(Vector3 /*hitPoint*/) {
   if (glassObj) {
     platform::Transform* spawn = glassSpawnObj.get();
     platform::GameObject& shards = scene().Instantiate(*glassObj, spawn);
-    if (LevelManager* level = KorvBaseManager::currentLevel.get()) shards.transform().SetParent(&level->transform());
+    // With the level, so that leaving it takes them along; at the root when no level is loaded,
+    // so that they do not vanish with the prop.
+    LevelManager* level = KorvBaseManager::currentLevel.get();
+    shards.transform().SetParent(level ? &level->transform() : nullptr);
     auto& random = engine().random();
     for (platform::Transform* piece : shards.transform().children()) {
       auto* renderer = piece->gameObject().GetComponent<platform::MeshRenderer>();
@@ -81,6 +85,14 @@ SLING_COMPONENT(InteractableObjects) {
       .Field("glassSpawnObj", &InteractableObjects::glassSpawnObj)
       .Field("minForce", &InteractableObjects::minForce)
       .Field("maxForce", &InteractableObjects::maxForce)
+      .Check([](const InteractableObjects& prop, platform::DataCheck& check) {
+        if (prop.objectType == InteractableObjects::ObjectType::Breakable) {
+          if (!prop.glassObj) check.Error("glassObj", "a breakable prop needs its shards template");
+        } else if (!prop.objectBody.get()) {
+          check.Error("objectBody", "a movable or explosive prop needs the body that its pushes move");
+        }
+        if (!(prop.minForce <= prop.maxForce)) check.Error("minForce", "minForce must not exceed maxForce");
+      })
       .Operation("GetHit", &InteractableObjects::GetHit)
       .Operation("BreakableObject", &InteractableObjects::BreakableObject)
       .Operation("MoveableObject", &InteractableObjects::MoveableObject)

@@ -1,5 +1,6 @@
 #include "enemies/jump_data.h"
 
+#include "platform/data_check.h"
 #include "platform/registry.h"
 
 LinkMoveMethod MoveMethodFor(JumpType jumpType) {
@@ -38,6 +39,10 @@ SLING_ENUM(LinkMoveMethod, LinkMoveMethod) {
 SLING_ASSET(JumpData, JumpData) {
   type.Field("jumpType", &JumpData::jumpType)
       .Field("height", &JumpData::height)
-      .Field("duration", &JumpData::duration)
-      .Field("jumpCurve", &JumpData::jumpCurve);
+      .Field("duration", &JumpData::duration, platform::Above(0))
+      .Field("jumpCurve", &JumpData::jumpCurve)
+      .Check([](const JumpData& data, platform::DataCheck& check) {
+        if (MoveMethodFor(data.jumpType) == LinkMoveMethod::Curve && data.jumpCurve.keyCount() == 0)
+          check.Error("jumpCurve", "a curved crossing needs the keys of its curve");
+      });
 }

@@ -63,6 +63,8 @@ class Transform final : public Component {
 
   /// Bumped whenever the world placement may have changed; adapters compare it.
   uint64_t version() const { return _version; }
+  /// Bumped whenever the placement against the parent, or the parent, changes.
+  uint64_t localVersion() const { return _localVersion; }
 
  private:
   friend class GameObject;
@@ -80,6 +82,7 @@ class Transform final : public Component {
   mutable Vector3 _worldScale = Vector3::one();
   mutable bool _dirty = true;
   uint64_t _version = 0;
+  uint64_t _localVersion = 0;
 };
 
 }  // namespace platform

@@ -7,6 +7,9 @@ namespace platform::bullet {
 
 namespace {
 
+// Share of its half size by which a moving box is widened ahead of its motion. [Units: 1]
+constexpr float kBroadphasePrediction = 1;
+
 btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -15,6 +18,14 @@ Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; 
 btTransform BodyPose(const Rigidbody& rb) {
   const Transform& t = rb.transform();
   return btTransform(ToBt(t.rotation()), ToBt(t.position()));
+}
+
+// Changes whenever a placement between a body's collider and the body's own object changes.
+uint64_t ChainVersion(const ColliderRecord& r) {
+  uint64_t sum = 0;
+  const Transform* body = &r.body->rigidbody->transform();
+  for (const Transform* t = &r.collider->transform(); t && t != body; t = t->parent()) sum += t->localVersion();
+  return sum;
 }
 
 btTransform ColliderPose(const Collider& c) {
@@ -136,6 +147,9 @@ World::World(Engine& engine)
   _world.getPairCache()->setOverlapFilterCallback(_filter.get());
   // Static colliders are re-boxed when they move; the rest is re-boxed by the step.
   _world.setForceUpdateAllAabbs(false);
+  // Moving boxes grow ahead of their motion by their own half size, so that a body walking a few
+  // centimetres a step is moved within the broadphase's tree every few steps, not every step.
+  _broadphase.m_prediction = kBroadphasePrediction;
 }
 
 World::~World() {
@@ -328,7 +342,7 @@ void World::Rebuild(BodyRecord& b) {
   btTransform toBody = pose.inverse();
   for (ColliderRecord* r : b.solids) {
     r->local = toBody * ColliderPose(*r->collider);
-    r->syncedVersion = r->collider->transform().version();
+    r->chainVersion = ChainVersion(*r);
   }
   std::unique_ptr<btCompoundShape> compound;
   if (b.solids.size() == 1 && IsIdentity(b.solids.front()->local)) {
@@ -431,21 +445,17 @@ void World::PushBody(BodyRecord& b, bool forQuery) {
     b.syncedVersion = version;
   }
   if (!b.compound) return;
-  // Colliders on child objects may have moved against the body.
+  // Colliders on child objects move against the body only when a placement between them changes.
   bool changed = false;
   btTransform toBody;
   for (size_t i = 0; i < b.solids.size(); ++i) {
     ColliderRecord& r = *b.solids[i];
-    uint64_t childVersion = r.collider->transform().version();
-    if (childVersion == r.syncedVersion) continue;
-    r.syncedVersion = childVersion;
+    const uint64_t chain = ChainVersion(r);
+    if (chain == r.chainVersion) continue;
+    r.chainVersion = chain;
     if (!changed) toBody = BodyPose(rb).inverse();
-    btTransform local = toBody * ColliderPose(*r.collider);
-    if ((local.getOrigin() - r.local.getOrigin()).length2() < 1e-10f &&
-        std::abs(local.getRotation().dot(r.local.getRotation())) > 1 - 1e-7f)
-      continue;
-    r.local = local;
-    b.compound->updateChildTransform(static_cast<int>(i), local, false);
+    r.local = toBody * ColliderPose(*r.collider);
+    b.compound->updateChildTransform(static_cast<int>(i), r.local, false);
     changed = true;
   }
   if (changed) {

@@ -39,7 +39,8 @@ struct ColliderRecord {
   // Own object for static colliders, triggers and meshes; a body's other solids live in the body.
   std::unique_ptr<btCollisionObject> object;
   btTransform local = btTransform::getIdentity();  // in the body's frame, for a body's solids
-  uint64_t syncedVersion = ~uint64_t{0};
+  uint64_t chainVersion = 0;  // of the placements between it and its body, when local was taken
+  uint64_t syncedVersion = ~uint64_t{0};  // of its transform, for a collider of its own
 };
 
 struct BodyRecord {

@@ -43,14 +43,17 @@ void Transform::UpdateWorld() const {
 
 void Transform::SetLocalPosition(Vector3 p) {
   _localPosition = p;
+  ++_localVersion;
   MarkDirty();
 }
 void Transform::SetLocalRotation(Quaternion q) {
   _localRotation = q.normalized();
+  ++_localVersion;
   MarkDirty();
 }
 void Transform::SetLocalScale(Vector3 s) {
   _localScale = s;
+  ++_localVersion;
   MarkDirty();
 }
 
@@ -76,8 +79,16 @@ void Transform::SetRotation(Quaternion q) {
 }
 
 void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
-  SetPosition(p);
-  SetRotation(q);
+  if (_parent) {
+    SetPosition(p);
+    SetRotation(q);
+    return;
+  }
+  // One change for the children to hear of, not two.
+  _localPosition = p;
+  _localRotation = q.normalized();
+  ++_localVersion;
+  MarkDirty();
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
@@ -180,6 +191,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     _localScale = parent ? SafeDivide(worldScale, parent->lossyScale()) : worldScale;
   }
   _dirty = false;  // force propagation below
+  ++_localVersion;
   MarkDirty();
   if (Scene* scene = self._scene; scene && !scene->_copying) {
     bool isActive = self.activeInHierarchy();

@@ -87,6 +87,9 @@ class NavigationCore {
     bool request = false;  // a move request waits to be handed to the crowd
     bool stopped = false;
     Vector3 written;       // pivot position last written to the transform
+    uint64_t writtenVersion = 0;  // the transform's version just after
+    bool faced = false;    // turned fully towards facedWay
+    Vector3 facedWay;      // unit, level: the way it walked when last turned
     bool endInView = false;  // the crowd's corners reach the end of the path
     bool wholePathKnown = false;  // wholePath measured since the last move
     float wholePath = 0;          // m, length of the path ahead

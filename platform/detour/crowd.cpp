@@ -351,14 +351,21 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
 void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt) {
   Transform& t = agent.transform();
   const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
-  Vector3 flat{velocity.x, 0, velocity.z};
-  if (flat.sqrMagnitude() > 1e-6f) {
-    Quaternion facing = Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(flat), agent.angularSpeed * dt);
+  const Vector3 flat = Vector3{velocity.x, 0, velocity.z}.normalized();
+  // Once it faces the way it walks, and walks on the same way unturned by others, only its
+  // position changes.
+  const bool faced = slot.faced && flat == slot.facedWay && t.version() == slot.writtenVersion;
+  if (flat.sqrMagnitude() > 0.5f && !faced) {
+    const Quaternion way = Quaternion::LookRotation(flat);
+    const Quaternion facing = Quaternion::RotateTowards(t.rotation(), way, agent.angularSpeed * dt);
     t.SetPositionAndRotation(pivot, facing);
+    slot.faced = Quaternion::Angle(facing, way) == 0;
+    slot.facedWay = flat;
   } else {
     t.SetPosition(pivot);
   }
   slot.written = t.position();
+  slot.writtenVersion = t.version();
 }
 
 void NavigationCore::Update(float dt) {

@@ -110,9 +110,11 @@ class LoadContext final : public DecodeContext {
   void AfterReferences(std::function<void()> step) override { _checks.push_back({_place, std::move(step)}); }
 
   /// The object whose keys and components are being decoded.
+  /// Reports from here on are about that object itself, not a field of what came before.
   void SetObject(GameObject* holder, std::string path) {
     _holder = holder;
     _place.object = std::move(path);
+    _place.fields.clear();
   }
 
   /// Runs the deferred reference resolutions, in the order they were asked for.

@@ -60,7 +60,10 @@ struct Window::Impl {
     // With only X named, no probe for a Wayland server that is not there.
     if (!SDL_getenv("SDL_VIDEODRIVER") && !IsSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot start the video system: ") + SDL_GetError();
+      const char* display = SDL_getenv("DISPLAY");
+      error = IsSet("SDL_VIDEODRIVER") || !IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")
+                  ? std::string("cannot start the video system: ") + SDL_GetError()
+                  : "cannot reach the display '" + std::string(display) + "' that DISPLAY names (" + SDL_GetError() + ")";
       return false;
     }
     sdlStarted = true;
@@ -68,7 +71,8 @@ struct Window::Impl {
     // see, so only a run that names that driver in SDL_VIDEODRIVER gets one.
     bool offscreen = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
     if (offscreen && !SDL_getenv("SDL_VIDEODRIVER")) {
-      error = "no display to show the window on (is DISPLAY set?)";
+      error = "no display to show the window on (none of the display servers that DISPLAY and WAYLAND_DISPLAY "
+              "name can be reached)";
       return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -398,10 +397,14 @@ TEST_F(Binary, TheExamplesOfTheHelpAndTheReadmeRunAsShown) {
   // The help quotes script actions; all of them make one script.
   std::ofstream helpScript(folder / "help.txt");
   const std::string help = app::UsageText();
-  const std::regex quotedAction("\"(at [^\"]+)\"");
   int actions = 0;
-  for (auto it = std::sregex_iterator(help.begin(), help.end(), quotedAction); it != std::sregex_iterator(); ++it)
-    helpScript << (*it)[1] << "\n", ++actions;
+  for (size_t open = help.find("\"at "); open != std::string::npos; open = help.find("\"at ", open + 1)) {
+    size_t close = help.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos);
+    helpScript << help.substr(open + 1, close - open - 1) << "\n";
+    ++actions;
+    open = close;
+  }
   helpScript.close();
   EXPECT_GE(actions, 5);
   std::vector<std::string> commands = {"--headless --frames 300 --prefs :memory: --script help.txt --trace trace.jsonl"};
@@ -437,6 +440,47 @@ TEST_F(Binary, TheExamplesOfTheHelpAndTheReadmeRunAsShown) {
   }
 }
 
+// The bundled interface through a game: Play, a win, Next, a failure paused half way.
+TEST_F(Binary, ThePanelsFollowTheGameWithTheirDelaysAndThePauseHoldsThem) {
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.5 click /UI/StartPanel/Play\n"
+                           "at 1.0 call KorvBaseManager.WinState\n"
+                           "at 2.5 click /UI/WinPanel/Card/Next\n"
+                           "at 3.0 call KorvBaseManager.FailState\n"
+                           "at 3.5 click /UI/GameplayPanel/Pause\n"  // the clock stops for 1.5 s
+                           "at 5.0 click /UI/PausePanel/Card/Resume\n";
+  fs::path trace = folder / "t.jsonl";
+  std::string err;
+  ASSERT_EQ(Run("--headless --frames 420 --prefs :memory: --script " + script.string() + " --trace " + trace.string(),
+                err),
+            0)
+      << err;
+  struct Shown {
+    std::string kind, value;
+    double time;  // game seconds
+  };
+  std::vector<Shown> shown;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    auto e = nlohmann::json::parse(line);
+    if (e["kind"] == "panel" || e["kind"] == "state") shown.push_back({e["kind"], e["value"], e["time"]});
+  }
+  const Shown expected[] = {
+      {"panel", "start", 0},       {"panel", "start", 0.017},   {"state", "Main", 0.017},    // start-up
+      {"state", "Play", 0.5},      {"panel", "gameplay", 0.5},  {"state", "Win", 1.0},
+      {"panel", "win", 2.0},                                                                 // 1 s after the win
+      {"state", "Play", 2.5},      {"panel", "gameplay", 2.5},  {"state", "Fail", 3.0},
+      {"state", "Pause", 3.5},     {"panel", "pause", 3.5},                                  // no game time passes
+      {"panel", "gameplay", 3.5},  {"state", "Fail", 3.5},                                   // back where it was
+      {"panel", "fail", 5.0},                                                                // 2 s of game time
+  };
+  ASSERT_EQ(shown.size(), std::size(expected)) << err;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].kind + " " + shown[i].value, expected[i].kind + " " + expected[i].value) << i;
+    EXPECT_NEAR(shown[i].time, expected[i].time, 0.02) << shown[i].kind << " " << shown[i].value;
+  }
+}
+
 TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
   fs::create_directories(folder / "mine" / "Levels");
   std::ofstream(folder / "mine" / "Levels" / "Level_1.json") << "{\"name\": \"Level_1\", \"layer\": \"Nope\"}";
@@ -458,7 +502,7 @@ constexpr std::string_view kDesignedLevel = R"({
   "name": "Level_1",
   "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
   "children": [
-    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "components": [{"type": "Insect"}]},
+    {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "active": false, "components": [{"type": "Insect", "health": 1, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat", "insectMovement": {"idleAnimations": [{"clip": "anim/RatIdleSniff"}], "walkAnimation": {"clip": "anim/RatWalk"}}}, {"type": "NavAgent"}, {"type": "AgentLinkMover"}, {"type": "AnimationPlayer"}, {"type": "Rigidbody", "isKinematic": true}], "children": [{"name": "Head", "layer": "Head", "components": [{"type": "SphereCollider"}]}]},
     {"name": "Walkway", "position": [0, -0.1, 0], "components": [{"type": "NavSurface", "agentTypeID": 1}, {"type": "BoxCollider", "size": [4, 0.2, 4]}]},
     {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
   ]
@@ -477,7 +521,7 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const Case cases[] = {
       {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
        R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
-       R"("Insect")",
+       R"("AgentJump")",
        level + ":1: /Level_1: a level template needs a LevelManager on its root"},
       {"no station",
        R"([{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
@@ -541,6 +585,39 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
   EXPECT_EQ(err, "sling: --data: '" + (folder / "none").string() + "' is not a folder\n");
 }
 
+TEST_F(Binary, AHitOnThePlayerFlashesTheScreenAsItsRuleSays) {
+  if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  test::UseSoftwareGl();
+  // Frame 64 of a level started from the menu, with and without a hit in frame 60.
+  auto draw = [&](const std::string& name, bool hit) {
+    fs::path script = folder / (name + ".txt");
+    std::ofstream(script) << "at 0.3 click /UI/StartPanel/Play\n" << (hit ? "at 1.0 call DamageManager.Damage 1\n" : "");
+    fs::path png = folder / (name + ".png");
+    std::string err;
+    EXPECT_EQ(Run("--screenshot " + png.string() + " --frames 64 --prefs :memory: --script " + script.string(), err), 0)
+        << err;
+    return test::LoadPicture(png.string());
+  };
+  test::Picture calm = draw("calm", false), hit = draw("hit", true);
+  ASSERT_FALSE(calm.rgb.empty() || hit.rgb.empty());
+  // The overlay's alpha after the five frame steps from the hit on: it rises at power x twice the
+  // rise time left, which starts at 0.5 and runs down at power per second (power 2 in the scene).
+  float alpha = 0, timer = 0.5f, step = 1.0f / 60 * 2;
+  for (int frame = 60; frame <= 64; ++frame) {
+    alpha += timer > 0 ? step * 2 * timer : -step;
+    timer -= step;
+  }
+  ASSERT_NEAR(alpha, 0.144f, 0.001f);
+  // Over the sky, where nothing else differs: hit = calm + (overlay - calm) x alpha, in blue,
+  // where the red overlay and the sky differ most.
+  const float overlayBlue = 0.05f;
+  for (Vector2 at : {Vector2{270, 700}, Vector2{450, 650}, Vector2{120, 600}}) {
+    float sky = calm.At(at).b;
+    ASSERT_GT(sky - overlayBlue, 0.3f) << "not sky at " << at.x << "," << at.y;
+    EXPECT_NEAR((hit.At(at).b - sky) / (overlayBlue - sky), alpha, 0.015f) << at.x << "," << at.y;
+  }
+}
+
 TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
   if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
@@ -576,6 +653,9 @@ TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
   EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR"), 1);
   EXPECT_TRUE(err.starts_with("error: window: no display to show the window on (neither DISPLAY nor "
                               "WAYLAND_DISPLAY is set; to draw without one, try xvfb-run)\n"))
+      << err;
+  EXPECT_EQ(Run("--prefs :memory:", err, "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242"), 1);
+  EXPECT_NE(err.find("error: window: cannot reach the display ':4242' that DISPLAY names ("), std::string::npos)
       << err;
 }
 

@@ -1,4 +1,4 @@
-// The interface's own rules on its data: what a file must hold beyond its field types.
+// The interface's own rules on its data, and the bundled interface at work.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/data.h"
 #include "platform/engine.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -89,6 +91,30 @@ TEST(InterfaceData, AMapOfFourSlotsIsTooShort) {
   text.erase(at, end - at + 1);
   EXPECT_THAT(Errors(text), ElementsAre(HasSubstr("/Map: components.MapUI.levelImagesList: the map needs at least 5 "
                                                   "slots, one for each level of a group; it has 4")));
+}
+
+TEST(BundledInterface, TheHeadshotBannerPopsUpOnItsTriggerAndGoesAgain) {
+  platform::Engine engine;
+  engine.log().SetEcho(false);
+  std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
+  platform::UseDataFolders(engine, folders);
+  std::vector<platform::DataError> errors;
+  platform::LoadSceneFile(engine, *platform::LocateDataFile(folders, "scenes/Main"), errors);
+  ASSERT_TRUE(errors.empty()) << errors.front().ToString();
+  auto steps = [&](float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
+  };
+  steps(0.1f);
+  UIManager* ui = UIManager::Instance();
+  ASSERT_TRUE(ui && ui->headshotPanel);
+  platform::Transform& banner = ui->headshotPanel->transform();
+  EXPECT_EQ(banner.localScale().x, 0) << "hidden at rest";
+  ui->headshotPanel->GetComponent<platform::Animator>()->SetTrigger(UIManager::kHeadshotTrigger);
+  steps(0.4f);
+  EXPECT_NEAR(banner.localScale().x, 1, 0.05f);
+  EXPECT_NEAR(banner.localScale().y, 1, 0.05f);
+  steps(1.2f);
+  EXPECT_EQ(banner.localScale().x, 0);
 }
 
 }  // namespace

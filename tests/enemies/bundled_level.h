@@ -1,0 +1,70 @@
+#pragma once
+// The bundled main scene and one of the bundled levels, played headless with a seed while the
+// trace is recorded.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "enemies/insect.h"
+#include "flow/korv_base_manager.h"
+#include "level/level_manager.h"
+#include "platform/data.h"
+#include "platform/data_store.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/trace.h"
+
+namespace enemies_test {
+
+class BundledLevel {
+ public:
+  explicit BundledLevel(int number, uint32_t seed = 7) : engine(seed) {
+    KorvBaseManager::ResetStatics();
+    engine.log().SetEcho(false);
+    _tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
+    platform::UseDataFolders(engine, folders);
+    platform::UseUserStore(engine, ":memory:");
+    engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", number);
+    std::vector<platform::DataError> errors;
+    if (auto scene = platform::LocateDataFile(folders, "scenes/Main")) platform::LoadSceneFile(engine, *scene, errors);
+    EXPECT_TRUE(errors.empty());
+    Step();
+    manager = engine.scene().FindFirst<KorvBaseManager>();
+    if (manager) manager->GetLastLevel(false);
+    Step();
+  }
+
+  void Step(int frames = 1) {
+    for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
+  }
+  void StepSeconds(float seconds) { Step(static_cast<int>(seconds * 60 + 0.5f)); }
+
+  LevelManager* level() const { return KorvBaseManager::currentLevel.get(); }
+  std::vector<Insect*> StationInsects() const {
+    std::vector<Insect*> out;
+    if (auto* station = level() ? level()->CurrentStation() : nullptr)
+      for (auto& ref : station->insects)
+        if (ref) out.push_back(ref.get());
+    return out;
+  }
+  /// Texts of the trace events of a kind ("log", "warning", "error").
+  std::vector<std::string> Texts(std::string_view kind) const {
+    std::vector<std::string> out;
+    for (const auto& e : trace)
+      if (e.kind == kind) out.push_back(e.Text("text"));
+    return out;
+  }
+
+  platform::Engine engine;
+  std::vector<platform::TraceEvent> trace;
+  KorvBaseManager* manager = nullptr;
+
+ private:
+  platform::Subscription _tracing;
+};
+
+}  // namespace enemies_test
