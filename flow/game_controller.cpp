@@ -6,7 +6,9 @@
 
 #include "flow/app_settings.h"
 #include "flow/checked.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
+#include "platform/physics.h"
 #include "platform/registry.h"
 #include "player/camera_controller.h"
 #include "player/character_animation_controller.h"
@@ -77,5 +79,15 @@ SLING_COMPONENT(GameController) {
       .Field("onFpsEvent", &G::onFpsEvent)
       .Field("onTpsEvent", &G::onTpsEvent)
       .Field("fpsText", &G::fpsText)
+      .Check([](const G& hub, platform::DataCheck& check) {
+        // A shot in flight must not stop the aim ray of the gun that threw it.
+        const Gun* gun = hub.fpsGun.get();
+        if (!gun || !hub.bullet) return;
+        for (const platform::Collider* collider : hub.bullet->root().GetComponentsInChildren<platform::Collider>(true))
+          if (gun->layers.Contains(collider->gameObject().layer))
+            check.Error("bullet", "the gun's aim ray would stop on its own shots: '" + collider->gameObject().name +
+                                      "' is on layer " + std::to_string(collider->gameObject().layer) +
+                                      ", which the gun's layers take in");
+      })
       .Operation("LevelReset", &G::LevelReset);
 }

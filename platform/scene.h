@@ -111,6 +111,7 @@ class GameObject final : public Object {
   bool _activeSelf = true;
   bool _destroying = false;  // Destroy() asked for, takes effect at the end of the frame
   bool _dying = false;       // destruction under way
+  size_t _sceneIndex = 0;    // place in the scene's creation-ordered list
 };
 
 /// A loaded template: an inert tree of objects that instances are copied from.
@@ -212,6 +213,7 @@ class Scene {
   void Retire(Component& c);
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& component);
+  GameObject& Own(std::unique_ptr<GameObject> object);
   std::unique_ptr<GameObject> CopyTree(const GameObject& original, Transform* parent);
   GameObject& CopyObjects(const GameObject& original);
   template <class Step>
@@ -219,11 +221,13 @@ class Scene {
   void Compact();
 
   Engine& _engine;
-  std::vector<std::unique_ptr<GameObject>> _objects;  // creation order
+  std::vector<std::unique_ptr<GameObject>> _objects;  // creation order; nulls are destroyed ones
+  size_t _nullObjects = 0;
   std::vector<Component*> _components;
   std::vector<ObjectId> _pendingFirstFrame;
   std::vector<PendingDestroy> _pendingDestroy;
   size_t _nullComponents = 0;
+  std::vector<uint8_t> _idleSteps;  // per entry of _components: the steps it is known to skip
   bool _copying = false;  // no lifecycle steps while a copy is being built
 };
 

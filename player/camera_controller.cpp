@@ -6,6 +6,7 @@
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/fp_input.h"
@@ -110,7 +111,7 @@ SLING_COMPONENT(CameraController) {
   using C = CameraController;
   type.Field("smooth", &C::smooth)
       .Field("sensitivity", &C::sensitivity)
-      .Field("screenLimit", &C::screenLimit)
+      .Field("screenLimit", &C::screenLimit, platform::Limit{.low = 50, .high = 100, .lowOpen = true})
       .Field("limitSwerveSpeed", &C::limitSwerveSpeed)
       .Field("characterShooter", &C::characterShooter)
       .Field("followObject", &C::followObject)

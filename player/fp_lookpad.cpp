@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/data_check.h"
 #include "platform/engine.h"
+#include "platform/layers.h"
 #include "platform/registry.h"
 
 void FP_Lookpad::OnFirstFrame() {
@@ -51,7 +53,18 @@ void FP_Lookpad::OnFrame() {
 platform::Vector2 FP_Lookpad::LookInput() const { return touchInput * engine().time().deltaTime; }
 
 SLING_COMPONENT(FP_Lookpad) {
-  type.Operation("SetupListeners", &FP_Lookpad::SetupListeners)
+  type.Check([](const FP_Lookpad& pad, platform::DataCheck& check) {
+        const platform::GameObject& object = pad.gameObject();
+        int uiLayer = platform::LayerTable::Global().NameToLayer("UI");
+        if (uiLayer >= 0 && object.layer == uiLayer)
+          check.Error("", "the look pad must not be on the \"UI\" layer: every touch on it would count as one on the "
+                          "interface and never shoot");
+        if (!object.GetComponent<platform::UiEventTrigger>())
+          check.Error("", "the look pad needs a UiEventTrigger on its object to hear the finger");
+        if (!object.GetComponent<platform::UiCanvasGroup>())
+          check.Error("", "the look pad needs a UiCanvasGroup on its object to stay invisible");
+      })
+      .Operation("SetupListeners", &FP_Lookpad::SetupListeners)
       .Operation("ClickScreen", &FP_Lookpad::ClickScreen)
       .Operation("DragScreen", &FP_Lookpad::DragScreen)
       .Operation("ClickUpScreen", &FP_Lookpad::ClickUpScreen);

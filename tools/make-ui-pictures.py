@@ -139,6 +139,11 @@ def main():
         (circle(46, 42, 9), rgba("#FFFFFF", 0.45)),
     ])
     draw("ring", 180, 180, [(cut(rrect(4, 4, 176, 176, 42), rrect(16, 16, 164, 164, 32)), rgba("#FFFFFF"))])
+    # The sling's crosshair: a broken ring round a dot, white so that the hold windows tint it,
+    # with a dark rim that keeps it readable over the sky.
+    gaps = union(rrect(57, 0, 71, 128, 0), rrect(0, 57, 128, 71, 0))
+    sight = union(cut(ring(64, 64, 40, 9), gaps), circle(64, 64, 7))
+    draw("crosshair", 128, 128, [(grown(sight, 3), rgba("#101820", 0.55)), (sight, rgba("#FFFFFF"))])
     draw("knob", 64, 64, [(circle(32, 34, 28), rgba("#1E2A40", 0.6)), (circle(32, 31, 26), rgba("#F4F7FB"))])
 
     # A hand pointing down with its index finger, turned to point at the control below-left.

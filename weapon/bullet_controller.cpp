@@ -1,6 +1,7 @@
 #include "weapon/bullet_controller.h"
 
 #include <algorithm>
+#include <string>
 
 #include "enemies/dead_insect.h"
 #include "enemies/insect.h"
@@ -8,6 +9,7 @@
 #include "enemies/interactable_objects.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/fps_mode.h"
@@ -139,14 +141,36 @@ float BulletController::TriggerReach() const {
   return reach;
 }
 
+namespace {
+// A shot is one flying body that finds its target through its trigger and meets walls with
+// its solid collider.
+void CheckBulletShape(const BulletController& bullet, platform::DataCheck& check) {
+  const platform::GameObject& object = bullet.gameObject();
+  if (!object.CompareTag("Bullet")) check.Error("", "a bullet carries the \"Bullet\" tag, not \"" + object.tag + "\"");
+  const platform::Rigidbody* body = bullet.bulletRB.get();
+  if (!body)
+    check.Error("bulletRB", "a bullet needs its rigid body");
+  else if (body->isKinematic || &body->gameObject() != &object)
+    check.Error("bulletRB", "a bullet's body is a dynamic one on the bullet's own object");
+  int triggers = 0, solids = 0;
+  for (const platform::Collider* collider : object.GetComponents<platform::Collider>())
+    ++(collider->isTrigger ? triggers : solids);
+  if (triggers != 1 || solids != 1)
+    check.Error("", "a bullet has one trigger collider and one solid collider on its object, not " +
+                        std::to_string(triggers) + " and " + std::to_string(solids));
+  if (!(bullet.shootForce > 0)) check.Error("shootForce", "a bullet needs a forward impulse above 0");
+}
+}  // namespace
+
 SLING_COMPONENT(BulletController) {
   using B = BulletController;
   type.Field("isExplosiveLevel", &B::isExplosiveLevel)
       .Field("layers", &B::layers)
       .Field("shootForce", &B::shootForce)
-      .Field("upwardForce", &B::upwardForce)
-      .Field("spread", &B::spread)
+      .Field("upwardForce", &B::upwardForce, platform::AtLeast(0))
+      .Field("spread", &B::spread, platform::AtLeast(0))
       .Field("bulletRB", &B::bulletRB)
       .Field("explosiveBulletParticle", &B::explosiveBulletParticle)
+      .Check(CheckBulletShape)
       .Operation("TargetHitted", &B::TargetHitted);
 }

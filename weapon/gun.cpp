@@ -1,5 +1,7 @@
 #include "weapon/gun.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "enemies/dead_insect.h"
@@ -10,6 +12,7 @@
 #include "level/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/camera.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/haptics.h"
 #include "platform/registry.h"
@@ -279,15 +282,32 @@ void Gun::CreateBulletHole() {
   hole.transform().LookAt(hit.point + hit.normal);
 }
 
+namespace {
+// The aim ray must see through the player and through invisible volumes, or the shot goes
+// for them instead of what the crosshair shows.
+void CheckAimLayers(const Gun& gun, platform::DataCheck& check) {
+  const platform::GameObject& root = gun.transform().root().gameObject();
+  bool player = root.CompareTag("Player");
+  for (const platform::Collider* collider : root.GetComponentsInChildren<platform::Collider>(true)) {
+    const platform::GameObject& object = collider->gameObject();
+    if (!gun.layers.Contains(object.layer) || !(collider->isTrigger || player)) continue;
+    check.Error("layers", "the aim ray would stop on " + std::string(player ? "the player's " : "the trigger volume ") +
+                              "'" + object.name + "' (layer " + std::to_string(object.layer) +
+                              "); leave that layer out of the mask");
+  }
+}
+}  // namespace
+
 SLING_COMPONENT(Gun) {
+  using platform::InRange;
   type.Field("bulletCount", &Gun::bulletCount)
       .Field("shootPoint", &Gun::shootPoint)
       .Field("shellPoint", &Gun::shellPoint)
       .Field("fakeBullet", &Gun::fakeBullet)
       .Field("layers", &Gun::layers)
-      .Field("defaultFOV", &Gun::defaultFOV)
-      .Field("drawingFOV", &Gun::drawingFOV)
-      .Field("shootingDelay", &Gun::shootingDelay)
+      .Field("defaultFOV", &Gun::defaultFOV, InRange(1, 179))
+      .Field("drawingFOV", &Gun::drawingFOV, InRange(1, 179))
+      .Field("shootingDelay", &Gun::shootingDelay, platform::AtLeast(0))
       .Field("animationPlayer", &Gun::animationPlayer)
       .Field("idle", &Gun::idle)
       .Field("draw", &Gun::draw)
@@ -296,7 +316,11 @@ SLING_COMPONENT(Gun) {
       .Field("shoot", &Gun::shoot)
       .Field("reload", &Gun::reload)
       .Field("onShoot", &Gun::onShoot)
-      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration)
+      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, InRange(0, 7.2))
+      .Check([](const Gun& gun, platform::DataCheck& check) {
+        if (gun.bulletCount < 1) check.Error("bulletCount", "a refill needs at least 1 bullet");
+        CheckAimLayers(gun, check);
+      })
       .Operation("Draw", &Gun::Draw)
       .Operation("Hold", &Gun::Hold)
       .Operation("ShakingHold", &Gun::ShakingHold)

@@ -285,22 +285,28 @@ Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDe
 }
 
 Vector3 Quaternion::eulerAngles() const {
-  // Matrix entries of q (column vectors): M = Ry * Rx * Rz.
-  float m02 = 2 * (x * z + w * y), m12 = 2 * (y * z - w * x), m22 = 1 - 2 * (x * x + y * y);
-  float m10 = 2 * (x * y + w * z), m11 = 1 - 2 * (x * x + z * z);
-  float m00 = 1 - 2 * (y * y + z * z), m20 = 2 * (x * z - w * y);
-  float sx = Clamp(-m12, -1.0f, 1.0f);
-  float ex = std::asin(sx);
-  float ey, ez;
-  if (std::fabs(sx) < 0.9999f) {
+  // Matrix entries of q (column vectors): M = Ry * Rx * Rz, in double so that the small
+  // entries near the pole keep their digits.
+  double qx = x, qy = y, qz = z, qw = w;
+  double m02 = 2 * (qx * qz + qw * qy), m12 = 2 * (qy * qz - qw * qx), m22 = 1 - 2 * (qx * qx + qy * qy);
+  double m10 = 2 * (qx * qy + qw * qz), m11 = 1 - 2 * (qx * qx + qz * qz);
+  double m00 = 1 - 2 * (qy * qy + qz * qz), m20 = 2 * (qx * qz - qw * qy);
+  double cx = std::sqrt(m02 * m02 + m22 * m22);  // cos x, never negative
+  double ex = std::atan2(-m12, cx);
+  double ey, ez;
+  // y and z come from entries scaled by cos x, which a float quaternion gives to about 1e-7:
+  // their error grows as cos x shrinks. Only below this, where folding z into y costs less
+  // than that, does the lock branch take over (x within 0.02 degrees of the pole).
+  constexpr double kLockCosine = 3e-4;
+  if (cx > kLockCosine) {
     ey = std::atan2(m02, m22);
     ez = std::atan2(m10, m11);
   } else {
-    // Gimbal lock: z is folded into y.
     ey = std::atan2(-m20, m00);
-    ez = 0.0f;
+    ez = 0.0;
   }
-  return {Wrap360(ex * kRad2Deg), Wrap360(ey * kRad2Deg), Wrap360(ez * kRad2Deg)};
+  return {Wrap360(static_cast<float>(ex) * kRad2Deg), Wrap360(static_cast<float>(ey) * kRad2Deg),
+          Wrap360(static_cast<float>(ez) * kRad2Deg)};
 }
 
 Color Color::Lerp(Color a, Color b, float t) {

@@ -114,12 +114,17 @@ Scene::~Scene() {
   for (GameObject* root : roots()) DestroyNow(*root);
 }
 
+GameObject& Scene::Own(std::unique_ptr<GameObject> object) {
+  object->_sceneIndex = _objects.size();
+  _objects.push_back(std::move(object));
+  return *_objects.back();
+}
+
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto object = std::unique_ptr<GameObject>(new GameObject());
   object->name = std::move(name);
   object->_scene = this;
-  GameObject& ref = *object;
-  _objects.push_back(std::move(object));
+  GameObject& ref = Own(std::move(object));
   if (parent) {
     bool copying = _copying;
     _copying = true;  // a new object has no components yet; nothing to activate
@@ -173,7 +178,7 @@ GameObject& Scene::CopyObjects(const GameObject& original) {
     auto copy = CopyTree(*from, copyParent);
     GameObject* made = copy.get();
     if (!root) root = made;
-    _objects.push_back(std::move(copy));
+    Own(std::move(copy));
     auto children = from->_transform->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       work.emplace_back(&(*it)->gameObject(), made->_transform);
@@ -233,6 +238,7 @@ void Scene::Create(Component& c) {
   if (&c == c._gameObject->_transform) return;
   c._index = _components.size();
   _components.push_back(&c);
+  _idleSteps.push_back(0);
   _pendingFirstFrame.push_back(c.id());
   ObjectId id = c.id();
   c.OnCreate();
@@ -261,7 +267,8 @@ void Scene::Activate(GameObject& root) {
         Create(c);
       else
         Refresh(c);
-      o = FindObject(objectId);  // a step may have destroyed its own object
+      o = FindObject(objectId);  // a step may have destroyed or deactivated its own object
+      if (o && !o->activeInHierarchy()) break;
     }
   }
 }
@@ -290,6 +297,7 @@ void Scene::Retire(Component& c) {
   if (c._created && &c != c._gameObject->_transform) {
     c.OnDestroy();
     _components[c._index] = nullptr;
+    _idleSteps[c._index] = Component::kIdlePhysics | Component::kIdleFrame | Component::kIdleAfterFrame;
     ++_nullComponents;
   }
 }
@@ -306,11 +314,11 @@ void Scene::DestroyNow(GameObject& object) {
   object._transform->_parent = nullptr;
   // Children first, so that no transform outlives its parent.
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
-    GameObject* o = FindObject(*it);
-    auto owned = std::find_if(_objects.begin(), _objects.end(), [o](auto& p) { return p.get() == o; });
-    if (owned != _objects.end()) owned->reset();
+    if (GameObject* o = FindObject(*it)) {
+      _objects[o->_sceneIndex].reset();
+      ++_nullObjects;
+    }
   }
-  std::erase_if(_objects, [](auto& p) { return p == nullptr; });
 }
 
 void Scene::DestroyComponentNow(Component& component) {
@@ -356,10 +364,21 @@ void Scene::EndOfFrame(double gameTime) {
 }
 
 void Scene::Compact() {
-  if (_nullComponents * 2 < _components.size() || _nullComponents == 0) return;
-  std::erase(_components, nullptr);
-  for (size_t i = 0; i < _components.size(); ++i) _components[i]->_index = i;
-  _nullComponents = 0;
+  // Once half the entries are gone; until then walks skip them, so destroying stays linear.
+  if (_nullComponents > 0 && _nullComponents * 2 >= _components.size()) {
+    std::erase(_components, nullptr);
+    _idleSteps.resize(_components.size());
+    for (size_t i = 0; i < _components.size(); ++i) {
+      _components[i]->_index = i;
+      _idleSteps[i] = _components[i]->_idleSteps;
+    }
+    _nullComponents = 0;
+  }
+  if (_nullObjects > 0 && _nullObjects * 2 >= _objects.size()) {
+    std::erase(_objects, nullptr);
+    for (size_t i = 0; i < _objects.size(); ++i) _objects[i]->_sceneIndex = i;
+    _nullObjects = 0;
+  }
 }
 
 std::vector<GameObject*> Scene::roots() const {
@@ -390,10 +409,15 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
 
 template <class Step>
 void Scene::RunStep(uint8_t idleBit, Step step) {
-  // Components created during the phase have not had their first frame yet and wait.
+  // Components created during the phase have not had their first frame yet and wait. The
+  // steps a component does not take are looked up beside the list, so that a frame does not
+  // visit every component of a large scene.
   for (size_t i = 0; i < _components.size(); ++i) {
+    if (_idleSteps[i] & idleBit) continue;
     Component* c = _components[i];
-    if (c && c->_live && c->_started && !(c->_idleSteps & idleBit)) step(*c);
+    if (!c || !c->_live || !c->_started) continue;
+    step(*c);
+    if (_components[i] == c) _idleSteps[i] = c->_idleSteps;
   }
 }
 

@@ -147,10 +147,11 @@ struct TweenService::Impl {
   void Sweep() {
     if (endedRoots == 0) return;
     endedRoots = 0;
+    // Items that joined a sequence go first: the sequence frees them, and freeing it clears
+    // their parent, so a later entry would read as a root of its own and be freed twice.
+    std::erase_if(roots, [this](uint32_t index) { return nodes[index].parent != kNone; });
     std::erase_if(roots, [this](uint32_t index) {
-      const Node& n = nodes[index];
-      if (n.parent != kNone) return true;  // joined a sequence, which frees it
-      if (IsLive(n)) return false;
+      if (IsLive(nodes[index])) return false;
       Free(index);
       return true;
     });

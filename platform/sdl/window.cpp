@@ -71,7 +71,8 @@ struct Window::Impl {
     // see, so only a run that names that driver in SDL_VIDEODRIVER gets one.
     bool offscreen = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
     if (offscreen && !SDL_getenv("SDL_VIDEODRIVER")) {
-      error = "no display to show the window on (is DISPLAY set?)";
+      error = "no display to show the window on (none of the display servers that DISPLAY and WAYLAND_DISPLAY "
+              "name can be reached)";
       return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

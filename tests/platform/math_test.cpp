@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "tests/platform/expect_near.h"
 
 namespace platform {
@@ -43,6 +46,27 @@ TEST(Euler, ReadsBackWithinZeroTo360) {
   Quaternion pole = Quaternion::Euler(90, 30, 20);
   Vector3 back = pole.eulerAngles();
   EXPECT_TRUE(Quaternion::Euler(back) == pole);
+}
+
+// Close to the pole the angles still read back as they were set, and right at it the rotation
+// read back is the same rotation.
+TEST(Euler, ReadsBackNearThePole) {
+  auto rotationError = [](Quaternion a, Quaternion b) {  // degrees, either sign of b
+    float minus = std::hypot(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), a.w - b.w);
+    float plus = std::hypot(std::hypot(a.x + b.x, a.y + b.y, a.z + b.z), a.w + b.w);
+    return 2 * std::min(minus, plus) * kRad2Deg;
+  };
+  for (float x : {88.0f, 89.2f, 89.5f, 89.9f, -89.5f}) {
+    SCOPED_TRACE(x);
+    Vector3 back = Quaternion::Euler(x, 30, 40).eulerAngles();
+    ExpectNear(back, {x < 0 ? 360 + x : x, 30, 40}, 0.02f);
+  }
+  for (float x : {89.95f, 89.98f, 89.99f, 90.0f, -89.99f})
+    for (Vector3 yz : {Vector3(0, 30, 40), Vector3(0, 250, 300)}) {
+      Quaternion q = Quaternion::Euler(x, yz.y, yz.z);
+      SCOPED_TRACE(testing::Message() << x << "," << yz.y << "," << yz.z);
+      EXPECT_LT(rotationError(q, Quaternion::Euler(q.eulerAngles())), 0.1f);
+    }
 }
 
 TEST(LookRotation, PointsForwardKeepsUp) {

@@ -105,6 +105,32 @@ class Watcher : public Component {
   void OnFrame() override { seen.push_back(static_cast<bool>(target)); }
 };
 
+class SelfDeactivator : public Component {
+ public:
+  int creations = 0;
+  void OnCreate() override {
+    if (++creations == 1) gameObject().SetActive(false);
+  }
+};
+
+// A component that switches its own object off in its creation step stops the creation there:
+// the components after it are created when the object is next switched on.
+TEST(Lifecycle, DeactivatingInCreationStopsTheRestUntilTheNextActivation) {
+  Calls calls;
+  Engine engine;
+  Template tree("T");
+  GameObject& root = tree.CreateObject("T", nullptr);
+  root.AddComponent<SelfDeactivator>();
+  root.AddComponent<Recorder>().calls = &calls;
+  root.GetComponent<Recorder>()->label = "next";
+  GameObject& copy = engine.scene().Instantiate(tree);
+  EXPECT_FALSE(copy.activeSelf());
+  EXPECT_EQ(calls, Calls{});
+  copy.SetActive(true);
+  EXPECT_EQ(copy.GetComponent<SelfDeactivator>()->creations, 1);
+  EXPECT_EQ(calls, (Calls{"next:create", "next:enable"}));
+}
+
 TEST(Destruction, VisibleUntilEndOfFrameThenGone) {
   Engine engine;
   GameObject& victim = engine.scene().CreateObject("Victim");
@@ -147,6 +173,32 @@ TEST(Destruction, DelayedAndImmediate) {
   Ref<GameObject> nowRef = &now;
   engine.scene().DestroyImmediate(now);
   EXPECT_FALSE(nowRef);
+}
+
+// Destroyed objects leave gaps in the scene's list that are closed later: creation order, path
+// lookups and later destructions stay right across the gaps and after they close.
+TEST(Destruction, ManyObjectsGoInAnyOrderAndTheRestKeepTheirOrder) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  std::vector<GameObject*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(&scene.CreateObject("O" + std::to_string(i)));
+  scene.CreateObject("Child", &made[3]->transform());
+  auto names = [&scene] {
+    std::string out;
+    for (GameObject* root : scene.roots()) out += root->name + " ";
+    return out;
+  };
+  for (int i : {0, 3, 4, 7, 8, 9, 11}) scene.DestroyImmediate(*made[i]);
+  EXPECT_EQ(names(), "O1 O2 O5 O6 O10 ");
+  EXPECT_EQ(scene.Find("/O10"), made[10]);
+  EXPECT_EQ(scene.Find("/O3/Child"), nullptr);
+  engine.Step(Engine::kHeadlessDeltaTime);  // more than half are gone: the gaps close
+  GameObject& late = scene.CreateObject("Late");
+  scene.Destroy(*made[5]);
+  engine.Step(Engine::kHeadlessDeltaTime);
+  scene.DestroyImmediate(*made[1]);
+  EXPECT_EQ(names(), "O2 O6 O10 Late ");
+  EXPECT_EQ(scene.Find("/Late"), &late);
 }
 
 TEST(Destruction, StaleIdsNeverResolveToNewObjects) {

@@ -117,6 +117,32 @@ TEST_F(TweenTest, KillStopsWhereItIsAndOldHandlesStayHarmless) {
   EXPECT_EQ(tweens.activeCount(), 0u);
 }
 
+// A sequence made before its item and ended in the first update after the append frees the
+// item once: the tweens made next get slots of their own and each runs its own course.
+TEST_F(TweenTest, ASequenceEndedInTheFrameOfItsAppendFreesItsItemOnce) {
+  enum class End { KilledInThatFrame, ZeroLengthItem, LongFrame };
+  for (End end : {End::KilledInThatFrame, End::ZeroLengthItem, End::LongFrame}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    float item = 0;
+    TweenSequence sequence = tweens.Sequence();
+    if (end == End::KilledInThatFrame) sequence.AppendCallback([&] { sequence.Kill(); });
+    sequence.Append(tweens.To(item, 1.0f, end == End::ZeroLengthItem ? 0.0f : 0.1f));
+    engine.Step(end == End::LongFrame ? 0.3f : kFrame);
+    ASSERT_FALSE(sequence.IsActive());
+
+    float values[3] = {0, 0, 0};
+    std::vector<platform::Tween> made;
+    for (float& v : values) made.push_back(tweens.To(v, 1.0f, 0.5f).SetEase(Ease::Linear));
+    Frames(15);
+    for (float v : values) EXPECT_NEAR(v, 0.5f, 1e-4f);
+    Frames(15);
+    for (size_t i = 0; i < made.size(); ++i) {
+      EXPECT_FALSE(made[i].IsActive()) << i;
+      EXPECT_EQ(values[i], 1) << i;
+    }
+  }
+}
+
 TEST_F(TweenTest, CallbackMayReplaceItsOwnSequence) {
   // A new transition kills the running one, also from inside one of its callbacks.
   float v = 0;

@@ -1,0 +1,170 @@
+// Aiming and throwing on the bundled main scene and level 1, driven by scripts as a headless
+// run is, and read back from the run's trace.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/script.h"
+#include "flow/korv_base_manager.h"
+#include "level/global_variable.h"
+#include "platform/data.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/trace.h"
+#include "player/camera_controller.h"
+#include "player/fps_character.h"
+#include "weapon/gun.h"
+
+namespace {
+
+constexpr float kFrame = platform::Engine::kHeadlessDeltaTime;
+
+struct Event {
+  int64_t frame;
+  std::string what;  // "log: text", "haptic", "state: Fail", "analytics: fail", "panel: fail"
+};
+
+// The bundled game at level 1, started from the menu's Play button at 0.5 s; the rest of the
+// script follows. The character stands at the first station and aims from about 3 s on.
+struct ScriptedRun {
+  explicit ScriptedRun(const std::string& script) {
+    KorvBaseManager::ResetStatics();
+    GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
+    engine.log().SetEcho(false);
+    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
+      std::string what = e.kind;
+      if (e.kind == "log" || e.kind == "warning" || e.kind == "error") what += ": " + e.Text("text");
+      if (e.kind == "state" || e.kind == "panel") what += ": " + e.Text("value");
+      if (e.kind == "analytics") what += ": " + e.Text("status");
+      events.push_back({engine.time().frameCount, what});
+    });
+    platform::UseDataFolders(engine, {platform::BundledDataFolder()});
+    engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", 1);
+    std::vector<platform::DataError> errors;
+    platform::LoadSceneFile(engine, platform::BundledDataFolder() / "scenes/Main.json", errors);
+    for (const auto& e : errors) ADD_FAILURE() << e.ToString();
+    std::string error;
+    auto parsed = app::ParseScript("at 0.5 click /UI/StartPanel/Play\n" + script, "run.txt", error);
+    EXPECT_TRUE(parsed) << error;
+    if (parsed) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*parsed));
+    character = engine.scene().FindFirst<FpsCharacter>();
+    gun = engine.scene().FindFirst<Gun>();
+    pressing = character->mouseDown.AddListener([this] { presses.push_back(engine.time().frameCount); });
+  }
+  ~ScriptedRun() { GlobalVariable::poseMod = GlobalConstants::PoseMods::Move; }
+
+  void RunUntil(double seconds) {
+    while (engine.time().time < seconds - 1e-6) {
+      if (runner) runner->RunDue(kFrame);
+      engine.Step(kFrame);
+    }
+  }
+  // Frames of the events that read so, in order.
+  std::vector<int64_t> FramesOf(const std::string& what) const {
+    std::vector<int64_t> out;
+    for (const Event& e : events)
+      if (e.what == what) out.push_back(e.frame);
+    return out;
+  }
+  std::vector<std::string> Problems() const {
+    std::vector<std::string> out;
+    for (const Event& e : events)
+      if (e.what.starts_with("error") || e.what.starts_with("warning")) out.push_back(e.what);
+    return out;
+  }
+
+  platform::Engine engine;
+  std::unique_ptr<app::ScriptRunner> runner;
+  std::vector<Event> events;
+  std::vector<int64_t> presses;  // frames of the accepted presses
+  FpsCharacter* character = nullptr;
+  Gun* gun = nullptr;
+  platform::Subscription tracing, pressing;
+};
+
+// Frames from an accepted press to the shot of a hold that runs out: the countdown sums the
+// frame times as floats, the press's own frame included.
+int64_t FramesToTimeOut(float limit) {
+  float left = limit;
+  int64_t frames = 0;
+  bool trembling = false;
+  for (;;) {
+    left -= kFrame;
+    if (!trembling && left < limit / 1.75f)
+      trembling = true;
+    else if (left <= 0)
+      return frames;
+    ++frames;
+  }
+}
+
+TEST(AimAndThrowRun, AHeldPressFiresByItselfAtTheHoldLimitAndItsReleaseDoesNothing) {
+  ScriptedRun run("at 4 press 270 500\nat 12 release\n");
+  run.RunUntil(13);
+  ASSERT_EQ(run.presses.size(), 1u);
+  int64_t shot = run.presses[0] + FramesToTimeOut(run.character->holdingDurationLimit);
+  EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5"), std::vector<int64_t>{shot});
+  EXPECT_EQ(run.FramesOf("haptic"), std::vector<int64_t>{shot});
+  EXPECT_EQ(run.gun->currentBulletCount(), 5);  // the release at 12 s threw nothing
+  EXPECT_EQ(run.Problems(), std::vector<std::string>{});
+}
+
+TEST(AimAndThrowRun, APressInTheShootingDelayIsIgnoredAndOneJustAfterItIsTaken) {
+  // Shot at 4.5 s; the delay lasts to 5.5 s.
+  ScriptedRun run(
+      "at 4 press 270 500\nat 4.5 release\n"
+      "at 5.2 press 270 500\nat 5.4 release\n"
+      "at 5.6 press 270 500\nat 5.8 release\n");
+  run.RunUntil(6.5);
+  EXPECT_EQ(run.presses.size(), 2u);
+  ASSERT_EQ(run.FramesOf("haptic").size(), 2u);
+  EXPECT_EQ(run.FramesOf("haptic")[0], run.FramesOf("log: _currentBulletCount: 5")[0]);
+  EXPECT_EQ(run.FramesOf("haptic")[1], run.FramesOf("log: _currentBulletCount: 4")[0]);
+  EXPECT_NEAR(run.FramesOf("haptic")[1] * kFrame, 5.8, 0.02);
+}
+
+TEST(AimAndThrowRun, EveryShotPulsesOnceAndTheLastFailsTheLevelThenItsPanelFollows) {
+  // The first drag lifts the aim into the sky, so that no shot ends the level by a win.
+  std::string script = "at 4 press 270 300\nat 4.1 move 270 500\nat 4.2 move 270 900\nat 4.6 release\n";
+  for (int shot = 1; shot < 6; ++shot) {
+    double at = 4.6 + 1.6 * shot;  // each press 1.2 s after the last shot, past its delay
+    script += "at " + std::to_string(at - 0.4) + " press 270 500\nat " + std::to_string(at) + " release\n";
+  }
+  ScriptedRun run(script);
+  run.RunUntil(15.5);
+  EXPECT_EQ(run.FramesOf("haptic").size(), 6u);
+  EXPECT_EQ(run.gun->currentBulletCount(), 0);
+  std::vector<std::string> ending;
+  int64_t failed = 0;
+  for (const Event& e : run.events) {
+    if (e.what == "log: FAILED!" && !failed) failed = e.frame;
+    if (failed && (e.what == "log: FAILED!" || e.what == "analytics: fail" || e.what == "state: Fail" ||
+                   e.what == "panel: fail"))
+      ending.push_back(e.what);
+  }
+  EXPECT_EQ(ending, (std::vector<std::string>{"log: FAILED!", "analytics: fail", "state: Fail", "panel: fail"}));
+  EXPECT_EQ(failed, run.FramesOf("haptic").back());
+  ASSERT_EQ(run.FramesOf("panel: fail").size(), 1u);
+  EXPECT_NEAR((run.FramesOf("panel: fail")[0] - failed) * kFrame, 2, 0.02);
+}
+
+TEST(AimAndThrowRun, ADragTurnsTheAimByTheSensitivityAndStopsAtTheLimits) {
+  ScriptedRun run(
+      "at 4 press 200 400\nat 4.05 move 240 400\nat 4.1 move 260 400\nat 4.15 move 260 430\nat 4.2 release\n"
+      "at 6 press 270 100\nat 6.05 move 270 500\nat 6.1 move 270 900\nat 6.2 release\n");
+  run.RunUntil(3.9);
+  auto* aim = run.engine.scene().FindFirst<CameraController>();
+  platform::Transform& follow = *aim->followObject;
+  float pitch = CameraController::GetAngle(follow.localEulerAngles().x);
+  float yaw = CameraController::GetAngle(follow.localEulerAngles().y);
+  run.RunUntil(5.5);
+  EXPECT_NEAR(CameraController::GetAngle(follow.localEulerAngles().y), yaw + 60 * aim->sensitivity, 0.1f);
+  EXPECT_NEAR(CameraController::GetAngle(follow.localEulerAngles().x), pitch - 30 * aim->sensitivity, 0.1f);
+  run.RunUntil(7.5);
+  EXPECT_NEAR(CameraController::GetAngle(follow.localEulerAngles().x), -33, 1e-3f);
+}
+
+}  // namespace
