@@ -240,8 +240,9 @@ SLING_COMPONENT(UIManager) {
         const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
         auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
         if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
-          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
-                                       "trigger");
+          check.Error("headshotPanel",
+                      "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
+                      "trigger");
       })
       .Operation("MainMenu", &M::MainMenu)
       .Operation("Gameplay", &M::Gameplay)
