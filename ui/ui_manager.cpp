@@ -37,8 +37,13 @@ void UIManager::OnCreate() {
 }
 
 void UIManager::OnFirstFrame() {
-  if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
+  if (_manager) return;
+  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
+  if (!manager) return;
+  Subscribe(*manager);
+  // A level started before now (a script's action at time 0) was announced before the
+  // interface could hear it.
+  if (KorvBaseManager::currentLevel && manager->gameState == State::Play) Gameplay();
 }
 
 void UIManager::Subscribe(KorvBaseManager& manager) {

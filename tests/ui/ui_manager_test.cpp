@@ -153,6 +153,19 @@ TEST_F(InterfaceTest, StartUpShowsTheMenuAndAStartShowsTheGameplayPanel) {
   EXPECT_EQ(game.manager->gameState, State::Main);
 }
 
+TEST(InterfaceStart, ALevelStartedBeforeTheFirstFrameShowsItsPanelWhateverTheSceneOrder) {
+  for (bool managersFirst : {false, true}) {
+    GameScene game({.managersFirst = managersFirst});
+    game.AddLevels({1});
+    game.Start();  // a script's action at time 0 runs before the start-up's first frame
+    game.manager->GetLastLevel(false);
+    game.Step(2);
+    EXPECT_TRUE(game.ui->gameplayPanel->activeSelf()) << managersFirst;
+    EXPECT_FALSE(game.ui->startPanel->activeSelf()) << managersFirst;
+    EXPECT_EQ(game.manager->gameState, State::Play) << managersFirst;
+  }
+}
+
 struct EndCase {
   const char* name;
   bool lastLevel;
