@@ -169,8 +169,8 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   platform::Transform* head = runner->transform().Find("Model/Head");
   ASSERT_NE(head, nullptr);
   const Vector3 aim = head->TransformPoint({0, 0, 0.07f});
-  platform::GameObject& shot =
-      game.engine.scene().Instantiate(bulletRoot, aim + Vector3{0, 0.5f, -1.0f}, platform::Quaternion::identity());
+  platform::GameObject& shot = game.engine.scene().Instantiate(bulletRoot, aim + Vector3{0, 0.5f, -1.0f},
+                                                               platform::Quaternion::identity());
   shot.GetComponent<BulletController>()->SetVariables(aim, false);
   // The corpse takes over within the frame of the hit, and the rat is gone at its end.
   platform::Ref<Insect> alive = runner;
