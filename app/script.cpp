@@ -262,8 +262,8 @@ void ScriptRunner::RunDue(float upcomingDeltaTime) {
 
 void ScriptRunner::Fail(const ScriptAction& action, const std::string& why) {
   ++_failures;
-  _engine.log().Error(_script.file + ":" + std::to_string(action.line) + ": " + platform::Shortened(action.text) + ": " +
-                      why);
+  _engine.log().Error(_script.file + ":" + std::to_string(action.line) + ": " + platform::Shortened(action.text) +
+                      ": " + why);
 }
 
 void ScriptRunner::Run(const ScriptAction& action) {

@@ -15,8 +15,8 @@ std::string TraceLine(const platform::TraceEvent& event, int64_t frame, double t
   // Game time sums float frame times; to the microsecond, frame 3 at 60 fps reads 0.05.
   line["time"] = std::round(time * 1e6) / 1e6;
   line["kind"] = event.kind;
-  for (const auto& [name, value] : event.fields)
-    std::visit([&line, &name](const auto& v) { line[name] = v; }, value);
+  for (const auto& field : event.fields)
+    std::visit([&line, &field](const auto& v) { line[field.first] = v; }, field.second);
   // Text from the game may hold anything; broken UTF-8 must not lose the line.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

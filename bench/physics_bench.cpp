@@ -28,8 +28,10 @@ constexpr float kWalk = 1.5f;                                 // m, radius of an
 constexpr float kTurn = 1.2f;                                 // rad/s along the circle
 
 // Insects on a 20 x 10 grid, 3 m apart; spheres above the grid's cells.
-Vector3 InsectCentre(int i) { return {(i % 20) * 3.0f - 28.5f, kInsectHeight / 2, (i / 20) * 3.0f - 13.5f}; }
-Vector3 SphereStart(int i) { return {(i % 10) * 6.0f - 27.0f, 2.0f + (i % 3), (i / 10) * 6.0f - 12.0f}; }
+Vector3 InsectCentre(int i) {
+  return {(i % 20) * 3.0f - 28.5f, kInsectHeight / 2, static_cast<float>(i / 20) * 3.0f - 13.5f};
+}
+Vector3 SphereStart(int i) { return {(i % 10) * 6.0f - 27.0f, 2.0f + (i % 3), static_cast<float>(i / 10) * 6.0f - 12.0f}; }
 
 // Where insect i is after step s, heading along its circle.
 void InsectPose(int i, int s, Vector3& position, Quaternion& rotation) {

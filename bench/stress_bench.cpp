@@ -185,10 +185,10 @@ Result RunEngine(const Options& o) {
   Scene& scene = engine.scene();
   GameObject& level = scene.CreateObject("Level");
   for (const Block& b : LevelBlocks()) {
-    GameObject& o = scene.CreateObject("Block", &level.transform());
-    o.transform().SetPositionAndRotation(b.center, b.rotation);
-    o.AddComponent<BoxCollider>().size = b.size;
-    o.AddComponent<MeshRenderer>();
+    GameObject& block = scene.CreateObject("Block", &level.transform());
+    block.transform().SetPositionAndRotation(b.center, b.rotation);
+    block.AddComponent<BoxCollider>().size = b.size;
+    block.AddComponent<MeshRenderer>();
   }
   NavSurface& surface = level.AddComponent<NavSurface>();
   surface.agentRadius = 0.3f;

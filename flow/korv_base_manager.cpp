@@ -86,7 +86,7 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
   return true;
 }
 
-void KorvBaseManager::LoadLevel(std::shared_ptr<const platform::Template> levelObj) {
+void KorvBaseManager::LoadLevel(const std::shared_ptr<const platform::Template>& levelObj) {
   if (!levelObj) {
     engine().log().Error("KorvBaseManager: LoadLevel was given no level template; the level stays");
     return;
@@ -211,7 +211,7 @@ SLING_COMPONENT(KorvBaseManager) {
       .Field("failEvent", &M::failEvent)
       .Field("gameState", &M::gameState)
       .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel))
-      .Operation("LoadLevel", static_cast<void (M::*)(std::shared_ptr<const platform::Template>)>(&M::LoadLevel))
+      .Operation("LoadLevel", static_cast<void (M::*)(const std::shared_ptr<const platform::Template>&)>(&M::LoadLevel))
       .Operation("GetLastLevel", &M::GetLastLevel)
       .Operation("WinState", &M::WinState)
       .Operation("FailState", &M::FailState)

@@ -44,7 +44,7 @@ class KorvBaseManager : public Singleton<KorvBaseManager> {
   /// Makes levelIndex the current level number and loads its template in place of the level.
   void LoadLevel(int levelIndex);
   /// Loads the given template in place of the level; the level number stays.
-  void LoadLevel(std::shared_ptr<const platform::Template> levelObj);
+  void LoadLevel(const std::shared_ptr<const platform::Template>& levelObj);
   /// Clears the corpses, then shows the main menu or (re)starts the current level.
   void GetLastLevel(bool isMainMenu);
   void WinState();

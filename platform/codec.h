@@ -234,7 +234,7 @@ namespace detail {
 /// With a fixed argument the operation takes it; without, the hook's own arguments.
 bool BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs,
                    DecodeContext& ctx,
-                   std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>)>
+                   const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>)>&
                        add);
 }  // namespace detail
 

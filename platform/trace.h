@@ -33,7 +33,7 @@ class Trace {
   /// Hears the engine's log and carries it as "log", "warning" and "error" events.
   explicit Trace(Engine& engine);
 
-  void Emit(TraceEvent event);
+  void Emit(const TraceEvent& event);
   /// {"kind": kind, "value": value}: the game state, the panel shown.
   void EmitValue(std::string_view kind, std::string value);
 

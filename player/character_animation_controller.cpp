@@ -2,6 +2,7 @@
 
 #include "flow/checked.h"
 #include "flow/game_controller.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/fps_character.h"
@@ -97,6 +98,10 @@ SLING_COMPONENT(CharacterAnimationController) {
       .Field("reload", &C::reload)
       .Field("death", &C::death)
       .Field("handMask", &C::handMask)
+      .Check([](const C& controller, platform::DataCheck& check) {
+        if (!controller.animationPlayer.get())
+          check.Error("animationPlayer", "the character's animations need the player of its model");
+      })
       .Operation("Idle", &C::Idle)
       .Operation("Run", &C::Run)
       .Operation("Cover", &C::Cover)

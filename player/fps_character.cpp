@@ -234,6 +234,10 @@ SLING_COMPONENT(FpsCharacter) {
       .Field("onMove", &F::onMove)
       .Field("onArrivedStation", &F::onArrivedStation)
       .Field("isArrived", &F::isArrived)
+      .Check([](const F& character, platform::DataCheck& check) {
+        if (!character.fpsMode.get()) check.Error("fpsMode", "the character needs its pose modes");
+        if (!character.playerPathf.get()) check.Error("playerPathf", "the character needs its walk between stations");
+      })
       .Operation("StartCharacter", &F::StartCharacter)
       .Operation("Run", &F::Run)
       .Operation("GoNextStation", &F::GoNextStation)

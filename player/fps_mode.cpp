@@ -8,6 +8,7 @@
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
 #include "level/level_manager.h"
+#include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/camera_controller.h"
@@ -329,6 +330,11 @@ SLING_COMPONENT(FpsMode) {
       .Field("onFpsMod", &M::onFpsMod)
       .Field("onFreeMod", &M::onFreeMod)
       .Field("OnMoveMod", &M::OnMoveMod)
+      .Check([](const M& mode, platform::DataCheck& check) {
+        if (!mode.fpsParent.get()) check.Error("fpsParent", "the pose modes need the model's parent while aiming");
+        if (!mode.freeLookParent.get()) check.Error("freeLookParent", "the pose modes need the model's parent otherwise");
+        if (!mode.cco.get()) check.Error("cco", "the pose modes need the first-person virtual camera");
+      })
       .Operation("FpsMod", &M::FpsMod)
       .Operation("FreeMod", &M::FreeMod)
       .Operation("ResetMode", &M::ResetMode)

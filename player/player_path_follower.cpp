@@ -126,5 +126,9 @@ SLING_COMPONENT(PlayerPathFollower) {
   type.Field("path", &P::path)
       .Field("pathPlanner", &P::pathPlanner)
       .Field("pathArrivedEvent", &P::pathArrivedEvent)
-      .Field("pathBeforeArrivedEvent", &P::pathBeforeArrivedEvent);
+      .Field("pathBeforeArrivedEvent", &P::pathBeforeArrivedEvent)
+      .Check([](const P& follower, platform::DataCheck& check) {
+        if (!follower.path.get()) check.Error("path", "the walk needs the character's path follower");
+        if (!follower.pathPlanner.get()) check.Error("pathPlanner", "the walk needs the character's path requester");
+      });
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The whole test suite: the optimised build, the sanitizer build, then a short fuzz run of
-# the data loader.
+# the data loader and the script parser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -15,13 +15,23 @@ done
 
 echo "== fuzz build"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target scene_loader_fuzz
-echo "== fuzz run (${FUZZ_SECONDS:-25} s)"
-corpus=build/fuzz/corpus
-mkdir -p "$corpus"
-cp tests/fuzz/corpus/*.json "$corpus"/
-find data -name '*.json' -exec cp {} "$corpus"/ \;
-build/fuzz/tests/scene_loader_fuzz -max_total_time="${FUZZ_SECONDS:-25}" -max_len=4096 -timeout=10 \
-  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/ "$corpus" 2>build/fuzz/fuzz.log ||
-  { tail -n 60 build/fuzz/fuzz.log; echo "fuzz: the loader failed on an input; see build/fuzz/"; exit 1; }
-grep -E '^stat::number_of_executed_units' build/fuzz/fuzz.log || true
+cmake --build --preset fuzz -j "$jobs" --target scene_loader_fuzz script_parser_fuzz
+
+# Runs one fuzz target for its share of the time over a corpus: name, seconds, seed files.
+fuzz() {
+  local target=$1 seconds=$2
+  shift 2
+  local corpus=build/fuzz/corpus-$target
+  echo "== fuzz $target ($seconds s)"
+  mkdir -p "$corpus"
+  local seed
+  for seed in "$@"; do cp "$seed" "$corpus/${seed//\//_}"; done
+  build/fuzz/tests/"$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix=build/fuzz/"$target"- "$corpus" 2>build/fuzz/"$target".log ||
+    { tail -n 60 build/fuzz/"$target".log; echo "fuzz: $target failed on an input; see build/fuzz/"; exit 1; }
+  grep -E '^stat::number_of_executed_units' build/fuzz/"$target".log || true
+}
+
+seconds=${FUZZ_SECONDS:-25}
+fuzz scene_loader_fuzz $((seconds * 3 / 5)) tests/fuzz/corpus/*.json $(find data -name '*.json')
+fuzz script_parser_fuzz $((seconds - seconds * 3 / 5)) tests/fuzz/corpus/scripts/*.txt

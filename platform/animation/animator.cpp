@@ -145,8 +145,8 @@ SLING_RECORD(AnimatorTransition, AnimatorTransition) {
 SLING_COMPONENT(Animator) {
   type.Field("states", &Animator::states)
       .Field("transitions", &Animator::transitions)
-      .Operation("SetTrigger", [](Animator& self, std::string name) { self.SetTrigger(name); })
-      .Operation("ResetTrigger", [](Animator& self, std::string name) { self.ResetTrigger(name); });
+      .Operation("SetTrigger", [](Animator& self, const std::string& name) { self.SetTrigger(name); })
+      .Operation("ResetTrigger", [](Animator& self, const std::string& name) { self.ResetTrigger(name); });
 }
 
 }  // namespace platform

@@ -223,7 +223,7 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
 
 bool detail::BindHookEntry(
     const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
-    std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>)> add) {
+    const std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>)>& add) {
   if (!ExpectKind(entry, DataValue::Kind::Object, ctx)) return false;
   const DataValue* target = nullptr;
   const DataValue* operation = nullptr;

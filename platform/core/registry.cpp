@@ -186,7 +186,8 @@ bool Limit::Holds(double value) const {
 }
 
 std::string Limit::Describe() const {
-  bool bounded = low != -std::numeric_limits<double>::infinity(), capped = high != std::numeric_limits<double>::infinity();
+  bool bounded = low != -std::numeric_limits<double>::infinity(),
+       capped = high != std::numeric_limits<double>::infinity();
   if (bounded && capped && !lowOpen && !highOpen) return fmt::format("in {}..{}", low, high);
   std::string out;
   if (bounded) out = fmt::format("{} {}", lowOpen ? "above" : "at least", low);

@@ -21,7 +21,7 @@ Trace::Trace(Engine& engine)
         Emit({std::string(LogLevelName(level)), {{"text", std::string(text)}}});
       })) {}
 
-void Trace::Emit(TraceEvent event) { _listeners.Call(event); }
+void Trace::Emit(const TraceEvent& event) { _listeners.Call(event); }
 
 void Trace::EmitValue(std::string_view kind, std::string value) {
   Emit({std::string(kind), {{"value", std::move(value)}}});

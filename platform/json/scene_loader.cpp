@@ -420,7 +420,10 @@ std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector
   auto text = ReadTextFile(file);
   if (!text) {
     std::optional<std::string> there = WhatStandsAt(file);
-    errors.push_back({file.string(), 0, "", "", !there ? "does not exist" : there->empty() ? "cannot be read" : *there});
+    errors.push_back({file.string(), 0, "", "",
+                      !there           ? "does not exist"
+                      : there->empty() ? "cannot be read"
+                                       : *there});
     return std::nullopt;
   }
   return ParseData(*text, file.string(), errors);

@@ -101,7 +101,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
 }
 
 TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
-  const std::string huge(10'000'000, 'x');
+  const std::string huge(1'000'000, 'x');
   const std::pair<std::string, std::string> cases[] = {
       {"press 1 2", "s.txt:1: expected 'at SECONDS ACTION ...', found 'press'"},
       {"# fine\nat x press 1 2", "s.txt:2: expected a time in seconds (0 or more) after 'at', found 'x'"},
@@ -252,7 +252,7 @@ TEST_F(ScriptClicks, ActionsWithNothingToActOnAreReportedAndTheRunGoesOn) {
       "at 0 click /World\n"
       "at 0 call Door.Close\n"
       "at 0.02 click /UI/Panel/Play\n"
-      "at 0.03 click /" + std::string(10'000'000, 'y') + "\n",
+      "at 0.03 click /" + std::string(1'000'000, 'y') + "\n",
       3);
   const std::string longPath = "/" + std::string(159, 'y') + "...";
   EXPECT_EQ(logged, (std::vector<std::string>{
@@ -535,7 +535,8 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
        level + ":3: /Level_1: components.LevelManager.fpsStartpos: a level needs the character's start point"},
       {"a triangle past the vertices", "[0, 1, 2]", "[0, 1, 3]",
        rock + ":2: triangles: index 3 at [2] is outside the 3 vertices"},
-      {"a negative index", "[0, 1, 2]", "[0, -1, 2]", rock + ":2: triangles: index -1 at [1] is outside the 3 vertices"},
+      {"a negative index", "[0, 1, 2]", "[0, -1, 2]",
+       rock + ":2: triangles: index -1 at [1] is outside the 3 vertices"},
       {"not triples", "[0, 1, 2]", "[0, 1, 2, 0]",
        rock + ":2: triangles: holds 4 indices, which is not a whole number of triangles"},
   };
@@ -657,6 +658,32 @@ TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
   EXPECT_EQ(Run("--prefs :memory:", err, "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242"), 1);
   EXPECT_NE(err.find("error: window: cannot reach the display ':4242' that DISPLAY names ("), std::string::npos)
       << err;
+}
+
+TEST_F(Binary, EveryExampleInTheDataFormatChecksClean) {
+  std::ifstream doc(SLING_DATA_FORMAT_DOC);
+  ASSERT_TRUE(doc) << SLING_DATA_FORMAT_DOC;
+  std::string files, example;
+  bool inExample = false;
+  int count = 0;
+  for (std::string line; std::getline(doc, line);) {
+    if (!inExample) {
+      inExample = line == "```json";
+      continue;
+    }
+    if (line != "```") {
+      example += line + "\n";
+      continue;
+    }
+    fs::path file = folder / ("example_" + std::to_string(++count) + ".json");
+    std::ofstream(file) << example;
+    files += " " + file.string();
+    example.clear();
+    inExample = false;
+  }
+  ASSERT_GE(count, 6);
+  std::string err;
+  EXPECT_EQ(Run("check" + files, err), 0) << err;
 }
 
 TEST_F(Binary, EveryBundledDataFileChecksClean) {

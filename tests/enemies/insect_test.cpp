@@ -9,6 +9,9 @@
 #include "enemies/dead_insect.h"
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
+#include "flow/game_controller.h"
+#include "platform/physics.h"
+#include "weapon/gun.h"
 #include "tests/enemies/bundled_level.h"
 #include "weapon/bullet_controller.h"
 
@@ -140,16 +143,51 @@ TEST(Hits, EachHitCostsOnePointAndOnlyTheKillingOneBleeds) {
   for (auto* root : game.engine.scene().roots()) EXPECT_NE(root->name, "Blood");
 }
 
-// Shots at the rats of the scripted level, the chain runner among them, clear the station and
-// win the level.
-TEST(Hits, KillingEveryRatOfTheLastStationWinsTheLevel) {
+// Shots at the rats of the scripted level clear the station and win it: a real bullet at the
+// head of the rat that stands waiting for its chain, then hits reported to the gun for the rest.
+TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   BundledLevel game(1);
-  game.StepSeconds(6);  // the chain is under way
+  game.StepSeconds(1);  // the chain rat stands idle until 3 s
   std::vector<Insect*> rats = game.StationInsects();
   ASSERT_EQ(rats.size(), 3u);
-  for (Insect* rat : rats)
-    for (int hit = rat->CurrentHealth(); hit > 0; --hit) rat->GetHit(rat->transform().position());
+  GameController* hub = GameController::Instance();
+  ASSERT_TRUE(hub && hub->fpsGun);
+  // A small fast shot, as the sling throws.
+  platform::Template bulletTemplate("Bullet");
+  platform::GameObject& bulletRoot = bulletTemplate.CreateObject("Bullet", nullptr);
+  bulletRoot.tag = "Bullet";
+  auto& bulletBody = bulletRoot.AddComponent<platform::Rigidbody>();
+  bulletBody.mass = 0.1f;
+  bulletBody.useGravity = false;
+  bulletRoot.AddComponent<platform::SphereCollider>().isTrigger = true;
+  bulletRoot.GetComponent<platform::SphereCollider>()->radius = 0.05f;
+  auto& controller = bulletRoot.AddComponent<BulletController>();
+  controller.bulletRB = &bulletBody;
+  controller.shootForce = 4;
+
+  Insect* runner = rats[2];
+  platform::Transform* head = runner->transform().Find("Model/Head");
+  ASSERT_NE(head, nullptr);
+  const Vector3 aim = head->TransformPoint({0, 0, 0.07f});
+  platform::GameObject& shot =
+      game.engine.scene().Instantiate(bulletRoot, aim + Vector3{0, 0.5f, -1.0f}, platform::Quaternion::identity());
+  shot.GetComponent<BulletController>()->SetVariables(aim, false);
+  // The corpse takes over within the frame of the hit, and the rat is gone at its end.
+  platform::Ref<Insect> alive = runner;
+  for (int frame = 0; frame < 60 && alive; ++frame) game.Step();
+  EXPECT_FALSE(alive);
+  EXPECT_EQ(KorvBaseManager::deadInsectsList.size(), 1u);
+  EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("Headshot!")), 1);
+
+  for (Insect* rat : {rats[0], rats[1]})
+    for (int hit = rat->CurrentHealth(); hit > 0; --hit) {
+      BulletController& bullet = Bullet(game);
+      bullet.gun = hub->fpsGun;
+      bullet.target = rat->transform().position();
+      rat->GetHitted(&bullet, HitLayer("Enemy"));
+    }
   game.Step(2);
+  EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("Headshot!")), 1);
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("death")), 3);
   EXPECT_EQ(KorvBaseManager::deadInsectsList.size(), 3u);
   EXPECT_EQ(game.manager->gameState, KorvBaseManager::GameStates::Win);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/flow/game_scene.h"
 
 namespace {
@@ -34,7 +36,7 @@ struct LevelRun {
     Insect* victim = level().stations[station].insects[insect].get();
     level().RemoveEnemy(victim);
   }
-  void StepSeconds(float seconds) { game.Step(static_cast<int>(seconds * 60 + 0.5f)); }
+  void StepSeconds(float seconds) { game.Step(static_cast<int>(std::lround(seconds * 60))); }
 
   GameScene game;
   int departures = 0;

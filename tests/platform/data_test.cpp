@@ -414,7 +414,8 @@ TEST_F(DataTest, RulesDeclaredWithATypeRunOnceItsReferencesAreResolved) {
        "t.json:1: /A: components.WideGate.hinge: a gate needs its hinge"},
   };
   for (const Case& c : cases) {
-    std::string text = std::string(R"({"name": "A", "children": [{"name": "Post"}], "components": )") + c.components + "}";
+    std::string text = std::string(R"({"name": "A", "children": [{"name": "Post"}], "components": )") + c.components +
+                       "}";
     bool loaded = Load(text) != nullptr;
     EXPECT_EQ(loaded, *c.message == '\0') << c.what;
     EXPECT_EQ(errors.empty() ? "" : FirstError(), c.message) << c.what;

@@ -95,7 +95,7 @@ TEST(StationData, WhatAStationNeedsIsReportedWithItsField) {
   }
 }
 
-TEST(StationData, TheCharactersTimesAndGainsHaveTheirLimits) {
+TEST(StationData, TheCharactersTimesAndGainsHaveTheirLimitsAndItsPartsMustBeSet) {
   struct Case {
     const char* field;
     const char* value;
@@ -108,6 +108,17 @@ TEST(StationData, TheCharactersTimesAndGainsHaveTheirLimits) {
       {"heavyFrequencyGain", "-1", "must be at least 0"},
       {"breathingFrequencyGain", "0", ""},
   };
+  {
+    Checked bare(R"({"name": "Rig", "components": [{"type": "FpsCharacter", "targetResizeSpeed": 1},
+        {"type": "FpsMode"}, {"type": "PlayerPathFollower"}, {"type": "CharacterAnimationController"}]})",
+                 "Templates/Rig.json");
+    EXPECT_THAT(bare.messages(), testing::UnorderedElementsAre(
+                                     HasSubstr("FpsCharacter.fpsMode:"), HasSubstr("FpsCharacter.playerPathf:"),
+                                     HasSubstr("FpsMode.fpsParent:"), HasSubstr("FpsMode.freeLookParent:"),
+                                     HasSubstr("FpsMode.cco:"), HasSubstr("PlayerPathFollower.path:"),
+                                     HasSubstr("PlayerPathFollower.pathPlanner:"),
+                                     HasSubstr("CharacterAnimationController.animationPlayer:")));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     // A speed of 1 unless the case is about the speed.
@@ -115,10 +126,13 @@ TEST(StationData, TheCharactersTimesAndGainsHaveTheirLimits) {
     Checked check(R"({"name": "Rig", "components": [{"type": "FpsCharacter", )" + speed + "\"" + c.field +
                       "\": " + c.value + "}]}",
                   "Templates/Rig.json");
+    std::vector<std::string> aboutTheField;
+    for (const std::string& m : check.messages())
+      if (m.find(std::string(".") + c.field + ":") != std::string::npos) aboutTheField.push_back(m);
     if (*c.error == 0)
-      EXPECT_TRUE(check.ok);
+      EXPECT_THAT(aboutTheField, testing::IsEmpty());
     else
-      EXPECT_THAT(check.messages(), ElementsAre(HasSubstr(std::string(c.field) + ": " + c.error)));
+      EXPECT_THAT(aboutTheField, ElementsAre(HasSubstr(std::string(c.field) + ": " + c.error)));
   }
 }
 

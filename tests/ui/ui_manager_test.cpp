@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, PanelDelayTest,
                          testing::Values(EndCase{"Win", false, true, "win", 1.0},
                                          EndCase{"Fail", false, false, "fail", 2.0},
                                          EndCase{"FailOnLastLevel", true, false, "fail", 0.2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InterfaceTest, PauseFreezesTheWinDelayAndClosingReturnsToTheEarlierPanelAndState) {
   Start();

@@ -49,9 +49,9 @@ struct WeaponScene : game_test::GameScene {
     camera = &cameraObject.AddComponent<platform::Camera>();
     hub->mainCamera = camera;
     // The rig places the rendering camera where the first-person camera stands.
-    platform::GameObject& fpsCamera = scene.CreateObject("FpsCamera");
-    fpsCamera.transform().SetPosition(kEye);
-    hub->fpsVirtualCamera = &fpsCamera.AddComponent<platform::VirtualCamera>();
+    platform::GameObject& fpsCameraObject = scene.CreateObject("FpsCamera");
+    fpsCameraObject.transform().SetPosition(kEye);
+    hub->fpsVirtualCamera = &fpsCameraObject.AddComponent<platform::VirtualCamera>();
     hub->fpsVirtualCamera->priority = 20;
 
     platform::GameObject& crosshairObject = scene.CreateObject("Crosshair");
