@@ -98,7 +98,7 @@ void BM_PointerOverInterface(benchmark::State& state) {
   engine.input().QueuePress(at, true);
   engine.Step(kFrame);
   bool over = false;
-  for (auto _ : state) benchmark::DoNotOptimize(over = UIManager::IsPointerOverUIObject());
+  for (auto _ : state) benchmark::DoNotOptimize(over = UIManager::IsPointerOverUIObject(engine));
   if (over != (state.range(0) == 1)) state.SkipWithError("the pointer is not where the case says");
 }
 BENCHMARK(BM_PointerOverInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
