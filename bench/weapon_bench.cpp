@@ -33,7 +33,7 @@ bool AtFirstStation(Engine& engine) {
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *scene, errors);
   engine.Step(Engine::kHeadlessDeltaTime);
-  KorvBaseManager* manager = KorvBaseManager::Instance();
+  KorvBaseManager* manager = KorvBaseManager::Instance(engine);
   if (!errors.empty() || !manager) return false;
   manager->GetLastLevel(false);
   for (int i = 0; i < 240 && !GlobalVariable::IsFpsAim(); ++i) engine.Step(Engine::kHeadlessDeltaTime);
