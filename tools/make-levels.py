@@ -1,0 +1,642 @@
+#!/usr/bin/env python3
+"""Writes the bundled levels, data/Levels/Level_N.json, from the descriptions at the end of this file.
+
+Each level is a corridor that the character walks along from station to station; at every station it
+turns to face a room (floor, walls, furniture) in which the rats run. A room is put together from set
+pieces (a table, benches, a shelf, a fence, a dais, drain pipes, wall ledges) and props. The files are
+committed and stay hand-editable; running this script again overwrites them, so carry a hand edit over
+into the description here. Needs only Python 3.
+"""
+import json
+import os
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Levels")
+
+SPACING = 12.0  # m between two stations along the corridor
+FLOOR_Y = 0.2  # m, top of a room's floor
+ROOM_HALF_WIDTH = 4.0  # m, the floor runs from -this to +this
+ROOM_NEAR, ROOM_FAR = 1.5, 10.5  # m, the floor's near and far edge in front of the stand point
+WALL_HEIGHT = 2.6  # m
+
+# The palette: every level is built from these few colours so that the parts read at a glance.
+FLOOR = "#8C7B63"
+FLOOR_FAR = "#857459"
+WALL = "#C9BBA3"
+SKIRTING = "#6E6253"
+ROAD = "#B5A58A"
+WOOD = "#9C7A54"
+DARK_WOOD = "#6E5238"
+CRATE = "#B08850"
+CRATE_EDGE = "#7E5F35"
+BARREL = "#B03A2E"
+BAND = "#E0C040"
+GLASS = "#7FC8A8B0"
+PANE = "#A9D8EE90"
+PIPE = "#5A6068"
+HOLE = "#1A1A1A"
+DOOR = "#8A5A33"
+FUEL = "#C0281E"
+RAT = "#6B5E55"
+RAT_PINK = "#D89A94"
+RAT_PAW = "#4E443E"
+EYE = "#101010"
+
+
+def box(name, position, scale, colour, collider=True, **extra):
+    components = [{"type": "BoxCollider"}] if collider else []
+    components.append({"type": "MeshRenderer", "primitive": "Box", "material": {"color": colour}})
+    node = {"name": name, "position": list(position), "scale": list(scale), "components": components}
+    node.update(extra)
+    return node
+
+
+def shape(name, primitive, position, scale, colour, rotation=None):
+    node = {"name": name, "position": list(position), "scale": list(scale)}
+    if rotation:
+        node["rotation"] = list(rotation)
+    node["components"] = [{"type": "MeshRenderer", "primitive": primitive, "material": {"color": colour}}]
+    return node
+
+
+def surface(name, children, position=(0, 0, 0), climb=0.1):
+    return {"name": name, "position": list(position),
+            "components": [{"type": "NavSurface", "agentRadius": 0.2, "agentHeight": 0.35, "agentClimb": climb}],
+            "children": children}
+
+
+class Station:
+    """One stop of the character and the room it aims into; set pieces add surfaces, links and props."""
+
+    def __init__(self, index, yaw=0):
+        self.index = index
+        self.name = "Station%d" % index
+        self.yaw = yaw
+        self.surfaces = []  # names below the station
+        self.links = []
+        self.objects = []
+        self.insects = []
+        self.targets = []
+        self.floor_parts = []  # colliders baked into the floor, so that rats go round them
+        self.split_floor = False
+        self.animation_stage = False
+        self.arm = 1.6
+        self.clamp = None
+
+    def path(self, name):
+        return "%s/%s" % (self.name, name)
+
+    def link(self, name, start, end, jump, bidirectional=False, module_size=(0.7, 0.5, 0.8)):
+        self.objects.append({"name": name + "Link", "components": [
+            {"type": "NavLink", "startPoint": list(start), "endPoint": list(end), "bidirectional": bidirectional,
+             "snapRadius": 0.4}]})
+        self.links.append(name + "Link")
+        ends = [("", start)] + ([("Back", end)] if bidirectional else [])
+        # A rat takes a link from up to its snap radius away: the module reaches that far round the end.
+        module_size = (max(module_size[0], 0.9), module_size[1], max(module_size[2], 0.9))
+        for suffix, point in ends:
+            self.objects.append({"name": name + "Module" + suffix, "tag": "LinkModule",
+                                 "position": [point[0], point[1] + 0.25, point[2]],
+                                 "components": [{"type": "BoxCollider", "isTrigger": True, "size": list(module_size)},
+                                                {"type": "AgentJump", "jumpData": "jump/" + jump}]})
+
+    def target(self, position):
+        name = "T%d" % len(self.targets)
+        self.targets.append({"name": name, "position": list(position)})
+        return self.path("Targets/" + name)
+
+
+# Set pieces. Each takes the station and where it stands in the room (x across, z away from the stand point).
+
+def table(st, x, z, name="Table"):
+    top = FLOOR_Y + 0.8
+    legs = [shape("Leg%d" % i, "Box", (sx * 1.12, 0.36, sz * 0.72), (0.07, 0.72, 0.07), DARK_WOOD)
+            for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+    st.objects.append(surface(name, [box("Top", (0, 0.76, 0), (2.4, 0.08, 1.6), WOOD)] + legs,
+                              position=(x, FLOOR_Y, z), climb=0.4))
+    st.surfaces.append(name)
+    st.link(name + "Climb", (x - 1.8, FLOOR_Y, z), (x - 0.9, top, z), "Climb")
+    st.link(name + "Fall", (x + 0.9, top, z), (x + 1.8, FLOOR_Y, z), "Fall", module_size=(0.5, 0.5, 1))
+    return top
+
+
+def benches(st, z):
+    """Two benches with a gap between them that the rats leap; they get up by climbing."""
+    top = FLOOR_Y + 0.6
+    for side, name in ((-1, "BenchA"), (1, "BenchB")):
+        x = side * 1.6
+        legs = [shape("Leg%d" % i, "Box", (sx * 0.9, 0.27, sz * 0.6), (0.08, 0.54, 0.08), DARK_WOOD)
+                for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+        st.objects.append(surface(name, [box("Seat", (0, 0.57, 0), (2.0, 0.06, 1.4), WOOD)] + legs,
+                                  position=(x, FLOOR_Y, z), climb=0.4))
+        st.surfaces.append(name)
+    st.link("Gap", (-0.75, top, z), (0.75, top, z), "Jump", bidirectional=True, module_size=(0.5, 0.5, 0.9))
+    st.link("BenchClimb", (-3.4, FLOOR_Y, z), (-2.3, top, z), "Climb")
+    st.link("BenchFall", (2.3, top, z), (3.4, FLOOR_Y, z), "Fall", module_size=(0.5, 0.5, 0.9))
+    return top
+
+
+def shelf(st, z=ROOM_FAR - 0.65):
+    """A high shelf on the far wall: the rats climb the wall to it and dive from its end to the floor."""
+    top = 1.6
+    st.objects.append(surface("Shelf", [box("Board", (0, top - 0.04, 0), (3.4, 0.08, 1.3), WOOD)]
+                              + [shape("Bracket%d" % i, "Box", (bx, top - 0.3, 0.5), (0.06, 0.5, 0.06), DARK_WOOD)
+                                 for i, bx in enumerate((-1.3, 1.3))],
+                              position=(-1.9, 0, z), climb=0.4))
+    st.surfaces.append("Shelf")
+    st.link("WallClimb", (-3.6, FLOOR_Y, z - 1.2), (-3.1, top, z), "Climb")
+    st.link("Dive", (-0.45, top, z), (1.6, FLOOR_Y, z - 3.0), "Diving", module_size=(0.5, 0.5, 0.8))
+    return top
+
+
+def fence(st, z=6.0):
+    """A low fence across the room: two floors, crossed by hurdling it."""
+    st.split_floor = True
+    st.fence_z = z
+    st.objects.append(box("Fence", (0, FLOOR_Y + 0.2, z), (2 * ROOM_HALF_WIDTH, 0.4, 0.1), DARK_WOOD))
+    for i, px in enumerate((-3.0, -1.0, 1.0, 3.0)):
+        st.objects.append(shape("Post%d" % i, "Box", (px, FLOOR_Y + 0.25, z), (0.12, 0.5, 0.14), WOOD))
+    for name, x in (("HurdleL", -2.0), ("HurdleR", 2.0)):
+        st.link(name, (x, FLOOR_Y, z - 0.7), (x, FLOOR_Y, z + 0.7), "Hurdle", bidirectional=True,
+                module_size=(0.9, 0.5, 0.6))
+
+
+def dais(st, x, z):
+    """A low stage that the rats walk up onto over a plank."""
+    top = FLOOR_Y + 0.35
+    st.floor_parts.append(box("Dais", (x, FLOOR_Y + 0.175, z), (2.0, 0.35, 1.6), CRATE_EDGE))
+    st.objects.append(shape("Plank", "Box", (x - 1.35, FLOOR_Y + 0.17, z), (0.9, 0.04, 0.4), WOOD, rotation=(0, 0, 22)))
+    st.link("Plank", (x - 1.9, FLOOR_Y, z), (x - 0.7, top, z), "Walk", bidirectional=True, module_size=(0.8, 0.6, 0.8))
+    return top
+
+
+def pipes(st, z_left=8.0, z_right=4.0):
+    """Two drain mouths low on the side walls, joined out of sight: a rat goes in one and comes out of the other."""
+    for name, x, z in (("PipeL", -ROOM_HALF_WIDTH + 0.15, z_left), ("PipeR", ROOM_HALF_WIDTH - 0.15, z_right)):
+        st.objects.append(shape(name, "Cylinder", (x, FLOOR_Y + 0.22, z), (0.5, 0.15, 0.5), PIPE, rotation=(0, 0, 90)))
+        st.objects.append(shape(name + "Hole", "Cylinder", (x + (0.16 if x < 0 else -0.16), FLOOR_Y + 0.22, z),
+                                (0.38, 0.01, 0.38), HOLE, rotation=(0, 0, 90)))
+    st.link("Drain", (-ROOM_HALF_WIDTH + 0.6, FLOOR_Y, z_left), (ROOM_HALF_WIDTH - 0.6, FLOOR_Y, z_right), "Teleport",
+            bidirectional=True, module_size=(0.8, 0.5, 0.8))
+
+
+def ledges(st, z=7.5):
+    """Two ledges high on the side walls: the rats climb to the left one and glide across the room to the right."""
+    top = 1.5
+    for side, name in ((-1, "LedgeL"), (1, "LedgeR")):
+        st.objects.append(surface(name, [box("Board", (0, top - 0.04, 0), (1.4, 0.08, 2.6), WOOD)],
+                                  position=(side * (ROOM_HALF_WIDTH - 0.7), 0, z), climb=0.4))
+        st.surfaces.append(name)
+    st.link("LedgeClimb", (-2.1, FLOOR_Y, z + 0.6), (-3.3, top, z + 0.6), "Climb")
+    st.link("Glide", (-2.95, top, z - 0.5), (2.95, top, z - 0.5), "Fly", module_size=(0.5, 0.5, 0.8))
+    st.link("LedgeFall", (2.95, top, z + 0.6), (2.0, FLOOR_Y, z + 0.6), "Fall", module_size=(0.5, 0.5, 0.8))
+    return top
+
+
+# Props.
+
+def crate(st, x, y, z, size=0.6, name=None):
+    name = name or "Crate%d" % sum(o["name"].startswith("Crate") for o in st.objects)
+    st.objects.append({"name": name, "position": [x, y + size / 2, z], "components": [
+        {"type": "Rigidbody", "mass": 4},
+        {"type": "BoxCollider", "size": [size] * 3},
+        {"type": "InteractableObjects", "objectType": "Moveable", "objectBody": ".", "hitDirection": [0, 0.3, 0.6],
+         "upForce": 750}], "children": [
+        shape("Box", "Box", (0, 0, 0), (size, size, size), CRATE),
+        shape("Slat", "Box", (0, 0, -size / 2 - 0.005), (size * 0.9, size * 0.18, 0.01), CRATE_EDGE),
+        shape("Edge", "Box", (0, size / 2 + 0.005, 0), (size * 0.9, 0.01, size * 0.18), CRATE_EDGE)]})
+
+
+def barrel(st, x, y, z, name=None):
+    name = name or "Barrel%d" % sum(o["name"].startswith("Barrel") for o in st.objects)
+    st.objects.append({"name": name, "position": [x, y + 0.4, z], "components": [
+        {"type": "Rigidbody", "mass": 6},
+        {"type": "CapsuleCollider", "radius": 0.25, "height": 0.8},
+        {"type": "InteractableObjects", "objectType": "Explosive", "objectBody": ".", "hitDirection": [0, 1, 0.4],
+         "upForce": 900}], "children": [
+        shape("Drum", "Cylinder", (0, 0, 0), (0.5, 0.4, 0.5), BARREL),
+        shape("BandTop", "Cylinder", (0, 0.22, 0), (0.52, 0.03, 0.52), BAND),
+        shape("BandLow", "Cylinder", (0, -0.22, 0), (0.52, 0.03, 0.52), BAND)]})
+
+
+def bottle(st, x, y, z, name=None):
+    name = name or "Bottle%d" % sum(o["name"].startswith("Bottle") for o in st.objects)
+    st.objects.append({"name": name, "position": [x, y, z], "components": [
+        {"type": "BoxCollider", "size": [0.16, 0.4, 0.16], "center": [0, 0.2, 0]},
+        {"type": "InteractableObjects", "objectType": "Breakable", "glassObj": "Templates/GlassShards",
+         "glassSpawnObj": "."}], "children": [
+        shape("Glass", "Cylinder", (0, 0.14, 0), (0.14, 0.14, 0.14), GLASS),
+        shape("Neck", "Cylinder", (0, 0.33, 0), (0.06, 0.06, 0.06), GLASS)]})
+
+
+# Rats.
+
+def rat_model():
+    def paw(name, x, z):
+        return {"name": name, "position": [x, 0.1, z],
+                "children": [shape("Paw", "Capsule", (0, -0.05, 0.01), (0.05, 0.055, 0.06), RAT_PAW)]}
+
+    head = {"name": "Head", "position": [0, 0.2, 0.22], "layer": "Head",
+            "components": [{"type": "SphereCollider", "radius": 0.11, "center": [0, 0, 0.07]}],
+            "children": [
+                shape("Skull", "Sphere", (0, 0, 0.06), (0.19, 0.17, 0.26), RAT),
+                shape("Nose", "Sphere", (0, -0.015, 0.2), (0.045, 0.04, 0.04), RAT_PINK),
+                shape("EarL", "Sphere", (-0.075, 0.085, 0), (0.085, 0.095, 0.025), RAT_PINK, rotation=(0, -20, 0)),
+                shape("EarR", "Sphere", (0.075, 0.085, 0), (0.085, 0.095, 0.025), RAT_PINK, rotation=(0, 20, 0)),
+                shape("EyeL", "Sphere", (-0.06, 0.035, 0.13), (0.035, 0.035, 0.035), EYE),
+                shape("EyeR", "Sphere", (0.06, 0.035, 0.13), (0.035, 0.035, 0.035), EYE)]}
+    tail = {"name": "Tail", "position": [0, 0.15, -0.23], "children": [
+        shape("Base", "Cylinder", (0, -0.02, -0.13), (0.035, 0.14, 0.035), RAT_PINK, rotation=(80, 0, 0)),
+        {"name": "Tip", "position": [0, -0.05, -0.26], "children": [
+            shape("Segment", "Cylinder", (0, -0.01, -0.12), (0.022, 0.125, 0.022), RAT_PINK, rotation=(84, 0, 0))]}]}
+    return {"name": "Model", "children": [
+        shape("Body", "Sphere", (0, 0.17, 0), (0.3, 0.25, 0.5), RAT),
+        shape("Haunch", "Sphere", (0, 0.16, -0.12), (0.32, 0.24, 0.3), RAT),
+        head, tail,
+        paw("LegFL", -0.09, 0.14), paw("LegFR", 0.09, 0.14), paw("LegBL", -0.1, -0.14), paw("LegBR", 0.1, -0.14)]}
+
+
+def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3.0, pause=(5, 8)):
+    """A rat of the station. `chain` is a list of (point, delay) it runs through before it roams."""
+    name = "Insect%d" % len(st.insects)
+    insect = {"type": "Insect", "health": health, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat",
+              "insectMovement": {
+                  "idleAnimations": [{"clip": "anim/RatIdleSniff", "fadeDuration": 0.2},
+                                     {"clip": "anim/RatIdleLook", "fadeDuration": 0.2},
+                                     {"clip": "anim/RatIdleRear", "fadeDuration": 0.25}],
+                  "walkAnimation": {"clip": "anim/RatWalk", "fadeDuration": 0.15},
+                  "runAnimation": {"clip": "anim/RatWalk", "fadeDuration": 0.1},
+                  "navMeshChanging": {"clip": "anim/RatJump", "fadeDuration": 0.08}},
+              "canChangeSurface": roams_everywhere, "durationBeforeMove": list(pause)}
+    if chain:
+        insect["insectTargetsList"] = [{"targetPosition": st.target(point), "delay": delay} for point, delay in chain]
+        insect["targetedMovementInitialDelay"] = chain_delay
+    st.objects.append({"name": name, "layer": "Enemy", "active": False, "position": list(position), "rotation": [0, yaw, 0],
+                       "components": [
+                           insect,
+                           {"type": "NavAgent", "speed": speed, "acceleration": 8, "angularSpeed": 360, "radius": 0.2,
+                            "height": 0.35},
+                           {"type": "AgentLinkMover"},
+                           {"type": "AnimationPlayer"},
+                           {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                           {"type": "CapsuleCollider", "radius": 0.13, "height": 0.6, "direction": 2,
+                            "center": [0, 0.16, -0.02]}],
+                       "children": [rat_model()]})
+    st.insects.append(name)
+
+
+# Rooms and the corridor.
+
+def room(st):
+    """The floor or floors, the walls, and the station's own objects, placed at the stand point."""
+    w, near, far = ROOM_HALF_WIDTH, ROOM_NEAR, ROOM_FAR
+    depth, mid = far - near, (far + near) / 2
+    if st.split_floor:
+        z = st.fence_z
+        parts = [("FloorNear", near, z - 0.1, FLOOR), ("FloorFar", z + 0.1, far, FLOOR_FAR)]
+    else:
+        parts = [("Floor", near, far, FLOOR)]
+    floors = []
+    for i, (name, z0, z1, colour) in enumerate(parts):
+        children = [box("Slab", (0, FLOOR_Y / 2, (z0 + z1) / 2), (2 * w, FLOOR_Y, z1 - z0), colour)]
+        if i == 0:
+            children += st.floor_parts
+        floors.append(surface(name, children))
+        st.surfaces.insert(i, name)
+    walls = [box("WallFar", (0, WALL_HEIGHT / 2, far + 0.1), (2 * w + 0.6, WALL_HEIGHT, 0.2), WALL),
+             box("WallLeft", (-w - 0.15, WALL_HEIGHT / 2, mid), (0.3, WALL_HEIGHT, depth + 0.4), WALL),
+             box("WallRight", (w + 0.15, WALL_HEIGHT / 2, mid), (0.3, WALL_HEIGHT, depth + 0.4), WALL),
+             shape("SkirtingFar", "Box", (0, FLOOR_Y + 0.06, far - 0.01), (2 * w, 0.12, 0.02), SKIRTING)]
+    children = [{"name": "Point", "rotation": [0, st.yaw, 0]}]
+    if st.targets:
+        children.append({"name": "Targets", "children": st.targets})
+    return {"name": st.name, "position": [st.index * SPACING, 0, 0], "children": children + floors + walls + st.objects}
+
+
+def station_record(st):
+    record = {"insects": [st.path(n) for n in st.insects], "stationNavMeshes": [st.path(n) for n in st.surfaces],
+              "stationNavMesLinks": [st.path(n) for n in st.links], "pointFps": st.path("Point"),
+              "fpsCoverTypeData": "CoverTypeDatas/Ready", "verticalArmLength": st.arm}
+    if st.animation_stage:
+        record["isAnimationStage"] = True
+    else:
+        record["fpsCameraOffsetData"] = "CameraOffsetDatas/station"
+    if st.clamp:
+        record.update({"isClampFps": True, "clampDataFpsHorizontal": list(st.clamp)})
+    return record
+
+
+def level(number, summary, stations, last=False, extra=()):
+    length = (len(stations) - 1) * SPACING
+    corridor = [{"name": "Start", "position": [-4, 0, 0], "rotation": [0, 90, 0]},
+                {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1, "agentRadius": 0.4}],
+                 "children": [box("Road", (length / 2 - 1.5, 0.11, 0), (length + 7, 0.22, 2.4), ROAD)]}]
+    rooms = [room(st) for st in stations]
+    root = {"name": "Level_%d" % number,
+            "components": [{"type": "LevelManager", "isLastLevel": last, "fpsStartpos": "Start",
+                            "stations": [station_record(st) for st in stations]}],
+            "children": corridor + rooms + list(extra)}
+    with open(os.path.join(OUT, "Level_%d.json" % number), "w") as out:
+        out.write("// Level %d: %s\n" % (number, summary))
+        write_node(out, root, 0)
+        out.write("\n")
+
+
+# Output: an object with children spreads over lines, a leaf object stays on one line.
+
+def compact(value):
+    return json.dumps(value, separators=(", ", ": "))
+
+
+def write_node(out, node, depth):
+    pad = "  " * depth
+    if "children" not in node and not any(c["type"] == "LevelManager" for c in node.get("components", [])):
+        out.write(pad + compact(node))
+        return
+    out.write(pad + "{\n")
+    keys = [k for k in node if k != "children"]
+    lines = []
+    for k in keys:
+        if k == "components" and any(c["type"] == "LevelManager" for c in node[k]):
+            manager = dict(node[k][0])
+            stations = manager.pop("stations")
+            text = compact(manager)[:-1] + ', "stations": [\n'
+            text += ",\n".join(pad + "      " + compact(s) for s in stations)
+            lines.append(pad + '  "components": [\n' + pad + "    " + text + "\n" + pad + "    ]}\n" + pad + "  ]")
+        else:
+            lines.append(pad + "  " + json.dumps(k) + ": " + compact(node[k]))
+    out.write(",\n".join(lines))
+    if "children" in node:
+        out.write(",\n" + pad + '  "children": [\n')
+        for i, child in enumerate(node["children"]):
+            write_node(out, child, depth + 2)
+            out.write(",\n" if i + 1 < len(node["children"]) else "\n")
+        out.write(pad + "  ]")
+    out.write("\n" + pad + "}")
+
+
+# The levels, in rising difficulty.
+
+def level_1():
+    s = Station(0)
+    top = table(s, 1.2, 5.5)
+    crate(s, -2.8, FLOOR_Y, 8.0)
+    rat(s, (-1.5, FLOOR_Y, 4.5), yaw=30, speed=1.2)
+    rat(s, (1.0, top, 5.5), yaw=-90, speed=1.2, chain=[((-2.0, FLOOR_Y, 7.0), 2)], chain_delay=4)
+    level(1, "one room with a table; two slow rats, one jumps off the table.", [s])
+
+
+def level_2():
+    a = Station(0)
+    top = dais(a, 1.6, 6.0)
+    crate(a, -3.0, FLOOR_Y, 8.5)
+    crate(a, -2.3, FLOOR_Y, 8.7, size=0.45)
+    rat(a, (-1.5, FLOOR_Y, 4.0), yaw=90, speed=1.3)
+    rat(a, (1.6, top, 6.0), yaw=-90, speed=1.3, chain=[((-1.0, FLOOR_Y, 7.5), 2)], chain_delay=3)
+    b = Station(1)
+    top = table(b, -0.8, 6.0)
+    bottle(b, -0.3, top, 6.3)
+    rat(b, (2.0, FLOOR_Y, 4.5), yaw=200, speed=1.4)
+    rat(b, (-2.5, FLOOR_Y, 8.0), yaw=120, speed=1.4)
+    rat(b, (1.5, FLOOR_Y, 8.0), yaw=270, speed=1.4, chain=[((-1.3, top, 6.0), 1)], chain_delay=4)
+    level(2, "a stage with a plank, then a table with a bottle on it.", [a, b])
+
+
+def level_3():
+    a = Station(0)
+    fence(a)
+    barrel(a, -3.2, FLOOR_Y, 8.8)
+    crate(a, 3.0, FLOOR_Y, 3.0)
+    rat(a, (-1.0, FLOOR_Y, 4.0), yaw=0, speed=1.4, chain=[((-2.0, FLOOR_Y, 8.0), 1.5)], chain_delay=3)
+    rat(a, (1.5, FLOOR_Y, 8.0), yaw=180, speed=1.4)
+    rat(a, (2.5, FLOOR_Y, 4.5), yaw=270, speed=1.4)
+    b = Station(1)
+    top = benches(b, 6.5)
+    crate(b, -3.0, FLOOR_Y, 3.2)
+    rat(b, (-1.5, top, 6.5), yaw=90, speed=1.4, chain=[((1.8, top, 6.5), 1.5)], chain_delay=3)
+    rat(b, (1.0, FLOOR_Y, 3.5), yaw=300, speed=1.4)
+    rat(b, (-2.0, FLOOR_Y, 9.0), yaw=150, speed=1.4)
+    level(3, "a fence the rats hurdle, then two benches they leap between.", [a, b])
+
+
+def level_4():
+    a = Station(0)
+    pipes(a)
+    crate(a, 2.8, FLOOR_Y, 8.8)
+    barrel(a, -2.8, FLOOR_Y, 3.0)
+    rat(a, (-2.5, FLOOR_Y, 7.0), yaw=270, speed=1.5, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((1.0, FLOOR_Y, 5.0), 1.5)],
+        chain_delay=3)
+    rat(a, (1.0, FLOOR_Y, 7.5), yaw=200, speed=1.5)
+    rat(a, (0.0, FLOOR_Y, 4.0), yaw=100, speed=1.5)
+    b = Station(1)
+    top = shelf(b)
+    bottle(b, -2.8, top, ROOM_FAR - 0.65)
+    crate(b, 2.5, FLOOR_Y, 9.0)
+    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=1.5, chain=[((2.0, FLOOR_Y, 6.0), 2)], chain_delay=3)
+    rat(b, (-3.2, FLOOR_Y, 7.0), yaw=0, speed=1.5, chain=[((-2.5, top, ROOM_FAR - 0.65), 2)], chain_delay=5)
+    rat(b, (1.5, FLOOR_Y, 4.0), yaw=220, speed=1.5)
+    level(4, "drain pipes a rat vanishes into, then a high shelf the rats climb and dive from.", [a, b])
+
+
+def level_5():
+    a = Station(0)
+    top = ledges(a)
+    crate(a, 0.5, FLOOR_Y, 9.5)
+    rat(a, (-3.4, top, 7.5), yaw=90, speed=1.5, chain=[((3.2, top, 7.5), 1.5)], chain_delay=3)
+    rat(a, (-1.0, FLOOR_Y, 5.0), yaw=45, speed=1.5)
+    rat(a, (2.0, FLOOR_Y, 4.0), yaw=180, speed=1.5)
+    b = Station(1)
+    top = table(b, 0.8, 6.5)
+    bottle(b, 1.5, top, 6.8)
+    barrel(b, -3.0, FLOOR_Y, 9.0)
+    rat(b, (-2.0, FLOOR_Y, 4.0), yaw=60, speed=1.6)
+    rat(b, (2.5, FLOOR_Y, 8.5), yaw=240, speed=1.6)
+    rat(b, (0.5, top, 6.5), yaw=270, speed=1.6, health=2)
+    c = Station(2)
+    fence(c, z=5.5)
+    crate(c, -3.0, FLOOR_Y, 9.0)
+    crate(c, -2.4, FLOOR_Y, 9.2, size=0.45)
+    rat(c, (-2.0, FLOOR_Y, 8.0), yaw=180, speed=1.6, chain=[((2.0, FLOOR_Y, 3.5), 1)], chain_delay=2)
+    rat(c, (1.5, FLOOR_Y, 7.5), yaw=200, speed=1.6)
+    rat(c, (0.0, FLOOR_Y, 3.5), yaw=0, speed=1.6)
+    level(5, "ledges the rats glide between, a table, then a fenced yard.", [a, b, c])
+
+
+def level_6():
+    a = Station(0)
+    top = benches(a, 7.0)
+    barrel(a, 3.0, FLOOR_Y, 3.2)
+    rat(a, (-1.5, top, 7.0), yaw=90, speed=1.6, chain=[((1.5, top, 7.0), 1)], chain_delay=2)
+    rat(a, (1.6, top, 7.0), yaw=270, speed=1.6)
+    rat(a, (0.0, FLOOR_Y, 4.0), yaw=0, speed=1.6, health=2)
+    b = Station(1)
+    top = shelf(b)
+    pipes(b, z_left=6.5, z_right=3.5)
+    crate(b, 2.8, FLOOR_Y, 9.0)
+    rat(b, (-1.0, top, ROOM_FAR - 0.65), yaw=90, speed=1.6, chain=[((2.0, FLOOR_Y, 7.0), 1)], chain_delay=2)
+    rat(b, (-2.0, FLOOR_Y, 5.0), yaw=300, speed=1.6, chain=[((-3.3, FLOOR_Y, 6.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
+        chain_delay=4)
+    rat(b, (1.5, FLOOR_Y, 5.0), yaw=180, speed=1.6, health=2)
+    level(6, "benches, then a shelf over a room with drain pipes; the sling is new.", [a, b])
+
+
+def level_7():
+    a = Station(0)
+    top = table(a, 1.5, 7.0)
+    barrel(a, -2.2, FLOOR_Y, 7.5)
+    barrel(a, -1.6, FLOOR_Y, 8.0)
+    for i, (x, z) in enumerate(((-1.8, 6.0), (-1.2, 6.4), (-2.3, 6.6))):
+        rat(a, (x, FLOOR_Y, z), yaw=150 + 20 * i, speed=1.5, roams_everywhere=False, pause=(7, 10))
+    b = Station(1)
+    top = dais(b, 0.5, 7.5)
+    crate(b, 3.0, FLOOR_Y, 9.0)
+    for i, (x, z) in enumerate(((0.2, 7.4), (0.8, 7.7), (0.5, 7.1))):
+        rat(b, (x, top, z), yaw=200 + 30 * i, speed=1.6, roams_everywhere=False, pause=(7, 10))
+    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=90, speed=1.7)
+    c = Station(2)
+    fence(c)
+    barrel(c, 0.0, FLOOR_Y, 9.5)
+    for i, (x, z) in enumerate(((2.0, 8.0), (2.5, 8.5), (1.6, 8.6))):
+        rat(c, (x, FLOOR_Y, z), yaw=180 + 30 * i, speed=1.6, roams_everywhere=i == 0, pause=(6, 9))
+    level(7, "packs of rats that huddle together: made for the exploding stones.", [a, b, c])
+
+
+def level_8():
+    a = Station(0)
+    top = ledges(a, z=8.0)
+    pipes(a, z_left=4.5, z_right=5.5)
+    rat(a, (-3.4, top, 8.0), yaw=90, speed=1.8, chain=[((3.2, top, 8.0), 1)], chain_delay=2)
+    rat(a, (-3.0, FLOOR_Y, 4.0), yaw=0, speed=1.8, chain=[((-3.3, FLOOR_Y, 4.5), 1), ((2.0, FLOOR_Y, 7.0), 1)],
+        chain_delay=3)
+    rat(a, (1.0, FLOOR_Y, 6.0), yaw=200, speed=1.8, health=2)
+    b = Station(1)
+    top = table(b, -1.0, 5.5)
+    bottle(b, -1.5, top, 5.8)
+    bottle(b, -0.4, top, 5.2)
+    crate(b, 2.8, FLOOR_Y, 9.0)
+    rat(b, (-1.0, top, 5.5), yaw=90, speed=1.8)
+    rat(b, (2.0, FLOOR_Y, 8.0), yaw=250, speed=1.8, health=2)
+    rat(b, (-3.0, FLOOR_Y, 9.0), yaw=120, speed=1.8)
+    c = Station(2)
+    top = benches(c, 8.0)
+    barrel(c, -3.0, FLOOR_Y, 4.0)
+    rat(c, (-1.5, top, 8.0), yaw=90, speed=1.8, chain=[((1.5, top, 8.0), 1), ((2.5, FLOOR_Y, 5.0), 1)], chain_delay=2)
+    rat(c, (0.0, FLOOR_Y, 4.0), yaw=0, speed=1.8, health=2)
+    rat(c, (2.5, FLOOR_Y, 9.5), yaw=200, speed=1.8)
+    level(8, "faster rats: ledges over drain pipes, a table of bottles, benches.", [a, b, c])
+
+
+def level_9():
+    a = Station(0)
+    fence(a, z=6.5)
+    crate(a, 0.0, FLOOR_Y, 9.5)
+    crate(a, 0.6, FLOOR_Y, 9.6, size=0.45)
+    rat(a, (-2.0, FLOOR_Y, 8.5), yaw=180, speed=1.9, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
+    rat(a, (2.0, FLOOR_Y, 4.0), yaw=0, speed=1.9, chain=[((2.0, FLOOR_Y, 9.0), 1)], chain_delay=3)
+    rat(a, (0.0, FLOOR_Y, 8.0), yaw=90, speed=1.9, health=2)
+    b = Station(1)
+    top = shelf(b)
+    top_dais = dais(b, 1.5, 5.0)
+    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=1.9)
+    rat(b, (1.5, top_dais, 5.0), yaw=270, speed=1.9, health=2)
+    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=45, speed=1.9, chain=[((-2.5, top, ROOM_FAR - 0.65), 1)], chain_delay=3)
+    c = Station(2)
+    pipes(c)
+    top = table(c, 0.5, 7.0)
+    barrel(c, 2.8, FLOOR_Y, 9.0)
+    bottle(c, 1.2, top, 7.3)
+    rat(c, (-2.5, FLOOR_Y, 7.0), yaw=270, speed=1.9, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((2.5, FLOOR_Y, 4.5), 1)],
+        chain_delay=2)
+    rat(c, (0.5, top, 7.0), yaw=180, speed=1.9, health=2)
+    rat(c, (2.0, FLOOR_Y, 4.0), yaw=300, speed=1.9)
+    level(9, "a fenced yard, a shelf above a stage, a table beside drain pipes.", [a, b, c])
+
+
+def level_10():
+    a = Station(0)
+    top = table(a, -1.0, 6.0)
+    crate(a, 2.8, FLOOR_Y, 3.0)
+    rat(a, (-1.0, top, 6.0), yaw=90, speed=2.0, health=2)
+    rat(a, (2.0, FLOOR_Y, 8.0), yaw=200, speed=2.0)
+    b = Station(1)
+    top = ledges(b)
+    rat(b, (-3.4, top, 7.5), yaw=90, speed=2.0, chain=[((3.2, top, 7.5), 1)], chain_delay=2)
+    rat(b, (0.0, FLOOR_Y, 5.0), yaw=0, speed=2.0, health=2)
+    rat(b, (2.5, FLOOR_Y, 9.0), yaw=220, speed=2.0)
+    c = Station(2)
+    top = benches(c, 6.0)
+    barrel(c, 0.0, FLOOR_Y, 9.5)
+    rat(c, (1.5, top, 6.0), yaw=270, speed=2.0, chain=[((-1.5, top, 6.0), 1)], chain_delay=2)
+    rat(c, (-2.5, FLOOR_Y, 9.0), yaw=120, speed=2.0, health=2)
+    rat(c, (2.5, FLOOR_Y, 3.5), yaw=300, speed=2.0)
+    d = Station(3)
+    fence(d)
+    pipes(d, z_left=4.0, z_right=8.5)
+    rat(d, (-2.5, FLOOR_Y, 4.0), yaw=0, speed=2.0, chain=[((-3.3, FLOOR_Y, 4.0), 1), ((2.0, FLOOR_Y, 8.0), 1)],
+        chain_delay=2)
+    rat(d, (1.0, FLOOR_Y, 8.5), yaw=180, speed=2.0, health=2)
+    rat(d, (2.5, FLOOR_Y, 3.5), yaw=270, speed=2.0)
+    level(10, "four rooms: a table, wall ledges, benches, a fence with drain pipes.", [a, b, c, d])
+
+
+def level_11():
+    a = Station(0)
+    top = dais(a, -1.5, 5.5)
+    crate(a, 2.5, FLOOR_Y, 8.5)
+    bottle(a, -1.2, top, 5.8)
+    rat(a, (-1.5, top, 5.5), yaw=90, speed=2.1, health=2)
+    rat(a, (2.0, FLOOR_Y, 5.0), yaw=270, speed=2.1)
+    rat(a, (0.0, FLOOR_Y, 9.0), yaw=180, speed=2.1)
+    b = Station(1)
+    top = shelf(b)
+    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=2.1, chain=[((2.0, FLOOR_Y, 5.0), 1)], chain_delay=2)
+    rat(b, (2.5, FLOOR_Y, 8.0), yaw=180, speed=2.1, health=2)
+    c = Station(2)
+    top = table(c, 1.0, 6.0)
+    barrel(c, -3.0, FLOOR_Y, 5.0)
+    rat(c, (1.0, top, 6.0), yaw=270, speed=2.1)
+    rat(c, (-2.0, FLOOR_Y, 8.5), yaw=150, speed=2.1, health=2)
+    rat(c, (2.8, FLOOR_Y, 3.5), yaw=330, speed=2.1)
+    d = Station(3)
+    top = ledges(d, z=7.0)
+    pipes(d, z_left=4.5, z_right=9.0)
+    rat(d, (-3.4, top, 7.0), yaw=90, speed=2.1, chain=[((3.2, top, 7.0), 1)], chain_delay=2)
+    rat(d, (0.0, FLOOR_Y, 5.0), yaw=0, speed=2.1, health=2)
+    rat(d, (2.0, FLOOR_Y, 9.5), yaw=200, speed=2.1)
+    level(11, "four rooms of quick rats, some of them tough.", [a, b, c, d])
+
+
+def level_12():
+    a = Station(0)
+    top = benches(a, 7.5)
+    crate(a, -3.0, FLOOR_Y, 3.5)
+    rat(a, (-1.5, top, 7.5), yaw=90, speed=2.2, health=2, chain=[((1.5, top, 7.5), 1)], chain_delay=2)
+    rat(a, (1.5, top, 7.5), yaw=270, speed=2.2)
+    rat(a, (0.0, FLOOR_Y, 4.5), yaw=0, speed=2.2)
+    b = Station(1)
+    fence(b)
+    barrel(b, 3.0, FLOOR_Y, 9.0)
+    rat(b, (-2.0, FLOOR_Y, 8.0), yaw=180, speed=2.2, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
+    rat(b, (2.0, FLOOR_Y, 4.0), yaw=0, speed=2.2, health=2)
+    rat(b, (0.0, FLOOR_Y, 9.0), yaw=90, speed=2.2)
+    c = Station(2)
+    top = shelf(c)
+    top_dais = dais(c, 1.5, 5.0)
+    bottle(c, -2.6, top, ROOM_FAR - 0.65)
+    rat(c, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=2.2, chain=[((1.8, FLOOR_Y, 7.0), 1)], chain_delay=2)
+    rat(c, (1.5, top_dais, 5.0), yaw=270, speed=2.2, health=2)
+    rat(c, (-2.5, FLOOR_Y, 4.0), yaw=45, speed=2.2)
+    d = Station(3)
+    top = table(d, 0.0, 6.5)
+    pipes(d, z_left=8.5, z_right=4.0)
+    crate(d, 2.8, FLOOR_Y, 9.0)
+    rat(d, (0.0, top, 6.5), yaw=180, speed=2.2, health=2)
+    rat(d, (-2.5, FLOOR_Y, 8.5), yaw=270, speed=2.2, chain=[((-3.3, FLOOR_Y, 8.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
+        chain_delay=2)
+    rat(d, (2.0, FLOOR_Y, 8.0), yaw=200, speed=2.2)
+    level(12, "the last level: four rooms, every trick the rats know.", [a, b, c, d], last=True)
+
+
+if __name__ == "__main__":
+    for make in (level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10, level_11,
+                 level_12):
+        make()
