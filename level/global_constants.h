@@ -66,5 +66,5 @@ class GlobalConstants {
   static platform::LayerMask enemyLayer();
   /// The camera pose of walking between stations, "CameraOffsetDatas/center"; null when the
   /// running engine has no such asset.
-  static std::shared_ptr<const CameraOffsetData> centerOffset();
+  static std::shared_ptr<const CameraOffsetData> centerOffset(platform::Engine& engine);
 };

@@ -238,7 +238,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
   auto& tweens = engine().tweens();
   sequence.Kill();
   sequence = tweens.Sequence(this);
-  if (auto center = GlobalConstants::centerOffset())
+  if (auto center = GlobalConstants::centerOffset(engine()))
     sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
   else
     engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");

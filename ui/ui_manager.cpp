@@ -29,7 +29,7 @@ constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
 void UIManager::OnCreate() {
   // The game-state manager may come later in the scene; then the first frame subscribes, before
   // the manager announces the main menu at its own.
-  if (KorvBaseManager* manager = KorvBaseManager::Instance()) Subscribe(*manager);
+  if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) Subscribe(*manager);
   if (platform::UiToggle* toggle = isExplosiveToggle.get()) {
     _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
   }
@@ -53,7 +53,7 @@ void UIManager::MainMenu() {
   _panelDelay.Kill();
   OnPanel(startPanel, true);
   OnMainMenuPanelEvent.Invoke();
-  if (auto* manager = KorvBaseManager::Instance(); manager && manager->gameState != State::Main)
+  if (auto* manager = KorvBaseManager::Instance(engine()); manager && manager->gameState != State::Main)
     manager->SetGameState(State::Main);
 }
 
@@ -187,13 +187,11 @@ void UIManager::SwitchExplosive(bool isExplosive) {
   level->isExplosiveLevel = isExplosive;
 }
 
-bool UIManager::IsPointerOverUIObject() {
-  platform::Engine* engine = platform::Engine::Current();
-  if (!engine) return false;
-  auto* ui = engine->FindService<platform::UiSystem>();
+bool UIManager::IsPointerOverUIObject(platform::Engine& engine) {
+  auto* ui = engine.FindService<platform::UiSystem>();
   int layer = platform::LayerTable::Global().NameToLayer("UI");
   if (!ui || layer < 0) return false;
-  const platform::PointerState& pointer = engine->input().pointer();
+  const platform::PointerState& pointer = engine.input().pointer();
   // A finger is over the screen only from its press to its release.
   if (pointer.touch && !(pointer.held || pointer.wentDown || pointer.wentUp)) return false;
   return ui->IsOverLayer(pointer.position, layer);

@@ -79,7 +79,7 @@ class UIManager : public Singleton<UIManager> {
   void SwitchExplosive(bool isExplosive);
 
   /// True when an element on the layer named "UI" is under the pointer (mouse or touch).
-  static bool IsPointerOverUIObject();
+  static bool IsPointerOverUIObject(platform::Engine& engine);
 
  private:
   void Subscribe(KorvBaseManager& manager);

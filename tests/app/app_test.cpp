@@ -317,6 +317,32 @@ TEST_F(Binary, AHeadlessRunWritesWellFormedTraceLines) {
   EXPECT_GE(lines, 1);
 }
 
+// A run is a function of its data, script and seed: the same scripted level played twice
+// writes the same trace, byte for byte.
+TEST_F(Binary, TheSameScriptedLevelTracesTheSameTwice) {
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.5 call KorvBaseManager.GetLastLevel false\n"
+                           "at 2.0 press 270 480\n"
+                           "at 2.3 move 300 520\n"
+                           "at 3.2 release\n"
+                           "at 4.0 press 260 470\n"
+                           "at 4.8 release\n";
+  std::string traces[2];
+  for (std::string& trace : traces) {
+    std::string err;
+    fs::path file = folder / "t.jsonl";
+    ASSERT_EQ(Run("--headless --frames 600 --seed 7 --prefs :memory: --script " + script.string() + " --trace " +
+                      file.string(),
+                  err),
+              0)
+        << err;
+    std::ifstream in(file, std::ios::binary);
+    trace.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(traces[0].find(R"("name":"LevelStarted_0")"), std::string::npos) << traces[0];
+  EXPECT_EQ(traces[0], traces[1]);
+}
+
 // The real start-up from the bundled main scene, a level played from the menu, won, a stray
 // failure after the win, and the next level.
 TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {

@@ -105,7 +105,7 @@ TEST(BundledInterface, TheHeadshotBannerPopsUpOnItsTriggerAndGoesAgain) {
     for (int i = 0; i < static_cast<int>(seconds * 60); ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
   };
   steps(0.1f);
-  UIManager* ui = UIManager::Instance();
+  UIManager* ui = UIManager::Instance(engine);
   ASSERT_TRUE(ui && ui->headshotPanel);
   platform::Transform& banner = ui->headshotPanel->transform();
   EXPECT_EQ(banner.localScale().x, 0) << "hidden at rest";

@@ -66,7 +66,7 @@ TEST_F(PointerTest, OnlyElementsOnTheInterfaceLayerUnderThePointerCount) {
                         Case{{150, 200}, false}, Case{{300, 700}, false}, Case{{140, 540}, true}}) {
     engine.input().QueuePress(c.at);
     Step();
-    EXPECT_EQ(UIManager::IsPointerOverUIObject(), c.over) << c.at.x << "," << c.at.y;
+    EXPECT_EQ(UIManager::IsPointerOverUIObject(engine), c.over) << c.at.x << "," << c.at.y;
     engine.input().QueueRelease(c.at);
     Step();
   }
@@ -76,18 +76,18 @@ TEST_F(PointerTest, AFingerIsOverTheInterfaceFromItsPressToItsRelease) {
   Box({0, 0}, {100, 100}, kUiLayer);
   engine.input().QueuePress({50, 50}, true);
   Step();
-  EXPECT_TRUE(UIManager::IsPointerOverUIObject());
+  EXPECT_TRUE(UIManager::IsPointerOverUIObject(engine));
   engine.input().QueueRelease({50, 50});
   Step();
-  EXPECT_TRUE(UIManager::IsPointerOverUIObject()) << "the frame of the release still sees the finger";
+  EXPECT_TRUE(UIManager::IsPointerOverUIObject(engine)) << "the frame of the release still sees the finger";
   Step();
-  EXPECT_FALSE(UIManager::IsPointerOverUIObject()) << "a lifted finger is nowhere";
+  EXPECT_FALSE(UIManager::IsPointerOverUIObject(engine)) << "a lifted finger is nowhere";
   // A mouse stays where it was left.
   engine.input().QueuePress({50, 50});
   engine.input().QueueRelease({50, 50});
   Step();
   Step();
-  EXPECT_TRUE(UIManager::IsPointerOverUIObject());
+  EXPECT_TRUE(UIManager::IsPointerOverUIObject(engine));
 }
 
 // The main scene of the flow tests, with level 1 and 2 and the panels' hooks counted.
