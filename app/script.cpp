@@ -203,7 +203,7 @@ std::optional<platform::Vector2> ElementCentre(platform::Engine& engine, const s
 // The calls due in a frame, run right after its input.
 class DueCalls final : public platform::Subsystem {
  public:
-  explicit DueCalls(platform::Engine&) {}
+  explicit DueCalls(platform::Engine&) : Subsystem(platform::SubsystemOrder::kScriptCalls) {}
   void AfterInput() override {
     auto now = std::move(calls);
     calls.clear();

@@ -77,6 +77,23 @@ bool StartPlaying(Engine& engine, benchmark::State& state) {
   return true;
 }
 
+// One frame of a bundled level in play, headless, once its insects roam: Arg is the level.
+// budget_percent is the frame's share of the 16.7 ms a 60 Hz display gives it.
+void BM_LevelFrame(benchmark::State& state) {
+  Engine engine(1);
+  KorvBaseManager* manager = StartUp(engine) ? engine.scene().FindFirst<KorvBaseManager>() : nullptr;
+  if (!manager) {
+    state.SkipWithError("the bundled main scene does not load");
+    return;
+  }
+  manager->LoadLevel(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 120; ++i) engine.Step(kFrame);
+  for (auto _ : state) engine.Step(kFrame);
+  state.counters["budget_percent"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrame / 100,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+
 void BM_InterfaceLayout(benchmark::State& state) {
   Engine engine(1);
   if (!StartPlaying(engine, state)) return;
@@ -98,7 +115,7 @@ void BM_PointerOverInterface(benchmark::State& state) {
   engine.input().QueuePress(at, true);
   engine.Step(kFrame);
   bool over = false;
-  for (auto _ : state) benchmark::DoNotOptimize(over = UIManager::IsPointerOverUIObject());
+  for (auto _ : state) benchmark::DoNotOptimize(over = UIManager::IsPointerOverUIObject(engine));
   if (over != (state.range(0) == 1)) state.SkipWithError("the pointer is not where the case says");
 }
 BENCHMARK(BM_PointerOverInterface)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -229,7 +229,7 @@ void Insect::GetHit(Vector3 tr) {
   --currentHealth;
   if (currentHealth > 0) return;
   Death(tr);
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   if (!hub || !hub->bloodParticle) return;
   platform::GameObject& blood = scene().Instantiate(*hub->bloodParticle);
   blood.transform().SetPosition(tr);

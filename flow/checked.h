@@ -20,7 +20,7 @@ T* Checked(const platform::Component& caller, const platform::Ref<T>& ref, std::
 /// The scene's single T, or null after logging "<caller>: no <T> in the scene".
 template <class T>
 T* CheckedInstance(const platform::Component& caller) {
-  if (T* instance = T::Instance()) return instance;
+  if (T* instance = T::Instance(caller.engine())) return instance;
   caller.engine().log().Error(std::string(caller.typeName()) + ": no " +
                               std::string(platform::Registry::Global().NameOf<T>()) + " in the scene");
   return nullptr;

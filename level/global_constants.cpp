@@ -5,11 +5,9 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 
-std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset() {
-  platform::Engine* engine = platform::Engine::Current();
-  if (!engine) return nullptr;
+std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset(platform::Engine& engine) {
   // The loader caches assets, so every caller shares one.
-  return engine->Service<platform::ResourceLoader>().Load<CameraOffsetData>("CameraOffsetDatas/center");
+  return engine.Service<platform::ResourceLoader>().Load<CameraOffsetData>("CameraOffsetDatas/center");
 }
 
 platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({"Enemy"}); }

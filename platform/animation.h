@@ -284,7 +284,7 @@ class Animator final : public Component {
 /// Players and animators join it when they are enabled.
 class AnimationSystem final : public Subsystem {
  public:
-  explicit AnimationSystem(Engine&) {}
+  explicit AnimationSystem(Engine&) : Subsystem(SubsystemOrder::kAnimation) {}
   void FrameUpdate(float deltaTime) override;
 
  private:

@@ -122,7 +122,7 @@ struct CameraView {
 /// Drives the rendering camera from the live virtual camera (phase 8).
 class CameraRig final : public Subsystem {
  public:
-  explicit CameraRig(Engine& engine) : Subsystem(100), _engine(engine) {}
+  explicit CameraRig(Engine& engine) : Subsystem(SubsystemOrder::kCameraRig), _engine(engine) {}
 
   /// Length of the ease-in-out from one live camera to the next. [Units: s] [Limit: >= 0]
   float blendTime = 1.0f;

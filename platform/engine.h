@@ -23,13 +23,23 @@ namespace platform {
 
 class TweenService;
 
+/// The place of each subsystem within the phases it takes part in, lowest first. One table, so
+/// that what runs first never depends on which service a data file happens to make first.
+struct SubsystemOrder {
+  static constexpr int kScriptCalls = 100;  ///< 1: the script's timed calls, right after the input
+  static constexpr int kPhysics = 200;      ///< 3: the physics step and its contacts
+  static constexpr int kNavigation = 300;   ///< 4: agents move, then
+  static constexpr int kAnimation = 400;    ///< 4: animation poses what moved
+  static constexpr int kCameraRig = 500;    ///< 8: the camera rig follows, then
+  static constexpr int kUi = 600;           ///< 8: the interface is laid out (1: pointer routing after the calls)
+  static constexpr int kRenderer = 700;     ///< 10: the scene is drawn
+};
+
 /// A service that takes part in the frame. Within a phase, subsystems run by their order
-/// number, then in the order they were created.
+/// (SubsystemOrder), then in the order they were created.
 class Subsystem {
  public:
-  /// Order numbers in use: camera rig 100, then UI 200 (phase 8 updates the rig before
-  /// laying out the interface).
-  explicit Subsystem(int order = 0) : _order(order) {}
+  explicit Subsystem(int order) : _order(order) {}
   virtual ~Subsystem() = default;
   int order() const { return _order; }
 
@@ -54,10 +64,6 @@ class Engine {
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
-
-  /// The engine the game runs in: the newest live one on this thread (tests nest engines);
-  /// null once it has begun shutting down, so that teardown never looks into a dying scene.
-  static Engine* Current();
 
   Scene& scene() { return *_scene; }
   Time& time() { return _time; }
@@ -115,7 +121,6 @@ class Engine {
   std::vector<Subsystem*> _subsystems;
   double _fixedAccumulator = 0;
   bool _warnedBadDeltaTime = false;
-  bool _shuttingDown = false;
   // Last: the scene goes first, so components can still reach the services while they die.
   std::unique_ptr<Scene> _scene;
 };

@@ -59,7 +59,10 @@ struct OffMeshLinkData {
 };
 
 /// A walkable surface: bakes the geometry of every GeometrySource in its object's subtree
-/// (including its own object) the first time it becomes active.
+/// (including its own object) the first time it becomes active. Only the part its own position
+/// stands on (or, with none within a metre across and two up or down, its largest part) is
+/// walked, with all that neighbours and links join to it: the rest, such as room found inside
+/// a solid block, is never found by queries or paths.
 class NavSurface : public Component {
  public:
   int agentTypeID = 0;
@@ -121,7 +124,9 @@ class NavAgent : public Component {
   int agentTypeID = 0;
   int areaMask = kAllAreas;      // areas the agent may walk
   bool autoTraverseOffMeshLink = true;
-  bool obstacleAvoidance = true; // steer around other agents
+  /// Steer around other agents in the crowd; without it the agent walks its path alone,
+  /// through the others, at a fraction of the cost.
+  bool obstacleAvoidance = true;
   /// While true the agent brakes and holds, keeping its path.
   bool isStopped = false;
 

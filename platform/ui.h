@@ -256,7 +256,7 @@ struct UiDrawItem {
 /// Reach it as engine.Service<UiSystem>(); it joins the frame on first use.
 class UiSystem final : public Subsystem {
  public:
-  explicit UiSystem(Engine& engine) : Subsystem(200), _engine(engine) {}
+  explicit UiSystem(Engine& engine) : Subsystem(SubsystemOrder::kUi), _engine(engine) {}
 
   /// Every element under a screen point, topmost first.
   std::vector<UiHit> RaycastAll(Vector2 screenPoint);

@@ -47,7 +47,7 @@ void CameraController::OnCameraMove() {
   auto& engine = this->engine();
   float dt = engine.time().deltaTime;
 
-  FP_Input* input = FP_Input::Instance();
+  FP_Input* input = FP_Input::Instance(engine);
   Vector2 look = input ? input->LookInput() : Vector2{};
   Vector2 signs = CameraSmoothSensivity(look);
 
@@ -59,7 +59,7 @@ void CameraController::OnCameraMove() {
   float k = sensitivity;
   const platform::PointerState& pointer = engine.input().pointer();
   float width = engine.input().screenSize.x;
-  FP_Lookpad* pad = FP_Lookpad::Instance();
+  FP_Lookpad* pad = FP_Lookpad::Instance(engine);
   bool padPressed = pad && pad->IsPressed();
   if (pointer.held && padPressed && pointer.position.x > screenLimit * width / 100) {
     h = 0.5f;

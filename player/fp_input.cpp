@@ -4,7 +4,7 @@
 #include "player/fp_lookpad.h"
 
 platform::Vector2 FP_Input::LookInput() const {
-  if (FP_Lookpad* pad = mobileInputs.lookPad()) return pad->LookInput();
+  if (FP_Lookpad* pad = mobileInputs.lookPad(engine())) return pad->LookInput();
   return {};
 }
 

@@ -62,8 +62,8 @@ void FpsCharacter::OnFrame() { InputStep(); }
 
 void FpsCharacter::InputStep() {
   // Input met by a guard is dropped, not kept for later: the hold timer stands still too.
-  if (UIManager::IsPointerOverUIObject()) return;
-  KorvBaseManager* manager = KorvBaseManager::Instance();
+  if (UIManager::IsPointerOverUIObject(engine())) return;
+  KorvBaseManager* manager = KorvBaseManager::Instance(engine());
   if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return;
   if (!GlobalVariable::IsFpsAim() || isOutOfAmmo) return;
   Gun* weapon = gun();

@@ -232,13 +232,16 @@ void FpsMode::ResetMode() {
 
 void FpsMode::MoveMod(bool isEmptyStation) {
   if (!_isFpsModOn && !isEmptyStation) return;
+  // A station skipped while aiming moves no model below: the hands go back to the body at once
+  // instead of staying where the aiming rig is while the character walks on.
+  if (isEmptyStation && _isFpsModOn) RestoreModel();
   GlobalVariable::poseMod = Pose::Move;
   _isFpsModOn = false;
   const Vector3 o = Offset();
   auto& tweens = engine().tweens();
   sequence.Kill();
   sequence = tweens.Sequence(this);
-  if (auto center = GlobalConstants::centerOffset())
+  if (auto center = GlobalConstants::centerOffset(engine()))
     sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
   else
     engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");

@@ -3,6 +3,6 @@
 #include "platform/registry.h"
 #include "player/fp_lookpad.h"
 
-FP_Lookpad* Inputs::lookPad() const { return FP_Lookpad::Instance(); }
+FP_Lookpad* Inputs::lookPad(platform::Engine& engine) const { return FP_Lookpad::Instance(engine); }
 
 SLING_RECORD(Inputs, Inputs) {}

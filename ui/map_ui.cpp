@@ -13,7 +13,7 @@ using platform::Vector3;
 void MapUI::OnCreate() {
   transparentColor = {1, 1, 1, 0};
   // The game-state manager may come later in the scene; then the first frame subscribes.
-  if (KorvBaseManager* manager = KorvBaseManager::Instance()) Subscribe(*manager);
+  if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) Subscribe(*manager);
 }
 
 void MapUI::OnFirstFrame() {

@@ -29,7 +29,7 @@ constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
 void UIManager::OnCreate() {
   // The game-state manager may come later in the scene; then the first frame subscribes, before
   // the manager announces the main menu at its own.
-  if (KorvBaseManager* manager = KorvBaseManager::Instance()) Subscribe(*manager);
+  if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) Subscribe(*manager);
   if (platform::UiToggle* toggle = isExplosiveToggle.get()) {
     _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
   }
@@ -37,8 +37,13 @@ void UIManager::OnCreate() {
 }
 
 void UIManager::OnFirstFrame() {
-  if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
+  if (_manager) return;
+  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
+  if (!manager) return;
+  Subscribe(*manager);
+  // A level started before now (a script's action at time 0) was announced before the
+  // interface could hear it.
+  if (KorvBaseManager::currentLevel && manager->gameState == State::Play) Gameplay();
 }
 
 void UIManager::Subscribe(KorvBaseManager& manager) {
@@ -53,7 +58,7 @@ void UIManager::MainMenu() {
   _panelDelay.Kill();
   OnPanel(startPanel, true);
   OnMainMenuPanelEvent.Invoke();
-  if (auto* manager = KorvBaseManager::Instance(); manager && manager->gameState != State::Main)
+  if (auto* manager = KorvBaseManager::Instance(engine()); manager && manager->gameState != State::Main)
     manager->SetGameState(State::Main);
 }
 
@@ -187,13 +192,11 @@ void UIManager::SwitchExplosive(bool isExplosive) {
   level->isExplosiveLevel = isExplosive;
 }
 
-bool UIManager::IsPointerOverUIObject() {
-  platform::Engine* engine = platform::Engine::Current();
-  if (!engine) return false;
-  auto* ui = engine->FindService<platform::UiSystem>();
+bool UIManager::IsPointerOverUIObject(platform::Engine& engine) {
+  auto* ui = engine.FindService<platform::UiSystem>();
   int layer = platform::LayerTable::Global().NameToLayer("UI");
   if (!ui || layer < 0) return false;
-  const platform::PointerState& pointer = engine->input().pointer();
+  const platform::PointerState& pointer = engine.input().pointer();
   // A finger is over the screen only from its press to its release.
   if (pointer.touch && !(pointer.held || pointer.wentDown || pointer.wentUp)) return false;
   return ui->IsOverLayer(pointer.position, layer);
@@ -242,8 +245,9 @@ SLING_COMPONENT(UIManager) {
         const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
         auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
         if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
-          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
-                                       "trigger");
+          check.Error("headshotPanel",
+                      "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
+                      "trigger");
       })
       .Operation("MainMenu", &M::MainMenu)
       .Operation("Gameplay", &M::Gameplay)

@@ -79,7 +79,7 @@ class UIManager : public Singleton<UIManager> {
   void SwitchExplosive(bool isExplosive);
 
   /// True when an element on the layer named "UI" is under the pointer (mouse or touch).
-  static bool IsPointerOverUIObject();
+  static bool IsPointerOverUIObject(platform::Engine& engine);
 
  private:
   void Subscribe(KorvBaseManager& manager);
@@ -92,7 +92,7 @@ class UIManager : public Singleton<UIManager> {
   platform::GameObject* ShownPanel() const;
 
   KorvBaseManager::GameStates _tempGameState = KorvBaseManager::GameStates::Play;
-  int isExplosiveTutorial = 0;  // 1 once the explosive toggle has been used
+  int isExplosiveTutorial = 0;                     // 1 once the explosive toggle has been used
   platform::Ref<platform::GameObject> _tempPanel;  // the panel the pause covers
   platform::TweenSequence _panelDelay;
   platform::Ref<KorvBaseManager> _manager;

@@ -25,7 +25,7 @@ constexpr float kContactSlowDown = 0.5f; // share of the velocity kept after a s
 
 void BulletController::SetVariables(Vector3 hitPoint, bool _isLastBullet) {
   target = hitPoint;
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   gun = hub ? hub->fpsGun : platform::Ref<Gun>();
   holdingDuration = gun ? gun->bulletForce : 0;
   isLastBullet = _isLastBullet;
@@ -58,10 +58,10 @@ void BulletController::BulletMovement() {
 
 platform::Routine BulletController::DestroySelfCountdown(float delay) {
   if (isLastBullet) {
-    GameController* hub = GameController::Instance();
+    GameController* hub = GameController::Instance(engine());
     if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
     engine().log().Line("FAILED!");
-    if (KorvBaseManager* manager = KorvBaseManager::Instance()) manager->FailState();
+    if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) manager->FailState();
   }
   co_await platform::WaitSeconds{delay};
   scene().Destroy(gameObject());
@@ -94,7 +94,7 @@ void BulletController::Detonate(Vector3 at) {
   if (isCollision) return;
   _isTriggered = true;
   isCollision = true;
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   if (hub && hub->explosiveBullet)
     scene().Instantiate(hub->explosiveBullet->root(), at, platform::Quaternion::identity());
   scene().Destroy(gameObject());

@@ -33,17 +33,17 @@ constexpr float kHapticInterval = 0.2f;       // between pulses of the running r
 constexpr float kDelayedHapticWait = 0.6f;    // [Units: s]
 constexpr int kSpottedLayerA = 11, kSpottedLayerB = 19;
 
-SlingCrosshair* Crosshair() {
-  GameController* hub = GameController::Instance();
+SlingCrosshair* Crosshair(platform::Engine& engine) {
+  GameController* hub = GameController::Instance(engine);
   return hub ? hub->slingCrosshair.get() : nullptr;
 }
 
-void SetCrosshairShown(bool shown) {
-  if (SlingCrosshair* crosshair = Crosshair()) crosshair->CrosshairActivator(shown);
+void SetCrosshairShown(platform::Engine& engine, bool shown) {
+  if (SlingCrosshair* crosshair = Crosshair(engine)) crosshair->CrosshairActivator(shown);
 }
 
-void RefreshAmmo(int count) {
-  if (UIManager* ui = UIManager::Instance()) ui->RefreshAmmoText(count);
+void RefreshAmmo(platform::Engine& engine, int count) {
+  if (UIManager* ui = UIManager::Instance(engine)) ui->RefreshAmmoText(count);
 }
 }  // namespace
 
@@ -59,8 +59,8 @@ void Gun::OnCreate() {
 void Gun::OnPhysicsStep() { CastAimRay(); }
 
 void Gun::CastAimRay() {
-  if (UIManager::IsPointerOverUIObject()) return;
-  GameController* hub = GameController::Instance();
+  if (UIManager::IsPointerOverUIObject(engine())) return;
+  GameController* hub = GameController::Instance(engine());
   platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
   SlingCrosshair* crosshair = hub ? hub->slingCrosshair.get() : nullptr;
   if (!camera || !crosshair) return;
@@ -85,10 +85,10 @@ void Gun::Shoot() {
   if (_currentBulletCount < 1) return;
   isShootingDelay = true;
   ChangeCameraFOV(defaultFOV, 0.3f, false);
-  SetCrosshairShown(false);
+  SetCrosshairShown(engine(), false);
   if (platform::GameObject* model = fakeBullet.get()) model->SetActive(false);
 
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   platform::Transform* muzzle = shootPoint.get();
   if (hub && hub->bullet && muzzle) {
     platform::GameObject& shot =
@@ -107,7 +107,7 @@ void Gun::Shoot() {
   StopHoldingCounter();
   PlayAnimation(shoot, -1, platform::FadeMode::None);
   --_currentBulletCount;
-  RefreshAmmo(_currentBulletCount);
+  RefreshAmmo(engine(), _currentBulletCount);
   engine().log().Line("_currentBulletCount: " + std::to_string(_currentBulletCount));
   onShoot.Invoke();
   if (hub)
@@ -124,7 +124,9 @@ void Gun::Draw() {
   if (!holdingRoutine) holdingRoutine = StartRoutine(HoldingCounter());
   PlayAnimation(draw, -1, platform::FadeMode::None);
   ChangeCameraFOV(drawingFOV, 0.8f, true);
-  engine().tweens().Sequence(this).AppendInterval(kCrosshairShowDelay).OnComplete([] { SetCrosshairShown(true); });
+  engine().tweens().Sequence(this).AppendInterval(kCrosshairShowDelay).OnComplete([this] {
+    SetCrosshairShown(engine(), true);
+  });
 }
 
 void Gun::Hold() { PlayAnimation(hold, -1, platform::FadeMode::None); }
@@ -141,7 +143,7 @@ void Gun::ChangeCameraFOV(float fov, float duration, bool isDelayed) {
   auto& tweens = engine().tweens();
   fovSequence = tweens.Sequence(this);
   if (isDelayed) fovSequence.AppendInterval(kFovDelay);
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   platform::VirtualCamera* camera = hub ? hub->fpsVirtualCamera.get() : nullptr;
   if (camera)
     fovSequence.Append(
@@ -161,26 +163,26 @@ void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, De
   if (_interactableObject) _interactableObject->GetHit(_hitPos);
   if (_deadEnemy) _deadEnemy->DeadInsectHitted(_hitPos);
   if (_currentBulletCount <= 0 && GlobalVariable::IsFpsAim()) {
-    GameController* hub = GameController::Instance();
+    GameController* hub = GameController::Instance(engine());
     if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
     engine().log().Line("FAILED!");
-    if (KorvBaseManager* manager = KorvBaseManager::Instance()) manager->FailState();
+    if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) manager->FailState();
   }
 }
 
 void Gun::Headshot() {
   engine().log().Line("Headshot!");
-  UIManager* ui = UIManager::Instance();
+  UIManager* ui = UIManager::Instance(engine());
   platform::GameObject* panel = ui ? ui->headshotPanel.get() : nullptr;
   if (platform::Animator* animator = panel ? panel->GetComponent<platform::Animator>() : nullptr)
     animator->SetTrigger("isHeadshot");
 }
 
 void Gun::ReloadNoAnimation() {
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   if (FpsCharacter* character = hub ? hub->fpsCharacter.get() : nullptr) character->isOutOfAmmo = false;
   _currentBulletCount = bulletCount;
-  RefreshAmmo(_currentBulletCount);
+  RefreshAmmo(engine(), _currentBulletCount);
 }
 
 void Gun::Reload() {
@@ -191,7 +193,7 @@ void Gun::Reload() {
 void Gun::StopHoldingCounter() {
   if (!holdingRoutine) return;
   StopRoutine(holdingRoutine);
-  if (SlingCrosshair* crosshair = Crosshair()) crosshair->ResetSlider();
+  if (SlingCrosshair* crosshair = Crosshair(engine())) crosshair->ResetSlider();
   holdingDuration = defaultHoldingDuration;
 }
 
@@ -200,8 +202,8 @@ platform::Routine Gun::HoldingCounter() {
   holdingDuration = defaultHoldingDuration;
   float yellowTimerValue = 0, yellowGreenTimer = 0, greenTimerValue = 0, waitTimer = 0, redTimerValue = 0;
   using State = SlingCrosshair::CrosshairState;
-  auto tell = [](float progress, State state) {
-    if (SlingCrosshair* crosshair = Crosshair()) crosshair->DrawingCrosshairAnimation(progress, state);
+  auto tell = [this](float progress, State state) {
+    if (SlingCrosshair* crosshair = Crosshair(engine())) crosshair->DrawingCrosshairAnimation(progress, state);
   };
   auto blend = [](float from, float to, float timer) { return std::lerp(from, to, std::clamp(timer, 0.0f, 1.0f)); };
   for (;;) {
@@ -260,7 +262,7 @@ float Gun::PlayAnimation(const platform::AnimationTransition& animationClip, flo
 }
 
 void Gun::SpawnBulletCoil() {
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
   platform::Transform* point = shellPoint.get();
   if (!hub || !hub->bulletShell || !camera || !point) return;
@@ -276,7 +278,7 @@ void Gun::SpawnBulletCoil() {
 }
 
 void Gun::CreateBulletHole() {
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   if (!hub || !hub->bulletHole) return;
   platform::GameObject& hole = scene().Instantiate(hub->bulletHole->root(), hit.point, platform::Quaternion::identity());
   hole.transform().LookAt(hit.point + hit.normal);

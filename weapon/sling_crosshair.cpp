@@ -14,7 +14,7 @@ using platform::Vector3;
 void SlingCrosshair::OnPhysicsStep() {
   platform::UiImage* image = pointer.get();
   platform::Transform* point = raycastPoint.get();
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(engine());
   platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
   if (!image || !point || !camera) return;
   Vector3 screen = camera->WorldToScreenPoint(point->position());

@@ -25,7 +25,7 @@ bool Finite(Vector3 v, const Rigidbody& rb, const char* operation) {
 
 // ---- service -------------------------------------------------------------------------------
 
-Physics::Physics(Engine& engine) : _world(std::make_unique<bullet::World>(engine)) {}
+Physics::Physics(Engine& engine) : Subsystem(SubsystemOrder::kPhysics), _world(std::make_unique<bullet::World>(engine)) {}
 Physics::~Physics() = default;
 
 void Physics::PhysicsStep(float step) { _world->Step(step); }

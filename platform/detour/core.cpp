@@ -166,7 +166,7 @@ std::vector<Vector3> NavigationCore::FindPath(Vector3 from, Vector3 to, const Na
 
 namespace platform {
 
-Navigation::Navigation(Engine& engine) : _core(std::make_unique<detour::NavigationCore>(engine)) {}
+Navigation::Navigation(Engine& engine) : Subsystem(SubsystemOrder::kNavigation), _core(std::make_unique<detour::NavigationCore>(engine)) {}
 Navigation::~Navigation() = default;
 
 int Navigation::GetAreaFromName(std::string_view name) {

@@ -89,7 +89,7 @@ class NavigationCore {
     Vector3 written;       // pivot position last written to the transform
     uint64_t writtenVersion = 0;  // the transform's version just after
     bool faced = false;    // turned fully towards facedWay
-    Vector3 facedWay;      // unit, level: the way it walked when last turned
+    Vector3 facedWay;      // level: its velocity when last turned
     bool endInView = false;  // the crowd's corners reach the end of the path
     bool wholePathKnown = false;  // wholePath measured since the last move
     float wholePath = 0;          // m, length of the path ahead

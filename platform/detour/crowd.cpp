@@ -351,15 +351,19 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
 void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt) {
   Transform& t = agent.transform();
   const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
-  const Vector3 flat = Vector3{velocity.x, 0, velocity.z}.normalized();
+  const Vector3 flat{velocity.x, 0, velocity.z};
+  const float length2 = flat.sqrMagnitude();
   // Once it faces the way it walks, and walks on the same way unturned by others, only its
-  // position changes.
-  const bool faced = slot.faced && flat == slot.facedWay && t.version() == slot.writtenVersion;
-  if (flat.sqrMagnitude() > 0.5f && !faced) {
+  // position changes. The same way: parallel to within about 1e-5 rad.
+  const Vector3 was = slot.facedWay;
+  const float across = flat.x * was.z - flat.z * was.x;
+  const bool faced = slot.faced && t.version() == slot.writtenVersion && Vector3::Dot(flat, was) > 0 &&
+                     across * across <= 1e-10f * length2 * was.sqrMagnitude();
+  if (length2 > 1e-6f && !faced) {
     const Quaternion way = Quaternion::LookRotation(flat);
     const Quaternion facing = Quaternion::RotateTowards(t.rotation(), way, agent.angularSpeed * dt);
     t.SetPositionAndRotation(pivot, facing);
-    slot.faced = Quaternion::Angle(facing, way) == 0;
+    slot.faced = std::abs(Quaternion::Dot(facing, way)) > 1 - 1e-6f;
     slot.facedWay = flat;
   } else {
     t.SetPosition(pivot);

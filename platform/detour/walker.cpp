@@ -131,10 +131,8 @@ void NavigationCore::StepSolo(AgentSlot& slot, NavAgent& agent, World& world, fl
   }
   // Along the segment walked; at the very end the braking runs out on the spot, along the last.
   Vector3 velocity;
-  if (slot.speed > 0 && slot.path.size() >= 2) {
-    const size_t to = std::min(slot.next, slot.path.size() - 1);
-    velocity = (slot.path[to].point - slot.path[to - 1].point).normalized() * slot.speed;
-  }
+  if (slot.speed > 0 && slot.path.size() >= 2)
+    velocity = slot.path[std::min(slot.next, slot.path.size() - 1) - 1].ahead * slot.speed;
   s.onNavMesh = true;
   s.pathPending = slot.request;
   s.hasPath = slot.phase == Phase::Walking;

@@ -348,8 +348,14 @@ bool World::WalkPath(Vector3 from, Vector3 to, const dtQueryFilter& filter, std:
   path.reserve(size_t(vertexCount));
   for (int i = 0; i < vertexCount; ++i) {
     const Vector3 point = ToVector(&points[i * 3]);
-    const float along = path.empty() ? 0 : path.back().along + Vector3::Distance(path.back().point, point);
-    path.push_back({point, along, refs[i], flags[i]});
+    float along = 0;
+    if (!path.empty()) {
+      const Vector3 step = point - path.back().point;
+      const float length = step.magnitude();
+      along = path.back().along + length;
+      if (length > 0) path.back().ahead = step / length;
+    }
+    path.push_back({point, {}, along, refs[i], flags[i]});
   }
   return true;
 }

@@ -30,6 +30,7 @@ struct LinkDesc {
 /// A vertex of a path walked alone: a corner, or where the path crosses into another polygon.
 struct PathVertex {
   Vector3 point;
+  Vector3 ahead;      // unit, towards the next vertex; zero at the end
   float along = 0;    // m, along the path from its start
   dtPolyRef ref = 0;  // the polygon or link entered here
   uint8_t flags = 0;  // DT_STRAIGHTPATH_*

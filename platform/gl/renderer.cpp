@@ -6,7 +6,7 @@
 
 namespace platform {
 
-Renderer::Renderer(Engine& engine) : _engine(engine) {}
+Renderer::Renderer(Engine& engine) : Subsystem(SubsystemOrder::kRenderer), _engine(engine) {}
 
 Renderer::~Renderer() = default;
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -117,6 +118,11 @@ class Mixer final : public AudioDevice {
   std::map<int, int> _loops;  // recording -> the voice that loops it
 };
 
+// The sound library prints its own complaints to standard error when a machine has no sound
+// card, before SDL falls back; the fallback is reported by the caller instead.
+void QuietSoundLibrary(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
+                       const char* /*fmt*/, ...) {}
+
 bool OpenOutput() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   if (Mix_OpenAudio(kRate, AUDIO_S16SYS, kChannels, kChunkSize) == 0) return true;
@@ -127,6 +133,7 @@ bool OpenOutput() {
 }  // namespace
 
 bool AttachMixer(AudioService& audio, bool silent) {
+  snd_lib_error_set_handler(&QuietSoundLibrary);
   if (silent || !OpenOutput()) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     if (!OpenOutput()) return false;

@@ -150,7 +150,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   game.StepSeconds(1);  // the chain rat stands idle until 3 s
   std::vector<Insect*> rats = game.StationInsects();
   ASSERT_EQ(rats.size(), 3u);
-  GameController* hub = GameController::Instance();
+  GameController* hub = GameController::Instance(game.engine);
   ASSERT_TRUE(hub && hub->fpsGun);
   // A small fast shot, as the sling throws.
   platform::Template bulletTemplate("Bullet");

@@ -155,7 +155,7 @@ TEST(HazardRun, ShootingTheFuelCanUnlocksExplosiveShotsBeforeOneFailureAndTheNex
   auto* character = run.engine.scene().FindFirst<FpsCharacter>();
   ASSERT_NE(character, nullptr);
   EXPECT_FALSE(character->isDead);  // the reload brought the character back
-  auto* ui = UIManager::Instance();
+  auto* ui = UIManager::Instance(run.engine);
   ASSERT_NE(ui, nullptr);
   EXPECT_TRUE(ui->isExplosiveToggle->gameObject().activeSelf());
   EXPECT_TRUE(ui->tutorialFinger->activeSelf());

@@ -69,7 +69,7 @@ TEST(SceneHub, AppliesThePlatformSettings) {
   EXPECT_EQ(game.engine.app().vSyncCount, 0);
   EXPECT_EQ(game.engine.app().targetFrameRate, 60);
   EXPECT_FALSE(game.engine.app().multiTouchEnabled);
-  EXPECT_EQ(GameController::Instance(), game.hub);
+  EXPECT_EQ(GameController::Instance(game.engine), game.hub);
 }
 
 }  // namespace

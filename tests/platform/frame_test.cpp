@@ -62,7 +62,7 @@ struct Joiner : Subsystem {
   void FrameUpdate(float) override { g_lateOrder.push_back("joiner frame"); }
 };
 struct Clicker : Subsystem {
-  explicit Clicker(Engine& e) : engine(e) {}
+  explicit Clicker(Engine& e) : Subsystem(0), engine(e) {}
   void AfterInput() override {
     g_lateOrder.push_back("click");
     engine.Service<LateA>();

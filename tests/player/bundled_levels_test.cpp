@@ -64,7 +64,7 @@ TEST(BundledLevels, EachIsWalkedStationByStationToTheWinWithoutAWarning) {
     BundledGame game(number);
     game.Step();
     game.lines.clear();  // the start-up's own lines
-    KorvBaseManager* manager = KorvBaseManager::Instance();
+    KorvBaseManager* manager = KorvBaseManager::Instance(game.engine);
     ASSERT_NE(manager, nullptr);
     manager->GetLastLevel(false);
     LevelManager* level = KorvBaseManager::currentLevel.get();
