@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench clean
+.PHONY: play test deps build bench screenshots clean
 
 deps:
 	@tools/install-deps.sh
@@ -22,6 +22,12 @@ test: deps
 bench: build
 	@for b in build/release/bench/bench_*; do [ "$$b" = build/release/bench/bench_stress ] || "$$b"; done
 	@for n in 50 200 800; do build/release/bench/bench_stress --agents $$n; done
+
+# One picture per level in its first aiming pose, in build/screenshots/.
+screenshots: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target sling
+	@tools/level-screenshots.sh build/release/app/sling
 
 clean:
 	rm -rf build

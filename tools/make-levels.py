@@ -16,7 +16,7 @@ SPACING = 12.0  # m between two stations along the corridor
 FLOOR_Y = 0.2  # m, top of a room's floor
 ROOM_HALF_WIDTH = 4.0  # m, the floor runs from -this to +this
 ROOM_NEAR, ROOM_FAR = 1.5, 10.5  # m, the floor's near and far edge in front of the stand point
-WALL_HEIGHT = 2.6  # m
+WALL_HEIGHT = 2.0  # m
 
 # The palette: every level is built from these few colours so that the parts read at a glance.
 FLOOR = "#8C7B63"
@@ -129,7 +129,9 @@ def benches(st, z):
         st.objects.append(surface(name, [box("Seat", (0, 0.57, 0), (2.0, 0.06, 1.4), WOOD)] + legs,
                                   position=(x, FLOOR_Y, z), climb=0.4))
         st.surfaces.append(name)
-    st.link("Gap", (-0.75, top, z), (0.75, top, z), "Jump", bidirectional=True, module_size=(0.5, 0.5, 0.9))
+    # One way each, side by side: a two-way link would also join the floor under the gap's far end.
+    st.link("GapOver", (-0.75, top, z - 0.3), (0.75, top, z - 0.3), "Jump", module_size=(0.5, 0.5, 0.5))
+    st.link("GapBack", (0.75, top, z + 0.3), (-0.75, top, z + 0.3), "Jump", module_size=(0.5, 0.5, 0.5))
     st.link("BenchClimb", (-3.4, FLOOR_Y, z), (-2.3, top, z), "Climb")
     st.link("BenchFall", (2.3, top, z), (3.4, FLOOR_Y, z), "Fall", module_size=(0.5, 0.5, 0.9))
     return top
@@ -137,7 +139,7 @@ def benches(st, z):
 
 def shelf(st, z=ROOM_FAR - 0.65):
     """A high shelf on the far wall: the rats climb the wall to it and dive from its end to the floor."""
-    top = 1.6
+    top = 1.5
     st.objects.append(surface("Shelf", [box("Board", (0, top - 0.04, 0), (3.4, 0.08, 1.3), WOOD)]
                               + [shape("Bracket%d" % i, "Box", (bx, top - 0.3, 0.5), (0.06, 0.5, 0.06), DARK_WOOD)
                                  for i, bx in enumerate((-1.3, 1.3))],
@@ -181,7 +183,7 @@ def pipes(st, z_left=8.0, z_right=4.0):
 
 def ledges(st, z=7.5):
     """Two ledges high on the side walls: the rats climb to the left one and glide across the room to the right."""
-    top = 1.5
+    top = 1.4
     for side, name in ((-1, "LedgeL"), (1, "LedgeR")):
         st.objects.append(surface(name, [box("Board", (0, top - 0.04, 0), (1.4, 0.08, 2.6), WOOD)],
                                   position=(side * (ROOM_HALF_WIDTH - 0.7), 0, z), climb=0.4))
@@ -226,6 +228,101 @@ def bottle(st, x, y, z, name=None):
          "glassSpawnObj": "."}], "children": [
         shape("Glass", "Cylinder", (0, 0.14, 0), (0.14, 0.14, 0.14), GLASS),
         shape("Neck", "Cylinder", (0, 0.33, 0), (0.06, 0.06, 0.06), GLASS)]})
+
+
+def fuel_can(st, x, y, z, name="FuelCan"):
+    """The explosive hazard: a stone into it blows up the player and fails the level."""
+    st.objects.append({"name": name, "position": [x, y, z], "components": [
+        {"type": "BoxCollider", "size": [0.34, 0.5, 0.34], "center": [0, 0.25, 0]},
+        {"type": "BoxCollider", "isTrigger": True, "size": [0.44, 0.6, 0.44], "center": [0, 0.3, 0]},
+        {"type": "ExplosiveFail", "explosionParticle": "./Blast", "flameParticle": "./Flame"}], "children": [
+        shape("Can", "Cylinder", (0, 0.24, 0), (0.34, 0.24, 0.34), FUEL),
+        shape("Band", "Cylinder", (0, 0.3, 0), (0.35, 0.03, 0.35), BAND),
+        shape("Cap", "Cylinder", (0.07, 0.5, 0), (0.07, 0.03, 0.07), EYE),
+        {"name": "Blast", "active": False, "position": [0, 0.3, 0], "components": [
+            {"type": "ParticleBurst", "count": 160, "lifetime": 0.9, "speed": 4.5, "speedSpread": 0.7, "gravityScale": 0.2,
+             "startSize": 0.4, "endSize": 0.1, "startColor": "#FFE27A", "endColor": "#FF3D0000", "additive": True},
+            {"type": "SoundEffect", "sound": "asset:sounds/explosion", "playOnEnable": True}]},
+        {"name": "Flame", "active": False, "position": [0, 0.5, 0], "components": [
+            {"type": "ParticleBurst", "count": 20, "rate": 90, "lifetime": 0.7, "speed": 1.4, "speedSpread": 0.4,
+             "coneAngle": 18, "gravityScale": -0.4, "startSize": 0.3, "endSize": 0.05, "startColor": "#FFB23A",
+             "endColor": "#D0200000", "additive": True}]}]})
+
+
+def hazard_bracket(st, x, z):
+    """A fuel can on a bracket high on a side wall, out of the rats' way but in the line of a careless shot."""
+    side = -1 if x < 0 else 1
+    st.objects.append(shape("CanBracket", "Box", (x, 1.28, z), (0.5, 0.05, 0.5), DARK_WOOD))
+    fuel_can(st, x - side * 0.05, 1.3, z)
+
+
+def window_pane(name, position, yaw):
+    """A pane that bursts into falling shards when a hook calls its SpawnGlass."""
+    return {"name": name, "position": list(position), "rotation": [0, yaw, 0],
+            "components": [{"type": "EnvironmentEvents", "glassObj": "Templates/WindowShards"}],
+            "children": [shape("Pane", "Box", (0, 0, 0), (1.9, 1, 0.03), PANE)]}
+
+
+def camera_shot(parent, prefix, start, end, focus, seconds=1.6):
+    """A short scripted shot: the view leaves the character, glides to `end` looking at `focus`, and hands back.
+
+    `parent` is the path of the object that the shot's three objects go under."""
+    return [{"name": prefix + "Shot", "active": False, "position": list(start), "components": [
+                {"type": "VirtualCamera", "priority": 30, "lens": {"fieldOfView": 55, "nearClipPlane": 0.1}},
+                {"type": "CameraFollowEvent", "endPos": parent + "/" + prefix + "ShotEnd",
+                 "lookAtPos": parent + "/" + prefix + "Focus",
+                 "isFollow": False, "positionCurve": {"keys": [[0, 0, 0, 0], [seconds, 1, 0, 0]]},
+                 "isEndPosClose": True}]},
+            {"name": prefix + "ShotEnd", "position": list(end)},
+            {"name": prefix + "Focus", "position": list(focus)}]
+
+
+def doorway(after, window=False, shot=False):
+    """The partition between the room of station `after` and the next one, with a door across the corridor.
+
+    Walking up to it, the character enters a zone that swings the door open (and, if asked, bursts the
+    window beside it and cuts to a short camera shot of both)."""
+    name = "Doorway%d" % after
+    x = after * SPACING + SPACING / 2
+    wall = lambda n, y0, y1, z0, z1: box(n, (0, (y0 + y1) / 2, (z0 + z1) / 2), (0.2, y1 - y0, z1 - z0), WALL)
+    children = [wall("WallBack", 0, WALL_HEIGHT, -1.9, -1.25), wall("Lintel", 2.3, WALL_HEIGHT, -1.25, 1.25)]
+    if window:
+        children += [wall("WallNear", 0, WALL_HEIGHT, 1.25, 2.4), wall("BelowWindow", 0, 1.0, 2.4, 4.3),
+                     wall("AboveWindow", 2.0, WALL_HEIGHT, 2.4, 4.3), wall("WallFar", 0, WALL_HEIGHT, 4.3, ROOM_FAR + 0.2),
+                     window_pane("Window", (0, 1.5, 3.35), 90)]
+    else:
+        children.append(wall("WallFar", 0, WALL_HEIGHT, 1.25, ROOM_FAR + 0.2))
+    children.append({"name": "Hinge", "position": [0, 0, -1.2],
+                     "components": [{"type": "SoundEffect", "sound": "asset:sounds/door"}], "children": [
+        box("Panel", (0, 1.1, 1.2), (0.08, 2.2, 2.36), DOOR),
+        shape("Board", "Box", (-0.045, 1.1, 1.2), (0.02, 0.12, 2.0), DARK_WOOD),
+        shape("Knob", "Sphere", (-0.07, 1.0, 2.1), (0.09, 0.09, 0.09), BAND)]})
+    enter = [{"target": name + "/Hinge", "operation": "SoundEffect.Play"},
+             {"target": ".", "operation": "OnTriggerEvents.OpenDoorPositiveDirection", "argument": name + "/Hinge"}]
+    if window:
+        enter.append({"target": name + "/Window", "operation": "EnvironmentEvents.SpawnGlass"})
+    if shot:
+        enter.append({"target": name + "/DoorShot", "operation": "SetActive", "argument": True})
+        focus = (0, 1.3, 1.6) if window else (0, 1.1, 0)
+        children += camera_shot(name, "Door", (-4.5, 2.2, -1.0), (-2.6, 1.9, 2.6), focus)
+    children.append({"name": "Zone", "layer": "Ignore Raycast", "position": [-2.3, 1, 0], "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [1.2, 2, 2.4]},
+        {"type": "OnTriggerEvents", "positiveDirectionRotation": 100, "OnEnterEvent": enter}]})
+    return {"name": name, "position": [x, 0, 0], "children": children}
+
+
+def skip_stage(st, seconds=3.5):
+    """A stop without rats: the character stands, the far window bursts, the camera looks round the room, and
+    after `seconds` the character walks on by itself."""
+    st.animation_stage = True
+    st.objects.append(window_pane("Window", (0, 1.5, ROOM_FAR - 0.03), 0))
+    st.objects += camera_shot(st.name, "Stage", (0, 1.9, -0.5), (2.5, 2.2, 3.0), (-0.5, 1.0, ROOM_FAR - 0.5), seconds=2.4)
+    st.objects.append({"name": "Zone", "layer": "Ignore Raycast", "position": [0, 1, 0], "components": [
+        {"type": "BoxCollider", "isTrigger": True, "size": [1.2, 2, 2.4]},
+        {"type": "OnTriggerEvents", "duration": seconds, "OnEnterEvent": [
+            {"target": st.path("Window"), "operation": "EnvironmentEvents.SpawnGlass"},
+            {"target": st.path("StageShot"), "operation": "SetActive", "argument": True},
+            {"target": ".", "operation": "OnTriggerEvents.Skip"}]}]})
 
 
 # Rats.
@@ -327,9 +424,11 @@ def station_record(st):
 
 def level(number, summary, stations, last=False, extra=()):
     length = (len(stations) - 1) * SPACING
-    corridor = [{"name": "Start", "position": [-4, 0, 0], "rotation": [0, 90, 0]},
+    # The character comes in from behind the first stand point, the first room straight ahead.
+    corridor = [{"name": "Start", "position": [0, 0, -9]},
                 {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1, "agentRadius": 0.4}],
-                 "children": [box("Road", (length / 2 - 1.5, 0.11, 0), (length + 7, 0.22, 2.4), ROAD)]}]
+                 "children": [box("Way", (0, 0.11, -5.6), (2.4, 0.22, 8.8), ROAD),
+                              box("Road", (length / 2, 0.11, 0), (length + 3, 0.22, 2.4), ROAD)]}]
     rooms = [room(st) for st in stations]
     root = {"name": "Level_%d" % number,
             "components": [{"type": "LevelManager", "isLastLevel": last, "fpsStartpos": "Start",
@@ -381,8 +480,10 @@ def level_1():
     top = table(s, 1.2, 5.5)
     crate(s, -2.8, FLOOR_Y, 8.0)
     rat(s, (-1.5, FLOOR_Y, 4.5), yaw=30, speed=1.2)
-    rat(s, (1.0, top, 5.5), yaw=-90, speed=1.2, chain=[((-2.0, FLOOR_Y, 7.0), 2)], chain_delay=4)
-    level(1, "one room with a table; two slow rats, one jumps off the table.", [s])
+    rat(s, (1.0, top, 5.5), yaw=-90, speed=1.2, health=2)
+    rat(s, (-1.0, FLOOR_Y, 7.0), yaw=180, speed=1.2,
+        chain=[((-3.0, FLOOR_Y, 3.5), 2), ((-1.0, FLOOR_Y, 8.5), 2), ((2.5, FLOOR_Y, 3.5), 2)], chain_delay=3)
+    level(1, "one room with a table; three slow rats, one of them tough, one on a scripted run.", [s])
 
 
 def level_2():
@@ -434,7 +535,8 @@ def level_4():
     rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=1.5, chain=[((2.0, FLOOR_Y, 6.0), 2)], chain_delay=3)
     rat(b, (-3.2, FLOOR_Y, 7.0), yaw=0, speed=1.5, chain=[((-2.5, top, ROOM_FAR - 0.65), 2)], chain_delay=5)
     rat(b, (1.5, FLOOR_Y, 4.0), yaw=220, speed=1.5)
-    level(4, "drain pipes a rat vanishes into, then a high shelf the rats climb and dive from.", [a, b])
+    level(4, "drain pipes a rat vanishes into; a door; a high shelf the rats climb and dive from.", [a, b],
+          extra=[doorway(0)])
 
 
 def level_5():
@@ -448,6 +550,7 @@ def level_5():
     top = table(b, 0.8, 6.5)
     bottle(b, 1.5, top, 6.8)
     barrel(b, -3.0, FLOOR_Y, 9.0)
+    hazard_bracket(b, 3.75, 8.0)
     rat(b, (-2.0, FLOOR_Y, 4.0), yaw=60, speed=1.6)
     rat(b, (2.5, FLOOR_Y, 8.5), yaw=240, speed=1.6)
     rat(b, (0.5, top, 6.5), yaw=270, speed=1.6, health=2)
@@ -458,7 +561,8 @@ def level_5():
     rat(c, (-2.0, FLOOR_Y, 8.0), yaw=180, speed=1.6, chain=[((2.0, FLOOR_Y, 3.5), 1)], chain_delay=2)
     rat(c, (1.5, FLOOR_Y, 7.5), yaw=200, speed=1.6)
     rat(c, (0.0, FLOOR_Y, 3.5), yaw=0, speed=1.6)
-    level(5, "ledges the rats glide between, a table, then a fenced yard.", [a, b, c])
+    level(5, "ledges the rats glide between; a door and a window that burst open; a table under a fuel can; a "
+             "fenced yard.", [a, b, c], extra=[doorway(0, window=True, shot=True), doorway(1)])
 
 
 def level_6():
@@ -469,14 +573,19 @@ def level_6():
     rat(a, (1.6, top, 7.0), yaw=270, speed=1.6)
     rat(a, (0.0, FLOOR_Y, 4.0), yaw=0, speed=1.6, health=2)
     b = Station(1)
-    top = shelf(b)
-    pipes(b, z_left=6.5, z_right=3.5)
-    crate(b, 2.8, FLOOR_Y, 9.0)
-    rat(b, (-1.0, top, ROOM_FAR - 0.65), yaw=90, speed=1.6, chain=[((2.0, FLOOR_Y, 7.0), 1)], chain_delay=2)
-    rat(b, (-2.0, FLOOR_Y, 5.0), yaw=300, speed=1.6, chain=[((-3.3, FLOOR_Y, 6.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
+    skip_stage(b)
+    crate(b, -2.5, FLOOR_Y, 8.0)
+    crate(b, 2.0, FLOOR_Y, 6.0, size=0.45)
+    c = Station(2)
+    top = shelf(c)
+    pipes(c, z_left=6.5, z_right=3.5)
+    crate(c, 2.8, FLOOR_Y, 9.0)
+    rat(c, (-1.0, top, ROOM_FAR - 0.65), yaw=90, speed=1.6, chain=[((2.0, FLOOR_Y, 7.0), 1)], chain_delay=2)
+    rat(c, (-2.0, FLOOR_Y, 5.0), yaw=300, speed=1.6, chain=[((-3.3, FLOOR_Y, 6.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
         chain_delay=4)
-    rat(b, (1.5, FLOOR_Y, 5.0), yaw=180, speed=1.6, health=2)
-    level(6, "benches, then a shelf over a room with drain pipes; the sling is new.", [a, b])
+    rat(c, (1.5, FLOOR_Y, 5.0), yaw=180, speed=1.6, health=2)
+    level(6, "a new sling; benches; an empty room the character only looks round; a shelf over drain pipes.",
+          [a, b, c], extra=[doorway(0), doorway(1)])
 
 
 def level_7():
@@ -495,9 +604,11 @@ def level_7():
     c = Station(2)
     fence(c)
     barrel(c, 0.0, FLOOR_Y, 9.5)
+    hazard_bracket(c, -3.75, 7.0)
     for i, (x, z) in enumerate(((2.0, 8.0), (2.5, 8.5), (1.6, 8.6))):
         rat(c, (x, FLOOR_Y, z), yaw=180 + 30 * i, speed=1.6, roams_everywhere=i == 0, pause=(6, 9))
-    level(7, "packs of rats that huddle together: made for the exploding stones.", [a, b, c])
+    level(7, "packs of rats that huddle together: made for the exploding stones.", [a, b, c],
+          extra=[doorway(0), doorway(1)])
 
 
 def level_8():
@@ -522,7 +633,8 @@ def level_8():
     rat(c, (-1.5, top, 8.0), yaw=90, speed=1.8, chain=[((1.5, top, 8.0), 1), ((2.5, FLOOR_Y, 5.0), 1)], chain_delay=2)
     rat(c, (0.0, FLOOR_Y, 4.0), yaw=0, speed=1.8, health=2)
     rat(c, (2.5, FLOOR_Y, 9.5), yaw=200, speed=1.8)
-    level(8, "faster rats: ledges over drain pipes, a table of bottles, benches.", [a, b, c])
+    level(8, "faster rats: ledges over drain pipes, a table of bottles, benches.", [a, b, c],
+          extra=[doorway(0), doorway(1, shot=True)])
 
 
 def level_9():
@@ -536,6 +648,7 @@ def level_9():
     b = Station(1)
     top = shelf(b)
     top_dais = dais(b, 1.5, 5.0)
+    hazard_bracket(b, 3.75, 8.5)
     rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=1.9)
     rat(b, (1.5, top_dais, 5.0), yaw=270, speed=1.9, health=2)
     rat(b, (-2.5, FLOOR_Y, 4.0), yaw=45, speed=1.9, chain=[((-2.5, top, ROOM_FAR - 0.65), 1)], chain_delay=3)
@@ -548,7 +661,8 @@ def level_9():
         chain_delay=2)
     rat(c, (0.5, top, 7.0), yaw=180, speed=1.9, health=2)
     rat(c, (2.0, FLOOR_Y, 4.0), yaw=300, speed=1.9)
-    level(9, "a fenced yard, a shelf above a stage, a table beside drain pipes.", [a, b, c])
+    level(9, "a fenced yard, a shelf above a stage, a table beside drain pipes.", [a, b, c],
+          extra=[doorway(0, window=True), doorway(1)])
 
 
 def level_10():
@@ -575,7 +689,8 @@ def level_10():
         chain_delay=2)
     rat(d, (1.0, FLOOR_Y, 8.5), yaw=180, speed=2.0, health=2)
     rat(d, (2.5, FLOOR_Y, 3.5), yaw=270, speed=2.0)
-    level(10, "four rooms: a table, wall ledges, benches, a fence with drain pipes.", [a, b, c, d])
+    level(10, "four rooms: a table, wall ledges, benches, a fence with drain pipes.", [a, b, c, d],
+          extra=[doorway(0), doorway(1, shot=True), doorway(2)])
 
 
 def level_11():
@@ -593,6 +708,7 @@ def level_11():
     c = Station(2)
     top = table(c, 1.0, 6.0)
     barrel(c, -3.0, FLOOR_Y, 5.0)
+    hazard_bracket(c, 3.75, 9.0)
     rat(c, (1.0, top, 6.0), yaw=270, speed=2.1)
     rat(c, (-2.0, FLOOR_Y, 8.5), yaw=150, speed=2.1, health=2)
     rat(c, (2.8, FLOOR_Y, 3.5), yaw=330, speed=2.1)
@@ -602,7 +718,8 @@ def level_11():
     rat(d, (-3.4, top, 7.0), yaw=90, speed=2.1, chain=[((3.2, top, 7.0), 1)], chain_delay=2)
     rat(d, (0.0, FLOOR_Y, 5.0), yaw=0, speed=2.1, health=2)
     rat(d, (2.0, FLOOR_Y, 9.5), yaw=200, speed=2.1)
-    level(11, "four rooms of quick rats, some of them tough.", [a, b, c, d])
+    level(11, "four rooms of quick rats, some of them tough.", [a, b, c, d],
+          extra=[doorway(0), doorway(1), doorway(2, window=True, shot=True)])
 
 
 def level_12():
@@ -629,11 +746,13 @@ def level_12():
     top = table(d, 0.0, 6.5)
     pipes(d, z_left=8.5, z_right=4.0)
     crate(d, 2.8, FLOOR_Y, 9.0)
+    hazard_bracket(d, -3.75, 6.0)
     rat(d, (0.0, top, 6.5), yaw=180, speed=2.2, health=2)
     rat(d, (-2.5, FLOOR_Y, 8.5), yaw=270, speed=2.2, chain=[((-3.3, FLOOR_Y, 8.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
         chain_delay=2)
     rat(d, (2.0, FLOOR_Y, 8.0), yaw=200, speed=2.2)
-    level(12, "the last level: four rooms, every trick the rats know.", [a, b, c, d], last=True)
+    level(12, "the last level: four rooms, every trick the rats know.", [a, b, c, d], last=True,
+          extra=[doorway(0, window=True), doorway(1), doorway(2, shot=True)])
 
 
 if __name__ == "__main__":
