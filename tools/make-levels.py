@@ -287,9 +287,9 @@ def doorway(after, window=False, shot=False):
     wall = lambda n, y0, y1, z0, z1: box(n, (0, (y0 + y1) / 2, (z0 + z1) / 2), (0.2, y1 - y0, z1 - z0), WALL)
     children = [wall("WallBack", 0, WALL_HEIGHT, -1.9, -1.25), wall("Lintel", 2.3, WALL_HEIGHT, -1.25, 1.25)]
     if window:
-        children += [wall("WallNear", 0, WALL_HEIGHT, 1.25, 2.4), wall("BelowWindow", 0, 1.0, 2.4, 4.3),
-                     wall("AboveWindow", 2.0, WALL_HEIGHT, 2.4, 4.3), wall("WallFar", 0, WALL_HEIGHT, 4.3, ROOM_FAR + 0.2),
-                     window_pane("Window", (0, 1.5, 3.35), 90)]
+        children += [wall("WallNear", 0, WALL_HEIGHT, 1.25, 2.4), wall("BelowWindow", 0, 0.8, 2.4, 4.3),
+                     wall("AboveWindow", 1.8, WALL_HEIGHT, 2.4, 4.3), wall("WallFar", 0, WALL_HEIGHT, 4.3, ROOM_FAR + 0.2),
+                     window_pane("Window", (0, 1.3, 3.35), 90)]
     else:
         children.append(wall("WallFar", 0, WALL_HEIGHT, 1.25, ROOM_FAR + 0.2))
     children.append({"name": "Hinge", "position": [0, 0, -1.2],
