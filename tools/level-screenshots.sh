@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=$1
-frames=${2:-420}  # frames of 1/60 s: the walk to the first station and the aiming pose take about 6 s
+frames=${2:-420}  # the walk to the first station and the aiming pose take about 6 s [Units: frames of 1/60 s]
 out=build/screenshots
 mkdir -p "$out"
 start=$(mktemp)

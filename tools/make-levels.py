@@ -12,11 +12,11 @@ import os
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Levels")
 
-SPACING = 12.0  # m between two stations along the corridor
-FLOOR_Y = 0.2  # m, top of a room's floor
-ROOM_HALF_WIDTH = 4.0  # m, the floor runs from -this to +this
-ROOM_NEAR, ROOM_FAR = 1.5, 10.5  # m, the floor's near and far edge in front of the stand point
-WALL_HEIGHT = 2.0  # m
+SPACING = 12.0  # between two stations along the corridor [Units: m]
+FLOOR_Y = 0.2  # top of a room's floor [Units: m]
+ROOM_HALF_WIDTH = 4.0  # the floor runs from -this to +this across [Units: m]
+ROOM_NEAR, ROOM_FAR = 1.5, 10.5  # the floor's near and far edge ahead of the stand point [Units: m]
+WALL_HEIGHT = 2.0  # low enough that the sky shows over the rooms from the corridor [Units: m]
 
 # The palette: every level is built from these few colours so that the parts read at a glance.
 FLOOR = "#8C7B63"
