@@ -591,8 +591,8 @@ def level_6():
 def level_7():
     a = Station(0)
     top = table(a, 1.5, 7.0)
-    barrel(a, -2.2, FLOOR_Y, 7.5)
-    barrel(a, -1.6, FLOOR_Y, 8.0)
+    barrel(a, -3.4, FLOOR_Y, 9.6)
+    barrel(a, -2.7, FLOOR_Y, 9.9)
     for i, (x, z) in enumerate(((-1.8, 6.0), (-1.2, 6.4), (-2.3, 6.6))):
         rat(a, (x, FLOOR_Y, z), yaw=150 + 20 * i, speed=1.5, roams_everywhere=False, pause=(7, 10))
     b = Station(1)
