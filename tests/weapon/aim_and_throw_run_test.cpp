@@ -128,6 +128,8 @@ TEST(AimAndThrowRun, AHeldPressFiresByItselfAtTheHoldLimitAndItsReleaseDoesNothi
   EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.FramesOf("haptic"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.gun->currentBulletCount(), 5);  // the release at 12 s threw nothing
+  EXPECT_EQ(run.SoundsFrom(run.presses[0]),
+            (std::vector<std::string>{"sounds/draw", "sounds/hold", "sounds/release"}));  // one tremble
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
 
@@ -181,8 +183,9 @@ TEST(AimAndThrowRun, AShotOnARatSoundsTheDrawTheReleaseTheHitAndItsDeathInOrder)
   ASSERT_NE(rat, nullptr);
   run.RunUntil(6);
   ASSERT_TRUE(rat->IsDeath()) << "the stone missed the rat";
-  EXPECT_EQ(run.SoundsFrom(pressed),
-            (std::vector<std::string>{"sounds/draw", "sounds/release", "sounds/hit", "sounds/squeak"}));
+  // The stone finds the rat's head: the headshot rings over the hit.
+  EXPECT_EQ(run.SoundsFrom(pressed), (std::vector<std::string>{"sounds/draw", "sounds/release", "sounds/headshot",
+                                                               "sounds/hit", "sounds/squeak"}));
   EXPECT_EQ(run.FramesOf("sound: sounds/release"), run.FramesOf("haptic"));  // the shot's own frame
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});  // no audio device is no problem
 }
