@@ -201,7 +201,7 @@ def crate(st, x, y, z, size=0.6, name=None):
     st.objects.append({"name": name, "position": [x, y + size / 2, z], "components": [
         {"type": "Rigidbody", "mass": 4},
         {"type": "BoxCollider", "size": [size] * 3},
-        {"type": "InteractableObjects", "objectType": "Moveable", "objectBody": ".", "hitDirection": [0, 0.3, 0.6],
+        {"type": "InteractableObjects", "objectType": "Moveable", "pushSound": "asset:sounds/push", "objectBody": ".", "hitDirection": [0, 0.3, 0.6],
          "upForce": 750}], "children": [
         shape("Box", "Box", (0, 0, 0), (size, size, size), CRATE),
         shape("Slat", "Box", (0, 0, -size / 2 - 0.005), (size * 0.9, size * 0.18, 0.01), CRATE_EDGE),
@@ -213,7 +213,7 @@ def barrel(st, x, y, z, name=None):
     st.objects.append({"name": name, "position": [x, y + 0.4, z], "components": [
         {"type": "Rigidbody", "mass": 6},
         {"type": "CapsuleCollider", "radius": 0.25, "height": 0.8},
-        {"type": "InteractableObjects", "objectType": "Explosive", "objectBody": ".", "hitDirection": [0, 1, 0.4],
+        {"type": "InteractableObjects", "objectType": "Explosive", "pushSound": "asset:sounds/push", "objectBody": ".", "hitDirection": [0, 1, 0.4],
          "upForce": 900}], "children": [
         shape("Drum", "Cylinder", (0, 0, 0), (0.5, 0.4, 0.5), BARREL),
         shape("BandTop", "Cylinder", (0, 0.22, 0), (0.52, 0.03, 0.52), BAND),
@@ -224,7 +224,7 @@ def bottle(st, x, y, z, name=None):
     name = name or "Bottle%d" % sum(o["name"].startswith("Bottle") for o in st.objects)
     st.objects.append({"name": name, "position": [x, y, z], "components": [
         {"type": "BoxCollider", "size": [0.16, 0.4, 0.16], "center": [0, 0.2, 0]},
-        {"type": "InteractableObjects", "objectType": "Breakable", "glassObj": "Templates/GlassShards",
+        {"type": "InteractableObjects", "objectType": "Breakable", "shatterSound": "asset:sounds/shatter", "glassObj": "Templates/GlassShards",
          "glassSpawnObj": "."}], "children": [
         shape("Glass", "Cylinder", (0, 0.14, 0), (0.14, 0.14, 0.14), GLASS),
         shape("Neck", "Cylinder", (0, 0.33, 0), (0.06, 0.06, 0.06), GLASS)]})
@@ -240,9 +240,13 @@ def fuel_can(st, x, y, z, name="FuelCan"):
         shape("Band", "Cylinder", (0, 0.3, 0), (0.35, 0.03, 0.35), BAND),
         shape("Cap", "Cylinder", (0.07, 0.5, 0), (0.07, 0.03, 0.07), EYE),
         {"name": "Blast", "active": False, "position": [0, 0.3, 0], "components": [
-            {"type": "ParticleBurst", "count": 160, "lifetime": 0.9, "speed": 4.5, "speedSpread": 0.7, "gravityScale": 0.2,
-             "startSize": 0.4, "endSize": 0.1, "startColor": "#FFE27A", "endColor": "#FF3D0000", "additive": True},
-            {"type": "SoundEffect", "sound": "asset:sounds/explosion", "playOnEnable": True}]},
+            {"type": "ParticleBurst", "count": 70, "lifetime": 0.8, "speed": 4, "speedSpread": 0.7, "gravityScale": 0.2,
+             "startSize": 0.3, "endSize": 0.08, "startColor": "#D8641A", "endColor": "#6A0C0000", "additive": True},
+            {"type": "SoundEffect", "sound": "asset:sounds/explosion", "playOnEnable": True}], "children": [
+            {"name": "Smoke", "components": [
+                {"type": "ParticleBurst", "count": 40, "lifetime": 1.4, "speed": 1.6, "speedSpread": 0.6, "coneAngle": 70,
+                 "gravityScale": -0.3, "startSize": 0.35, "endSize": 0.7, "startColor": "#3A3632D0",
+                 "endColor": "#2A262200"}]}]},
         {"name": "Flame", "active": False, "position": [0, 0.5, 0], "components": [
             {"type": "ParticleBurst", "count": 20, "rate": 90, "lifetime": 0.7, "speed": 1.4, "speedSpread": 0.4,
              "coneAngle": 18, "gravityScale": -0.4, "startSize": 0.3, "endSize": 0.05, "startColor": "#FFB23A",
@@ -355,7 +359,7 @@ def rat_model():
 def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3.0, pause=(5, 8)):
     """A rat of the station. `chain` is a list of (point, delay) it runs through before it roams."""
     name = "Insect%d" % len(st.insects)
-    insect = {"type": "Insect", "health": health, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat",
+    insect = {"type": "Insect", "hitSound": "asset:sounds/hit", "deathSound": "asset:sounds/squeak", "health": health, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat",
               "insectMovement": {
                   "idleAnimations": [{"clip": "anim/RatIdleSniff", "fadeDuration": 0.2},
                                      {"clip": "anim/RatIdleLook", "fadeDuration": 0.2},
