@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "enemies/insect.h"
 #include "platform/camera.h"
@@ -38,6 +40,7 @@ constexpr double kShotWait = 1.3;      // after a release, the sling is ready ag
 constexpr int kSteadyFrames = 3;       // a drawn crosshair that keeps its size this long is fully drawn
 constexpr float kDrawingScale = 1.2f;  // a crosshair this much wider than at rest is being drawn
 constexpr float kDrawnScale = 1.05f;   // ... and this close to its resting size is fully drawn
+constexpr double kReleaseTaken = 0.2;  // a throw hides the crosshair within this [Units: s]
 constexpr double kLatePress = 1.0;     // a draw showing this long after the press (past the sling's own delay) was not ours [Units: s]
 constexpr double kGiveUpTarget = 1.0;  // a rat the crosshair stops closing in on for this long is left [Units: s]
 constexpr double kNoButtonTimeout = 30;  // a start button that never shows ends the bot's run [Units: s]
@@ -56,6 +59,14 @@ std::optional<platform::Bounds> BodyOf(platform::GameObject& rat) {
 
 platform::Camera* ScreenCamera(platform::Engine& engine) { return engine.scene().FindFirst<platform::Camera>(); }
 
+// The process's resident memory, so that a long run shows whether it grows. [Units: MiB]
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 }  // namespace
 
 Autoplay::Autoplay(platform::Engine& engine, int first, int last) : _engine(engine) {
@@ -64,6 +75,8 @@ Autoplay::Autoplay(platform::Engine& engine, int first, int last) : _engine(engi
   for (int level = first; first > 0 && level <= last; ++level) _plan.push_back(level);
   _trace = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
     if (e.kind == "state") _state = e.Text("value");
+    // Every throw is felt in the hand.
+    if (e.kind == "haptic" && (_phase == Phase::Holding || _phase == Phase::Cooldown)) ++_shots;
   });
 }
 
@@ -112,7 +125,7 @@ void Autoplay::BeforeStep() {
         return FinishAttempt(false);
       }
       if (_phase == Phase::Holding) return Hold();
-      if (_phase == Phase::Cooldown && now - _phaseStart < kShotWait) return;
+      if (_phase == Phase::Cooldown && now - _phaseStart < kShotWait && !StillDrawn()) return;
       return Play();
     case Phase::Done: return;
   }
@@ -150,14 +163,16 @@ void Autoplay::FinishAttempt(bool won) {
   if (_phase == Phase::Holding) Release();
   double seconds = _engine.time().time - _attemptStart;
   int level = _plan.empty() ? 0 : Wrapped(_plan[_planned]);
-  _engine.log().Line(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {})", level,
-                                 won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt));
+  double memory = ResidentMiB();
+  _engine.log().Line(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {}, {:.1f} MiB)", level,
+                                 won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt, memory));
   _engine.Service<platform::Trace>().Emit({"autoplay",
                                            {{"level", int64_t{level}},
                                             {"won", won},
                                             {"shots", int64_t{_shots}},
                                             {"time", seconds},
-                                            {"attempt", int64_t{_attempt}}}});
+                                            {"attempt", int64_t{_attempt}},
+                                            {"memory_mib", memory}}});
   if (won || _attempt >= kAttempts) {
     _results.push_back({level, won, _attempt, _shots, seconds});
     _attempt = 0;
@@ -167,6 +182,15 @@ void Autoplay::FinishAttempt(bool won) {
   _phase = _plan.empty() && (won || _attempt == 0) ? Phase::Done : Phase::Over;
   _phaseStart = _engine.time().time;
   _state.clear();
+}
+
+bool Autoplay::StillDrawn() const {
+  // A release the sling did not take (it came while the aim was still being taken) leaves the
+  // crosshair up; a throw hides it.
+  if (_engine.time().time - _phaseStart < kReleaseTaken) return false;
+  SlingCrosshair* crosshair = _engine.scene().FindFirst<SlingCrosshair>();
+  platform::UiImage* pointer = crosshair ? crosshair->pointer.get() : nullptr;
+  return pointer && pointer->gameObject().activeInHierarchy() && pointer->transform().localScale().x > kDrawnScale;
 }
 
 platform::GameObject* Autoplay::ChooseTarget() const {
@@ -251,7 +275,6 @@ void Autoplay::Hold() {
     if (_sawDraw) {
       // Every rat in sight is gone while drawn: the shot goes where it points.
       Release();
-      ++_shots;
     } else {
       Release();
     }
@@ -287,7 +310,6 @@ void Autoplay::Hold() {
   _steadyFrames = _sawDraw && std::abs(scale - _lastScale) < 1e-4f && scale < kDrawnScale ? _steadyFrames + 1 : 0;
   _lastScale = scale;
   bool fullyDrawn = _steadyFrames >= kSteadyFrames || swelling;
-  if (std::getenv("BOTDEBUG")) fprintf(stderr, "t=%.2f held=%.2f scale=%.3f saw=%d steady=%d err=%.1f\n", _engine.time().time, held, scale, _sawDraw, _steadyFrames, error.magnitude());
 
   // Close enough: within a share of the body's size on screen.
   auto body = BodyOf(*target);
@@ -311,7 +333,6 @@ void Autoplay::Hold() {
   }
   if (fullyDrawn && (onTarget || stalled)) {
     Release();
-    ++_shots;
     _phase = Phase::Cooldown;
     _phaseStart = _engine.time().time;
   }

@@ -63,6 +63,8 @@ class Autoplay {
   // Where the screen shows the target's body, and how fast it moves. [Units: px, m/s]
   std::optional<platform::Vector3> Aim(platform::GameObject& target) const;
   int Wrapped(int level) const;
+  // After a release: the crosshair still shows a draw, so the sling did not throw.
+  bool StillDrawn() const;
 
   platform::Engine& _engine;
   std::vector<int> _plan;  // levels to play, in order; empty: the game's own choice

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -749,3 +750,30 @@ TEST_F(Binary, EveryBundledDataFileChecksClean) {
 }
 
 }  // namespace
+
+// The bot plays every shipped level through the pointer alone, as a player would, and wins
+// each, with nothing warned or failed on the way.
+TEST_F(Binary, TheBotWinsEveryShippedLevel) {
+  int levels = 0;
+  while (fs::exists(BundledDataFolder() / "Levels" / ("Level_" + std::to_string(levels + 1) + ".json")))
+    ++levels;
+  ASSERT_GE(levels, 1);
+  std::string err;
+  fs::path trace = folder / "t.jsonl";
+  EXPECT_EQ(Run("--headless --autoplay --levels 1-" + std::to_string(levels) + " --prefs :memory: --trace " +
+                    trace.string(),
+                err),
+            0)
+      << err;
+  std::ifstream in(trace);
+  std::vector<int> won;
+  for (std::string line; std::getline(in, line);) {
+    auto event = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    EXPECT_NE(event["kind"], "warning") << line;
+    EXPECT_NE(event["kind"], "error") << line;
+    if (event["kind"] == "autoplay" && event["won"] == true) won.push_back(event["level"]);
+  }
+  std::vector<int> all(levels);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(won, all);
+}
