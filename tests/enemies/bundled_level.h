@@ -2,6 +2,7 @@
 // The bundled main scene and one of the bundled levels, played headless with a seed while the
 // trace is recorded.
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ class BundledLevel {
   explicit BundledLevel(int number, uint32_t seed = 7) : engine(seed) {
     KorvBaseManager::ResetStatics();
     engine.log().SetEcho(false);
-    _tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    _tracing = engine.Service<platform::Trace>().AddListener(
+        [this](const platform::TraceEvent& e) { trace.push_back(e); });
     std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
     platform::UseDataFolders(engine, folders);
     platform::UseUserStore(engine, ":memory:");
@@ -41,7 +43,7 @@ class BundledLevel {
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
   }
-  void StepSeconds(float seconds) { Step(static_cast<int>(seconds * 60 + 0.5f)); }
+  void StepSeconds(float seconds) { Step(static_cast<int>(std::lround(seconds * 60))); }
 
   LevelManager* level() const { return KorvBaseManager::currentLevel.get(); }
   std::vector<Insect*> StationInsects() const {
