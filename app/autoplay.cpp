@@ -32,6 +32,7 @@ constexpr const char* kStartButtons[] = {"/UI/WinPanel/Card/Next", "/UI/FailPane
 // screen, each frame: small enough that the view's own smoothing never overshoots.
 constexpr float kDragGain = 0.04f;
 constexpr float kMaxDragStep = 20;     // a finger's move in one frame [Units: px]
+constexpr float kAimAbove = 0.6f;      // how far up the body the aim goes, in half heights
 constexpr float kShotSpeed = 25;       // how fast a stone flies, as a player learns it [Units: m/s]
 constexpr float kOnTarget = 0.35f;     // release when the crosshair is this close, in body sizes on screen
 constexpr float kMinOnTarget = 3;      // ... but never asked to be closer than this [Units: px]
@@ -41,6 +42,10 @@ constexpr int kSteadyFrames = 3;       // a drawn crosshair that keeps its size 
 constexpr float kDrawingScale = 1.2f;  // a crosshair this much wider than at rest is being drawn
 constexpr float kDrawnScale = 1.05f;   // ... and this close to its resting size is fully drawn
 constexpr double kReleaseTaken = 0.2;  // a throw hides the crosshair within this [Units: s]
+constexpr float kStillSpeed = 0.3f;    // a rat slower than this is standing still [Units: m/s]
+constexpr double kWaitForStill = 3.0;  // how long a drawn sling waits for a running rat to stop [Units: s]
+constexpr float kStalledShot = 3;      // a stalled aim this many body sizes off is still thrown
+constexpr double kTurnRoundAfter = 3;  // with no rat in sight this long, turn for one out of it [Units: s]
 constexpr double kLatePress = 1.0;     // a draw showing this long after the press (past the sling's own delay) was not ours [Units: s]
 constexpr double kGiveUpTarget = 1.0;  // a rat the crosshair stops closing in on for this long is left [Units: s]
 constexpr double kNoButtonTimeout = 30;  // a start button that never shows ends the bot's run [Units: s]
@@ -100,6 +105,8 @@ void Autoplay::BeforeStep() {
   switch (_phase) {
     case Phase::Menu:
     case Phase::Over:
+      // The first press waits for the menu to show, as a player's would.
+      if (_phase == Phase::Menu && _state != "Main") return;
       StartAttempt();
       if ((_phase == Phase::Menu || _phase == Phase::Over) && now - _phaseStart > kNoButtonTimeout) {
         _engine.log().Error("autoplay: no button to start a level has shown for " +
@@ -193,18 +200,22 @@ bool Autoplay::StillDrawn() const {
   return pointer && pointer->gameObject().activeInHierarchy() && pointer->transform().localScale().x > kDrawnScale;
 }
 
-platform::GameObject* Autoplay::ChooseTarget() const {
+platform::GameObject* Autoplay::ChooseTarget(bool inSightOnly) const {
   platform::Camera* camera = ScreenCamera(_engine);
   SlingCrosshair* crosshair = _engine.scene().FindFirst<SlingCrosshair>();
-  Vector2 aim = crosshair ? crosshair->pointerPosition() : _engine.input().screenSize * 0.5f;
+  Vector2 screen = _engine.input().screenSize;
+  Vector2 aim = crosshair ? crosshair->pointerPosition() : screen * 0.5f;
   platform::GameObject* best = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
   for (Insect* rat : _engine.scene().FindAll<Insect>()) {
-      auto body = BodyOf(rat->gameObject());
+    auto body = BodyOf(rat->gameObject());
     if (!camera || !body) continue;
-    Vector3 screen = camera->WorldToScreenPoint(body->center);
-    // Behind the camera counts too, far off, so that the bot turns round for a rat out of view.
-    float distance = screen.z > 0 ? Vector2::Distance({screen.x, screen.y}, aim) : 1e6f;
+    Vector3 at = camera->WorldToScreenPoint(body->center);
+    bool inSight = at.z > 0 && at.x >= 0 && at.y >= 0 && at.x <= screen.x && at.y <= screen.y &&
+                   Visible(rat->gameObject(), body->center);
+    if (inSightOnly && !inSight) continue;
+    // Out of sight counts too, far off, so that the bot turns round for a rat it cannot see.
+    float distance = inSight ? Vector2::Distance({at.x, at.y}, aim) : 1e6f;
     if (distance < bestDistance) {
       bestDistance = distance;
       best = &rat->gameObject();
@@ -213,11 +224,23 @@ platform::GameObject* Autoplay::ChooseTarget() const {
   return best;
 }
 
+bool Autoplay::Visible(platform::GameObject& rat, Vector3 point) const {
+  platform::Camera* camera = ScreenCamera(_engine);
+  if (!camera) return false;
+  Vector3 from = camera->transform().position();
+  Vector3 to = point - from;
+  platform::RaycastHit hit = _engine.Service<platform::Physics>().Raycast(
+      from, to, to.magnitude() + 0.5f, platform::LayerMask::All(), platform::QueryTriggers::Ignore);
+  return hit && hit.collider->gameObject().GetComponentInParent<Insect>() == rat.GetComponent<Insect>();
+}
+
 std::optional<Vector3> Autoplay::Aim(platform::GameObject& target) const {
   platform::Camera* camera = ScreenCamera(_engine);
   auto body = BodyOf(target);
   if (!camera || !body) return std::nullopt;
-  Vector3 at = body->center;
+  // The top of the back: a stone thrown from the hand, below the eye, clears the edge a rat
+  // stands on more often than at its middle.
+  Vector3 at = body->center + Vector3(0, body->extents.y * kAimAbove, 0);
   if (_tracked.get() == &target) {
     float flight = Vector3::Distance(camera->transform().position(), at) / kShotSpeed;
     at = at + _trackedVelocity * flight;
@@ -226,7 +249,12 @@ std::optional<Vector3> Autoplay::Aim(platform::GameObject& target) const {
 }
 
 void Autoplay::Play() {
-  platform::GameObject* target = ChooseTarget();
+  // A rat in plain sight is worth a draw; one out of sight only once none has shown for a while
+  // (the bot then turns round for it, which costs a throw).
+  double now = _engine.time().time;
+  platform::GameObject* target = ChooseTarget(true);
+  if (target) _lastSighting = now;
+  if (!target && now - _lastSighting > kTurnRoundAfter) target = ChooseTarget(false);
   if (!target) return;  // nothing to shoot at yet: the walk, or the station's rats still coming
   // Press where the finger has room to drag, away from the panels' buttons at the edges.
   Vector2 screen = _engine.input().screenSize;
@@ -246,7 +274,8 @@ void Autoplay::Hold() {
   SlingCrosshair* crosshair = _engine.scene().FindFirst<SlingCrosshair>();
   platform::GameObject* target = _target.get();
   if (!target || !target->activeInHierarchy() || !target->GetComponent<Insect>()) {
-    target = ChooseTarget();
+    target = ChooseTarget(true);
+    if (!target) target = ChooseTarget(false);
     _target = target;
   }
   platform::UiImage* pointer = crosshair ? crosshair->pointer.get() : nullptr;
@@ -327,11 +356,21 @@ void Autoplay::Hold() {
     if (error.magnitude() < 0.9f * _closest) {
       _closest = error.magnitude();
       _closestSince = _engine.time().time;
-    } else {
-      stalled = _engine.time().time - _closestSince > kGiveUpTarget;
+    } else if (_engine.time().time - _closestSince > kGiveUpTarget) {
+      // Nearly there is worth the throw; a rat past the turning limits is not: another in sight
+      // is taken instead.
+      stalled = error.magnitude() < kStalledShot * size;
+      if (!stalled)
+        if (platform::GameObject* other = ChooseTarget(true); other && other != target) {
+          _target = other;
+          _closest = std::numeric_limits<float>::infinity();
+          _closestSince = _engine.time().time;
+        }
     }
   }
-  if (fullyDrawn && (onTarget || stalled)) {
+  // A running rat is a poor mark: while the sling stays fully drawn, wait for it to pause.
+  bool steady = _trackedVelocity.magnitude() < kStillSpeed || held > kWaitForStill;
+  if (fullyDrawn && ((onTarget && steady) || stalled)) {
     Release();
     _phase = Phase::Cooldown;
     _phaseStart = _engine.time().time;

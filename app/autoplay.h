@@ -45,7 +45,7 @@ class Autoplay {
   bool wonAll() const;
 
   /// Tries a level gets before the bot moves on.
-  static constexpr int kAttempts = 3;
+  static constexpr int kAttempts = 5;
   /// Game time an attempt may take before the bot gives it up. [Units: s]
   static constexpr double kAttemptTimeout = 240;
 
@@ -58,8 +58,11 @@ class Autoplay {
   void FinishAttempt(bool won);
   void Press(platform::Vector2 at);
   void Release();
-  // The rat to shoot: the one whose body is nearest the crosshair on screen; null when none shows.
-  platform::GameObject* ChooseTarget() const;
+  // The rat to shoot: the one in sight nearest the crosshair on screen; with inSightOnly false,
+  // else one out of sight. Null when there is none.
+  platform::GameObject* ChooseTarget(bool inSightOnly) const;
+  // Whether nothing stands between the camera and that point of the rat.
+  bool Visible(platform::GameObject& rat, platform::Vector3 point) const;
   // Where the screen shows the target's body, and how fast it moves. [Units: px, m/s]
   std::optional<platform::Vector3> Aim(platform::GameObject& target) const;
   int Wrapped(int level) const;
@@ -85,6 +88,7 @@ class Autoplay {
   platform::Vector3 _trackedPosition;  // where its body was last seen [Units: m]
   platform::Vector3 _trackedVelocity;  // its smoothed motion [Units: m/s]
   double _trackedAt = 0;               // game time of that sighting [Units: s]
+  double _lastSighting = 0;            // game time a rat was last in plain sight [Units: s]
   float _lastScale = 0;            // the crosshair's size at the last look
   bool _sawDraw = false;           // the crosshair has shown this hold's draw
   int _steadyFrames = 0;           // frames the crosshair has kept its resting size while drawn

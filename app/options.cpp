@@ -178,7 +178,7 @@ Options:
                   presses the panels' buttons; each level's result goes to the log
                   and the trace ("autoplay" events); the run ends when it is done
   --levels A-B    with --autoplay: play levels A to B in turn (past the last level
-                  the numbers wrap round to 1); each gets up to three tries
+                  the numbers wrap round to 1); each gets up to five tries
 
 Exit status: 0 when all went well, 1 for errors in the data or during the run
 (or a level the bot did not win), 2 for a wrong command line or script.

@@ -74,7 +74,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_EQ(std::pair(wide->windowWidth, wide->windowHeight), std::pair(1280, 720));
 
   const std::pair<std::vector<std::string_view>, const char*> refused[] = {
-      {{"--headless"}, "--headless needs --frames N"},
+      {{"--headless"}, "--headless needs --frames N (or --autoplay, which runs until the bot is done)"},
       {{"--headless", "--frames", "0"}, "--frames: expected a whole number of frames, 1 or more, found '0'"},
       {{"--frames"}, "--frames needs a value"},
       {{"--dt", "0"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found '0'"},
@@ -400,7 +400,7 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
       "prefs: playedLevelCount=1",
       "prefs: LastLevelIndex=2",
       "state: Win",
-      "warning: KorvBaseManager: FailState ignored; this level attempt has already ended",
+      "log: KorvBaseManager: FailState ignored; this level attempt has already ended",
       "prefs: LastLevelIndex=2",
       "log: OnStart",
       "log: first",
