@@ -105,7 +105,9 @@ TEST(SkipRun, AZoneSendsTheCharacterOnAtItsDurationAndSkipsTheLastStationIntoThe
       lastStation = level->currentStationIndex;
     }
   }
-  const std::vector<int64_t> skips = run.FramesOf("sound: sounds/click");
+  // The zones click as they skip; so did the Play button at 0.5 s, before any zone.
+  std::vector<int64_t> skips = run.FramesOf("sound: sounds/click");
+  std::erase_if(skips, [](int64_t frame) { return frame <= FrameAt(0.5); });
   const std::vector<int64_t> departures = run.FramesOf("log: verticalArmLength: 2.7");
   const std::vector<int64_t> wins = run.FramesOf("state: Win");
   ASSERT_EQ(skips.size(), 2u);
@@ -165,16 +167,19 @@ TEST(HazardRun, ShootingTheFuelCanUnlocksExplosiveShotsBeforeOneFailureAndTheNex
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
 
-TEST(ExplosiveRun, ABlastKillsTheRatsAroundItsPointOnceEachAndLeavesTheFarOne) {
+TEST(ExplosiveRun, ABlastHitsTheRatsAroundItsPointOnceEachAndLeavesTheFarOne) {
   ScriptedRun run(3, "at 3 click /UI/GameplayPanel/ExplosiveToggle\n" + kShotDown);
   run.engine.Service<platform::PrefsStore>().SetInt("isExplosiveActivated", 1);
   run.RunUntil(7);
   EXPECT_EQ(run.FramesOf("sound: sounds/explosion").size(), 1u);
-  EXPECT_EQ(run.FramesOf("log: death").size(), 3u);
-  EXPECT_EQ(run.FramesOf("log: Headshot!").size(), 0u);
+  EXPECT_EQ(run.FramesOf("log: death").size(), 2u);
+  EXPECT_EQ(run.FramesOf("log: Headshot!").size(), 0u);  // its head was in reach too
   const std::vector<Insect*> left = run.engine.scene().FindAll<Insect>();
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0]->gameObject().name, "Insect3");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0]->gameObject().name, "Insect1");
+  EXPECT_EQ(left[0]->CurrentHealth(), 1);  // one hit, though its head and body were both in reach
+  EXPECT_EQ(left[1]->gameObject().name, "Insect3");
+  EXPECT_EQ(left[1]->CurrentHealth(), 1);
   EXPECT_EQ(run.FramesOf("analytics: fail").size(), 0u);
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
