@@ -480,102 +480,108 @@ def write_node(out, node, depth):
 # The levels, in rising difficulty.
 
 def level_1():
+    pace = {"speed": 1.0, "pause": (8, 11)}  # [Units: m/s, s]
     s = Station(0)
     top = table(s, 1.2, 5.5)
-    crate(s, -2.8, FLOOR_Y, 8.0)
-    rat(s, (-1.5, FLOOR_Y, 4.5), yaw=30, speed=1.2)
-    rat(s, (1.0, top, 5.5), yaw=-90, speed=1.2, health=2)
-    rat(s, (-1.0, FLOOR_Y, 7.0), yaw=180, speed=1.2,
-        chain=[((-3.0, FLOOR_Y, 3.5), 2), ((-1.0, FLOOR_Y, 8.5), 2), ((2.5, FLOOR_Y, 3.5), 2)], chain_delay=3)
+    crate(s, 3.2, FLOOR_Y, 9.6)
+    rat(s, (1.5, FLOOR_Y, 3.5), yaw=-90, **pace)
+    rat(s, (-1.2, FLOOR_Y, 4.0), yaw=30, **pace, health=2)
+    rat(s, (-0.5, FLOOR_Y, 6.5), yaw=180, **pace,
+        chain=[((-2.0, FLOOR_Y, 4.5), 2), ((-0.5, FLOOR_Y, 7.0), 2), ((1.5, FLOOR_Y, 4.0), 2)], chain_delay=3)
     level(1, "one room with a table; three slow rats, one of them tough, one on a scripted run.", [s])
 
 
 def level_2():
+    pace = {"speed": 1.2, "pause": (7, 10)}  # [Units: m/s, s]
     a = Station(0)
     top = dais(a, 1.6, 6.0)
     crate(a, -3.0, FLOOR_Y, 8.5)
     crate(a, -2.3, FLOOR_Y, 8.7, size=0.45)
-    rat(a, (-1.5, FLOOR_Y, 4.0), yaw=90, speed=1.3)
-    rat(a, (1.6, top, 6.0), yaw=-90, speed=1.3, chain=[((-1.0, FLOOR_Y, 7.5), 2)], chain_delay=3)
+    rat(a, (-1.5, FLOOR_Y, 4.0), yaw=90, **pace)
+    rat(a, (1.6, top, 6.0), yaw=-90, **pace, chain=[((-1.0, FLOOR_Y, 7.5), 2)], chain_delay=3)
     b = Station(1)
     top = table(b, -0.8, 6.0)
     bottle(b, -0.3, top, 6.3)
-    rat(b, (2.0, FLOOR_Y, 4.5), yaw=200, speed=1.4)
-    rat(b, (-2.5, FLOOR_Y, 8.0), yaw=120, speed=1.4)
-    rat(b, (1.5, FLOOR_Y, 8.0), yaw=270, speed=1.4, chain=[((-1.3, top, 6.0), 1)], chain_delay=4)
+    rat(b, (2.0, FLOOR_Y, 4.5), yaw=200, **pace)
+    rat(b, (-2.5, FLOOR_Y, 8.0), yaw=120, **pace)
+    rat(b, (1.5, FLOOR_Y, 8.0), yaw=270, **pace, chain=[((-1.3, top, 6.0), 1)], chain_delay=4)
     level(2, "a stage with a plank, then a table with a bottle on it.", [a, b])
 
 
 def level_3():
+    pace = {"speed": 1.3, "pause": (7, 10)}  # [Units: m/s, s]
     a = Station(0)
     fence(a)
     barrel(a, -3.2, FLOOR_Y, 8.8)
     crate(a, 3.0, FLOOR_Y, 3.0)
-    rat(a, (-1.0, FLOOR_Y, 4.0), yaw=0, speed=1.4, chain=[((-2.0, FLOOR_Y, 8.0), 1.5)], chain_delay=3)
-    rat(a, (1.5, FLOOR_Y, 8.0), yaw=180, speed=1.4)
-    rat(a, (2.5, FLOOR_Y, 4.5), yaw=270, speed=1.4)
+    rat(a, (-1.0, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((-2.0, FLOOR_Y, 8.0), 1.5)], chain_delay=3)
+    rat(a, (1.5, FLOOR_Y, 8.0), yaw=180, **pace)
+    rat(a, (2.5, FLOOR_Y, 4.5), yaw=270, **pace)
     b = Station(1)
     top = benches(b, 6.5)
     crate(b, -3.0, FLOOR_Y, 3.2)
-    rat(b, (-1.5, top, 6.5), yaw=90, speed=1.4, chain=[((1.8, top, 6.5), 1.5)], chain_delay=3)
-    rat(b, (1.0, FLOOR_Y, 3.5), yaw=300, speed=1.4)
-    rat(b, (-2.0, FLOOR_Y, 9.0), yaw=150, speed=1.4)
+    rat(b, (-1.5, top, 6.5), yaw=90, **pace, chain=[((1.8, top, 6.5), 1.5)], chain_delay=3)
+    rat(b, (1.0, FLOOR_Y, 3.5), yaw=300, **pace)
+    rat(b, (-2.0, FLOOR_Y, 9.0), yaw=150, **pace)
     level(3, "a fence the rats hurdle, then two benches they leap between.", [a, b])
 
 
 def level_4():
+    pace = {"speed": 1.4, "pause": (6, 9)}  # [Units: m/s, s]
     a = Station(0)
     pipes(a)
     crate(a, 2.8, FLOOR_Y, 8.8)
     barrel(a, -2.8, FLOOR_Y, 3.0)
-    rat(a, (-2.5, FLOOR_Y, 7.0), yaw=270, speed=1.5, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((1.0, FLOOR_Y, 5.0), 1.5)],
+    rat(a, (-2.5, FLOOR_Y, 7.0), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((1.0, FLOOR_Y, 5.0), 1.5)],
         chain_delay=3)
-    rat(a, (1.0, FLOOR_Y, 7.5), yaw=200, speed=1.5)
-    rat(a, (0.0, FLOOR_Y, 4.0), yaw=100, speed=1.5)
+    rat(a, (1.0, FLOOR_Y, 7.5), yaw=200, **pace)
+    rat(a, (0.0, FLOOR_Y, 4.0), yaw=100, **pace)
     b = Station(1)
     top = shelf(b)
     bottle(b, -2.8, top, ROOM_FAR - 0.65)
     crate(b, 2.5, FLOOR_Y, 9.0)
-    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=1.5, chain=[((2.0, FLOOR_Y, 6.0), 2)], chain_delay=3)
-    rat(b, (-3.2, FLOOR_Y, 7.0), yaw=0, speed=1.5, chain=[((-2.5, top, ROOM_FAR - 0.65), 2)], chain_delay=5)
-    rat(b, (1.5, FLOOR_Y, 4.0), yaw=220, speed=1.5)
+    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((2.0, FLOOR_Y, 6.0), 2)], chain_delay=3)
+    rat(b, (-3.2, FLOOR_Y, 7.0), yaw=0, **pace, chain=[((-2.5, top, ROOM_FAR - 0.65), 2)], chain_delay=5)
+    rat(b, (1.5, FLOOR_Y, 4.0), yaw=220, **pace)
     level(4, "drain pipes a rat vanishes into; a door; a high shelf the rats climb and dive from.", [a, b],
           extra=[doorway(0)])
 
 
 def level_5():
+    pace = {"speed": 1.5, "pause": (6, 9)}  # [Units: m/s, s]
     a = Station(0)
     top = ledges(a)
     crate(a, 0.5, FLOOR_Y, 9.5)
-    rat(a, (-3.4, top, 7.5), yaw=90, speed=1.5, chain=[((3.2, top, 7.5), 1.5)], chain_delay=3)
-    rat(a, (-1.0, FLOOR_Y, 5.0), yaw=45, speed=1.5)
-    rat(a, (2.0, FLOOR_Y, 4.0), yaw=180, speed=1.5)
+    rat(a, (-3.4, top, 7.5), yaw=90, **pace, chain=[((3.2, top, 7.5), 1.5)], chain_delay=3)
+    rat(a, (-1.0, FLOOR_Y, 5.0), yaw=45, **pace)
+    rat(a, (2.0, FLOOR_Y, 4.0), yaw=180, **pace)
     b = Station(1)
     top = table(b, 0.8, 6.5)
     bottle(b, 1.5, top, 6.8)
     barrel(b, -3.0, FLOOR_Y, 9.0)
     hazard_bracket(b, 3.75, 8.0)
-    rat(b, (-2.0, FLOOR_Y, 4.0), yaw=60, speed=1.6)
-    rat(b, (2.5, FLOOR_Y, 8.5), yaw=240, speed=1.6)
-    rat(b, (0.5, top, 6.5), yaw=270, speed=1.6, health=2)
+    rat(b, (-2.0, FLOOR_Y, 4.0), yaw=60, **pace)
+    rat(b, (2.5, FLOOR_Y, 8.5), yaw=240, **pace)
+    rat(b, (0.5, top, 6.5), yaw=270, **pace)
     c = Station(2)
     fence(c, z=5.5)
     crate(c, -3.0, FLOOR_Y, 9.0)
     crate(c, -2.4, FLOOR_Y, 9.2, size=0.45)
-    rat(c, (-2.0, FLOOR_Y, 8.0), yaw=180, speed=1.6, chain=[((2.0, FLOOR_Y, 3.5), 1)], chain_delay=2)
-    rat(c, (1.5, FLOOR_Y, 7.5), yaw=200, speed=1.6)
-    rat(c, (0.0, FLOOR_Y, 3.5), yaw=0, speed=1.6)
+    rat(c, (-2.0, FLOOR_Y, 8.0), yaw=180, **pace, chain=[((2.0, FLOOR_Y, 3.5), 1)], chain_delay=2)
+    rat(c, (1.5, FLOOR_Y, 7.5), yaw=200, **pace)
+    rat(c, (0.0, FLOOR_Y, 3.5), yaw=0, **pace)
     level(5, "ledges the rats glide between; a door and a window that burst open; a table under a fuel can; a "
              "fenced yard.", [a, b, c], extra=[doorway(0, window=True, shot=True), doorway(1)])
 
 
 def level_6():
+    pace = {"speed": 1.5, "pause": (6, 9)}  # [Units: m/s, s]
     a = Station(0)
     top = benches(a, 7.0)
     barrel(a, 3.0, FLOOR_Y, 3.2)
-    rat(a, (-1.5, top, 7.0), yaw=90, speed=1.6, chain=[((1.5, top, 7.0), 1)], chain_delay=2)
-    rat(a, (1.6, top, 7.0), yaw=270, speed=1.6)
-    rat(a, (0.0, FLOOR_Y, 4.0), yaw=0, speed=1.6, health=2)
+    rat(a, (-1.5, top, 7.0), yaw=90, **pace, chain=[((1.5, top, 7.0), 1)], chain_delay=2)
+    rat(a, (1.6, top, 7.0), yaw=270, **pace)
+    rat(a, (0.0, FLOOR_Y, 4.0), yaw=0, **pace)
     b = Station(1)
     skip_stage(b)
     crate(b, -2.5, FLOOR_Y, 8.0)
@@ -584,177 +590,183 @@ def level_6():
     top = shelf(c)
     pipes(c, z_left=6.5, z_right=3.5)
     crate(c, 2.8, FLOOR_Y, 9.0)
-    rat(c, (-1.0, top, ROOM_FAR - 0.65), yaw=90, speed=1.6, chain=[((2.0, FLOOR_Y, 7.0), 1)], chain_delay=2)
-    rat(c, (-2.0, FLOOR_Y, 5.0), yaw=300, speed=1.6, chain=[((-3.3, FLOOR_Y, 6.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
+    rat(c, (-1.0, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((2.0, FLOOR_Y, 7.0), 1)], chain_delay=2)
+    rat(c, (-2.0, FLOOR_Y, 5.0), yaw=300, **pace, chain=[((-3.3, FLOOR_Y, 6.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
         chain_delay=4)
-    rat(c, (1.5, FLOOR_Y, 5.0), yaw=180, speed=1.6, health=2)
+    rat(c, (1.5, FLOOR_Y, 5.0), yaw=180, **pace)
     level(6, "a new sling; benches; an empty room the character only looks round; a shelf over drain pipes.",
           [a, b, c], extra=[doorway(0), doorway(1)])
 
 
 def level_7():
+    pace = {"speed": 1.5, "pause": (7, 10)}  # [Units: m/s, s]
     a = Station(0)
     top = table(a, 1.5, 7.0)
     barrel(a, -3.4, FLOOR_Y, 9.6)
     barrel(a, -2.7, FLOOR_Y, 9.9)
     for i, (x, z) in enumerate(((-1.8, 6.0), (-1.2, 6.4), (-2.3, 6.6))):
-        rat(a, (x, FLOOR_Y, z), yaw=150 + 20 * i, speed=1.5, roams_everywhere=False, pause=(7, 10))
+        rat(a, (x, FLOOR_Y, z), yaw=150 + 20 * i, **pace, roams_everywhere=False)
     b = Station(1)
     top = dais(b, 0.5, 7.5)
     crate(b, 3.0, FLOOR_Y, 9.0)
     for i, (x, z) in enumerate(((0.2, 7.4), (0.8, 7.7), (0.5, 7.1))):
-        rat(b, (x, top, z), yaw=200 + 30 * i, speed=1.6, roams_everywhere=False, pause=(7, 10))
-    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=90, speed=1.7)
+        rat(b, (x, top, z), yaw=200 + 30 * i, **pace, roams_everywhere=False)
+    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=90, **pace)
     c = Station(2)
     fence(c)
     barrel(c, 0.0, FLOOR_Y, 9.5)
     hazard_bracket(c, -3.75, 7.0)
     for i, (x, z) in enumerate(((2.0, 8.0), (2.5, 8.5), (1.6, 8.6))):
-        rat(c, (x, FLOOR_Y, z), yaw=180 + 30 * i, speed=1.6, roams_everywhere=i == 0, pause=(6, 9))
+        rat(c, (x, FLOOR_Y, z), yaw=180 + 30 * i, **pace, roams_everywhere=i == 0)
     level(7, "packs of rats that huddle together: made for the exploding stones.", [a, b, c],
           extra=[doorway(0), doorway(1)])
 
 
 def level_8():
+    pace = {"speed": 1.7, "pause": (5, 8)}  # [Units: m/s, s]
     a = Station(0)
     top = ledges(a, z=8.0)
     pipes(a, z_left=4.5, z_right=5.5)
-    rat(a, (-3.4, top, 8.0), yaw=90, speed=1.8, chain=[((3.2, top, 8.0), 1)], chain_delay=2)
-    rat(a, (-3.0, FLOOR_Y, 4.0), yaw=0, speed=1.8, chain=[((-3.3, FLOOR_Y, 4.5), 1), ((2.0, FLOOR_Y, 7.0), 1)],
+    rat(a, (-3.4, top, 8.0), yaw=90, **pace, chain=[((3.2, top, 8.0), 1)], chain_delay=2)
+    rat(a, (-3.0, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((-3.3, FLOOR_Y, 4.5), 1), ((2.0, FLOOR_Y, 7.0), 1)],
         chain_delay=3)
-    rat(a, (1.0, FLOOR_Y, 6.0), yaw=200, speed=1.8, health=2)
+    rat(a, (1.0, FLOOR_Y, 6.0), yaw=200, **pace)
     b = Station(1)
     top = table(b, -1.0, 5.5)
     bottle(b, -1.5, top, 5.8)
     bottle(b, -0.4, top, 5.2)
     crate(b, 2.8, FLOOR_Y, 9.0)
-    rat(b, (-1.0, top, 5.5), yaw=90, speed=1.8)
-    rat(b, (2.0, FLOOR_Y, 8.0), yaw=250, speed=1.8, health=2)
-    rat(b, (-3.0, FLOOR_Y, 9.0), yaw=120, speed=1.8)
+    rat(b, (-1.0, top, 5.5), yaw=90, **pace)
+    rat(b, (2.0, FLOOR_Y, 8.0), yaw=250, **pace)
+    rat(b, (-3.0, FLOOR_Y, 9.0), yaw=120, **pace)
     c = Station(2)
     top = benches(c, 8.0)
     barrel(c, -3.0, FLOOR_Y, 4.0)
-    rat(c, (-1.5, top, 8.0), yaw=90, speed=1.8, chain=[((1.5, top, 8.0), 1), ((2.5, FLOOR_Y, 5.0), 1)], chain_delay=2)
-    rat(c, (0.0, FLOOR_Y, 4.0), yaw=0, speed=1.8, health=2)
-    rat(c, (2.5, FLOOR_Y, 9.5), yaw=200, speed=1.8)
+    rat(c, (-1.5, top, 8.0), yaw=90, **pace, chain=[((1.5, top, 8.0), 1), ((2.5, FLOOR_Y, 5.0), 1)], chain_delay=2)
+    rat(c, (0.0, FLOOR_Y, 4.0), yaw=0, **pace, health=2)
+    rat(c, (2.5, FLOOR_Y, 9.5), yaw=200, **pace)
     level(8, "faster rats: ledges over drain pipes, a table of bottles, benches.", [a, b, c],
           extra=[doorway(0), doorway(1, shot=True)])
 
 
 def level_9():
+    pace = {"speed": 1.8, "pause": (5, 8)}  # [Units: m/s, s]
     a = Station(0)
     fence(a, z=6.5)
     crate(a, 0.0, FLOOR_Y, 9.5)
     crate(a, 0.6, FLOOR_Y, 9.6, size=0.45)
-    rat(a, (-2.0, FLOOR_Y, 8.5), yaw=180, speed=1.9, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
-    rat(a, (2.0, FLOOR_Y, 4.0), yaw=0, speed=1.9, chain=[((2.0, FLOOR_Y, 9.0), 1)], chain_delay=3)
-    rat(a, (0.0, FLOOR_Y, 8.0), yaw=90, speed=1.9, health=2)
+    rat(a, (-2.0, FLOOR_Y, 8.5), yaw=180, **pace, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
+    rat(a, (2.0, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((2.0, FLOOR_Y, 9.0), 1)], chain_delay=3)
+    rat(a, (0.0, FLOOR_Y, 8.0), yaw=90, **pace)
     b = Station(1)
     top = shelf(b)
     top_dais = dais(b, 1.5, 5.0)
     hazard_bracket(b, 3.75, 8.5)
-    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=1.9)
-    rat(b, (1.5, top_dais, 5.0), yaw=270, speed=1.9, health=2)
-    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=45, speed=1.9, chain=[((-2.5, top, ROOM_FAR - 0.65), 1)], chain_delay=3)
+    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace)
+    rat(b, (1.5, top_dais, 5.0), yaw=270, **pace)
+    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=45, **pace, chain=[((-2.5, top, ROOM_FAR - 0.65), 1)], chain_delay=3)
     c = Station(2)
     pipes(c)
     top = table(c, 0.5, 7.0)
     barrel(c, 2.8, FLOOR_Y, 9.0)
     bottle(c, 1.2, top, 7.3)
-    rat(c, (-2.5, FLOOR_Y, 7.0), yaw=270, speed=1.9, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((2.5, FLOOR_Y, 4.5), 1)],
+    rat(c, (-2.5, FLOOR_Y, 7.0), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((2.5, FLOOR_Y, 4.5), 1)],
         chain_delay=2)
-    rat(c, (0.5, top, 7.0), yaw=180, speed=1.9, health=2)
-    rat(c, (2.0, FLOOR_Y, 4.0), yaw=300, speed=1.9)
+    rat(c, (0.5, top, 7.0), yaw=180, **pace, health=2)
+    rat(c, (2.0, FLOOR_Y, 4.0), yaw=300, **pace)
     level(9, "a fenced yard, a shelf above a stage, a table beside drain pipes.", [a, b, c],
           extra=[doorway(0, window=True), doorway(1)])
 
 
 def level_10():
+    pace = {"speed": 1.9, "pause": (5, 8)}  # [Units: m/s, s]
     a = Station(0)
     top = table(a, -1.0, 6.0)
     crate(a, 2.8, FLOOR_Y, 3.0)
-    rat(a, (-1.0, top, 6.0), yaw=90, speed=2.0, health=2)
-    rat(a, (2.0, FLOOR_Y, 8.0), yaw=200, speed=2.0)
+    rat(a, (-1.0, top, 6.0), yaw=90, **pace, health=2)
+    rat(a, (2.0, FLOOR_Y, 8.0), yaw=200, **pace)
     b = Station(1)
     top = ledges(b)
-    rat(b, (-3.4, top, 7.5), yaw=90, speed=2.0, chain=[((3.2, top, 7.5), 1)], chain_delay=2)
-    rat(b, (0.0, FLOOR_Y, 5.0), yaw=0, speed=2.0, health=2)
-    rat(b, (2.5, FLOOR_Y, 9.0), yaw=220, speed=2.0)
+    rat(b, (-3.4, top, 7.5), yaw=90, **pace, chain=[((3.2, top, 7.5), 1)], chain_delay=2)
+    rat(b, (0.0, FLOOR_Y, 5.0), yaw=0, **pace, health=2)
+    rat(b, (2.5, FLOOR_Y, 9.0), yaw=220, **pace)
     c = Station(2)
     top = benches(c, 6.0)
     barrel(c, 0.0, FLOOR_Y, 9.5)
-    rat(c, (1.5, top, 6.0), yaw=270, speed=2.0, chain=[((-1.5, top, 6.0), 1)], chain_delay=2)
-    rat(c, (-2.5, FLOOR_Y, 9.0), yaw=120, speed=2.0, health=2)
-    rat(c, (2.5, FLOOR_Y, 3.5), yaw=300, speed=2.0)
+    rat(c, (1.5, top, 6.0), yaw=270, **pace, chain=[((-1.5, top, 6.0), 1)], chain_delay=2)
+    rat(c, (-2.5, FLOOR_Y, 9.0), yaw=120, **pace)
+    rat(c, (2.5, FLOOR_Y, 3.5), yaw=300, **pace)
     d = Station(3)
     fence(d)
     pipes(d, z_left=4.0, z_right=8.5)
-    rat(d, (-2.5, FLOOR_Y, 4.0), yaw=0, speed=2.0, chain=[((-3.3, FLOOR_Y, 4.0), 1), ((2.0, FLOOR_Y, 8.0), 1)],
+    rat(d, (-2.5, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((-3.3, FLOOR_Y, 4.0), 1), ((2.0, FLOOR_Y, 8.0), 1)],
         chain_delay=2)
-    rat(d, (1.0, FLOOR_Y, 8.5), yaw=180, speed=2.0, health=2)
-    rat(d, (2.5, FLOOR_Y, 3.5), yaw=270, speed=2.0)
+    rat(d, (1.0, FLOOR_Y, 8.5), yaw=180, **pace)
+    rat(d, (2.5, FLOOR_Y, 3.5), yaw=270, **pace)
     level(10, "four rooms: a table, wall ledges, benches, a fence with drain pipes.", [a, b, c, d],
           extra=[doorway(0), doorway(1, shot=True), doorway(2)])
 
 
 def level_11():
+    pace = {"speed": 2.0, "pause": (4, 7)}  # [Units: m/s, s]
     a = Station(0)
     top = dais(a, -1.5, 5.5)
     crate(a, 2.5, FLOOR_Y, 8.5)
     bottle(a, -1.2, top, 5.8)
-    rat(a, (-1.5, top, 5.5), yaw=90, speed=2.1, health=2)
-    rat(a, (2.0, FLOOR_Y, 5.0), yaw=270, speed=2.1)
-    rat(a, (0.0, FLOOR_Y, 9.0), yaw=180, speed=2.1)
+    rat(a, (-1.5, top, 5.5), yaw=90, **pace)
+    rat(a, (2.0, FLOOR_Y, 5.0), yaw=270, **pace)
+    rat(a, (0.0, FLOOR_Y, 9.0), yaw=180, **pace)
     b = Station(1)
     top = shelf(b)
-    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=2.1, chain=[((2.0, FLOOR_Y, 5.0), 1)], chain_delay=2)
-    rat(b, (2.5, FLOOR_Y, 8.0), yaw=180, speed=2.1, health=2)
+    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((2.0, FLOOR_Y, 5.0), 1)], chain_delay=2)
+    rat(b, (2.5, FLOOR_Y, 8.0), yaw=180, **pace, health=2)
     c = Station(2)
     top = table(c, 1.0, 6.0)
     barrel(c, -3.0, FLOOR_Y, 5.0)
     hazard_bracket(c, 3.75, 9.0)
-    rat(c, (1.0, top, 6.0), yaw=270, speed=2.1)
-    rat(c, (-2.0, FLOOR_Y, 8.5), yaw=150, speed=2.1, health=2)
-    rat(c, (2.8, FLOOR_Y, 3.5), yaw=330, speed=2.1)
+    rat(c, (1.0, top, 6.0), yaw=270, **pace)
+    rat(c, (-2.0, FLOOR_Y, 8.5), yaw=150, **pace, health=2)
+    rat(c, (2.8, FLOOR_Y, 3.5), yaw=330, **pace)
     d = Station(3)
     top = ledges(d, z=7.0)
     pipes(d, z_left=4.5, z_right=9.0)
-    rat(d, (-3.4, top, 7.0), yaw=90, speed=2.1, chain=[((3.2, top, 7.0), 1)], chain_delay=2)
-    rat(d, (0.0, FLOOR_Y, 5.0), yaw=0, speed=2.1, health=2)
-    rat(d, (2.0, FLOOR_Y, 9.5), yaw=200, speed=2.1)
+    rat(d, (-3.4, top, 7.0), yaw=90, **pace, chain=[((3.2, top, 7.0), 1)], chain_delay=2)
+    rat(d, (0.0, FLOOR_Y, 5.0), yaw=0, **pace)
+    rat(d, (2.0, FLOOR_Y, 9.5), yaw=200, **pace)
     level(11, "four rooms of quick rats, some of them tough.", [a, b, c, d],
           extra=[doorway(0), doorway(1), doorway(2, window=True, shot=True)])
 
 
 def level_12():
+    pace = {"speed": 2.1, "pause": (4, 7)}  # [Units: m/s, s]
     a = Station(0)
     top = benches(a, 7.5)
     crate(a, -3.0, FLOOR_Y, 3.5)
-    rat(a, (-1.5, top, 7.5), yaw=90, speed=2.2, health=2, chain=[((1.5, top, 7.5), 1)], chain_delay=2)
-    rat(a, (1.5, top, 7.5), yaw=270, speed=2.2)
-    rat(a, (0.0, FLOOR_Y, 4.5), yaw=0, speed=2.2)
+    rat(a, (-1.5, top, 7.5), yaw=90, **pace, health=2, chain=[((1.5, top, 7.5), 1)], chain_delay=2)
+    rat(a, (1.5, top, 7.5), yaw=270, **pace)
+    rat(a, (0.0, FLOOR_Y, 4.5), yaw=0, **pace)
     b = Station(1)
     fence(b)
     barrel(b, 3.0, FLOOR_Y, 9.0)
-    rat(b, (-2.0, FLOOR_Y, 8.0), yaw=180, speed=2.2, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
-    rat(b, (2.0, FLOOR_Y, 4.0), yaw=0, speed=2.2, health=2)
-    rat(b, (0.0, FLOOR_Y, 9.0), yaw=90, speed=2.2)
+    rat(b, (-2.0, FLOOR_Y, 8.0), yaw=180, **pace, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
+    rat(b, (2.0, FLOOR_Y, 4.0), yaw=0, **pace)
+    rat(b, (0.0, FLOOR_Y, 9.0), yaw=90, **pace)
     c = Station(2)
     top = shelf(c)
     top_dais = dais(c, 1.5, 5.0)
     bottle(c, -2.6, top, ROOM_FAR - 0.65)
-    rat(c, (-1.5, top, ROOM_FAR - 0.65), yaw=90, speed=2.2, chain=[((1.8, FLOOR_Y, 7.0), 1)], chain_delay=2)
-    rat(c, (1.5, top_dais, 5.0), yaw=270, speed=2.2, health=2)
-    rat(c, (-2.5, FLOOR_Y, 4.0), yaw=45, speed=2.2)
+    rat(c, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((1.8, FLOOR_Y, 7.0), 1)], chain_delay=2)
+    rat(c, (1.5, top_dais, 5.0), yaw=270, **pace)
+    rat(c, (-2.5, FLOOR_Y, 4.0), yaw=45, **pace)
     d = Station(3)
     top = table(d, 0.0, 6.5)
     pipes(d, z_left=8.5, z_right=4.0)
     crate(d, 2.8, FLOOR_Y, 9.0)
     hazard_bracket(d, -3.75, 6.0)
-    rat(d, (0.0, top, 6.5), yaw=180, speed=2.2, health=2)
-    rat(d, (-2.5, FLOOR_Y, 8.5), yaw=270, speed=2.2, chain=[((-3.3, FLOOR_Y, 8.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
+    rat(d, (0.0, top, 6.5), yaw=180, **pace, health=2)
+    rat(d, (-2.5, FLOOR_Y, 8.5), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
         chain_delay=2)
-    rat(d, (2.0, FLOOR_Y, 8.0), yaw=200, speed=2.2)
+    rat(d, (2.0, FLOOR_Y, 8.0), yaw=200, **pace)
     level(12, "the last level: four rooms, every trick the rats know.", [a, b, c, d], last=True,
           extra=[doorway(0, window=True), doorway(1), doorway(2, shot=True)])
 
