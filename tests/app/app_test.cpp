@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <numeric>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -73,7 +75,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_EQ(std::pair(wide->windowWidth, wide->windowHeight), std::pair(1280, 720));
 
   const std::pair<std::vector<std::string_view>, const char*> refused[] = {
-      {{"--headless"}, "--headless needs --frames N"},
+      {{"--headless"}, "--headless needs --frames N (or --autoplay, which runs until the bot is done)"},
       {{"--headless", "--frames", "0"}, "--frames: expected a whole number of frames, 1 or more, found '0'"},
       {{"--frames"}, "--frames needs a value"},
       {{"--dt", "0"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found '0'"},
@@ -399,7 +401,7 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
       "prefs: playedLevelCount=1",
       "prefs: LastLevelIndex=2",
       "state: Win",
-      "warning: KorvBaseManager: FailState ignored; this level attempt has already ended",
+      "log: KorvBaseManager: FailState ignored; this level attempt has already ended",
       "prefs: LastLevelIndex=2",
       "log: OnStart",
       "log: first",
@@ -593,6 +595,59 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   }
 }
 
+// The sound and vibration switches turned off in one run are still off in the next on the same
+// preferences file: that run traces no sound and no pulse through a click, a draw and a shot,
+// where a run on fresh preferences traces them. Neither run has a sound card, and neither
+// complains about it.
+TEST_F(Binary, SwitchesTurnedOffStayOffAfterARestartAndARunWithoutASoundCardIsClean) {
+  std::ofstream(folder / "off.txt") << "at 0.1 click /UI/StartPanel/Settings/Sound\n"
+                                       "at 0.2 click /UI/StartPanel/Settings/Vibration\n";
+  std::ofstream(folder / "shot.txt") << "at 0.5 click /UI/StartPanel/Play\n"
+                                        "at 4 press 270 500\n"
+                                        "at 4.6 release\n";
+  const std::string noSoundCard = "SDL_AUDIODRIVER=no-such-output";
+  const fs::path prefs = folder / "p.db";
+  const fs::path trace = folder / "t.jsonl";
+  auto kinds = [&](std::vector<std::string>& problems) {
+    std::map<std::string, int> count;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+      auto e = nlohmann::json::parse(line);
+      ++count[e["kind"]];
+      if ((e["kind"] == "warning" || e["kind"] == "error") &&
+          !std::string(e["text"]).starts_with("navigation surface"))
+        problems.push_back(e["text"]);
+      if (e["kind"] == "prefs" && (e["key"] == "isSoundMuted" || e["key"] == "isVibrationOff"))
+        ++count["switch written"];
+    }
+    return count;
+  };
+  std::string err;
+  std::vector<std::string> problems;
+  ASSERT_EQ(Run("--headless --frames 20 --prefs " + prefs.string() + " --script off.txt --trace " + trace.string(),
+                err, noSoundCard),
+            0)
+      << err;
+  EXPECT_EQ(kinds(problems)["switch written"], 2);
+
+  struct Case {
+    std::string prefs;
+    bool switchedOff;
+  };
+  for (const Case& c : {Case{prefs.string(), true}, Case{":memory:", false}}) {
+    SCOPED_TRACE(c.prefs);
+    ASSERT_EQ(Run("--headless --frames 330 --prefs " + c.prefs + " --script shot.txt --trace " + trace.string(), err,
+                  noSoundCard),
+              0)
+        << err;
+    std::map<std::string, int> count = kinds(problems);
+    EXPECT_EQ(count["sound"] == 0, c.switchedOff) << count["sound"] << " sounds";
+    EXPECT_EQ(count["haptic"] == 0, c.switchedOff) << count["haptic"] << " pulses";
+    EXPECT_EQ(count["switch written"], 0);
+  }
+  EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
   fs::path script = folder / "s.txt";
   std::ofstream(script) << "at 0.5 press 10 10\nat 1 fly away\n";
@@ -749,3 +804,30 @@ TEST_F(Binary, EveryBundledDataFileChecksClean) {
 }
 
 }  // namespace
+
+// The bot plays every shipped level through the pointer alone, as a player would, and wins
+// each, with nothing warned or failed on the way.
+TEST_F(Binary, TheBotWinsEveryShippedLevel) {
+  int levels = 0;
+  while (fs::exists(BundledDataFolder() / "Levels" / ("Level_" + std::to_string(levels + 1) + ".json")))
+    ++levels;
+  ASSERT_GE(levels, 1);
+  std::string err;
+  fs::path trace = folder / "t.jsonl";
+  EXPECT_EQ(Run("--headless --autoplay --levels 1-" + std::to_string(levels) + " --prefs :memory: --trace " +
+                    trace.string(),
+                err),
+            0)
+      << err;
+  std::ifstream in(trace);
+  std::vector<int> won;
+  for (std::string line; std::getline(in, line);) {
+    auto event = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    EXPECT_NE(event["kind"], "warning") << line;
+    EXPECT_NE(event["kind"], "error") << line;
+    if (event["kind"] == "autoplay" && event["won"] == true) won.push_back(event["level"]);
+  }
+  std::vector<int> all(levels);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(won, all);
+}
