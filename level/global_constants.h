@@ -65,6 +65,6 @@ class GlobalConstants {
   /// Mask of the layer named "Enemy" in the layer table; empty when no layer has that name.
   static platform::LayerMask enemyLayer();
   /// The camera pose of walking between stations, "CameraOffsetDatas/center"; null when the
-  /// running engine has no such asset.
+  /// engine has no such asset.
   static std::shared_ptr<const CameraOffsetData> centerOffset(platform::Engine& engine);
 };

@@ -65,10 +65,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// The engine the game runs in: the newest live one on this thread (tests nest engines);
-  /// null once it has begun shutting down, so that teardown never looks into a dying scene.
-  static Engine* Current();
-
   Scene& scene() { return *_scene; }
   Time& time() { return _time; }
   const Time& time() const { return _time; }
@@ -125,7 +121,6 @@ class Engine {
   std::vector<Subsystem*> _subsystems;
   double _fixedAccumulator = 0;
   bool _warnedBadDeltaTime = false;
-  bool _shuttingDown = false;
   // Last: the scene goes first, so components can still reach the services while they die.
   std::unique_ptr<Scene> _scene;
 };

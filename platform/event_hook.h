@@ -31,7 +31,8 @@ struct HookPlace {
 /// since a hook that reaches itself twice would otherwise retry the cut exponentially often.
 class HookNesting {
  public:
-  explicit HookNesting(const HookPlace& place);
+  /// firstTarget, of the hook's first entry, tells a hook added by code which log to use.
+  HookNesting(const HookPlace& place, const Ref<Object>* firstTarget);
   ~HookNesting();
   HookNesting(const HookNesting&) = delete;
   HookNesting& operator=(const HookNesting&) = delete;
@@ -75,7 +76,7 @@ class EventHook {
   bool empty() const { return _entries.empty() && listenerCount() == 0; }
 
   void Invoke(Args... args) const {
-    detail::HookNesting nesting(_place);
+    detail::HookNesting nesting(_place, _entries.empty() ? nullptr : &_entries.front().target);
     if (!nesting.allowed()) return;
     auto listeners = _listeners.snapshot();
     size_t entryCount = _entries.size();

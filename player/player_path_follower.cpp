@@ -1,6 +1,7 @@
 #include "player/player_path_follower.h"
 
 #include <string>
+#include <vector>
 
 #include "flow/checked.h"
 #include "flow/korv_base_manager.h"
@@ -25,10 +26,9 @@ constexpr float kReachTolerance = 1.0f;
 // The main scene's path requester walks the surfaces of this agent type.
 constexpr int kWalkwayAgentType = 1;
 
-// The end of the walk from one point to another over the walkway, or none.
-bool WalkwayReaches(platform::Navigation& navigation, Vector3 from, Vector3 to) {
-  std::vector<Vector3> path = navigation.FindPath(from, to, {platform::kAllAreas, kWalkwayAgentType});
-  return !path.empty() && Vector3::Distance(path.back(), to) <= kReachTolerance;
+// A path that takes the walk to the point, not merely as near it as the walkway goes.
+bool Reaches(const std::vector<Vector3>& corners, Vector3 point) {
+  return !corners.empty() && Vector3::Distance(corners.back(), point) <= kReachTolerance;
 }
 
 GlobalConstants::Station* CurrentStation() {
@@ -45,10 +45,10 @@ void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
     return;
   }
   const Vector3 end = endT->position();
-  const bool found = planner->StartPath(startT->position(), end);
+  planner->StartPath(startT->position(), end);
   LevelManager* level = KorvBaseManager::currentLevel.get();
   const int stationIndex = level ? level->currentStationIndex : 0;
-  const bool reaches = found && Vector3::Distance(follower->corners().back(), end) <= kReachTolerance;
+  const bool reaches = Reaches(follower->corners(), end);
   if (!reaches) {
     engine().log().Error("PlayerPathFollower: no walkway reaches station " + std::to_string(stationIndex) + " ('" +
                          endT->gameObject().path() + "'); the character is put there");
@@ -113,7 +113,8 @@ SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
   for (size_t i = 0; i < level->stations.size(); ++i) {
     const Transform* point = level->stations[i].pointFps.get();
     if (!point) continue;
-    if (!WalkwayReaches(navigation, from, point->position()))
+    if (!Reaches(navigation.FindPath(from, point->position(), {platform::kAllAreas, kWalkwayAgentType}),
+                 point->position()))
       check.Error("", "the walkway (navigation surfaces of agent type " + std::to_string(kWalkwayAgentType) +
                           ") does not reach station " + std::to_string(i) + " from " +
                           (i == 0 ? std::string("the start point") : "station " + std::to_string(i - 1)));

@@ -8,26 +8,15 @@
 
 namespace platform {
 
-namespace {
-thread_local std::vector<Engine*> g_liveEngines;  // construction order
-}  // namespace
-
-Engine* Engine::Current() {
-  if (g_liveEngines.empty() || g_liveEngines.back()->_shuttingDown) return nullptr;
-  return g_liveEngines.back();
-}
-
 Engine::Engine(uint32_t seed)
     : _random(seed),
       _routines(_time),
       _tweens(std::make_unique<TweenService>(*this)),
       _scene(std::make_unique<Scene>(*this)) {
-  g_liveEngines.push_back(this);
   Registry::Global().LinkBases();
 }
 
 Engine::~Engine() {
-  _shuttingDown = true;
   _scene.reset();
   _tweens.reset();
   _subsystems.clear();
@@ -38,7 +27,6 @@ Engine::~Engine() {
     _serviceOrder.pop_back();
     std::erase_if(_services, [&](const auto& entry) { return entry.second == service; });
   }
-  std::erase(g_liveEngines, this);
 }
 
 void Engine::AddSubsystem(Subsystem& subsystem) {

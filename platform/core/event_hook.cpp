@@ -9,9 +9,17 @@ namespace platform::detail {
 namespace {
 thread_local int g_hookDepth = 0;
 thread_local bool g_hookChainCut = false;  // until the outermost invocation returns
+
+// The engine of an object in a live scene, or null.
+Engine* EngineOf(Object* object) {
+  if (auto* component = dynamic_cast<Component*>(object)) object = &component->gameObject();
+  auto* gameObject = dynamic_cast<GameObject*>(object);
+  return gameObject && gameObject->scene() ? &gameObject->scene()->engine() : nullptr;
+}
 }  // namespace
 
-HookNesting::HookNesting(const HookPlace& place) : _allowed(!g_hookChainCut && g_hookDepth < kMaxHookNesting) {
+HookNesting::HookNesting(const HookPlace& place, const Ref<Object>* firstTarget)
+    : _allowed(!g_hookChainCut && g_hookDepth < kMaxHookNesting) {
   ++g_hookDepth;
   if (_allowed || g_hookChainCut) return;
   g_hookChainCut = true;
@@ -20,7 +28,8 @@ HookNesting::HookNesting(const HookPlace& place) : _allowed(!g_hookChainCut && g
                             : std::string("a hook added by code");
   std::string text = "hooks nested " + std::to_string(kMaxHookNesting) + " deep at " + name +
                      " (a hook that reaches itself?); the nested call is skipped";
-  Engine* engine = object && object->scene() ? &object->scene()->engine() : Engine::Current();
+  Engine* engine = EngineOf(object);
+  if (!engine && firstTarget) engine = EngineOf(firstTarget->get());
   if (engine)
     engine->log().Error(text);
   else

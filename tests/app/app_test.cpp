@@ -662,6 +662,32 @@ TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
   EXPECT_NE(ground, Color(0, 0, 0));
 }
 
+// At the first station of level 1, aiming: the hands and the sling's red band in view below the
+// crosshair, over the station's floor.
+TEST_F(Binary, TheAimingPoseShowsTheHandsAndTheSlingAtTheStation) {
+  if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  test::UseSoftwareGl();
+  fs::path script = folder / "s.txt";
+  std::ofstream(script) << "at 0.1 call KorvBaseManager.GetLastLevel false\n";
+  fs::path png = folder / "aim.png";
+  std::string err;
+  ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 200 --prefs :memory: --script " + script.string(), err), 0)
+      << err;
+  test::Picture picture = test::LoadPicture(png.string());
+  ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << png;
+  int skin = 0, band = 0, floor = 0, lowerHalf = 0;
+  for (int y = 0; y < picture.height / 2; ++y)
+    for (int x = 0; x < picture.width; ++x, ++lowerHalf) {
+      Color c = picture.At(Vector2{static_cast<float>(x), static_cast<float>(y)});
+      skin += c.r > 0.78f && c.g > 0.5f && c.g < 0.85f && c.b > 0.35f && c.b < 0.7f;
+      band += c.r > 0.5f && c.g < 0.3f && c.b < 0.3f;
+      floor += std::abs(c.r - c.g) < 0.15f && c.r > 0.4f && c.r < 0.8f && c.b < c.g;
+    }
+  EXPECT_GT(skin, lowerHalf / 50) << "no hands";
+  EXPECT_GT(band, lowerHalf / 2000) << "no sling";
+  EXPECT_GT(floor, lowerHalf / 4) << "no station floor";
+}
+
 TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
   if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
