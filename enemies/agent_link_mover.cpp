@@ -29,8 +29,7 @@ bool LinkCrossing::Step(platform::Transform& agent, float deltaTime) {
   const bool overdue = _elapsed > kLongestCrossing;
   _elapsed += deltaTime;
   switch (_method) {
-    case LinkMoveMethod::Teleport:
-      return false;
+    case LinkMoveMethod::Teleport: return false;
     case LinkMoveMethod::NormalSpeed: {
       if ((agent.position() - _endPos).sqrMagnitude() < 9.9999994e-11f || overdue) {
         agent.SetRotation(_newRotation);

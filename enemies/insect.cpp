@@ -219,7 +219,8 @@ void Insect::JumpEnd(const JumpData& jumpData) {
 
 void Insect::GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) {
   if (!bullet) return;
-  if (static_cast<int>(hittedLayer.value) == platform::LayerTable::Global().NameToLayer("Head")) bullet->isHeadshot = true;
+  if (static_cast<int>(hittedLayer.value) == platform::LayerTable::Global().NameToLayer("Head"))
+    bullet->isHeadshot = true;
   bullet->enemy = this;
   bullet->TargetHitted();
 }
@@ -322,7 +323,8 @@ SLING_COMPONENT(Insect) {
         for (const auto& idle : movement.idleAnimations)
           if (!idle.clip || idle.length() <= 0)
             check.Error("insectMovement.idleAnimations", "every idle animation needs a clip longer than 0 s");
-        if (!movement.walkAnimation.clip) check.Error("insectMovement.walkAnimation", "an insect needs a walk animation");
+        if (!movement.walkAnimation.clip)
+          check.Error("insectMovement.walkAnimation", "an insect needs a walk animation");
         if (!insect.hac.get()) check.Error("hac", "an insect needs its AnimationPlayer");
         const platform::NavAgent* navAgent = insect.agent.get();
         if (!navAgent)
@@ -343,7 +345,8 @@ SLING_COMPONENT(Insect) {
         const auto colliders = self.GetComponentsInChildren<platform::Collider>(true);
         const int head = platform::LayerTable::Global().NameToLayer("Head");
         if (colliders.empty()) check.Error("", "an insect needs colliders for bullets to hit");
-        if (std::ranges::none_of(colliders, [head](const platform::Collider* c) { return c->gameObject().layer == head; }))
+        if (std::ranges::none_of(colliders,
+                                 [head](const platform::Collider* c) { return c->gameObject().layer == head; }))
           check.Error("", "an insect needs a head collider on the layer \"Head\"");
         if (!self.GetComponent<AgentLinkMover>()) check.Error("", "an insect needs an AgentLinkMover to cross links");
       })
@@ -373,9 +376,10 @@ SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
       const bool covered = LinkModuleCovers(root, link->startPosition()) &&
                            (!link->bidirectional || LinkModuleCovers(root, link->endPosition()));
       if (!covered)
-        check.Error(where + ".stationNavMesLinks",
-                    "link '" + link->gameObject().name +
-                        "' needs a \"LinkModule\" trigger with an AgentJump and jump data over each end it starts from");
+        check.Error(
+            where + ".stationNavMesLinks",
+            "link '" + link->gameObject().name +
+                "' needs a \"LinkModule\" trigger with an AgentJump and jump data over each end it starts from");
     }
     for (const auto& ref : station.insects) {
       const Insect* insect = ref.get();

@@ -38,7 +38,7 @@ class Insect : public InsectBase {
   bool canChangeSurface = false;
   /// The surface of the latest random move; the link mover turns the insect on its plane.
   platform::Ref<platform::NavSurface> navMesh;
-  float targetedMovementInitialDelay = 20;  // before a scripted chain starts [Units: s] [Limit: >= 0]
+  float targetedMovementInitialDelay = 20;     // before a scripted chain starts [Units: s] [Limit: >= 0]
   platform::Vector2 durationBeforeMove{5, 8};  // pause after an arrival, shortest x, longest y [Units: s]
   /// Surfaces the random surface choice skips.
   std::vector<platform::Ref<platform::NavSurface>> blockedNavSurfaces;
@@ -83,10 +83,10 @@ class Insect : public InsectBase {
   void WarnOnce(bool& warned, std::string_view what);
 
   int currentHealth = 0;
-  bool isAgentArrived = false;   // the latest move has been seen to finish
-  bool isTargetedMoving = false; // the scripted chain is under way
-  bool isJumping = false;        // crossing a link, and for 0.2 s after
-  bool isDeath = false;          // never false again once set
+  bool isAgentArrived = false;    // the latest move has been seen to finish
+  bool isTargetedMoving = false;  // the scripted chain is under way
+  bool isJumping = false;         // crossing a link, and for 0.2 s after
+  bool isDeath = false;           // never false again once set
   platform::TweenSequence movementSequence;
   platform::Ref<AgentLinkMover> _agentLinkMover;
   platform::Subscription _jumpStartListener;

@@ -58,9 +58,10 @@ class [[nodiscard]] Subscription {
   uint64_t _id = 0;
 };
 
-/// The listeners of one source, called in the order they were added. Adding or removing while
-/// they are being called counts from the next call on. A copy starts with none: listeners
-/// belong to whoever added them.
+/// The listeners of one source, called in the order they were added. One added while they are
+/// being called is called from the next call on; one removed is not called again at all, even
+/// in the call under way, since whoever held its subscription may be gone. A copy starts with
+/// none: listeners belong to whoever added them.
 template <class... Args>
 class Listeners {
  public:
@@ -74,18 +75,27 @@ class Listeners {
     if (!_core) _core = std::make_shared<Core>();
     auto next = std::make_shared<List>(*_core->list);
     uint64_t id = ++_core->lastId;
-    next->emplace_back(id, std::move(listener));
+    next->push_back(std::make_shared<Entry>(Entry{id, std::move(listener), false}));
     _core->list = std::move(next);
     return Subscription(_core, id);
   }
   /// Drops every listener; their subscriptions go inactive.
-  void Clear() { _core.reset(); }
+  void Clear() {
+    if (!_core) return;
+    for (const auto& entry : *_core->list) entry->removed = true;
+    _core.reset();
+  }
   size_t size() const { return _core ? _core->list->size() : 0; }
 
   void Call(Args... args) const { snapshot().Call(args...); }
 
  private:
-  using List = std::vector<std::pair<uint64_t, Listener>>;
+  struct Entry {
+    uint64_t id;
+    Listener listener;
+    bool removed;
+  };
+  using List = std::vector<std::shared_ptr<Entry>>;
 
  public:
   /// The listeners as they stand when it is taken, to be called later.
@@ -94,7 +104,8 @@ class Listeners {
     explicit Snapshot(std::shared_ptr<const List> list) : _list(std::move(list)) {}
     void Call(Args... args) const {
       if (_list)
-        for (const auto& [id, listener] : *_list) listener(args...);
+        for (const auto& entry : *_list)
+          if (!entry->removed) entry->listener(args...);
     }
 
    private:
@@ -108,7 +119,11 @@ class Listeners {
     uint64_t lastId = 0;
     void Remove(uint64_t id) override {
       auto next = std::make_shared<List>(*list);
-      std::erase_if(*next, [id](const auto& entry) { return entry.first == id; });
+      std::erase_if(*next, [id](const auto& entry) {
+        if (entry->id != id) return false;
+        entry->removed = true;
+        return true;
+      });
       list = std::move(next);
     }
   };

@@ -201,11 +201,13 @@ class Physics final : public Subsystem {
   }
   /// Every collider that a sphere moving from the ray's origin along its direction meets within
   /// maxDistance, nearest first (point and normal of the first touch; distance travelled by the
-  /// centre). Colliders the sphere overlaps at its start are not reported: it catches what fast,
-  /// small bodies would pass through between two steps.
+  /// centre): what a fast, small body would pass through between two steps. A collider that
+  /// the sphere already overlaps at its start may come first, at distance 0. The colliders of
+  /// ignore (the moving body itself) take no part, which also spares the costly start inside them.
   std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance,
                                         LayerMask mask = LayerMask::All(),
-                                        QueryTriggers triggers = QueryTriggers::Collide);
+                                        QueryTriggers triggers = QueryTriggers::Collide,
+                                        const Rigidbody* ignore = nullptr);
   /// Every collider overlapping the sphere, each once, in the order they joined the simulation.
   /// The pointers are valid until the scene changes.
   std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask mask = LayerMask::All(),

@@ -232,6 +232,9 @@ void FpsMode::ResetMode() {
 
 void FpsMode::MoveMod(bool isEmptyStation) {
   if (!_isFpsModOn && !isEmptyStation) return;
+  // A station skipped while aiming moves no model below: the hands go back to the body at once
+  // instead of staying where the aiming rig is while the character walks on.
+  if (isEmptyStation && _isFpsModOn) RestoreModel();
   GlobalVariable::poseMod = Pose::Move;
   _isFpsModOn = false;
   const Vector3 o = Offset();

@@ -37,8 +37,13 @@ void UIManager::OnCreate() {
 }
 
 void UIManager::OnFirstFrame() {
-  if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
+  if (_manager) return;
+  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
+  if (!manager) return;
+  Subscribe(*manager);
+  // A level started before now (a script's action at time 0) was announced before the
+  // interface could hear it.
+  if (KorvBaseManager::currentLevel && manager->gameState == State::Play) Gameplay();
 }
 
 void UIManager::Subscribe(KorvBaseManager& manager) {
@@ -240,8 +245,9 @@ SLING_COMPONENT(UIManager) {
         const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
         auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
         if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
-          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
-                                       "trigger");
+          check.Error("headshotPanel",
+                      "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
+                      "trigger");
       })
       .Operation("MainMenu", &M::MainMenu)
       .Operation("Gameplay", &M::Gameplay)

@@ -92,7 +92,7 @@ class UIManager : public Singleton<UIManager> {
   platform::GameObject* ShownPanel() const;
 
   KorvBaseManager::GameStates _tempGameState = KorvBaseManager::GameStates::Play;
-  int isExplosiveTutorial = 0;  // 1 once the explosive toggle has been used
+  int isExplosiveTutorial = 0;                     // 1 once the explosive toggle has been used
   platform::Ref<platform::GameObject> _tempPanel;  // the panel the pause covers
   platform::TweenSequence _panelDelay;
   platform::Ref<KorvBaseManager> _manager;

@@ -1,8 +1,31 @@
 #include "weapon/bullet.h"
 
 #include "platform/registry.h"
+#include "ui/damage_manager.h"
 
-void Bullet::OnTriggerEnter(platform::Collider&) {}
-void Bullet::OnCollisionEnter(const platform::Collision&) {}
+namespace {
+constexpr float kWallEffectLife = 1.5f;  // [Units: s]
+}  // namespace
 
-SLING_COMPONENT(Bullet) {}
+void Bullet::OnTriggerEnter(platform::Collider& other) {
+  // Its trigger and its solid part may both touch the player in one step: one hit a shot.
+  if (gameObject().isDestroying() || !other.gameObject().CompareTag("Player")) return;
+  if (DamageManager* damage = other.gameObject().GetComponent<DamageManager>()) damage->Damage(1);
+  scene().Destroy(gameObject());
+}
+
+void Bullet::OnCollisionEnter(const platform::Collision& collision) {
+  const platform::GameObject& struck = collision.gameObject();
+  if (struck.CompareTag("Wall")) {
+    if (wallParticle) {
+      platform::Vector3 normal = collision.contacts.empty() ? -transform().forward() : collision.contacts[0].normal;
+      platform::GameObject& effect = scene().Instantiate(wallParticle->root(), transform().position(),
+                                                          platform::Quaternion::LookRotation(normal));
+      scene().Destroy(effect, kWallEffectLife);
+    }
+    scene().Destroy(gameObject());
+  }
+  if (struck.layer == 0) scene().Destroy(gameObject());
+}
+
+SLING_COMPONENT(Bullet) { type.Field("wallParticle", &Bullet::wallParticle); }

@@ -120,9 +120,11 @@ void BulletController::OnPhysicsStep() {
   float travel = velocity.magnitude() * platform::Time::fixedDeltaTime;
   if (!(travel > 0)) return;
   auto& physics = engine().Service<platform::Physics>();
-  for (const platform::RaycastHit& hit : physics.SphereCastAll({transform().position(), velocity.normalized()}, reach, travel)) {
+  platform::Ray path{transform().position(), velocity.normalized()};
+  for (const platform::RaycastHit& hit :
+       physics.SphereCastAll(path, reach, travel, platform::LayerMask::All(), platform::QueryTriggers::Collide, body)) {
     platform::Collider* touched = hit.collider.get();
-    if (!touched || touched->attachedRigidbody() == body) continue;
+    if (!touched) continue;
     if (touched->gameObject().GetComponentInParent<InsectBase>()) {
       HandleTriggerContact(*touched);
       return;

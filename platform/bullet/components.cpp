@@ -41,8 +41,8 @@ RaycastHit Physics::Raycast(const Ray& ray, float maxDistance, LayerMask mask, Q
 }
 
 std::vector<RaycastHit> Physics::SphereCastAll(const Ray& ray, float radius, float maxDistance, LayerMask mask,
-                                               QueryTriggers triggers) {
-  return _world->SphereCastAll(ray, radius, maxDistance, mask, triggers);
+                                               QueryTriggers triggers, const Rigidbody* ignore) {
+  return _world->SphereCastAll(ray, radius, maxDistance, mask, triggers, ignore);
 }
 
 std::vector<Collider*> Physics::OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers) {

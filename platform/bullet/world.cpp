@@ -537,6 +537,7 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
 
 struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
   QueryTriggers triggers;
+  const BodyRecord* ignore = nullptr;
   struct Found {
     ColliderRecord* collider;
     float fraction;
@@ -544,7 +545,15 @@ struct AllSweepHits : btCollisionWorld::ConvexResultCallback {
   };
   std::vector<Found> found;
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return Wanted(proxy, triggers); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!Wanted(proxy, triggers)) return false;
+    if (!ignore) return true;
+    auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const BodyRecord* owner = object->getUserIndex() == kColliderProxy
+                                  ? static_cast<const ColliderRecord*>(object->getUserPointer())->body
+                                  : static_cast<const BodyRecord*>(object->getUserPointer());
+    return owner != ignore;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     if (ColliderRecord* c = World::Resolve(r.m_hitCollisionObject, child)) {
@@ -601,7 +610,7 @@ RaycastHit World::Raycast(const Ray& ray, float maxDistance, LayerMask mask, Que
 }
 
 std::vector<RaycastHit> World::SphereCastAll(const Ray& ray, float radius, float maxDistance, LayerMask mask,
-                                             QueryTriggers triggers) {
+                                             QueryTriggers triggers, const Rigidbody* ignore) {
   std::vector<RaycastHit> out;
   Vector3 direction = ray.direction.normalized();
   if (!(maxDistance > 0) || !(radius >= 0) || !std::isfinite(radius) || !(direction.sqrMagnitude() > 0) ||
@@ -614,6 +623,7 @@ std::vector<RaycastHit> World::SphereCastAll(const Ray& ray, float radius, float
   btTransform to(btQuaternion::getIdentity(), ToBt(ray.origin + direction * length));
   AllSweepHits callback;
   callback.triggers = triggers;
+  callback.ignore = ignore ? ignore->_record.value : nullptr;
   _world.convexSweepTest(&shape, from, to, callback);
   std::stable_sort(callback.found.begin(), callback.found.end(),
                    [](const auto& a, const auto& b) { return a.fraction < b.fraction; });

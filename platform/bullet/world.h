@@ -89,7 +89,7 @@ class World {
   void SetGravity(Vector3 g);
   RaycastHit Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers);
   std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance, LayerMask mask,
-                                        QueryTriggers triggers);
+                                        QueryTriggers triggers, const Rigidbody* ignore);
   std::vector<Collider*> OverlapSphere(Vector3 center, float radius, LayerMask mask, QueryTriggers triggers);
 
   /// The collider behind a Bullet object and, for compound bodies, a child index.

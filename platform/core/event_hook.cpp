@@ -1,14 +1,15 @@
 #include "platform/event_hook.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/engine.h"
 
 namespace platform::detail {
 
 namespace {
-thread_local int g_hookDepth = 0;
-thread_local bool g_hookChainCut = false;  // until the outermost invocation returns
+thread_local std::vector<const HookPlace*> g_hookChain;  // the invocations under way, outermost first
+thread_local bool g_hookChainCut = false;                 // until the outermost invocation returns
 
 // The engine of an object in a live scene, or null.
 Engine* EngineOf(Object* object) {
@@ -19,13 +20,20 @@ Engine* EngineOf(Object* object) {
 }  // namespace
 
 HookNesting::HookNesting(const HookPlace& place, const Ref<Object>* firstTarget)
-    : _allowed(!g_hookChainCut && g_hookDepth < kMaxHookNesting) {
-  ++g_hookDepth;
-  if (_allowed || g_hookChainCut) return;
+    : _allowed(!g_hookChainCut && g_hookChain.size() < static_cast<size_t>(kMaxHookNesting)) {
+  if (_allowed) {
+    g_hookChain.push_back(&place);
+    return;
+  }
+  if (g_hookChainCut) return;
   g_hookChainCut = true;
+  // The hook cut may be any hook the loop passes through; name the nearest one wired in data.
   GameObject* object = place.object.get();
-  std::string name = object ? "'" + object->path() + "' " + (place.field.empty() ? "hook" : place.field)
-                            : std::string("a hook added by code");
+  const HookPlace* named = &place;
+  for (auto it = g_hookChain.rbegin(); !object && it != g_hookChain.rend(); ++it)
+    if ((object = (*it)->object.get())) named = *it;
+  std::string name = object ? "'" + object->path() + "' " + (named->field.empty() ? "hook" : named->field)
+                            : std::string("a hook set up by code");
   std::string text = "hooks nested " + std::to_string(kMaxHookNesting) + " deep at " + name +
                      " (a hook that reaches itself?); the nested call is skipped";
   Engine* engine = EngineOf(object);
@@ -37,7 +45,8 @@ HookNesting::HookNesting(const HookPlace& place, const Ref<Object>* firstTarget)
 }
 
 HookNesting::~HookNesting() {
-  if (--g_hookDepth == 0) g_hookChainCut = false;
+  if (_allowed) g_hookChain.pop_back();
+  if (g_hookChain.empty()) g_hookChainCut = false;
 }
 
 }  // namespace platform::detail

@@ -24,7 +24,8 @@ class BundledLevel {
   explicit BundledLevel(int number, uint32_t seed = 7) : engine(seed) {
     KorvBaseManager::ResetStatics();
     engine.log().SetEcho(false);
-    _tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    _tracing = engine.Service<platform::Trace>().AddListener(
+        [this](const platform::TraceEvent& e) { trace.push_back(e); });
     std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
     platform::UseDataFolders(engine, folders);
     platform::UseUserStore(engine, ":memory:");

@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // One station: a floor, a link from z = 1 to z = 3 with a module over each end, and one rat.
-constexpr std::string_view kLevel = R"({"name": "Level_9", "components": [{"type": "LevelManager", "fpsStartpos": "Start",
+constexpr std::string_view kLevel =
+    R"({"name": "Level_9", "components": [{"type": "LevelManager", "fpsStartpos": "Start",
   "stations": [{"insects": ["Rat"], "stationNavMeshes": ["Floor"], "stationNavMesLinks": ["Link"], "pointFps": "Start",
     "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
   "children": [
@@ -82,8 +83,8 @@ TEST(InsectData, WhatARatNeedsIsReportedWithItsField) {
       {"no head", R"("layer": "Head")", R"("layer": "Enemy")", "head collider on the layer \"Head\""},
       {"no link mover", R"({"type": "AgentLinkMover"}, )", "", "needs an AgentLinkMover"},
       {"a rat in no station", R"("insects": ["Rat"])", R"("insects": [])", "listed in 0 stations"},
-      {"every surface blocked", R"("health": 1, )", R"("health": 1, "canChangeSurface": true, "blockedNavSurfaces": ["Floor"], )",
-       "every surface is blocked"},
+      {"every surface blocked", R"("health": 1, )",
+       R"("health": 1, "canChangeSurface": true, "blockedNavSurfaces": ["Floor"], )", "every surface is blocked"},
       {"a link end without a module", R"("position": [0, 0, 3])", R"("position": [0, 0, 5])",
        "link 'Link' needs a \"LinkModule\""},
       {"a module without the tag", R"("name": "ModuleA", "tag": "LinkModule")", R"("name": "ModuleA")",

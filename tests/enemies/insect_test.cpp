@@ -35,24 +35,32 @@ struct CrossingCount {
   std::vector<platform::Subscription> _subscriptions;
 };
 
-// A seeded minute on each bundled level: the rats roam quietly, cross links, and none is left
-// on a link.
-TEST(Roaming, AMinuteOnEachBundledLevelCrossesLinksAndLeavesNoneStranded) {
+// A seeded minute at every station of each bundled level: the rats roam quietly, cross links,
+// and none is left on a link; then they are shot and the next station comes on.
+TEST(Roaming, AMinuteAtEveryBundledStationCrossesLinksAndLeavesNoneStranded) {
   for (int number : {1, 2, 3}) {
     BundledLevel game(number);
     ASSERT_NE(game.level(), nullptr) << "level " << number;
-    std::map<std::string, Vector3> start;
-    for (Insect* insect : game.StationInsects()) start[insect->gameObject().path()] = insect->transform().position();
-    CrossingCount crossings(game);
-    game.StepSeconds(60);
-    EXPECT_GT(crossings.total, 0) << "level " << number;
-    EXPECT_THAT(game.Texts("warning"), testing::IsEmpty()) << "level " << number;
-    EXPECT_THAT(game.Texts("error"), testing::IsEmpty()) << "level " << number;
-    for (Insect* insect : game.StationInsects()) {
-      const std::string name = insect->gameObject().path();
-      EXPECT_FALSE(insect->agent->isOnOffMeshLink()) << name;
-      EXPECT_GT(Vector3::Distance(insect->transform().position(), start[name]), 0.5f) << name << " never moved";
+    const size_t stations = game.level()->stations.size();
+    for (size_t index = 0; index < stations; ++index) {
+      const std::string where = "level " + std::to_string(number) + " station " + std::to_string(index);
+      ASSERT_EQ(game.level()->currentStationIndex, static_cast<int>(index)) << where;
+      std::map<std::string, Vector3> start;
+      for (Insect* insect : game.StationInsects()) start[insect->gameObject().path()] = insect->transform().position();
+      CrossingCount crossings(game);
+      game.StepSeconds(60);
+      EXPECT_GT(crossings.total, 0) << where;
+      EXPECT_THAT(game.Texts("warning"), testing::IsEmpty()) << where;
+      EXPECT_THAT(game.Texts("error"), testing::IsEmpty()) << where;
+      for (Insect* insect : game.StationInsects()) {
+        const std::string name = insect->gameObject().path();
+        EXPECT_FALSE(insect->agent->isOnOffMeshLink()) << name;
+        EXPECT_GT(Vector3::Distance(insect->transform().position(), start[name]), 0.5f) << name << " never moved";
+        while (!insect->IsDeath()) insect->GetHit(insect->transform().position());
+      }
+      game.StepSeconds(1);
     }
+    EXPECT_EQ(game.manager->gameState, KorvBaseManager::GameStates::Win) << "level " << number;
   }
 }
 
@@ -169,8 +177,8 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   platform::Transform* head = runner->transform().Find("Model/Head");
   ASSERT_NE(head, nullptr);
   const Vector3 aim = head->TransformPoint({0, 0, 0.07f});
-  platform::GameObject& shot =
-      game.engine.scene().Instantiate(bulletRoot, aim + Vector3{0, 0.5f, -1.0f}, platform::Quaternion::identity());
+  platform::GameObject& shot = game.engine.scene().Instantiate(bulletRoot, aim + Vector3{0, 0.5f, -1.0f},
+                                                               platform::Quaternion::identity());
   shot.GetComponent<BulletController>()->SetVariables(aim, false);
   // The corpse takes over within the frame of the hit, and the rat is gone at its end.
   platform::Ref<Insect> alive = runner;

@@ -20,7 +20,7 @@ struct Track {
 
 // Steps a crossing from (0, 0, 0) to endPos on a plain object at a fixed frame time.
 Track Cross(LinkMoveMethod method, JumpData data, Vector3 endPos, float dt, float speed = 2,
-          Quaternion newRotation = Quaternion::Euler(0, 90, 0)) {
+            Quaternion newRotation = Quaternion::Euler(0, 90, 0)) {
   platform::Engine engine;
   platform::Transform& body = engine.scene().CreateObject("Agent").transform();
   LinkCrossing crossing(method, data, {}, endPos, Quaternion::identity(), newRotation, speed);
@@ -89,8 +89,8 @@ TEST(LinkCrossing, EveryCrossingEnds) {
 TEST(LinkCrossing, EachJumpTypeHasItsWayOfCrossing) {
   using enum JumpType;
   const std::pair<JumpType, LinkMoveMethod> table[] = {
-      {Walk, LinkMoveMethod::NormalSpeed}, {Fly, LinkMoveMethod::Curve},    {Jump, LinkMoveMethod::Parabola},
-      {Fall, LinkMoveMethod::Parabola},    {Climb, LinkMoveMethod::Curve},  {Hurdle, LinkMoveMethod::Parabola},
+      {Walk, LinkMoveMethod::NormalSpeed},  {Fly, LinkMoveMethod::Curve},      {Jump, LinkMoveMethod::Parabola},
+      {Fall, LinkMoveMethod::Parabola},     {Climb, LinkMoveMethod::Curve},    {Hurdle, LinkMoveMethod::Parabola},
       {Teleport, LinkMoveMethod::Teleport}, {Diving, LinkMoveMethod::Parabola}};
   for (auto [type, method] : table) {
     EXPECT_EQ(MoveMethodFor(type), method) << static_cast<int>(type);

@@ -237,7 +237,9 @@ class Target : public Component {
   void Hit(const char* what) { calls->push_back(what); }
 };
 
-TEST(EventHooks, EntriesThenListenersChangesCountNextTime) {
+// Entries run first, then listeners; one added during an invocation is heard from the next,
+// one removed is not called again, not even later in the invocation under way.
+TEST(EventHooks, EntriesThenListenersAddedCountNextTimeRemovedAtOnce) {
   Engine engine;
   std::vector<std::string> calls;
   auto& first = engine.scene().CreateObject("First").AddComponent<Target>();
@@ -256,7 +258,7 @@ TEST(EventHooks, EntriesThenListenersChangesCountNextTime) {
   engine.scene().DestroyImmediate(gone.gameObject());
 
   hook.Invoke(1);
-  EXPECT_EQ(calls, (std::vector<std::string>{"entry", "a1", "late"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"entry", "a1"}));
   calls.clear();
   a.reset();
   hook.Invoke(2);

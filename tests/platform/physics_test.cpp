@@ -503,7 +503,6 @@ TEST_F(PhysicsTest, SphereSweepFindsWhatAFastSmallBodyWouldPassBetweenSteps) {
   GameObject& grazed = Make("grazed", {0.13f, 0, 0.2f});  // 0.03 m beside the centre line
   grazed.AddComponent<SphereCollider>().radius = 0.1f;
   grazed.layer = 11;
-  Make("start", {0, 0, 0}).AddComponent<SphereCollider>().radius = 0.2f;  // overlapped at the start
   Ray path{{0, 0, 0}, {0, 0, 1}};
   EXPECT_TRUE(physics().OverlapSphere({0, 0, 0.8f}, 0.05f).empty());
 
@@ -524,6 +523,18 @@ TEST_F(PhysicsTest, SphereSweepFindsWhatAFastSmallBodyWouldPassBetweenSteps) {
   EXPECT_EQ(names(physics().SphereCastAll(path, 0.05f, 0.8f, LayerMask::Layer(11))),
             (std::vector<std::string>{"grazed"}));
   EXPECT_EQ(names(physics().SphereCastAll(path, 0.05f, 0.1f)), (std::vector<std::string>{}));
+  // The moving body's own colliders, its trigger included, are left out when it is named.
+  GameObject& shot = Make("shot", {0, 0, 0.05f});
+  auto& body = shot.AddComponent<Rigidbody>();
+  body.useGravity = false;
+  shot.AddComponent<SphereCollider>().radius = 0.03f;
+  auto& reach = Make("shotTrigger", {0, 0, 0.45f}, &shot.transform()).AddComponent<SphereCollider>();
+  reach.isTrigger = true;
+  reach.radius = 0.05f;
+  EXPECT_EQ(names(physics().SphereCastAll(path, 0.05f, 0.8f)),
+            (std::vector<std::string>{"shot", "grazed", "insect", "shotTrigger", "zone"}));
+  EXPECT_EQ(names(physics().SphereCastAll(path, 0.05f, 0.8f, LayerMask::All(), QueryTriggers::Collide, &body)),
+            (std::vector<std::string>{"grazed", "insect", "zone"}));
   EXPECT_TRUE(physics().SphereCastAll(path, 0.05f, std::numeric_limits<float>::quiet_NaN()).empty());
   EXPECT_TRUE(physics().SphereCastAll(Ray{{0, 0, 0}, {0, 0, 0}}, 0.05f, 1).empty());
 }

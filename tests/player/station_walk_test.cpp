@@ -218,6 +218,23 @@ TEST(PoseModes, TheWalkingPoseRunsWhenAimingOrForASkippedStationOnly) {
   EXPECT_NEAR(walk.game.fpsCamera->cameraOffset.offset.magnitude(), 0, 1e-4f);  // the centre offset
 }
 
+// Mended: a station skipped while aiming left the hands under the aiming rig, floating where the
+// first-person camera was while the character walked on.
+TEST(PoseModes, AStationSkippedWhileAimingTakesTheHandsBackToTheBody) {
+  Walk walk({{0, 0, 0}, {0, 0, 4}});
+  walk.level().stations[1].insects.clear();
+  walk.StepUntilStopped();
+  walk.StepSeconds(1);
+  ASSERT_EQ(walk.model().parent(), walk.game.mode->fpsParent.get());
+  walk.level().stations[0].insects.clear();
+  walk.level().CheckEnemiesCount(true);
+  walk.StepSeconds(0.6f);
+  EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+  EXPECT_EQ(walk.model().parent(), walk.game.mode->freeLookParent.get());
+  EXPECT_EQ(walk.model().localPosition(), Vector3::zero());
+  EXPECT_TRUE(walk.body->activeSelf());
+}
+
 TEST(Breathing, TheAmplitudeTakesItsChangeOverTheSpeedAndTheFrequencyASecond) {
   struct Case {
     float speed;

@@ -16,7 +16,8 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-// A main menu with its five panels and banner, a map of five slots and a damage overlay.
+// A main menu with its five panels and banner, a map of five slots, a damage overlay and an
+// element that fires on a held touch.
 std::string Scene() {
   std::string slots, slotObjects;
   for (int i = 0; i < 5; ++i) {
@@ -36,7 +37,11 @@ std::string Scene() {
         "transitions": [{"to": "Show", "trigger": "isHeadshot"}]}]}]},
   {"name": "Map", "components": [{"type": "MapUI", "levelImagesList": [)" +
          slots + R"(]}], "children": [)" + slotObjects + R"(]},
-  {"name": "Player", "components": [{"type": "DamageManager", "maxHealth": 3, "power": 2}]}
+  {"name": "Player", "components": [{"type": "DamageManager", "maxHealth": 3, "power": 2}]},
+  {"name": "Hold", "components": [{"type": "PointerUpHandler"}, {"type": "UiEventTrigger",
+     "pointerEnter": [{"target": ".", "operation": "PointerUpHandler.OnPointerEnter"}],
+     "pointerExit": [{"target": ".", "operation": "PointerUpHandler.OnPointerExit"}],
+     "pointerUp": [{"target": ".", "operation": "PointerUpHandler.Execute"}]}]}
 ])";
 }
 

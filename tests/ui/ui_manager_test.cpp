@@ -53,17 +53,17 @@ class PointerTest : public testing::Test {
 };
 
 TEST_F(PointerTest, OnlyElementsOnTheInterfaceLayerUnderThePointerCount) {
-  Box({0, 0}, {100, 100}, kUiLayer);                        // a button
-  Box({200, 0}, {100, 100}, 0);                             // a picture on the default layer
+  Box({0, 0}, {100, 100}, kUiLayer);                          // a button
+  Box({200, 0}, {100, 100}, 0);                               // a picture on the default layer
   Box({400, 0}, {100, 100}, kUiLayer).raycastTarget = false;  // a label rays pass through
-  Box({0, 400}, {540, 560}, 0);                             // the look pad behind ...
-  Box({100, 500}, {80, 80}, kUiLayer);                      // ... and a button over it
+  Box({0, 400}, {540, 560}, 0);                               // the look pad behind ...
+  Box({100, 500}, {80, 80}, kUiLayer);                        // ... and a button over it
   struct Case {
     Vector2 at;
     bool over;
   };
-  for (const Case& c : {Case{{50, 50}, true}, Case{{250, 50}, false}, Case{{450, 50}, false},
-                        Case{{150, 200}, false}, Case{{300, 700}, false}, Case{{140, 540}, true}}) {
+  for (const Case& c : {Case{{50, 50}, true}, Case{{250, 50}, false}, Case{{450, 50}, false}, Case{{150, 200}, false},
+                        Case{{300, 700}, false}, Case{{140, 540}, true}}) {
     engine.input().QueuePress(c.at);
     Step();
     EXPECT_EQ(UIManager::IsPointerOverUIObject(engine), c.over) << c.at.x << "," << c.at.y;
@@ -122,8 +122,8 @@ class InterfaceTest : public testing::Test {
 
   Strings ActivePanels() const {
     Strings out;
-    for (auto* panel : {&game.ui->startPanel, &game.ui->gameplayPanel, &game.ui->winPanel, &game.ui->failPanel,
-                        &game.ui->pausePanel})
+    for (auto* panel :
+         {&game.ui->startPanel, &game.ui->gameplayPanel, &game.ui->winPanel, &game.ui->failPanel, &game.ui->pausePanel})
       if ((*panel)->activeSelf()) out.push_back((*panel)->name);
     return out;
   }
@@ -151,6 +151,19 @@ TEST_F(InterfaceTest, StartUpShowsTheMenuAndAStartShowsTheGameplayPanel) {
   EXPECT_THAT(game.Events("panel"), ElementsAre("start"));
   EXPECT_THAT(game.Events("state"), ElementsAre("Main"));
   EXPECT_EQ(game.manager->gameState, State::Main);
+}
+
+TEST(InterfaceStart, ALevelStartedBeforeTheFirstFrameShowsItsPanelWhateverTheSceneOrder) {
+  for (bool managersFirst : {false, true}) {
+    GameScene game({.managersFirst = managersFirst});
+    game.AddLevels({1});
+    game.Start();  // a script's action at time 0 runs before the start-up's first frame
+    game.manager->GetLastLevel(false);
+    game.Step(2);
+    EXPECT_TRUE(game.ui->gameplayPanel->activeSelf()) << managersFirst;
+    EXPECT_FALSE(game.ui->startPanel->activeSelf()) << managersFirst;
+    EXPECT_EQ(game.manager->gameState, State::Play) << managersFirst;
+  }
 }
 
 struct EndCase {

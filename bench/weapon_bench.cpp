@@ -1,0 +1,100 @@
+// The weapon's costs on the bundled main scene at level 1's first station, aiming: the aim ray
+// and the crosshair's placement that run every physics step, and whole physics steps with 0 or
+// 20 thrown stones in flight (their sweeps ahead, their contacts, the world step itself).
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "flow/korv_base_manager.h"
+#include "level/global_variable.h"
+#include "platform/data.h"
+#include "platform/data_store.h"
+#include "platform/engine.h"
+#include "weapon/bullet_controller.h"
+#include "weapon/gun.h"
+#include "weapon/sling_crosshair.h"
+
+namespace {
+
+using platform::Engine;
+
+// The bundled game at level 1, standing at its first station and aiming; false on any error.
+bool AtFirstStation(Engine& engine) {
+  KorvBaseManager::ResetStatics();
+  GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
+  engine.log().SetEcho(false);
+  std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
+  platform::UseDataFolders(engine, folders);
+  platform::UseUserStore(engine, ":memory:");
+  auto scene = platform::LocateDataFile(folders, "scenes/Main");
+  if (!scene) return false;
+  std::vector<platform::DataError> errors;
+  platform::LoadSceneFile(engine, *scene, errors);
+  engine.Step(Engine::kHeadlessDeltaTime);
+  KorvBaseManager* manager = KorvBaseManager::Instance(engine);
+  if (!errors.empty() || !manager) return false;
+  manager->GetLastLevel(false);
+  for (int i = 0; i < 240 && !GlobalVariable::IsFpsAim(); ++i) engine.Step(Engine::kHeadlessDeltaTime);
+  return GlobalVariable::IsFpsAim();
+}
+
+void BM_AimRayAndCrosshairPerStep(benchmark::State& state) {
+  Engine engine(1);
+  if (!AtFirstStation(engine)) return state.SkipWithError("the bundled game does not reach its first station");
+  Gun* gun = engine.scene().FindFirst<Gun>();
+  SlingCrosshair* crosshair = engine.scene().FindFirst<SlingCrosshair>();
+  for (auto _ : state) {
+    crosshair->OnPhysicsStep();
+    gun->OnPhysicsStep();
+    benchmark::DoNotOptimize(gun->aimPoint());
+  }
+}
+BENCHMARK(BM_AimRayAndCrosshairPerStep)->Unit(benchmark::kMicrosecond);
+
+// One frame of one physics step with state.range(0) stones in flight; stones are thrown
+// afresh (outside the timing) as they end, so the count holds.
+void BM_PhysicsStepWithShotsInFlight(benchmark::State& state) {
+  Engine engine(1);
+  if (!AtFirstStation(engine)) return state.SkipWithError("the bundled game does not reach its first station");
+  Gun* gun = engine.scene().FindFirst<Gun>();
+  const auto wanted = static_cast<size_t>(state.range(0));
+  auto refill = [&] {
+    while (engine.scene().FindAll<BulletController>().size() < wanted) {
+      gun->ReloadNoAnimation();
+      gun->bulletForce = 1;
+      gun->Shoot();
+    }
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    refill();
+    state.ResumeTiming();
+    engine.Step(platform::Time::fixedDeltaTime);
+  }
+  state.counters["shots"] = static_cast<double>(wanted);
+}
+BENCHMARK(BM_PhysicsStepWithShotsInFlight)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// The sweeps ahead of 20 stones in flight, the stones held where they are.
+void BM_SweepsOfTwentyShots(benchmark::State& state) {
+  Engine engine(1);
+  if (!AtFirstStation(engine)) return state.SkipWithError("the bundled game does not reach its first station");
+  Gun* gun = engine.scene().FindFirst<Gun>();
+  for (int i = 0; i < 20; ++i) {
+    gun->ReloadNoAnimation();
+    gun->bulletForce = 1;
+    gun->Shoot();
+    engine.Step(platform::Time::fixedDeltaTime);
+  }
+  std::vector<BulletController*> shots = engine.scene().FindAll<BulletController>();
+  for (auto _ : state)
+    for (BulletController* shot : shots) shot->OnPhysicsStep();
+  state.counters["shots"] = static_cast<double>(shots.size());
+}
+BENCHMARK(BM_SweepsOfTwentyShots)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
