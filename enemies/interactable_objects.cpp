@@ -1,13 +1,10 @@
 #include "enemies/interactable_objects.h"
 
+#include "enemies/glass_shards.h"
 #include "flow/checked.h"
-#include "flow/korv_base_manager.h"
-#include "level/level_manager.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
-#include "platform/render.h"
-#include "platform/tween.h"
 #include "weapon/bullet_controller.h"
 
 using platform::Vector3;
@@ -28,31 +25,13 @@ void InteractableObjects::GetHit(Vector3 hitPoint) {
 
 void InteractableObjects::BreakableObject(Vector3 /*hitPoint*/) {
   if (glassObj) {
-    platform::Transform* spawn = glassSpawnObj.get();
-    platform::GameObject& shards = scene().Instantiate(*glassObj, spawn);
-    // With the level, so that leaving it takes them along; at the root when no level is loaded,
-    // so that they do not vanish with the prop.
-    LevelManager* level = KorvBaseManager::currentLevel.get();
-    shards.transform().SetParent(level ? &level->transform() : nullptr);
     auto& random = engine().random();
-    for (platform::Transform* piece : shards.transform().children()) {
-      auto* renderer = piece->gameObject().GetComponent<platform::MeshRenderer>();
-      auto* body = piece->gameObject().GetComponent<platform::Rigidbody>();
-      if (!renderer || !body) {
-        engine().log().Warning("InteractableObjects: shard '" + piece->gameObject().path() +
-                               "' needs a MeshRenderer and a Rigidbody; it is left as it is");
-        continue;
-      }
-      platform::Ref<platform::MeshRenderer> fading = renderer;
-      engine().tweens().To([fading] { return fading->material.color.a; },
-                           [fading](float a) { fading->material.color.a = a; }, 0.0f,
-                           random.Range(kShortestFade, kLongestFade), fading);
+    SpawnGlassShards(*this, *glassObj, glassSpawnObj.get(), [this, &random](platform::Rigidbody& body) {
       const float x = random.Range(-maxForce, maxForce);
       const float y = random.Range(minForce, maxForce);
       const float z = random.Range(-maxForce, maxForce);
-      body->AddForce({x, y, z}, platform::ForceMode::Impulse);
-    }
-    scene().Destroy(shards, kShardLifetime);
+      body.AddForce({x, y, z}, platform::ForceMode::Impulse);
+    });
   } else {
     engine().log().Error("InteractableObjects: glassObj of '" + gameObject().path() + "' is not set");
   }

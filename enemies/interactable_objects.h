@@ -27,11 +27,6 @@ class InteractableObjects : public InsectBase {
 
   /// Sideways part of a push per metre between the prop and the hit point. [Units: N/m]
   static constexpr float kHitPull = 220;
-  /// The shards are destroyed this long after they appear, faded or not. [Units: s]
-  static constexpr float kShardLifetime = 4.5f;
-  /// Range of a shard's fade to clear. [Units: s]
-  static constexpr float kShortestFade = 2.25f;
-  static constexpr float kLongestFade = 5;
 
   void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
   /// Applies a shot at hitPoint as the prop's kind says.

@@ -49,7 +49,7 @@ class DecodeContext {
   virtual std::string fieldPath() const { return {}; }
   /// Runs step once every reference of the file is resolved, at the place it was asked for
   /// (the loader); at once where nothing is resolved late.
-  virtual void AfterReferences(std::function<void()> step) { step(); }
+  virtual void AfterReferences(std::function<void()>&& step) { step(); }
 };
 
 /// Names the nesting for as long as it lives.
@@ -253,7 +253,7 @@ struct Codec<EventHook<Args...>> {
       ok = detail::BindHookEntry(
                entry, std::span<const std::type_index>(argTypes).subspan(1), ctx,
                [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call) {
-                 out.AddEntry({target, [call](Object& self, Args... args) {
+                 out.AddEntry({target, [call = std::move(call)](Object& self, Args... args) {
                                  std::any values[] = {std::any(), std::any(args)...};
                                  call(self, std::span<std::any>(values).subspan(1));
                                }});

@@ -86,15 +86,18 @@ void BulletController::HandleTriggerContact(platform::Collider& other) {
 }
 
 void BulletController::OnCollisionEnter(const platform::Collision& /*collision*/) {
-  if (isExplosiveLevel && !isCollision) {
-    _isTriggered = true;
-    isCollision = true;
-    GameController* hub = GameController::Instance(engine());
-    if (hub && hub->explosiveBullet)
-      scene().Instantiate(hub->explosiveBullet->root(), transform().position(), platform::Quaternion::identity());
-    scene().Destroy(gameObject());
-  }
+  if (isExplosiveLevel) Detonate(transform().position());
   if (platform::Rigidbody* body = bulletRB.get()) body->SetVelocity(body->velocity() * kContactSlowDown);
+}
+
+void BulletController::Detonate(Vector3 at) {
+  if (isCollision) return;
+  _isTriggered = true;
+  isCollision = true;
+  GameController* hub = GameController::Instance(engine());
+  if (hub && hub->explosiveBullet)
+    scene().Instantiate(hub->explosiveBullet->root(), at, platform::Quaternion::identity());
+  scene().Destroy(gameObject());
 }
 
 void BulletController::TargetHitted() {
@@ -129,7 +132,12 @@ void BulletController::OnPhysicsStep() {
       HandleTriggerContact(*touched);
       return;
     }
-    if (!touched->isTrigger) return;  // a wall or the floor stops the shot before anything behind it
+    if (!touched->isTrigger) {
+      // A wall or the floor stops the shot before anything behind it. A fast shot can pass
+      // through a thin one between two steps, so an explosive one goes off where it meets it.
+      if (isExplosiveLevel) Detonate(transform().position() + velocity.normalized() * hit.distance);
+      return;
+    }
   }
 }
 

@@ -60,6 +60,8 @@ class BulletController : public platform::Component {
   /// The trigger contact's rule, shared by the engine's contacts and the swept test.
   void HandleTriggerContact(platform::Collider& other);
   void DisableTriggers();
+  /// The first solid contact on an explosive level: a blast at `at` takes the bullet's place.
+  void Detonate(platform::Vector3 at);
   /// How far the trigger reaches out from the bullet's centre; 0 without one. [Units: m]
   float TriggerReach() const;
 

@@ -107,7 +107,7 @@ class LoadContext final : public DecodeContext {
   void LeaveField() override { _place.fields.pop_back(); }
   GameObject* holder() const override { return _holder; }
   std::string fieldPath() const override { return FieldPath(); }
-  void AfterReferences(std::function<void()> step) override { _checks.push_back({_place, std::move(step)}); }
+  void AfterReferences(std::function<void()>&& step) override { _checks.push_back({_place, std::move(step)}); }
 
   /// The object whose keys and components are being decoded.
   /// Reports from here on are about that object itself, not a field of what came before.

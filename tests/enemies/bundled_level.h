@@ -2,6 +2,7 @@
 // The bundled main scene and one of the bundled levels, played headless with a seed while the
 // trace is recorded.
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ class BundledLevel {
   void Step(int frames = 1) {
     for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
   }
-  void StepSeconds(float seconds) { Step(static_cast<int>(seconds * 60 + 0.5f)); }
+  void StepSeconds(float seconds) { Step(static_cast<int>(std::lround(seconds * 60))); }
 
   LevelManager* level() const { return KorvBaseManager::currentLevel.get(); }
   std::vector<Insect*> StationInsects() const {

@@ -213,9 +213,9 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   for (auto* root : game.engine.scene().roots()) EXPECT_NE(root->name, "DeadRat");
 }
 
-// Mended: a surface choice with nothing to choose from, or an idle with no clip, warns once and
-// the rat stays idle.
-TEST(Mends, NothingToChooseWarnsOnceAndStaysIdle) {
+// A surface choice with nothing to choose from, or an idle with no clip, warns once and the rat
+// stays idle.
+TEST(InsectOddData, NothingToChooseWarnsOnceAndStaysIdle) {
   BundledLevel game(1);
   Insect* rat = game.StationInsects().at(0);
   rat->canChangeSurface = true;
@@ -229,7 +229,7 @@ TEST(Mends, NothingToChooseWarnsOnceAndStaysIdle) {
   EXPECT_EQ(std::ranges::count_if(warnings, [](auto& w) { return w.find("no idle") != std::string::npos; }), 1);
 }
 
-TEST(Mends, MoveStepsDueAfterTheRatIsGoneDoNothing) {
+TEST(InsectOddData, MoveStepsDueAfterTheRatIsGoneDoNothing) {
   BundledLevel game(1);
   Insect* rat = game.StationInsects().at(0);
   rat->InsectMove(true);
@@ -238,8 +238,8 @@ TEST(Mends, MoveStepsDueAfterTheRatIsGoneDoNothing) {
   EXPECT_THAT(game.Texts("error"), testing::IsEmpty());
 }
 
-// Mended: links whose modules lost their jump data are walked, with a warning, never held.
-TEST(Mends, ALinkWithoutJumpDataIsWalked) {
+// Links whose modules lost their jump data are walked, with a warning, never held.
+TEST(InsectOddData, ALinkWithoutJumpDataIsWalked) {
   BundledLevel game(2);
   for (auto* jump : game.level()->gameObject().GetComponentsInChildren<AgentJump>(true)) jump->jumpData.reset();
   CrossingCount crossings(game);

@@ -61,7 +61,7 @@ TEST(LinkCrossing, WalkGoesAtTheAgentsSpeedWhateverItsDurationAndTurnsWithinIt) 
   EXPECT_NEAR(Quaternion::Angle(run.finalRotation, Quaternion::Euler(0, 90, 0)), 0, 1e-3f);
 }
 
-// Mended: data that would never end a crossing ends it, and the link is completed.
+// Data that would never end a crossing ends it, and the link is completed.
 TEST(LinkCrossing, EveryCrossingEnds) {
   struct Case {
     const char* name;

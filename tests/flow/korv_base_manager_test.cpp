@@ -189,8 +189,8 @@ TEST(LevelEnd, ThePlayedCountHoldsAtTheLargest32BitValue) {
   EXPECT_EQ(game.prefs().GetInt("playedLevelCount"), std::numeric_limits<int>::max());
 }
 
-// Mended: the last bullet that also kills the last insect, or a second blast, must not end
-// the same attempt twice.
+// The last bullet that also kills the last insect, or a second blast, does not end the same
+// attempt twice.
 TEST(LevelEnd, AnAttemptEndsOnlyOnce) {
   struct Case {
     const char* name;
@@ -229,7 +229,7 @@ TEST(LevelEnd, AnAttemptEndsOnlyOnce) {
   }
 }
 
-// Mended: a stored number whose template is gone (older data) plays level 1.
+// A stored number whose template is gone (older data) plays level 1.
 TEST(LevelLoad, MissingTemplateFallsBackToLevelOne) {
   GameScene game;
   game.AddLevels({1, 2});

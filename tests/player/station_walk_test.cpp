@@ -123,8 +123,8 @@ TEST(StationWalk, ClearingAStationWalksOnAfterTheWaitAndTheLastOneWins) {
   EXPECT_TRUE(walk.game.Events("error").empty());
 }
 
-// Mended: without a walkway to the station the character used to stand where it was with no
-// word; now it is put at the station and arrives there as after a walk.
+// Without a walkway to the station the character is put at the station, with an error, and
+// arrives there as after a walk.
 TEST(StationWalk, AStationTheWalkwayDoesNotReachIsReachedAtOnceWithAnError) {
   struct Case {
     const char* what;
@@ -145,8 +145,8 @@ TEST(StationWalk, AStationTheWalkwayDoesNotReachIsReachedAtOnceWithAnError) {
   }
 }
 
-// Mended: a change of pose that kills the aiming transition before its model step drops that
-// step and the completion, instead of running them after the new pose.
+// A change of pose that kills the aiming transition before its model step drops that step and
+// the completion, so that neither runs after the new pose.
 TEST(PoseModes, AChangeWithinATenthOfASecondOfAimingDropsTheAimingSteps) {
   struct Case {
     const char* what;

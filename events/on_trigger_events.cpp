@@ -1,0 +1,58 @@
+#include "events/on_trigger_events.h"
+
+#include "flow/korv_base_manager.h"
+#include "level/level_manager.h"
+#include "platform/data_check.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+#include "platform/tween.h"
+
+void OnTriggerEvents::OnFirstFrame() {
+  if (animationDuration.clip) duration = animationDuration.length();
+}
+
+void OnTriggerEvents::OpenDoorPositiveDirection(platform::Ref<platform::Transform> door) {
+  OpenDoor(door.get(), positiveDirectionRotation);
+}
+
+void OnTriggerEvents::OpenDoorNegativeDirection(platform::Ref<platform::Transform> door) {
+  OpenDoor(door.get(), negativeDirectionRotation);
+}
+
+void OnTriggerEvents::OpenDoor(platform::Transform* door, float yaw) {
+  if (!door) {
+    engine().log().Error("OnTriggerEvents: '" + gameObject().path() + "' was asked to open a door that is not there");
+    return;
+  }
+  const platform::Vector3 angles = door->eulerAngles();
+  engine().tweens().RotateTo(door, platform::Quaternion::Euler({angles.x, angles.y + yaw, angles.z}), doorDuration);
+}
+
+void OnTriggerEvents::Skip() { StartRoutine(SkipStation()); }
+
+platform::Routine OnTriggerEvents::SkipStation() {
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  const float wait = duration - (level ? level->nextstationWaitDuration : 0);
+  if (wait > 0)
+    co_await platform::WaitSeconds{wait};
+  else
+    co_await platform::NextFrame{};
+  // Looked up again: the level may have been replaced while the skip waited.
+  if (LevelManager* current = KorvBaseManager::currentLevel.get())
+    current->CheckEnemiesCount(true);
+  else
+    engine().log().Error("OnTriggerEvents: a station skip found no level loaded");
+}
+
+SLING_COMPONENT(OnTriggerEvents) {
+  using Z = OnTriggerEvents;
+  type.Base<TriggerZone>()
+      .Field("positiveDirectionRotation", &Z::positiveDirectionRotation)
+      .Field("negativeDirectionRotation", &Z::negativeDirectionRotation)
+      .Field("duration", &Z::duration)
+      .Field("animationDuration", &Z::animationDuration)
+      .Field("doorDuration", &Z::doorDuration, platform::Above(0))
+      .Operation("OpenDoorPositiveDirection", &Z::OpenDoorPositiveDirection)
+      .Operation("OpenDoorNegativeDirection", &Z::OpenDoorNegativeDirection)
+      .Operation("Skip", &Z::Skip);
+}

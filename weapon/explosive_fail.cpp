@@ -1,0 +1,52 @@
+#include "weapon/explosive_fail.h"
+
+#include "flow/checked.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "platform/data_check.h"
+#include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/registry.h"
+#include "platform/tween.h"
+#include "player/camera_controller.h"
+#include "player/character_animation_controller.h"
+#include "player/fps_character.h"
+#include "player/fps_mode.h"
+#include "ui/ui_manager.h"
+
+void ExplosiveFail::OnTriggerEnter(platform::Collider& other) {
+  if (!other.gameObject().CompareTag("Bullet")) return;
+  scene().Destroy(other.gameObject());
+  Explode();
+}
+
+void ExplosiveFail::Explode() {
+  if (_isExploded) return;
+  _isExploded = true;
+  if (auto* effect = Checked(*this, explosionParticle, "explosionParticle")) effect->SetActive(true);
+  if (auto* effect = Checked(*this, flameParticle, "flameParticle")) effect->SetActive(true);
+  if (GameController* hub = CheckedInstance<GameController>(*this)) {
+    CameraController* aim = Checked(*this, hub->fpsCC, "GameController.fpsCC");
+    if (platform::Transform* follow = aim ? Checked(*aim, aim->followObject, "followObject") : nullptr)
+      engine().tweens().MoveTo(follow, follow->position() - kThrowBack * follow->forward(), kThrowBackDuration);
+    if (auto* character = Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter")) character->isDead = true;
+    if (auto* mode = Checked(*this, hub->fpsMode, "GameController.fpsMode")) mode->FreeMod(false);
+    if (auto* animations = Checked(*this, hub->fpsCac, "GameController.fpsCac"))
+      animations->PlayAnimation(animations->death, -1, platform::FadeMode::None);
+  }
+  if (UIManager* ui = CheckedInstance<UIManager>(*this)) ui->isExplosiveActivated = 1;
+  engine().Service<platform::PrefsStore>().SetInt("isExplosiveActivated", 1);
+  if (KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this)) manager->FailState();
+}
+
+SLING_COMPONENT(ExplosiveFail) {
+  type.Field("explosionParticle", &ExplosiveFail::explosionParticle)
+      .Field("flameParticle", &ExplosiveFail::flameParticle)
+      .Check([](const ExplosiveFail& hazard, platform::DataCheck& check) {
+        bool hasTrigger = false;
+        for (const platform::Collider* collider : hazard.gameObject().GetComponents<platform::Collider>())
+          hasTrigger = hasTrigger || collider->isTrigger;
+        if (!hasTrigger) check.Error("", "a hazard needs a trigger collider on its object, or no shot can set it off");
+      })
+      .Operation("Explode", &ExplosiveFail::Explode);
+}

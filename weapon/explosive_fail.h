@@ -1,0 +1,29 @@
+#pragma once
+// An explosive hazard in a level: a shot that enters it sets it off, which kills the
+// character, fails the level and unlocks explosive shots for good.
+
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+class ExplosiveFail : public platform::Component {
+ public:
+  /// The blast, shown when the hazard goes off (its sound plays as it shows).
+  platform::Ref<platform::GameObject> explosionParticle;
+  /// The fire that burns on after the blast.
+  platform::Ref<platform::GameObject> flameParticle;
+
+  /// How far the view is thrown back from the aim point. [Units: m]
+  static constexpr float kThrowBack = 3.5f;
+  /// [Units: s]
+  static constexpr float kThrowBackDuration = 2;
+
+  void OnTriggerEnter(platform::Collider& other) override;
+  /// Sets the hazard off; a hazard goes off once.
+  void Explode();
+
+  bool isExploded() const { return _isExploded; }
+
+ private:
+  // A shot enters with its trigger and its solid collider alike; the first one sets it off.
+  bool _isExploded = false;
+};
