@@ -26,7 +26,7 @@ namespace app {
 
 struct ScriptAction {
   enum class Kind { Press, Move, Release, Click, Call };
-  double at = 0;  // seconds since the start of the run
+  double at = 0;  // since the start of the run [Units: s]
   Kind kind = Kind::Press;
   int line = 0;
   std::optional<platform::Vector2> position;  // press, move, release [Units: px]

@@ -8,7 +8,7 @@ namespace {
 
 class Spinner : public platform::Component {
  public:
-  float angle = 0;  // degrees
+  float angle = 0;  // [Units: degrees]
   void OnFrame() override { angle += engine().time().deltaTime * 90.0f; }
   void OnAfterFrame() override { benchmark::DoNotOptimize(angle); }
 };

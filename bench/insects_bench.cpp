@@ -25,7 +25,7 @@ using platform::GameObject;
 using platform::Vector3;
 
 constexpr float kFrame = Engine::kHeadlessDeltaTime;
-constexpr float kHalfFloor = 20;  // m
+constexpr float kHalfFloor = 20;  // [Units: m]
 constexpr int kWarmUpFrames = 120;
 
 platform::NavSurface& MakeFloor(Engine& engine, platform::Transform* parent) {

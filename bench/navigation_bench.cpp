@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 constexpr float kDt = Engine::kHeadlessDeltaTime;
-constexpr float kPlatform = 15;  // m, platform centres at (+-15, +-15)
+constexpr float kPlatform = 15;  // platform centres at (+-15, +-15) [Units: m]
 
 struct Level {
   Level() {

@@ -22,10 +22,10 @@ constexpr int kSpheres = 50;
 constexpr int kSteps = 250;
 constexpr int kRuns = 20;  // per benchmark; the Time column is per step, the CPU column per run
 constexpr float kDt = Time::fixedDeltaTime;
-constexpr float kInsectRadius = 0.3f, kInsectHeight = 1.6f;  // m
-constexpr float kSphereRadius = 0.25f;                        // m
-constexpr float kWalk = 1.5f;                                 // m, radius of an insect's circle
-constexpr float kTurn = 1.2f;                                 // rad/s along the circle
+constexpr float kInsectRadius = 0.3f, kInsectHeight = 1.6f;  // [Units: m]
+constexpr float kSphereRadius = 0.25f;                        // [Units: m]
+constexpr float kWalk = 1.5f;                                 // radius of an insect's circle [Units: m]
+constexpr float kTurn = 1.2f;                                 // along the circle [Units: rad/s]
 
 // Insects on a 20 x 10 grid, 3 m apart; spheres above the grid's cells.
 Vector3 InsectCentre(int i) {

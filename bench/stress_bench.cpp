@@ -38,18 +38,18 @@ using namespace platform;
 
 constexpr float kFrame = Engine::kHeadlessDeltaTime;
 constexpr float kStep = Time::fixedDeltaTime;
-constexpr float kHalfFloor = 30;        // m
-constexpr float kWalkSpeed = 2;         // m/s
-constexpr float kBodyRadius = 0.2f;     // m
-constexpr float kBodyLength = 0.4f;     // m, between the caps
-constexpr float kHeadRadius = 0.1f;     // m
-constexpr Vector3 kHeadAt{0, 0.25f, 0.45f};  // m, in the insect's own axes
-constexpr Vector3 kThrowFrom{0, 1.6f, -28};  // m
-constexpr float kThrowSpeed = 15;       // m/s, across the ground
+constexpr float kHalfFloor = 30;        // [Units: m]
+constexpr float kWalkSpeed = 2;         // [Units: m/s]
+constexpr float kBodyRadius = 0.2f;     // [Units: m]
+constexpr float kBodyLength = 0.4f;     // between the caps [Units: m]
+constexpr float kHeadRadius = 0.1f;     // [Units: m]
+constexpr Vector3 kHeadAt{0, 0.25f, 0.45f};  // in the insect's own axes [Units: m]
+constexpr Vector3 kThrowFrom{0, 1.6f, -28};  // [Units: m]
+constexpr float kThrowSpeed = 15;       // across the ground [Units: m/s]
 constexpr int kStepsPerThrow = 25;      // 0.5 s
-constexpr float kProjectileRadius = 0.05f, kProjectileMass = 0.1f, kTriggerRadius = 0.1f;  // m, kg
-constexpr float kProjectileLife = 5;    // s
-constexpr float kSampleRadius = 5;      // m, around a random floor point for the nearest surface point
+constexpr float kProjectileRadius = 0.05f, kProjectileMass = 0.1f, kTriggerRadius = 0.1f;  // [Units: m, kg, m]
+constexpr float kProjectileLife = 5;    // [Units: s]
+constexpr float kSampleRadius = 5;      // around a random floor point for the nearest surface point [Units: m]
 
 struct Options {
   int agents = 200;
@@ -68,7 +68,7 @@ struct Block {
 // centre along x.
 std::vector<Block> LevelBlocks() {
   std::vector<Block> blocks{{{0, -0.5f, 0}, {60, 1, 60}, Quaternion::identity()}};
-  constexpr float kThickness = 0.2f, kRun = 4, kRise = 1, kWidth = 3;  // m
+  constexpr float kThickness = 0.2f, kRun = 4, kRise = 1, kWidth = 3;  // [Units: m]
   for (float x : {-15.0f, 15.0f})
     for (float z : {-15.0f, 15.0f}) {
       blocks.push_back({{x, 0.5f, z}, {10, 1, 10}, Quaternion::identity()});
@@ -250,7 +250,7 @@ struct BareInsect {
   std::vector<Vector3> path;
   size_t next = 0;  // corner walked towards
   Vector3 position, velocity;
-  float yaw = 0;  // rad
+  float yaw = 0;  // [Units: rad]
 };
 
 struct BareProjectile {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kForever = 1e9f;  // s: the tweens outlast any run of the benchmark
+constexpr float kForever = 1e9f;  // the tweens outlast any run of the benchmark [Units: s]
 
 // Frame cost with `count` objects and nothing tweened: the base the tweens add to.
 void BM_FrameWithoutTweens(benchmark::State& state) {

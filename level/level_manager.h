@@ -23,7 +23,7 @@ class LevelManager : public platform::Component {
   /// Where the character is placed when the level starts.
   platform::Ref<platform::Transform> fpsStartpos;
   bool isLevelFinished = false;
-  float nextstationWaitDuration = 0.5f;  // seconds of game time, >= 0
+  float nextstationWaitDuration = 0.5f;  // game time, >= 0 [Units: s]
 
   /// The station the character is at or walking to; null when the index is outside stations.
   GlobalConstants::Station* CurrentStation();

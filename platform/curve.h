@@ -12,7 +12,7 @@
 namespace platform {
 
 struct Keyframe {
-  float time = 0;  // s
+  float time = 0;  // [Units: s]
   float value = 0;
   float inTangent = 0;   // slope arriving at the key, value per second
   float outTangent = 0;  // slope leaving the key, value per second

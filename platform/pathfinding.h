@@ -16,8 +16,8 @@ namespace platform {
 /// goes.
 class PathFollower : public Component {
  public:
-  float speed = 3.0f;           // m/s [>= 0]
-  float angularSpeed = 360.0f;  // degrees/s, turn rate towards the walking direction
+  float speed = 3.0f;           // [Units: m/s] [>= 0]
+  float angularSpeed = 360.0f;  // turn rate towards the walking direction [Units: degrees/s]
   /// The movement switch: while false the follower holds its place on the path.
   bool canMove = true;
 

@@ -55,7 +55,7 @@ class CharacterAnimationController : public platform::Component {
   platform::AnimationState& Play(platform::AnimationLayer& layer, const platform::AnimationTransition& animationClip,
                                  float fadeDuration, platform::FadeMode fadeMode);
 
-  float _fadeDuration = 0.15f;  // seconds
+  float _fadeDuration = 0.15f;  // [Units: s]
   platform::FadeMode _fadeMode = platform::FadeMode::FixedDuration;
   platform::Ref<platform::AnimationLayer> _handLayer;
   platform::TweenSequence sequence;  // the pending fade-out of the hand layer

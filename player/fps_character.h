@@ -25,8 +25,8 @@ class FpsCharacter : public platform::Component {
   bool isOutOfAmmo = false;
   /// Set by a fatal blast, cleared when a level loads.
   bool isDead = false;
-  float holdingDuration = 0;       // seconds of hold left
-  float holdingDurationLimit = 5;  // seconds, > 0: a full hold
+  float holdingDuration = 0;       // hold left [Units: s]
+  float holdingDurationLimit = 5;  // > 0: a full hold [Units: s]
   /// How fast the sway's amplitude follows a change; its tween lasts |change| / this * 3 s.
   float targetResizeSpeed = 0;            // amplitude per second, > 0
   float breathingAmplitudeGain = 0;       // sway amplitude while the weapon is held, >= 0

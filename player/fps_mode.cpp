@@ -30,26 +30,26 @@ constexpr float kDefaultFade = -1;  // the animation controller's own fade
 
 // Aiming: the camera first slides to an intermediate depth, then into first person while the
 // model rises into view from below and to the right.
-constexpr float kAimFirstDepth = 1.25f;   // m of camera offset
-constexpr float kAimDepth = 2.0f;         // m of camera offset
-constexpr float kAimFirstDuration = 0.1f; // seconds, also when the model joins the aiming rig
-constexpr float kAimNearDuration = 0.09f; // seconds
-constexpr float kAimRiseDuration = 0.3f;  // seconds
-const Vector3 kAimRiseFrom{0.5f, -1.0f, -0.5f};  // m, from the model's aiming place
+constexpr float kAimFirstDepth = 1.25f;   // camera offset [Units: m]
+constexpr float kAimDepth = 2.0f;         // camera offset [Units: m]
+constexpr float kAimFirstDuration = 0.1f; // also when the model joins the aiming rig [Units: s]
+constexpr float kAimNearDuration = 0.09f; // [Units: s]
+constexpr float kAimRiseDuration = 0.3f;  // [Units: s]
+const Vector3 kAimRiseFrom{0.5f, -1.0f, -0.5f};  // from the model's aiming place [Units: m]
 
 // Leaving the aim: the model drops away to the lower right.
-const Vector3 kModelDropped{0.35f, -0.7f, -0.35f};  // m, plus the camera offset's x and y
-constexpr float kFreeCameraDuration = 0.33f;  // seconds
-constexpr float kFreeModelDuration = 0.13f;   // seconds
-constexpr float kNearDuration = 0.1f;         // seconds
-constexpr float kFreeWait = 0.3f;             // seconds before the free pose's hooks
+const Vector3 kModelDropped{0.35f, -0.7f, -0.35f};  // plus the camera offset's x and y [Units: m]
+constexpr float kFreeCameraDuration = 0.33f;  // [Units: s]
+constexpr float kFreeModelDuration = 0.13f;   // [Units: s]
+constexpr float kNearDuration = 0.1f;         // [Units: s]
+constexpr float kFreeWait = 0.3f;             // before the free pose's hooks [Units: s]
 
-constexpr float kMoveDuration = 0.3f;       // seconds of the walking transition
-constexpr float kMoveShowDelay = 0.1f;      // seconds until the hidden objects come back
-constexpr float kMoveModelDuration = 0.04f; // seconds
+constexpr float kMoveDuration = 0.3f;       // the walking transition [Units: s]
+constexpr float kMoveShowDelay = 0.1f;      // until the hidden objects come back [Units: s]
+constexpr float kMoveModelDuration = 0.04f; // [Units: s]
 
-constexpr float kOffsetDuration = 0.2f;  // seconds to the station's camera offset
-constexpr float kVertigoPull = 0.3f;     // m back along the view
+constexpr float kOffsetDuration = 0.2f;  // to the station's camera offset [Units: s]
+constexpr float kVertigoPull = 0.3f;     // back along the view [Units: m]
 
 std::string Decimal(float value) {
   char digits[32];

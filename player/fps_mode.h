@@ -25,8 +25,8 @@ class FpsMode : public platform::Component {
   platform::Ref<platform::VirtualCamera> cco;
   /// The body model's local offset while aiming. [Units: m]
   platform::Vector3 fpsCameraOffset;
-  float nearClipPlaneInitial = 0.05f;  // m, near clip of the first-person camera while aiming, > 0
-  float nearClipPlaneTPS = 1.5f;       // m, near clip otherwise, > 0
+  float nearClipPlaneInitial = 0.05f;  // near clip of the first-person camera while aiming, > 0 [Units: m]
+  float nearClipPlaneTPS = 1.5f;       // near clip otherwise, > 0 [Units: m]
   /// The aiming pose is on.
   bool _isFpsModOn = false;
   /// The aiming pose is being built: from FpsMod until the model is under fpsParent (0.1 s).

@@ -16,10 +16,10 @@ using platform::Transform;
 using platform::Vector3;
 
 namespace {
-constexpr float kBeforeArrivalDistance = 0.4f;  // m left when the before-arrival hook fires
-constexpr float kStopDistance = 0.15f;          // m left when the walk ends
-constexpr float kLaterWalkDelay = 0.2f;         // seconds between the request and the start of a later walk
-constexpr float kTurnDuration = 0.1f;           // seconds to turn to the station point's facing
+constexpr float kBeforeArrivalDistance = 0.4f;  // left when the before-arrival hook fires [Units: m]
+constexpr float kStopDistance = 0.15f;          // left when the walk ends [Units: m]
+constexpr float kLaterWalkDelay = 0.2f;         // between the request and the start of a later walk [Units: s]
+constexpr float kTurnDuration = 0.1f;           // to turn to the station point's facing [Units: s]
 // How far the end of a path may lie from the station point: the walkway keeps its agent's
 // radius clear of edges, so a point on an edge is reached only that far in. [Units: m]
 constexpr float kReachTolerance = 1.0f;

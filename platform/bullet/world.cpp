@@ -584,7 +584,7 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
 };
 
 // Long enough for any level, short enough for float precision along the ray.
-constexpr float kLongestRay = 100000;  // m
+constexpr float kLongestRay = 100000;  // [Units: m]
 
 }  // namespace
 

@@ -17,7 +17,7 @@ namespace {
 // Frame times are floats (1/60 is not exact), so their sums land a hair off the decimal times
 // items are placed at; with this slack an item at 0.1 s runs in the sixth frame at 60 fps,
 // not the seventh.
-constexpr double kTimeEpsilon = 1e-5;  // s
+constexpr double kTimeEpsilon = 1e-5;  // [Units: s]
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr size_t kPrefetchAhead = 8;  // tweens
 
@@ -50,7 +50,7 @@ struct TweenService::Impl {
   enum class State : uint8_t { Free, Pending, Running, Done };  // Done: completed or killed
 
   struct Item {
-    double start = 0;        // s from the sequence's start
+    double start = 0;        // from the sequence's start [Units: s]
     uint32_t child = kNone;  // a node, or kNone for a callback
     bool done = false;
     std::function<void()> callback;

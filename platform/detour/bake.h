@@ -19,10 +19,10 @@ inline constexpr float kCellSize = 0.125f;
 inline constexpr float kCellHeight = 0.05f;
 
 struct BakeSettings {
-  float agentRadius = 0.5f;  // m, the walkable area keeps this far from walls
-  float agentHeight = 2.0f;  // m, lowest ceiling walked under
-  float agentClimb = 0.4f;   // m, highest step walked up
-  float agentSlope = 45.0f;  // degrees, steepest walkable incline
+  float agentRadius = 0.5f;  // the walkable area keeps this far from walls [Units: m]
+  float agentHeight = 2.0f;  // lowest ceiling walked under [Units: m]
+  float agentClimb = 0.4f;   // highest step walked up [Units: m]
+  float agentSlope = 45.0f;  // steepest walkable incline [Units: degrees]
   int area = 0;              // area number of every polygon, 0..15
 };
 

@@ -30,7 +30,7 @@ inline constexpr float kMovedByCode = 1e-3f;
 /// Time constant of the braking after arrival: the speed decays so as to cover the room left,
 /// no faster than the acceleration allows. [Units: s]
 inline float BrakeTime(float speed, float room, float acceleration) {
-  constexpr float kShortest = 0.05f, kLongest = 1.0f;  // s
+  constexpr float kShortest = 0.05f, kLongest = 1.0f;  // [Units: s]
   if (!(speed > 1e-4f)) return kShortest;
   return Clamp(std::max(room / speed, speed / std::max(acceleration, 1e-3f)), kShortest, kLongest);
 }
@@ -92,10 +92,10 @@ class NavigationCore {
     Vector3 facedWay;      // level: its velocity when last turned
     bool endInView = false;  // the crowd's corners reach the end of the path
     bool wholePathKnown = false;  // wholePath measured since the last move
-    float wholePath = 0;          // m, length of the path ahead
-    float brakeSpeed = 0;    // m/s, the braking velocity's length now
-    float brakeTime = 0;     // s, time constant of the braking after arrival
-    float brakeClock = 0;    // s, since the braking began
+    float wholePath = 0;          // length of the path ahead [Units: m]
+    float brakeSpeed = 0;    // the braking velocity's length now [Units: m/s]
+    float brakeTime = 0;     // time constant of the braking after arrival [Units: s]
+    float brakeClock = 0;    // since the braking began [Units: s]
     Vector3 brakeDirection;  // unit, level: the way it brakes along
     Vector3 target;          // on the mesh, where the path ends
     dtPolyRef nextLink = 0, beforeLink = 0;
@@ -108,8 +108,8 @@ class NavigationCore {
     Vector3 onMesh;                // where it stands, alone
     std::vector<PathVertex> path;  // from where the path began to its end
     size_t next = 0;               // vertex walked towards
-    float along = 0;               // m walked along the path
-    float speed = 0;               // m/s along the path
+    float along = 0;               // walked along the path [Units: m]
+    float speed = 0;               // along the path [Units: m/s]
   };
 
   World& WorldFor(int agentType);

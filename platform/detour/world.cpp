@@ -13,7 +13,7 @@ namespace platform::detour {
 namespace {
 
 constexpr int kMaxAgents = 1024;
-constexpr float kMaxAgentRadius = 2.0f;  // m, sizes the crowd's neighbour grid
+constexpr float kMaxAgentRadius = 2.0f;  // sizes the crowd's neighbour grid [Units: m]
 constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
 // How far from the mesh path ends may be looked for. [Units: m]

@@ -31,7 +31,7 @@ struct LinkDesc {
 struct PathVertex {
   Vector3 point;
   Vector3 ahead;      // unit, towards the next vertex; zero at the end
-  float along = 0;    // m, along the path from its start
+  float along = 0;    // along the path from its start [Units: m]
   dtPolyRef ref = 0;  // the polygon or link entered here
   uint8_t flags = 0;  // DT_STRAIGHTPATH_*
 };

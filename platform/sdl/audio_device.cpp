@@ -16,9 +16,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kRate = 44100;     // Hz
+constexpr int kRate = 44100;     // [Units: Hz]
 constexpr int kChannels = 2;     // the mixer's output; recordings are converted to it on load
-constexpr int kChunkSize = 1024; // frames a mix: about 23 ms of latency
+constexpr int kChunkSize = 1024; // a mix: about 23 ms of latency [Units: frames]
 constexpr int kVoices = 24;      // sounds that can play at once
 constexpr float kPitchStep = 0.01f;  // pitch variants are made in steps of this, and kept
 

@@ -11,7 +11,7 @@ namespace {
 // A light tap: both motors at a quarter, briefly.
 constexpr Uint16 kSoftLowFrequency = 0x4000;   // of 0xFFFF
 constexpr Uint16 kSoftHighFrequency = 0x4000;  // of 0xFFFF
-constexpr Uint32 kSoftDuration = 40;           // ms
+constexpr Uint32 kSoftDuration = 40;           // [Units: ms]
 
 class Rumble {
  public:

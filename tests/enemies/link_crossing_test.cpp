@@ -14,7 +14,7 @@ using platform::Vector3;
 
 struct Track {
   std::vector<Vector3> positions;  // drawn on each frame that went on
-  int frames = 0;                  // frames until the crossing ended, the last included
+  int frames = 0;                  // until the crossing ended, the last included [Units: frames]
   Quaternion finalRotation;
 };
 

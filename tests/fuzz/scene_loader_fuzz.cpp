@@ -17,7 +17,7 @@ enum class Shade { Light, Dark };
 
 struct Step {
   Vector3 point;
-  float wait = 0;  // seconds
+  float wait = 0;  // [Units: s]
   Ref<GameObject> marker;
 };
 

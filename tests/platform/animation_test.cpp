@@ -83,7 +83,7 @@ TEST_F(AnimationTest, FadeModesTimeTheFadeFromTheWeightsOrTheClip) {
     const char* name;
     FadeMode mode;
     float fade;
-    int framesToFull;  // frames until the clip that was half faded in is fully in
+    int framesToFull;  // until the clip that was half faded in is fully in [Units: frames]
   };
   const Case cases[] = {
       {"fixed speed", FadeMode::FixedSpeed, 0.3f, 9},  // half of 0.3 s is left

@@ -9,7 +9,7 @@ namespace platform::testing {
 
 class BoxGeometry : public Component, public GeometrySource {
  public:
-  Vector3 size = Vector3::one();  // m
+  Vector3 size = Vector3::one();  // [Units: m]
 
   void AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const override {
     const uint32_t base = uint32_t(vertices.size());

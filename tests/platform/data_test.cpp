@@ -20,14 +20,14 @@ enum class Mood { Calm, Angry };
 
 struct Waypoint {
   Vector3 point;
-  float wait = 0;  // seconds
+  float wait = 0;  // [Units: s]
   Ref<GameObject> marker;
   std::vector<int> codes;
 };
 
 struct Offset {
   Vector3 offset;
-  Vector3 look;  // degrees
+  Vector3 look;  // [Units: degrees]
 };
 
 class Target : public Component {

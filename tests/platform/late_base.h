@@ -15,7 +15,7 @@ class LateBase : public Component {
 
 class EarlyDerived final : public LateBase {
  public:
-  float speed = 0;  // m/s
+  float speed = 0;  // [Units: m/s]
 };
 
 }  // namespace platform::test

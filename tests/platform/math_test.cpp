@@ -51,7 +51,7 @@ TEST(Euler, ReadsBackWithinZeroTo360) {
 // Close to the pole the angles still read back as they were set, and right at it the rotation
 // read back is the same rotation.
 TEST(Euler, ReadsBackNearThePole) {
-  auto rotationError = [](Quaternion a, Quaternion b) {  // degrees, either sign of b
+  auto rotationError = [](Quaternion a, Quaternion b) {  // either sign of b [Units: degrees]
     float minus = std::hypot(std::hypot(a.x - b.x, a.y - b.y, a.z - b.z), a.w - b.w);
     float plus = std::hypot(std::hypot(a.x + b.x, a.y + b.y, a.z + b.z), a.w + b.w);
     return 2 * std::min(minus, plus) * kRad2Deg;

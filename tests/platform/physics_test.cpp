@@ -82,7 +82,7 @@ class PhysicsTest : public ::testing::Test {
 TEST_F(PhysicsTest, ForceActsOverOneStepAndImpulseAtOnce) {
   struct Case {
     ForceMode mode;
-    float expected;  // m/s after one step
+    float expected;  // after one step [Units: m/s]
   };
   for (Case c : {Case{ForceMode::Force, 10.0f / 2 * 0.02f}, Case{ForceMode::Impulse, 10.0f / 2}}) {
     GameObject& o = Ball("ball", {0, 10, 0});

@@ -16,7 +16,7 @@ enum class Mood { Calm, Angry };
 
 struct Waypoint {
   platform::Vector3 point;
-  float wait = 0;  // seconds
+  float wait = 0;  // [Units: s]
 };
 
 class Sample : public platform::Component {

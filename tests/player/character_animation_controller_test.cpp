@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "tests/flow/game_scene.h"
@@ -28,7 +29,7 @@ struct Controller {
     cac->draw = Transition(0.5f);
     cac->reload = Transition(0.6f);
   }
-  void StepSeconds(float seconds) { game.Step(static_cast<int>(seconds * 60 + 0.5f)); }
+  void StepSeconds(float seconds) { game.Step(static_cast<int>(std::lround(seconds * 60))); }
   platform::AnimationLayer& hands() { return game.model->Layer(1); }
 
   game_test::GameScene game;

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ struct Walk {
     game.manager->GetLastLevel(false);
   }
   double Now() const { return game.engine.time().time; }
-  void StepSeconds(float seconds) { game.Step(static_cast<int>(seconds * 60 + 0.5f)); }
+  void StepSeconds(float seconds) { game.Step(static_cast<int>(std::lround(seconds * 60))); }
   // Steps until the character stops at its next station, at most 10 s.
   void StepUntilStopped() {
     const size_t seen = stops.size();

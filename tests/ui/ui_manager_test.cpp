@@ -171,7 +171,7 @@ struct EndCase {
   bool lastLevel;
   bool win;
   const char* panel;
-  double delay;  // seconds of game time
+  double delay;  // game time [Units: s]
 };
 
 class PanelDelayTest : public InterfaceTest, public testing::WithParamInterface<EndCase> {

@@ -79,7 +79,7 @@ struct ScriptedRun {
   platform::Engine engine;
   std::unique_ptr<app::ScriptRunner> runner;
   std::vector<Event> events;
-  std::vector<int64_t> presses;  // frames of the accepted presses
+  std::vector<int64_t> presses;  // the accepted presses [Units: frames]
   FpsCharacter* character = nullptr;
   Gun* gun = nullptr;
   platform::Subscription tracing, pressing;

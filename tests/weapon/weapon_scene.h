@@ -34,7 +34,7 @@ constexpr platform::Vector3 kEye{0, 1.6f, 0};
 struct WeaponScene : game_test::GameScene {
   struct Setup {
     int bulletCount = 3;
-    float shootForce = 4;  // N s on a 0.1 kg shot: 40 m/s at full force
+    float shootForce = 4;  // on a 0.1 kg shot: 40 m/s at full force [Units: N s]
     float upwardForce = 0;
     float spread = 0;
     float triggerRadius = 0.05f;
