@@ -165,16 +165,19 @@ TEST(HazardRun, ShootingTheFuelCanUnlocksExplosiveShotsBeforeOneFailureAndTheNex
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
 
-TEST(ExplosiveRun, ABlastKillsTheRatsAroundItsPointOnceEachAndLeavesTheFarOne) {
+TEST(ExplosiveRun, ABlastHitsTheRatsAroundItsPointOnceEachAndLeavesTheFarOne) {
   ScriptedRun run(3, "at 3 click /UI/GameplayPanel/ExplosiveToggle\n" + kShotDown);
   run.engine.Service<platform::PrefsStore>().SetInt("isExplosiveActivated", 1);
   run.RunUntil(7);
   EXPECT_EQ(run.FramesOf("sound: sounds/explosion").size(), 1u);
-  EXPECT_EQ(run.FramesOf("log: death").size(), 3u);
-  EXPECT_EQ(run.FramesOf("log: Headshot!").size(), 0u);
+  EXPECT_EQ(run.FramesOf("log: death").size(), 2u);
+  EXPECT_EQ(run.FramesOf("log: Headshot!").size(), 0u);  // its head was in reach too
   const std::vector<Insect*> left = run.engine.scene().FindAll<Insect>();
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0]->gameObject().name, "Insect3");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0]->gameObject().name, "Insect1");
+  EXPECT_EQ(left[0]->CurrentHealth(), 1);  // one hit, though its head and body were both in reach
+  EXPECT_EQ(left[1]->gameObject().name, "Insect3");
+  EXPECT_EQ(left[1]->CurrentHealth(), 1);
   EXPECT_EQ(run.FramesOf("analytics: fail").size(), 0u);
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
