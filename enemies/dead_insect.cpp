@@ -2,6 +2,7 @@
 
 #include "flow/checked.h"
 #include "platform/data_check.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
 #include "weapon/bullet_controller.h"
 
@@ -13,7 +14,10 @@ void DeadInsect::GetHitted(BulletController* bullet, platform::LayerMask /*hitte
 
 void DeadInsect::DeathAnimation(platform::Vector3 hitPoint) { Push(hitPoint); }
 
-void DeadInsect::DeadInsectHitted(platform::Vector3 hitPoint) { Push(hitPoint); }
+void DeadInsect::DeadInsectHitted(platform::Vector3 hitPoint) {
+  engine().Service<platform::AudioService>().Play(thudSound);
+  Push(hitPoint);
+}
 
 void DeadInsect::Push(platform::Vector3 hitPoint) {
   platform::Rigidbody* spine = Checked(*this, spineObj, "spineObj");
@@ -26,6 +30,7 @@ SLING_COMPONENT(DeadInsect) {
   type.Base<InsectBase>()
       .Field("upForce", &DeadInsect::upForce)
       .Field("spineObj", &DeadInsect::spineObj)
+      .Field("thudSound", &DeadInsect::thudSound)
       .Check([](const DeadInsect& corpse, platform::DataCheck& check) {
         if (!corpse.spineObj.get()) check.Error("spineObj", "a corpse needs the spine body that its pushes move");
       })

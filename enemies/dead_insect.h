@@ -2,7 +2,10 @@
 // The corpse an insect leaves: a physics body with a spine that gets a push on death and
 // another with every later shot.
 
+#include <memory>
+
 #include "enemies/insect_base.h"
+#include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 
@@ -11,6 +14,8 @@ class DeadInsect : public InsectBase {
   float upForce = 750;  // upward part of every push [Units: N] [Limit: >= 0]
   /// The spine body, which receives the pushes.
   platform::Ref<platform::Rigidbody> spineObj;
+  /// A later shot striking the body.
+  std::shared_ptr<const platform::Sound> thudSound;
 
   /// Sideways part of a push per metre between the corpse and the hit point. [Units: N/m]
   static constexpr float kHitPull = 220;

@@ -227,6 +227,7 @@ void Insect::GetHitted(BulletController* bullet, platform::LayerMask hittedLayer
 
 void Insect::GetHit(Vector3 tr) {
   if (gameObject().isDestroying()) return;
+  engine().Service<platform::AudioService>().Play(hitSound);
   --currentHealth;
   if (currentHealth > 0) return;
   Death(tr);
@@ -241,6 +242,7 @@ void Insect::Death(Vector3 hitPosition) {
   if (isDeath) return;
   isDeath = true;
   engine().log().Line("death");
+  engine().Service<platform::AudioService>().Play(deathSound);
   Ref<DeadInsect> corpse;
   if (deadRat) {
     platform::GameObject& copy = scene().Instantiate(*deadRat);
@@ -313,6 +315,8 @@ SLING_COMPONENT(Insect) {
       .Field("durationBeforeMove", &Insect::durationBeforeMove)
       .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces)
       .Field("insectTargetsList", &Insect::insectTargetsList)
+      .Field("hitSound", &Insect::hitSound)
+      .Field("deathSound", &Insect::deathSound)
       .Check([](const Insect& insect, platform::DataCheck& check) {
         if (insect.health < 1) check.Error("health", "an insect needs at least 1 health point");
         if (!(insect.durationBeforeMove.x >= 0 && insect.durationBeforeMove.x <= insect.durationBeforeMove.y))

@@ -11,6 +11,7 @@
 #include "enemies/jump_data.h"
 #include "level/global_constants.h"
 #include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/event_hook.h"
 #include "platform/math.h"
 #include "platform/navigation.h"
@@ -43,6 +44,10 @@ class Insect : public InsectBase {
   /// Surfaces the random surface choice skips.
   std::vector<platform::Ref<platform::NavSurface>> blockedNavSurfaces;
   std::vector<InsectTargets> insectTargetsList;
+  /// Every hit, the killing one too.
+  std::shared_ptr<const platform::Sound> hitSound;
+  /// The squeak of its death.
+  std::shared_ptr<const platform::Sound> deathSound;
 
   /// Farthest from a chosen point that the point on the mesh may lie. [Units: m]
   static constexpr float kNavMeshSearchRadius = 10;

@@ -24,6 +24,7 @@ void InteractableObjects::GetHit(Vector3 hitPoint) {
 }
 
 void InteractableObjects::BreakableObject(Vector3 /*hitPoint*/) {
+  engine().Service<platform::AudioService>().Play(shatterSound);
   if (glassObj) {
     auto& random = engine().random();
     SpawnGlassShards(*this, *glassObj, glassSpawnObj.get(), [this, &random](platform::Rigidbody& body) {
@@ -43,6 +44,7 @@ void InteractableObjects::MoveableObject(Vector3 hitPoint) { Push(hitPoint); }
 void InteractableObjects::ExplosiveObject(Vector3 hitPoint) { Push(hitPoint); }
 
 void InteractableObjects::Push(Vector3 hitPoint) {
+  engine().Service<platform::AudioService>().Play(pushSound);
   platform::Rigidbody* body = Checked(*this, objectBody, "objectBody");
   if (!body) return;
   const Vector3 p = transform().position();
@@ -64,6 +66,8 @@ SLING_COMPONENT(InteractableObjects) {
       .Field("glassSpawnObj", &InteractableObjects::glassSpawnObj)
       .Field("minForce", &InteractableObjects::minForce)
       .Field("maxForce", &InteractableObjects::maxForce)
+      .Field("pushSound", &InteractableObjects::pushSound)
+      .Field("shatterSound", &InteractableObjects::shatterSound)
       .Check([](const InteractableObjects& prop, platform::DataCheck& check) {
         if (prop.objectType == InteractableObjects::ObjectType::Breakable) {
           if (!prop.glassObj) check.Error("glassObj", "a breakable prop needs its shards template");

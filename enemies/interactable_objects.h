@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "enemies/insect_base.h"
+#include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 
@@ -24,6 +25,10 @@ class InteractableObjects : public InsectBase {
   platform::Ref<platform::Transform> glassSpawnObj;
   float minForce = 1.2f;  // least upward impulse of a shard [Units: N s]
   float maxForce = 2.7f;  // most upward impulse of a shard, and bound of its sideways ones [Units: N s]
+  /// A movable or explosive prop taking a push.
+  std::shared_ptr<const platform::Sound> pushSound;
+  /// A breakable prop shattering.
+  std::shared_ptr<const platform::Sound> shatterSound;
 
   /// Sideways part of a push per metre between the prop and the hit point. [Units: N/m]
   static constexpr float kHitPull = 220;

@@ -48,6 +48,10 @@ class AudioService {
 
   /// Plays the sound once, with its random spread; nothing while muted.
   void Play(const Sound& sound);
+  /// Plays a component's sound field: nothing when the data leaves it out.
+  void Play(const std::shared_ptr<const Sound>& sound) {
+    if (sound) Play(*sound);
+  }
   /// Starts the sound as a loop (a second call for the same clip leaves the first playing).
   void PlayLoop(const Sound& sound);
   void StopLoop(const Sound& sound);

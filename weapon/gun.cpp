@@ -123,6 +123,7 @@ void Gun::Draw() {
   if (platform::GameObject* model = fakeBullet.get()) model->SetActive(true);
   if (!holdingRoutine) holdingRoutine = StartRoutine(HoldingCounter());
   PlayAnimation(draw, -1, platform::FadeMode::None);
+  engine().Service<platform::AudioService>().Play(drawSound);
   ChangeCameraFOV(drawingFOV, 0.8f, true);
   engine().tweens().Sequence(this).AppendInterval(kCrosshairShowDelay).OnComplete([this] {
     SetCrosshairShown(engine(), true);
@@ -131,7 +132,10 @@ void Gun::Draw() {
 
 void Gun::Hold() { PlayAnimation(hold, -1, platform::FadeMode::None); }
 
-void Gun::ShakingHold() { PlayAnimation(shakingHold, -1, platform::FadeMode::None); }
+void Gun::ShakingHold() {
+  PlayAnimation(shakingHold, -1, platform::FadeMode::None);
+  engine().Service<platform::AudioService>().Play(shakingHoldSound);
+}
 
 void Gun::Idle() {
   PlayAnimation(idle, -1, platform::FadeMode::None);
@@ -172,6 +176,7 @@ void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, De
 
 void Gun::Headshot() {
   engine().log().Line("Headshot!");
+  engine().Service<platform::AudioService>().Play(headshotSound);
   UIManager* ui = UIManager::Instance(engine());
   platform::GameObject* panel = ui ? ui->headshotPanel.get() : nullptr;
   if (platform::Animator* animator = panel ? panel->GetComponent<platform::Animator>() : nullptr)
@@ -318,6 +323,9 @@ SLING_COMPONENT(Gun) {
       .Field("shoot", &Gun::shoot)
       .Field("reload", &Gun::reload)
       .Field("onShoot", &Gun::onShoot)
+      .Field("drawSound", &Gun::drawSound)
+      .Field("shakingHoldSound", &Gun::shakingHoldSound)
+      .Field("headshotSound", &Gun::headshotSound)
       .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, InRange(0, 7.2))
       .Check([](const Gun& gun, platform::DataCheck& check) {
         if (gun.bulletCount < 1) check.Error("bulletCount", "a refill needs at least 1 bullet");

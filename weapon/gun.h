@@ -3,7 +3,10 @@
 // the zoom, the hold routine that sets the throw force, the shot, and the hits that flying
 // bullets report back.
 
+#include <memory>
+
 #include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/event_hook.h"
 #include "platform/layers.h"
 #include "platform/physics.h"
@@ -33,6 +36,12 @@ class Gun : public platform::Component {
   platform::AnimationTransition idle, draw, hold, shakingHold, shoot, reload;
   /// Invoked once per shot.
   platform::EventHook<> onShoot;
+  /// The band stretching as a draw begins.
+  std::shared_ptr<const platform::Sound> drawSound;
+  /// The strained band when the hold starts to tremble.
+  std::shared_ptr<const platform::Sound> shakingHoldSound;
+  /// With the headshot banner.
+  std::shared_ptr<const platform::Sound> headshotSound;
   /// True from a shot until shootingDelay later; the character ignores press and release then.
   bool isShootingDelay = false;
   float defaultHoldingDuration = 0;  // hold progress each hold starts from [Limit: 0..7.2]

@@ -95,6 +95,7 @@ void SocialSdk::Initialize() {
 }
 
 void HapticService::SoftImpact() {
+  if (!_enabled) return;
   ++_pulses;
   if (_device) _device();
   _engine.Service<Trace>().Emit({"haptic", {{"pattern", std::string("soft")}}});

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -591,6 +592,59 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
     EXPECT_EQ(Run(run, err), 1);
     EXPECT_NE(err.find(c.error), std::string::npos) << err;
   }
+}
+
+// The sound and vibration switches turned off in one run are still off in the next on the same
+// preferences file: that run traces no sound and no pulse through a click, a draw and a shot,
+// where a run on fresh preferences traces them. Neither run has a sound card, and neither
+// complains about it.
+TEST_F(Binary, SwitchesTurnedOffStayOffAfterARestartAndARunWithoutASoundCardIsClean) {
+  std::ofstream(folder / "off.txt") << "at 0.1 click /UI/StartPanel/Settings/Sound\n"
+                                       "at 0.2 click /UI/StartPanel/Settings/Vibration\n";
+  std::ofstream(folder / "shot.txt") << "at 0.5 click /UI/StartPanel/Play\n"
+                                        "at 4 press 270 500\n"
+                                        "at 4.6 release\n";
+  const std::string noSoundCard = "SDL_AUDIODRIVER=no-such-output";
+  const fs::path prefs = folder / "p.db";
+  const fs::path trace = folder / "t.jsonl";
+  auto kinds = [&](std::vector<std::string>& problems) {
+    std::map<std::string, int> count;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+      auto e = nlohmann::json::parse(line);
+      ++count[e["kind"]];
+      if ((e["kind"] == "warning" || e["kind"] == "error") &&
+          !std::string(e["text"]).starts_with("navigation surface"))
+        problems.push_back(e["text"]);
+      if (e["kind"] == "prefs" && (e["key"] == "isSoundMuted" || e["key"] == "isVibrationOff"))
+        ++count["switch written"];
+    }
+    return count;
+  };
+  std::string err;
+  std::vector<std::string> problems;
+  ASSERT_EQ(Run("--headless --frames 20 --prefs " + prefs.string() + " --script off.txt --trace " + trace.string(),
+                err, noSoundCard),
+            0)
+      << err;
+  EXPECT_EQ(kinds(problems)["switch written"], 2);
+
+  struct Case {
+    std::string prefs;
+    bool switchedOff;
+  };
+  for (const Case& c : {Case{prefs.string(), true}, Case{":memory:", false}}) {
+    SCOPED_TRACE(c.prefs);
+    ASSERT_EQ(Run("--headless --frames 330 --prefs " + c.prefs + " --script shot.txt --trace " + trace.string(), err,
+                  noSoundCard),
+              0)
+        << err;
+    std::map<std::string, int> count = kinds(problems);
+    EXPECT_EQ(count["sound"] == 0, c.switchedOff) << count["sound"] << " sounds";
+    EXPECT_EQ(count["haptic"] == 0, c.switchedOff) << count["haptic"] << " pulses";
+    EXPECT_EQ(count["switch written"], 0);
+  }
+  EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {

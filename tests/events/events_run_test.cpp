@@ -105,7 +105,9 @@ TEST(SkipRun, AZoneSendsTheCharacterOnAtItsDurationAndSkipsTheLastStationIntoThe
       lastStation = level->currentStationIndex;
     }
   }
-  const std::vector<int64_t> skips = run.FramesOf("sound: sounds/click");
+  // The zones click as they skip; so did the Play button at 0.5 s, before any zone.
+  std::vector<int64_t> skips = run.FramesOf("sound: sounds/click");
+  std::erase_if(skips, [](int64_t frame) { return frame <= FrameAt(0.5); });
   const std::vector<int64_t> departures = run.FramesOf("log: verticalArmLength: 2.7");
   const std::vector<int64_t> wins = run.FramesOf("state: Win");
   ASSERT_EQ(skips.size(), 2u);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/script.h"
+#include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
+#include "level/level_manager.h"
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -24,7 +26,7 @@ constexpr float kFrame = platform::Engine::kHeadlessDeltaTime;
 
 struct Event {
   int64_t frame;
-  std::string what;  // "log: text", "haptic", "state: Fail", "analytics: fail", "panel: fail"
+  std::string what;  // "log: text", "haptic", "state: Fail", "analytics: fail", "panel: fail", "sound: sounds/hit"
 };
 
 // The bundled game at level 1, started from the menu's Play button at 0.5 s; the rest of the
@@ -39,6 +41,7 @@ struct ScriptedRun {
       if (e.kind == "log" || e.kind == "warning" || e.kind == "error") what += ": " + e.Text("text");
       if (e.kind == "state" || e.kind == "panel") what += ": " + e.Text("value");
       if (e.kind == "analytics") what += ": " + e.Text("status");
+      if (e.kind == "sound") what += ": " + e.Text("name");
       events.push_back({engine.time().frameCount, what});
     });
     platform::UseDataFolders(engine, {platform::BundledDataFolder()});
@@ -68,6 +71,22 @@ struct ScriptedRun {
     for (const Event& e : events)
       if (e.what == what) out.push_back(e.frame);
     return out;
+  }
+  // The sounds played after frame `from`, by name, in order.
+  std::vector<std::string> SoundsFrom(int64_t from) const {
+    std::vector<std::string> out;
+    for (const Event& e : events)
+      if (e.frame >= from && e.what.starts_with("sound: ")) out.push_back(e.what.substr(7));
+    return out;
+  }
+  // Puts the first station's scripted rat, which stands still until about 5.5 s, where the
+  // sling aims now, so that the next shot strikes it.
+  Insect* RatInTheLineOfFire() {
+    LevelManager* level = KorvBaseManager::currentLevel.get();
+    if (!level || level->stations.empty() || level->stations[0].insects.size() < 3) return nullptr;
+    Insect* rat = level->stations[0].insects[2].get();
+    if (rat) rat->agent->Warp(gun->aimPoint());
+    return rat;
   }
   std::vector<std::string> Problems() const {
     std::vector<std::string> out;
@@ -109,6 +128,8 @@ TEST(AimAndThrowRun, AHeldPressFiresByItselfAtTheHoldLimitAndItsReleaseDoesNothi
   EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.FramesOf("haptic"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.gun->currentBulletCount(), 5);  // the release at 12 s threw nothing
+  EXPECT_EQ(run.SoundsFrom(run.presses[0]),
+            (std::vector<std::string>{"sounds/draw", "sounds/hold", "sounds/release"}));  // one tremble
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
 
@@ -149,6 +170,46 @@ TEST(AimAndThrowRun, EveryShotPulsesOnceAndTheLastFailsTheLevelThenItsPanelFollo
   EXPECT_EQ(failed, run.FramesOf("haptic").back());
   ASSERT_EQ(run.FramesOf("panel: fail").size(), 1u);
   EXPECT_NEAR((run.FramesOf("panel: fail")[0] - failed) * kFrame, 2, 0.02);
+}
+
+// A press at 4 s dragged down aims at the floor a few metres ahead; the rat is put there.
+const std::string kShotAtTheFloor = "at 4 press 270 500\nat 4.1 move 270 440\nat 4.6 release\n";
+
+TEST(AimAndThrowRun, AShotOnARatSoundsTheDrawTheReleaseTheHitAndItsDeathInOrder) {
+  ScriptedRun run(kShotAtTheFloor);
+  run.RunUntil(4.5);
+  const int64_t pressed = run.presses.at(0);
+  Insect* rat = run.RatInTheLineOfFire();
+  ASSERT_NE(rat, nullptr);
+  run.RunUntil(6);
+  ASSERT_TRUE(rat->IsDeath()) << "the stone missed the rat";
+  // The stone finds the rat's head: the headshot rings over the hit.
+  EXPECT_EQ(run.SoundsFrom(pressed), (std::vector<std::string>{"sounds/draw", "sounds/release", "sounds/headshot",
+                                                               "sounds/hit", "sounds/squeak"}));
+  EXPECT_EQ(run.FramesOf("sound: sounds/release"), run.FramesOf("haptic"));  // the shot's own frame
+  EXPECT_EQ(run.Problems(), std::vector<std::string>{});  // no audio device is no problem
+}
+
+// The start panel's switches, both turned off before the level: the same shot kills the rat in
+// silence and without a pulse, and nothing complains. The choice is stored.
+TEST(AimAndThrowRun, WithSoundAndVibrationSwitchedOffAShotPlaysNothingAndPulsesNothing) {
+  ScriptedRun run("at 0.1 click /UI/StartPanel/Settings/Sound\nat 0.2 click /UI/StartPanel/Settings/Vibration\n" +
+                  kShotAtTheFloor);
+  run.RunUntil(0.3);
+  const int64_t switched = run.engine.time().frameCount;
+  EXPECT_EQ(run.SoundsFrom(run.FramesOf("log: Sounds on/off").at(0)), std::vector<std::string>{});
+  run.RunUntil(4.5);
+  Insect* rat = run.RatInTheLineOfFire();
+  ASSERT_NE(rat, nullptr);
+  run.RunUntil(6);
+  ASSERT_TRUE(rat->IsDeath()) << "the stone missed the rat";
+  EXPECT_EQ(run.SoundsFrom(switched), std::vector<std::string>{});
+  EXPECT_EQ(run.FramesOf("haptic"), std::vector<int64_t>{});
+  EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5").size(), 1u);  // the shot was thrown
+  auto& prefs = run.engine.Service<platform::PrefsStore>();
+  EXPECT_EQ(prefs.GetInt("isSoundMuted"), 1);
+  EXPECT_EQ(prefs.GetInt("isVibrationOff"), 1);
+  EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
 
 TEST(AimAndThrowRun, ADragTurnsTheAimByTheSensitivityAndStopsAtTheLimits) {
