@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench clean
+.PHONY: play test deps build bench soak clean
 
 deps:
 	@tools/install-deps.sh
@@ -18,6 +18,10 @@ play: deps
 
 test: deps
 	@tools/test.sh
+
+# The bot plays 100 levels in one run of the sanitizer build; memory must not grow.
+soak: deps
+	@tools/soak.sh 100
 
 bench: build
 	@for b in build/release/bench/bench_*; do [ "$$b" = build/release/bench/bench_stress ] || "$$b"; done

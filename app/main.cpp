@@ -1,10 +1,13 @@
 // The sling binary: play in a window, run headless on scripted input, or check data files.
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "app/options.h"
 #include "app/script.h"
 #include "app/trace_file.h"
@@ -59,9 +62,12 @@ int RunCheck(const Options& o) {
   return broken ? kRunFailed : 0;
 }
 
-int RunHeadless(platform::Engine& engine, app::ScriptRunner* script, const Options& o) {
-  for (int frame = 0; frame < o.frames; ++frame) {
-    if (script) script->RunDue(o.dt);
+// Runs the frames asked for, or without a count until the bot is done.
+int RunHeadless(platform::Engine& engine, const std::function<void(float)>& beforeStep, const app::Autoplay* bot,
+                const Options& o) {
+  for (int frame = 0; o.frames == 0 || frame < o.frames; ++frame) {
+    if (bot && bot->finished()) break;
+    if (beforeStep) beforeStep(o.dt);
     engine.Step(o.dt);
   }
   return 0;
@@ -100,7 +106,15 @@ int RunGame(const Options& o) {
   if (o.level) engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", *o.level);
 
   std::unique_ptr<app::ScriptRunner> runner;
-  if (script) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
+  std::unique_ptr<app::Autoplay> bot;
+  std::function<void(float)> beforeStep;
+  if (script) {
+    runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
+    beforeStep = [&runner](float dt) { runner->RunDue(dt); };
+  } else if (o.autoplay) {
+    bot = std::make_unique<app::Autoplay>(engine, o.firstLevel, o.lastLevel);
+    beforeStep = [&bot](float) { bot->BeforeStep(); };
+  }
 
   std::string refusal;
   auto mainScene = platform::LocateDataFile(folders, "scenes/Main", &refusal);
@@ -113,8 +127,15 @@ int RunGame(const Options& o) {
     return kRunFailed;
   }
 
-  int code = o.headless ? RunHeadless(engine, runner.get(), o) : app::RunWindowed(engine, runner.get(), o);
+  int code = o.headless ? RunHeadless(engine, beforeStep, bot.get(), o) : app::RunWindowed(engine, beforeStep, o);
   if (code == 0 && loggedErrors > 0) code = kRunFailed;
+  if (bot) {
+    int won = static_cast<int>(std::count_if(bot->results().begin(), bot->results().end(),
+                                             [](const app::LevelResult& r) { return r.won; }));
+    engine.log().Line("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->results().size()) +
+                      " levels won");
+    if (code == 0 && !bot->wonAll()) code = kRunFailed;
+  }
   return code;
 }
 

@@ -75,6 +75,18 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       int level = 0;
       if (!ParseNumber(*v, level) || level < 1) return wrong(*v, "a level number, 1 or more");
       o.level = level;
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--levels") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      size_t dash = v->find('-');
+      int first = 0, last = 0;
+      if (dash == std::string_view::npos || !ParseNumber(v->substr(0, dash), first) ||
+          !ParseNumber(v->substr(dash + 1), last) || first < 1 || last < first)
+        return wrong(*v, "a range of level numbers, A-B with 1 <= A <= B");
+      o.firstLevel = first;
+      o.lastLevel = last;
     } else if (arg == "--window") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -100,8 +112,16 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     error = "check needs at least one data file";
     return std::nullopt;
   }
-  if (o.command == Options::Command::Play && o.headless && o.frames == 0) {
-    error = "--headless needs --frames N";
+  if (o.firstLevel > 0 && !o.autoplay) {
+    error = "--levels goes with --autoplay";
+    return std::nullopt;
+  }
+  if (o.autoplay && o.script) {
+    error = "--autoplay and --script both drive the pointer; give one";
+    return std::nullopt;
+  }
+  if (o.command == Options::Command::Play && o.headless && o.frames == 0 && !o.autoplay) {
+    error = "--headless needs --frames N (or --autoplay, which runs until the bot is done)";
     return std::nullopt;
   }
   if (o.command == Options::Command::Play && o.screenshot && o.headless) {
@@ -127,6 +147,8 @@ Usage:
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]
         run without a window, on scripted input
+  sling [--headless] --autoplay [--levels A-B] [--frames N] [...]
+        the bot plays, in a window or headless, through the pointer alone
   sling [--data DIR] check FILE...
         validate data files (scenes, templates, assets); exits 1 on any error
   sling --help
@@ -152,9 +174,14 @@ Options:
   --level K       store K as the level to play ("LastLevelIndex") before start-up
   --data DIR      a data folder searched before the bundled one, to try levels and
                   assets without touching the game's own files
+  --autoplay      the bot plays: it aims at the rats it sees, draws, throws, and
+                  presses the panels' buttons; each level's result goes to the log
+                  and the trace ("autoplay" events); the run ends when it is done
+  --levels A-B    with --autoplay: play levels A to B in turn (past the last level
+                  the numbers wrap round to 1); each gets up to five tries
 
-Exit status: 0 when all went well, 1 for errors in the data or during the run,
-2 for a wrong command line or script.
+Exit status: 0 when all went well, 1 for errors in the data or during the run
+(or a level the bot did not win), 2 for a wrong command line or script.
 )";
 }
 

@@ -1,7 +1,6 @@
 #include "app/windowed.h"
 
 #include "app/options.h"
-#include "app/script.h"
 #include "platform/gl/sanitizer_leaks.h"
 #include "platform/gl/ui_draw.h"
 #include "platform/haptics.h"
@@ -11,7 +10,7 @@
 
 namespace app {
 
-int RunWindowed(platform::Engine& engine, ScriptRunner* script, const Options& o) {
+int RunWindowed(platform::Engine& engine, std::function<void(float)> beforeStep, const Options& o) {
   platform::AttachControllerRumble(engine.Service<platform::HapticService>());
   engine.Service<platform::UiOverlay>();
   platform::WindowOptions window;
@@ -22,7 +21,7 @@ int RunWindowed(platform::Engine& engine, ScriptRunner* script, const Options& o
     window.screenshotPath = o.screenshot->string();
     window.fixedDeltaTime = o.dt;
   }
-  if (script) window.beforeStep = [script](float dt) { script->RunDue(dt); };
+  window.beforeStep = std::move(beforeStep);
   return platform::RunWindow(engine, window);
 }
 

@@ -128,8 +128,10 @@ void KorvBaseManager::GetLastLevel(bool isMainMenu) {
 
 bool KorvBaseManager::EndAttempt(std::string_view operation) {
   if (_isAttemptOver) {
-    engine().log().Warning("KorvBaseManager: " + std::string(operation) +
-                           " ignored; this level attempt has already ended");
+    // Ordinary play meets this (the last stone, still in flight when the failure came, kills the
+    // last rat), so it is a plain line, not a warning.
+    engine().log().Line("KorvBaseManager: " + std::string(operation) +
+                        " ignored; this level attempt has already ended");
     return false;
   }
   _isAttemptOver = true;

@@ -218,6 +218,10 @@ platform::Routine FpsMode::FreeModCor(bool isReload) {
 }
 
 void FpsMode::ResetMode() {
+  // A load may come within the free pose's wait after a failure (a quick retry): the old
+  // attempt's pose change must not reach into the new one and leave it out of ammunition.
+  StopAllRoutines();
+  sequence.Kill();
   if (VirtualCamera* camera = Checked(*this, cco, "cco")) camera->cameraOffset.offset.z = 0;
   RestoreModel();
   if (Transform* follow = FollowPoint()) follow->SetLocalRotation(Quaternion::identity());

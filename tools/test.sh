@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The whole test suite: the optimised build, the sanitizer build, then a short fuzz run of
-# the data loader and the script parser.
+# The whole test suite: the optimised build, the sanitizer build, a short soak of the bot,
+# then a short fuzz run of the data loader and the script parser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -12,6 +12,10 @@ for preset in release asan; do
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# A short soak: the bot through a few more levels than are shipped, in the sanitizer build.
+SOAK_LEVELS=${SOAK_LEVELS:-$(( $(ls data/Levels/Level_*.json | wc -l) + 2 ))}
+JOBS=$jobs tools/soak.sh "$SOAK_LEVELS"
 
 echo "== fuzz build"
 cmake --preset fuzz >/dev/null

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <nlohmann/json.hpp>
 
 #include "app/options.h"
@@ -74,7 +75,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_EQ(std::pair(wide->windowWidth, wide->windowHeight), std::pair(1280, 720));
 
   const std::pair<std::vector<std::string_view>, const char*> refused[] = {
-      {{"--headless"}, "--headless needs --frames N"},
+      {{"--headless"}, "--headless needs --frames N (or --autoplay, which runs until the bot is done)"},
       {{"--headless", "--frames", "0"}, "--frames: expected a whole number of frames, 1 or more, found '0'"},
       {{"--frames"}, "--frames needs a value"},
       {{"--dt", "0"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found '0'"},
@@ -400,7 +401,7 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
       "prefs: playedLevelCount=1",
       "prefs: LastLevelIndex=2",
       "state: Win",
-      "warning: KorvBaseManager: FailState ignored; this level attempt has already ended",
+      "log: KorvBaseManager: FailState ignored; this level attempt has already ended",
       "prefs: LastLevelIndex=2",
       "log: OnStart",
       "log: first",
@@ -803,3 +804,30 @@ TEST_F(Binary, EveryBundledDataFileChecksClean) {
 }
 
 }  // namespace
+
+// The bot plays every shipped level through the pointer alone, as a player would, and wins
+// each, with nothing warned or failed on the way.
+TEST_F(Binary, TheBotWinsEveryShippedLevel) {
+  int levels = 0;
+  while (fs::exists(BundledDataFolder() / "Levels" / ("Level_" + std::to_string(levels + 1) + ".json")))
+    ++levels;
+  ASSERT_GE(levels, 1);
+  std::string err;
+  fs::path trace = folder / "t.jsonl";
+  EXPECT_EQ(Run("--headless --autoplay --levels 1-" + std::to_string(levels) + " --prefs :memory: --trace " +
+                    trace.string(),
+                err),
+            0)
+      << err;
+  std::ifstream in(trace);
+  std::vector<int> won;
+  for (std::string line; std::getline(in, line);) {
+    auto event = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    EXPECT_NE(event["kind"], "warning") << line;
+    EXPECT_NE(event["kind"], "error") << line;
+    if (event["kind"] == "autoplay" && event["won"] == true) won.push_back(event["level"]);
+  }
+  std::vector<int> all(levels);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(won, all);
+}

@@ -216,8 +216,9 @@ TEST(LevelEnd, AnAttemptEndsOnlyOnce) {
     EXPECT_TRUE(game.Events("analytics").empty());
     EXPECT_TRUE(game.Events("prefs").empty());
     EXPECT_TRUE(game.Events("state").empty());
-    ASSERT_EQ(game.Events("warning").size(), 1u);
-    EXPECT_THAT(game.Events("warning")[0], HasSubstr(c.secondWin ? "WinState ignored" : "FailState ignored"));
+    // A stone still in flight after the end meets this in ordinary play: a plain line.
+    EXPECT_TRUE(game.Events("warning").empty());
+    EXPECT_THAT(game.Events("log"), Contains(HasSubstr(c.secondWin ? "WinState ignored" : "FailState ignored")));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(game.manager->gameState, state);
     EXPECT_EQ(game.prefs().GetInt("playedLevelCount"), stored);

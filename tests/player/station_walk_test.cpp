@@ -200,6 +200,19 @@ TEST(PoseModes, LeavingTheAimWithAReloadEndsOutOfAmmunition) {
   EXPECT_TRUE(walk.game.character->isShakingHold);
 }
 
+// A retry pressed within the free pose's wait after a failure starts the new attempt armed.
+TEST(PoseModes, ALoadWithinTheFreePosesWaitKeepsTheNewAttemptArmed) {
+  Walk walk({{0, 0, 0}});
+  walk.StepUntilStopped();
+  walk.StepSeconds(1);
+  walk.game.mode->FreeMod(true);
+  walk.StepSeconds(0.1f);
+  walk.game.mode->ResetMode();
+  walk.game.character->isOutOfAmmo = false;  // the load's refill
+  walk.StepSeconds(0.5f);
+  EXPECT_FALSE(walk.game.character->isOutOfAmmo);
+}
+
 TEST(PoseModes, TheWalkingPoseRunsWhenAimingOrForASkippedStationOnly) {
   Walk walk({{0, 0, 0}});
   walk.StepUntilStopped();
