@@ -49,7 +49,7 @@ class UIManager : public Singleton<UIManager> {
   static constexpr std::string_view kHeadshotTrigger = "isHeadshot";
   /// Seconds from a win to its panel. [Units: s]
   static constexpr float kWinPanelDelay = 1;
-  /// Seconds from a failure to its panel, and on a level flagged isLastLevel. [Units: s]
+  /// Seconds from a failure to its panel; the second on a level flagged isLastLevel. [Units: s]
   static constexpr float kFailPanelDelay = 2;
   static constexpr float kLastLevelFailPanelDelay = 0.2f;
 
