@@ -261,7 +261,6 @@ float Gun::PlayAnimation(const platform::AnimationTransition& animationClip, flo
   platform::AnimationPlayer* player = animationPlayer.get();
   if (!player) return animationClip.length();
   platform::AnimationState& state = player->Play(animationClip, fadeDuration, fadeMode);
-  currentState = &state;
   state.SetTime(0);
   return state.duration();
 }

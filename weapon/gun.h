@@ -95,7 +95,6 @@ class Gun : public platform::Component {
   void CastAimRay();
 
   int _currentBulletCount = 0;
-  platform::Ref<platform::AnimationState> currentState;
   platform::TweenSequence fovSequence;
   bool _isSpotted = false;
   platform::RoutineHandle _continuousHapticRoutine;

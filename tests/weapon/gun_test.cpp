@@ -218,3 +218,20 @@ TEST(Gun, DrawingZoomsInLateAndAShotZoomsBackAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SlingModels, TheFirstFiveLevelsHoldTheWoodenSlingAndTheRestTheSteelOne) {
+  WeaponScene game;
+  platform::GameObject& wood = game.engine.scene().CreateObject("Wood");
+  platform::GameObject& steel = game.engine.scene().CreateObject("Steel");
+  game.sling->primarySling = &wood;
+  game.sling->secondarySling = &steel;
+  for (int level : {1, 5, 6, 12, 3}) {
+    game.sling->ChangeSling(level);
+    EXPECT_EQ(wood.activeSelf(), level <= 5) << level;
+    EXPECT_EQ(steel.activeSelf(), level > 5) << level;
+  }
+}
+
+}  // namespace
