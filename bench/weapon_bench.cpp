@@ -1,6 +1,7 @@
 // The weapon's costs on the bundled main scene at level 1's first station, aiming: the aim ray
-// and the crosshair's placement that run every physics step, and whole physics steps with 0 or
-// 20 thrown stones in flight (their sweeps ahead, their contacts, the world step itself).
+// and the crosshair's placement that run every physics step, whole physics steps with 0 or
+// 20 thrown stones in flight (their sweeps ahead, their contacts, the world step itself), and
+// an explosive stone's blast among corpses.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,10 @@
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
+#include "flow/game_controller.h"
+#include "platform/resources.h"
 #include "weapon/bullet_controller.h"
+#include "weapon/explosive_bullet.h"
 #include "weapon/gun.h"
 #include "weapon/sling_crosshair.h"
 
@@ -94,6 +98,44 @@ void BM_SweepsOfTwentyShots(benchmark::State& state) {
   state.counters["shots"] = static_cast<double>(shots.size());
 }
 BENCHMARK(BM_SweepsOfTwentyShots)->Unit(benchmark::kMicrosecond);
+
+// One blast with state.range(0) corpses in its reach: the sphere query, a bullet of its own
+// for each and the hits they report (the corpses' pushes), then the frame's end that removes
+// those bullets. The corpses are put back in reach between blasts, outside the timing.
+void BM_BlastAmongCorpses(benchmark::State& state) {
+  Engine engine(1);
+  if (!AtFirstStation(engine)) return state.SkipWithError("the bundled game does not reach its first station");
+  GameController* hub = GameController::Instance(engine);
+  auto& resources = engine.Service<platform::ResourceLoader>();
+  auto corpseTemplate = resources.LoadTemplate("Templates/DeadRat");
+  if (!hub || !hub->explosiveBullet || !corpseTemplate) return state.SkipWithError("no blast or corpse template");
+  const platform::Vector3 at{0, 0.3f, 4};
+  std::vector<platform::GameObject*> corpses;
+  for (int64_t i = 0; i < state.range(0); ++i) corpses.push_back(&engine.scene().Instantiate(*corpseTemplate));
+  const platform::Vector3 spineAt = corpseTemplate->root().transform().Find("Spine")->localPosition();
+  const platform::Quaternion spineTurn = corpseTemplate->root().transform().Find("Spine")->localRotation();
+  size_t hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < corpses.size(); ++i) {
+      const float x = 0.05f * static_cast<float>(i % 4), z = 0.05f * static_cast<float>(i / 4);
+      corpses[i]->transform().SetPosition(at + platform::Vector3{x, -0.3f, z});
+      for (platform::Rigidbody* body : corpses[i]->GetComponentsInChildren<platform::Rigidbody>()) {
+        body->transform().SetLocalPosition(spineAt);
+        body->transform().SetLocalRotation(spineTurn);
+        body->SetVelocity({});
+        body->SetAngularVelocity({});
+      }
+    }
+    state.ResumeTiming();
+    platform::GameObject& blast = engine.scene().Instantiate(hub->explosiveBullet->root(), at, platform::Quaternion::identity());
+    hits += blast.GetComponent<ExplosiveBullet>()->targets().size();
+    engine.scene().DestroyImmediate(blast);
+    engine.Step(platform::Time::fixedDeltaTime);
+  }
+  state.counters["targets"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BlastAmongCorpses)->Arg(0)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #pragma once
 // EventHook: a list of callbacks wired in the data files (persistent entries) plus runtime
 // listeners added by code, each kept by its Subscription. Invoking calls the entries in
-// order, then the listeners in the order they were added. Adding or removing during an
-// invocation affects the next one only.
+// order, then the listeners in the order they were added. A listener added during an
+// invocation is heard from the next one; one removed is not called again, not even in the
+// invocation under way. An entry whose target is gone is skipped.
 //
 // Hooks invoked from inside hooks nest; a chain that nests past kMaxHookNesting (a toggle
 // whose hook sets the same toggle) is cut with an error naming the hook, and the frame goes on.
@@ -31,7 +32,7 @@ struct HookPlace {
 /// since a hook that reaches itself twice would otherwise retry the cut exponentially often.
 class HookNesting {
  public:
-  /// firstTarget, of the hook's first entry, tells a hook added by code which log to use.
+  /// firstTarget, of the hook's first entry, tells a hook not wired in data which log to use.
   HookNesting(const HookPlace& place, const Ref<Object>* firstTarget);
   ~HookNesting();
   HookNesting(const HookNesting&) = delete;
