@@ -182,7 +182,7 @@ TEST(AimAndThrowRun, AShotOnARatSoundsTheDrawTheReleaseTheHitAndItsDeathInOrder)
   Insect* rat = run.RatInTheLineOfFire();
   ASSERT_NE(rat, nullptr);
   run.RunUntil(6);
-  ASSERT_TRUE(rat->IsDeath()) << "the stone missed the rat";
+  ASSERT_EQ(run.FramesOf("log: death").size(), 1u) << "the stone missed the rat";  // and it is gone now
   // The stone finds the rat's head: the headshot rings over the hit.
   EXPECT_EQ(run.SoundsFrom(pressed), (std::vector<std::string>{"sounds/draw", "sounds/release", "sounds/headshot",
                                                                "sounds/hit", "sounds/squeak"}));
@@ -202,7 +202,7 @@ TEST(AimAndThrowRun, WithSoundAndVibrationSwitchedOffAShotPlaysNothingAndPulsesN
   Insect* rat = run.RatInTheLineOfFire();
   ASSERT_NE(rat, nullptr);
   run.RunUntil(6);
-  ASSERT_TRUE(rat->IsDeath()) << "the stone missed the rat";
+  ASSERT_EQ(run.FramesOf("log: death").size(), 1u) << "the stone missed the rat";  // and it is gone now
   EXPECT_EQ(run.SoundsFrom(switched), std::vector<std::string>{});
   EXPECT_EQ(run.FramesOf("haptic"), std::vector<int64_t>{});
   EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5").size(), 1u);  // the shot was thrown
