@@ -100,10 +100,11 @@ class NavigationCore {
     Vector3 target;          // on the mesh, where the path ends
     dtPolyRef nextLink = 0, beforeLink = 0;
     uint64_t failedVersion = 0;  // world version of the last failed placement
+    uint64_t placedVersion = 0;  // world version it was last placed on
     // Without obstacle avoidance an agent walks alone, along the line of its path's vertices.
     bool solo = false;
     bool placed = false;           // stands on the mesh, alone
-    uint64_t placedVersion = 0;    // world version it was placed on
+
     Vector3 onMesh;                // where it stands, alone
     std::vector<PathVertex> path;  // from where the path began to its end
     size_t next = 0;               // vertex walked towards

@@ -176,6 +176,7 @@ bool NavigationCore::Place(AgentSlot& slot, NavAgent& agent, World& world, Vecto
   }
   slot.index = index;
   slot.written = pivot;
+  slot.placedVersion = world.version();
   slot.failedVersion = 0;
   return true;
 }
@@ -210,7 +211,10 @@ void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, flo
   if (slot.index < 0) {
     if (slot.failedVersion == world.version() || !Place(slot, agent, world, pivot)) return;
     slot.request = agent._state.value.hasDestination && slot.phase != Phase::Idle;
-  } else if ((pivot - slot.written).sqrMagnitude() > kMovedByCode * kMovedByCode) {
+  } else if ((pivot - slot.written).sqrMagnitude() > kMovedByCode * kMovedByCode ||
+             (world.crowd().getAgent(slot.index)->state == DT_CROWDAGENT_STATE_INVALID &&
+              slot.placedVersion != world.version())) {
+    // Moved by code, or the mesh under it went and the world has changed since.
     if (!Place(slot, agent, world, pivot)) return;
     slot.request = agent._state.value.hasDestination && slot.phase != Phase::Idle;
   }

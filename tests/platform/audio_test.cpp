@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,8 +48,8 @@ class RecordingDevice final : public AudioDevice {
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::temp_directory_path() /
-             ("sling_audio_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder = fs::temp_directory_path() / ("sling_audio_" + std::to_string(getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder / "sounds");
     for (const char* name : {"hit", "broken"}) std::ofstream(folder / "sounds" / (std::string(name) + ".wav")) << "RIFF";
     UseDataFolders(engine, {folder});

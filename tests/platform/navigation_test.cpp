@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,6 +148,47 @@ TEST_F(NavigationTest, RemainingDistanceCountsTheWholePath) {
     }
     engine.scene().DestroyImmediate(agent.gameObject());
   }
+}
+
+// What game code does to a walking agent halfway, in the crowd and alone: it still arrives.
+TEST_F(NavigationTest, AgentInterruptedOnItsWayStillArrives) {
+  NavSurface& floor = AddSurface({30, 1, 30}, 0, 0, 0);
+  struct Case {
+    const char* what;
+    std::function<void(NavAgent&)> act;
+    std::function<void(NavAgent&)> undo;
+  };
+  const Case cases[] = {
+      {"stopped for a second", [](NavAgent& a) { a.isStopped = true; }, [](NavAgent& a) { a.isStopped = false; }},
+      {"moved by code", [](NavAgent& a) { a.transform().SetPosition({-2, 0, 6}); }, nullptr},
+      {"avoidance switched", [](NavAgent& a) { a.obstacleAvoidance = !a.obstacleAvoidance; }, nullptr},
+      {"floor switched off and on", [&](NavAgent&) { floor.gameObject().SetActive(false); },
+       [&](NavAgent&) { floor.gameObject().SetActive(true); }},
+  };
+  const Vector3 goal{8, 0, 2};
+  for (bool avoidance : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (avoidance ? ", in the crowd" : ", alone"));
+      NavAgent& agent = AddAgent({-8, 0, 0});
+      agent.obstacleAvoidance = avoidance;
+      agent.SetDestination(goal);
+      for (int i = 0; i < 60; ++i) engine.Step(kDt);
+      ASSERT_TRUE(agent.hasPath());
+      c.act(agent);
+      for (int i = 0; i < 60; ++i) engine.Step(kDt);
+      if (agent.isStopped) {
+        EXPECT_LT(agent.velocity().magnitude(), 0.01f);
+        EXPECT_TRUE(agent.hasPath()) << "a stopped agent keeps its path";
+      }
+      if (c.undo) c.undo(agent);
+      for (int i = 0; i < 60 * 10; ++i) {
+        engine.Step(kDt);
+        if (!agent.hasPath() && !agent.pathPending() && agent.velocity() == Vector3::zero()) break;
+      }
+      EXPECT_LT(Vector3::Distance(agent.transform().position(), goal), 0.2f);
+      EXPECT_TRUE(agent.isOnNavMesh());
+      engine.scene().DestroyImmediate(agent.gameObject());
+    }
 }
 
 TEST_F(NavigationTest, AgentBaseOffsetHoldsThePivotAboveTheMesh) {

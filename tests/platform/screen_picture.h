@@ -84,7 +84,12 @@ class DrawingTest : public ::testing::Test {
     options.screenshotPath = path;
     options.fixedDeltaTime = 1.0f / 30;
     std::filesystem::remove(path);
-    if (RunWindow(engine, options) != 0) return {};
+    // Under a full parallel test run a window now and then finds the test's display not yet
+    // taking connections; one that did not even open (no frame ran) is tried once more.
+    int64_t before = engine.time().frameCount;
+    int status = RunWindow(engine, options);
+    if (status != 0 && engine.time().frameCount == before) status = RunWindow(engine, options);
+    if (status != 0) return {};
     return LoadPicture(path);
   }
 
