@@ -58,7 +58,7 @@ def shape(name, primitive, position, scale, colour, rotation=None):
     return node
 
 
-def surface(name, children, position=(0, 0, 0), climb=0.1):
+def surface(name, children, position=(0, 0, 0), climb=0.25):
     return {"name": name, "position": list(position),
             "components": [{"type": "NavSurface", "agentRadius": 0.2, "agentHeight": 0.35, "agentClimb": climb}],
             "children": children}
@@ -157,9 +157,9 @@ def fence(st, z=6.0):
     st.objects.append(box("Fence", (0, FLOOR_Y + 0.2, z), (2 * ROOM_HALF_WIDTH, 0.4, 0.1), DARK_WOOD))
     for i, px in enumerate((-3.0, -1.0, 1.0, 3.0)):
         st.objects.append(shape("Post%d" % i, "Box", (px, FLOOR_Y + 0.25, z), (0.12, 0.5, 0.14), WOOD))
-    for name, x in (("HurdleL", -2.0), ("HurdleR", 2.0)):
-        st.link(name, (x, FLOOR_Y, z - 0.7), (x, FLOOR_Y, z + 0.7), "Hurdle", bidirectional=True,
-                module_size=(0.9, 0.5, 0.6))
+    # One way each: over on the left, back on the right.
+    st.link("HurdleOver", (-2.0, FLOOR_Y, z - 0.7), (-2.0, FLOOR_Y, z + 0.7), "Hurdle", module_size=(0.9, 0.5, 0.6))
+    st.link("HurdleBack", (2.0, FLOOR_Y, z + 0.7), (2.0, FLOOR_Y, z - 0.7), "Hurdle", module_size=(0.9, 0.5, 0.6))
 
 
 def dais(st, x, z):
@@ -480,7 +480,7 @@ def write_node(out, node, depth):
 # The levels, in rising difficulty.
 
 def level_1():
-    pace = {"speed": 1.0, "pause": (8, 11)}  # [Units: m/s, s]
+    pace = {"speed": 1.6}  # [Units: m/s]
     s = Station(0)
     top = table(s, 1.2, 5.5)
     crate(s, 3.2, FLOOR_Y, 9.6)
@@ -492,7 +492,7 @@ def level_1():
 
 
 def level_2():
-    pace = {"speed": 1.2, "pause": (7, 10)}  # [Units: m/s, s]
+    pace = {"speed": 1.6}  # [Units: m/s]
     a = Station(0)
     top = dais(a, 1.6, 6.0)
     crate(a, -3.0, FLOOR_Y, 8.5)
@@ -509,7 +509,7 @@ def level_2():
 
 
 def level_3():
-    pace = {"speed": 1.3, "pause": (7, 10)}  # [Units: m/s, s]
+    pace = {"speed": 1.6}  # [Units: m/s]
     a = Station(0)
     fence(a)
     barrel(a, -3.2, FLOOR_Y, 8.8)
@@ -527,7 +527,7 @@ def level_3():
 
 
 def level_4():
-    pace = {"speed": 1.4, "pause": (6, 9)}  # [Units: m/s, s]
+    pace = {"speed": 1.4}  # [Units: m/s]
     a = Station(0)
     pipes(a)
     crate(a, 2.8, FLOOR_Y, 8.8)
@@ -548,7 +548,7 @@ def level_4():
 
 
 def level_5():
-    pace = {"speed": 1.5, "pause": (6, 9)}  # [Units: m/s, s]
+    pace = {"speed": 1.5}  # [Units: m/s]
     a = Station(0)
     top = ledges(a)
     crate(a, 0.5, FLOOR_Y, 9.5)
@@ -575,7 +575,7 @@ def level_5():
 
 
 def level_6():
-    pace = {"speed": 1.5, "pause": (6, 9)}  # [Units: m/s, s]
+    pace = {"speed": 1.5}  # [Units: m/s]
     a = Station(0)
     top = benches(a, 7.0)
     barrel(a, 3.0, FLOOR_Y, 3.2)
@@ -599,7 +599,7 @@ def level_6():
 
 
 def level_7():
-    pace = {"speed": 1.5, "pause": (7, 10)}  # [Units: m/s, s]
+    pace = {"speed": 1.5}  # [Units: m/s]
     a = Station(0)
     top = table(a, 1.5, 7.0)
     barrel(a, -3.4, FLOOR_Y, 9.6)
@@ -623,7 +623,7 @@ def level_7():
 
 
 def level_8():
-    pace = {"speed": 1.7, "pause": (5, 8)}  # [Units: m/s, s]
+    pace = {"speed": 1.7}  # [Units: m/s]
     a = Station(0)
     top = ledges(a, z=8.0)
     pipes(a, z_left=4.5, z_right=5.5)
@@ -650,7 +650,7 @@ def level_8():
 
 
 def level_9():
-    pace = {"speed": 1.8, "pause": (5, 8)}  # [Units: m/s, s]
+    pace = {"speed": 1.8}  # [Units: m/s]
     a = Station(0)
     fence(a, z=6.5)
     crate(a, 0.0, FLOOR_Y, 9.5)
@@ -679,7 +679,7 @@ def level_9():
 
 
 def level_10():
-    pace = {"speed": 1.9, "pause": (5, 8)}  # [Units: m/s, s]
+    pace = {"speed": 1.9}  # [Units: m/s]
     a = Station(0)
     top = table(a, -1.0, 6.0)
     crate(a, 2.8, FLOOR_Y, 3.0)
@@ -708,7 +708,7 @@ def level_10():
 
 
 def level_11():
-    pace = {"speed": 2.0, "pause": (4, 7)}  # [Units: m/s, s]
+    pace = {"speed": 2.0}  # [Units: m/s]
     a = Station(0)
     top = dais(a, -1.5, 5.5)
     crate(a, 2.5, FLOOR_Y, 8.5)
@@ -738,7 +738,7 @@ def level_11():
 
 
 def level_12():
-    pace = {"speed": 2.1, "pause": (4, 7)}  # [Units: m/s, s]
+    pace = {"speed": 2.1}  # [Units: m/s]
     a = Station(0)
     top = benches(a, 7.5)
     crate(a, -3.0, FLOOR_Y, 3.5)
