@@ -14,7 +14,8 @@ while [ -f "data/Levels/Level_$((shipped + 1)).json" ]; do shipped=$((shipped + 
 trace=build/asan/soak.jsonl
 echo "== soak: the bot plays $count levels ($shipped shipped) in the sanitizer build"
 status=0
-ASAN_OPTIONS=detect_leaks=1 build/asan/app/sling --headless --autoplay --levels "1-$count" --prefs :memory: \
+# A small quarantine: the sanitizer otherwise holds freed memory back, which reads as growth.
+ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=4 build/asan/app/sling --headless --autoplay --levels "1-$count" --prefs :memory: \
   --trace "$trace" 2>build/asan/soak.log || status=$?
 errors=$(grep -c '"kind":"error"' "$trace" || true)
 first=$(grep '"kind":"autoplay"' "$trace" | grep '"won":true' | sed -n "${shipped}p" | sed 's/.*"memory_mib":\([0-9.]*\).*/\1/')

@@ -66,7 +66,10 @@ void Gun::CastAimRay() {
   if (!camera || !crosshair) return;
   platform::Vector2 screen = crosshair->pointerPosition();
   platform::Ray ray = camera->ScreenPointToRay({screen.x, screen.y, camera->lens.nearClipPlane + 1});
-  hit = engine().Service<platform::Physics>().Raycast(ray, platform::Physics::kInfinity, layers);
+  // Trigger volumes (link modules, zones) are invisible: the aim goes through them to what the
+  // player sees.
+  hit = engine().Service<platform::Physics>().Raycast(ray, platform::Physics::kInfinity, layers,
+                                                      platform::QueryTriggers::Ignore);
   if (!hit) {
     // A miss goes on along the ray, not to the world origin of the empty hit.
     _aimPoint = ray.GetPoint(kMissDistance);
