@@ -81,6 +81,7 @@ class Station:
         self.animation_stage = False
         self.arm = 1.6
         self.clamp = None
+        self.bounds = (ROOM_HALF_WIDTH, ROOM_NEAR, ROOM_FAR)  # the floor's half width, near and far edge [Units: m]
 
     def path(self, name):
         return "%s/%s" % (self.name, name)
@@ -389,7 +390,7 @@ def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain
 
 def room(st):
     """The floor or floors, the walls, and the station's own objects, placed at the stand point."""
-    w, near, far = ROOM_HALF_WIDTH, ROOM_NEAR, ROOM_FAR
+    w, near, far = st.bounds
     depth, mid = far - near, (far + near) / 2
     if st.split_floor:
         z = st.fence_z
@@ -426,12 +427,12 @@ def station_record(st):
     return record
 
 
-def level(number, summary, stations, last=False, extra=()):
+def level(number, summary, stations, last=False, extra=(), start=-9):
     length = (len(stations) - 1) * SPACING
     # The character comes in from behind the first stand point, the first room straight ahead.
-    corridor = [{"name": "Start", "position": [0, 0, -9]},
+    corridor = [{"name": "Start", "position": [0, 0, start]},
                 {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1, "agentRadius": 0.4}],
-                 "children": [box("Way", (0, 0.11, -5.6), (2.4, 0.22, 8.8), ROAD),
+                 "children": [box("Way", (0, 0.11, (start - 1.2) / 2), (2.4, 0.22, 1.2 - start), ROAD),
                               box("Road", (length / 2, 0.11, 0), (length + 3, 0.22, 2.4), ROAD)]}]
     rooms = [room(st) for st in stations]
     root = {"name": "Level_%d" % number,
@@ -480,15 +481,19 @@ def write_node(out, node, depth):
 # The levels, in rising difficulty.
 
 def level_1():
+    # A short walk into a wide room: the first aiming pose comes quickly.
     pace = {"speed": 1.6}  # [Units: m/s]
     s = Station(0)
-    top = table(s, 1.2, 5.5)
-    crate(s, 3.2, FLOOR_Y, 9.6)
-    rat(s, (1.5, FLOOR_Y, 3.5), yaw=-90, **pace)
-    rat(s, (-1.2, FLOOR_Y, 4.0), yaw=30, **pace, health=2)
-    rat(s, (-0.5, FLOOR_Y, 6.5), yaw=180, **pace,
-        chain=[((-2.0, FLOOR_Y, 4.5), 2), ((-0.5, FLOOR_Y, 7.0), 2), ((1.5, FLOOR_Y, 4.0), 2)], chain_delay=3)
-    level(1, "one room with a table; three slow rats, one of them tough, one on a scripted run.", [s])
+    s.bounds = (5.0, -1.0, 9.0)
+    top = table(s, 1.2, 5.0)
+    bottle(s, 1.6, top, 5.4)
+    crate(s, -3.2, FLOOR_Y, 7.6)
+    rat(s, (-2.0, FLOOR_Y, 5.0), yaw=30, **pace)
+    rat(s, (1.0, FLOOR_Y, 3.0), yaw=-60, **pace, health=2, roams_everywhere=False)
+    rat(s, (-1.0, FLOOR_Y, 7.0), yaw=180, **pace, roams_everywhere=False,
+        chain=[((-3.0, FLOOR_Y, 3.0), 2), ((-1.0, FLOOR_Y, 8.0), 2), ((1.5, FLOOR_Y, 2.5), 2)], chain_delay=3)
+    level(1, "one room with a table and a bottle on it; three rats, one of them tough, one on a scripted run.",
+          [s], start=-6)
 
 
 def level_2():
@@ -520,7 +525,7 @@ def level_3():
     b = Station(1)
     top = benches(b, 6.5)
     crate(b, -3.0, FLOOR_Y, 3.2)
-    rat(b, (-1.5, top, 6.5), yaw=90, **pace, chain=[((1.8, top, 6.5), 1.5)], chain_delay=3)
+    rat(b, (-2.0, top, 6.8), yaw=90, **pace, chain=[((1.8, top, 6.3), 1.5)], chain_delay=3)
     rat(b, (1.0, FLOOR_Y, 3.5), yaw=300, **pace)
     rat(b, (-2.0, FLOOR_Y, 9.0), yaw=150, **pace)
     level(3, "a fence the rats hurdle, then two benches they leap between.", [a, b])
