@@ -747,7 +747,7 @@ def level_12():
     a = Station(0)
     top = benches(a, 7.5)
     crate(a, -3.0, FLOOR_Y, 3.5)
-    rat(a, (-1.5, top, 7.5), yaw=90, **pace, health=2, chain=[((1.5, top, 7.5), 1)], chain_delay=2)
+    rat(a, (-1.5, top, 7.5), yaw=90, **pace, chain=[((1.5, top, 7.5), 1)], chain_delay=2)
     rat(a, (1.5, top, 7.5), yaw=270, **pace)
     rat(a, (0.0, FLOOR_Y, 4.5), yaw=0, **pace)
     b = Station(1)
@@ -768,7 +768,7 @@ def level_12():
     pipes(d, z_left=8.5, z_right=4.0)
     crate(d, 2.8, FLOOR_Y, 9.0)
     hazard_bracket(d, -3.75, 6.0)
-    rat(d, (0.0, top, 6.5), yaw=180, **pace, health=2)
+    rat(d, (0.0, top, 6.5), yaw=180, **pace)
     rat(d, (-2.5, FLOOR_Y, 8.5), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
         chain_delay=2)
     rat(d, (2.0, FLOOR_Y, 8.0), yaw=200, **pace)
