@@ -290,13 +290,14 @@ def doorway(after, window=False, shot=False):
     name = "Doorway%d" % after
     x = after * SPACING + SPACING / 2
     wall = lambda n, y0, y1, z0, z1: box(n, (0, (y0 + y1) / 2, (z0 + z1) / 2), (0.2, y1 - y0, z1 - z0), WALL)
-    children = [wall("WallBack", 0, WALL_HEIGHT, -1.9, -1.25), wall("Lintel", 2.3, WALL_HEIGHT, -1.25, 1.25)]
+    children = [wall("Lintel", 2.3, WALL_HEIGHT, -1.25, 1.25), wall("WallFar", 0, WALL_HEIGHT, 1.25, ROOM_FAR + 0.2)]
+    # The window is on the open side of the corridor, where a shot from the corridor sees it.
     if window:
-        children += [wall("WallNear", 0, WALL_HEIGHT, 1.25, 2.4), wall("BelowWindow", 0, 0.8, 2.4, 4.3),
-                     wall("AboveWindow", 1.8, WALL_HEIGHT, 2.4, 4.3), wall("WallFar", 0, WALL_HEIGHT, 4.3, ROOM_FAR + 0.2),
-                     window_pane("Window", (0, 1.3, 3.35), 90)]
+        children += [wall("WallNear", 0, WALL_HEIGHT, -2.4, -1.25), wall("BelowWindow", 0, 0.8, -4.3, -2.4),
+                     wall("AboveWindow", 1.8, WALL_HEIGHT, -4.3, -2.4), wall("WallEnd", 0, WALL_HEIGHT, -4.8, -4.3),
+                     window_pane("Window", (0, 1.3, -3.35), 90)]
     else:
-        children.append(wall("WallFar", 0, WALL_HEIGHT, 1.25, ROOM_FAR + 0.2))
+        children.append(wall("WallNear", 0, WALL_HEIGHT, -1.9, -1.25))
     children.append({"name": "Hinge", "position": [0, 0, -1.2],
                      "components": [{"type": "SoundEffect", "sound": "asset:sounds/door"}], "children": [
         box("Panel", (0, 1.1, 1.2), (0.08, 2.2, 2.36), DOOR),
@@ -308,8 +309,8 @@ def doorway(after, window=False, shot=False):
         enter.append({"target": name + "/Window", "operation": "EnvironmentEvents.SpawnGlass"})
     if shot:
         enter.append({"target": name + "/DoorShot", "operation": "SetActive", "argument": True})
-        focus = (0, 1.3, 1.6) if window else (0, 1.1, 0)
-        children += camera_shot(name, "Door", (-4.5, 2.2, -1.0), (-2.6, 1.9, 2.6), focus)
+        focus = (0, 1.2, -1.6) if window else (0, 1.1, 0)
+        children += camera_shot(name, "Door", (-5.0, 2.4, 0.8), (-2.8, 1.9, 0.9), focus)
     children.append({"name": "Zone", "layer": "Ignore Raycast", "position": [-2.3, 1, 0], "components": [
         {"type": "BoxCollider", "isTrigger": True, "size": [1.2, 2, 2.4]},
         {"type": "OnTriggerEvents", "positiveDirectionRotation": 100, "OnEnterEvent": enter}]})
