@@ -746,10 +746,10 @@ def level_11():
 def level_12():
     pace = {"speed": 2.1}  # [Units: m/s]
     a = Station(0)
-    top = benches(a, 7.5)
+    top = dais(a, -1.5, 6.0)
     crate(a, -3.0, FLOOR_Y, 3.5)
-    rat(a, (-1.5, top, 7.5), yaw=90, **pace, chain=[((1.5, top, 7.5), 1)], chain_delay=2)
-    rat(a, (1.5, top, 7.5), yaw=270, **pace)
+    rat(a, (-1.5, top, 6.0), yaw=90, **pace, chain=[((1.5, FLOOR_Y, 7.0), 1)], chain_delay=2)
+    rat(a, (1.5, FLOOR_Y, 5.0), yaw=270, **pace)
     rat(a, (0.0, FLOOR_Y, 4.5), yaw=0, **pace)
     b = Station(1)
     fence(b)
@@ -773,7 +773,7 @@ def level_12():
     rat(d, (-2.5, FLOOR_Y, 8.5), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
         chain_delay=2)
     rat(d, (2.0, FLOOR_Y, 8.0), yaw=200, **pace)
-    level(12, "the last level: four rooms, every trick the rats know.", [a, b, c, d], last=True,
+    level(12, "the last level: four rooms of the quickest rats.", [a, b, c, d], last=True,
           extra=[doorway(0, window=True), doorway(1), doorway(2, shot=True)])
 
 
