@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "enemies/insect.h"
+#include "flow/korv_base_manager.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -144,11 +145,15 @@ void Autoplay::StartAttempt() {
     return;
   }
   if (!_plan.empty()) {
-    // Which level comes is the command line's choice, as with --level; the game's own advance
-    // after a win already agrees with the plan unless the numbering wraps.
+    // Which level comes is the command line's choice, as --level makes it before start-up: the
+    // bot puts it where the game keeps the number of the level its buttons start. The game's
+    // own advance after a win already agrees with the plan, but not a retry after the last level
+    // failed (the numbering goes back to 1) nor a level given up.
     int level = Wrapped(_plan[_planned]);
-    auto& prefs = _engine.Service<platform::PrefsStore>();
-    if (prefs.GetInt("LastLevelIndex", 1) != level) prefs.SetInt("LastLevelIndex", level);
+    if (KorvBaseManager::currentLevelIndex != level) {
+      KorvBaseManager::currentLevelIndex = level;
+      _engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", level);
+    }
   }
   for (const char* path : kStartButtons) {
     platform::GameObject* button = _engine.scene().Find(path);
