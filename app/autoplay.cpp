@@ -47,8 +47,9 @@ constexpr float kStillSpeed = 0.3f;    // a rat slower than this is standing sti
 constexpr double kWaitForStill = 3.0;  // how long a drawn sling waits for a running rat to stop [Units: s]
 constexpr float kStalledShot = 3;      // a stalled aim this many body sizes off is still thrown
 constexpr double kTurnRoundAfter = 3;  // with no rat in sight this long, turn for one out of it [Units: s]
-constexpr double kLatePress = 1.0;     // a draw showing this long after the press (past the sling's own delay) was not ours [Units: s]
-constexpr double kGiveUpTarget = 1.0;  // a rat the crosshair stops closing in on for this long is left [Units: s]
+constexpr double kLatePress =
+    1.0;  // a draw showing this long after the press (past the sling's own delay) was not ours [Units: s]
+constexpr double kGiveUpTarget = 1.0;    // a rat the crosshair stops closing in on for this long is left [Units: s]
 constexpr double kNoButtonTimeout = 30;  // a start button that never shows ends the bot's run [Units: s]
 
 // A rat's body: the box of its largest solid collider, or its position when it has none.
@@ -234,8 +235,9 @@ bool Autoplay::Visible(platform::GameObject& rat, Vector3 point) const {
   if (!camera) return false;
   Vector3 from = camera->transform().position();
   Vector3 to = point - from;
-  platform::RaycastHit hit = _engine.Service<platform::Physics>().Raycast(
-      from, to, to.magnitude() + 0.5f, platform::LayerMask::All(), platform::QueryTriggers::Ignore);
+  platform::RaycastHit hit = _engine.Service<platform::Physics>().Raycast(from, to, to.magnitude() + 0.5f,
+                                                                          platform::LayerMask::All(),
+                                                                          platform::QueryTriggers::Ignore);
   return hit && hit.collider->gameObject().GetComponentInParent<Insect>() == rat.GetComponent<Insect>();
 }
 

@@ -24,8 +24,8 @@ struct LevelResult {
   int level = 0;
   bool won = false;
   int attempts = 0;
-  int shots = 0;        // of the last attempt
-  double seconds = 0;   // game time of the last attempt [Units: s]
+  int shots = 0;       // of the last attempt
+  double seconds = 0;  // game time of the last attempt [Units: s]
 };
 
 class Autoplay {
@@ -77,23 +77,23 @@ class Autoplay {
   platform::Subscription _trace;
 
   Phase _phase = Phase::Menu;
-  std::string _state;       // the game state the trace last showed
+  std::string _state;  // the game state the trace last showed
   int _attempt = 0;
   int _shots = 0;
   double _attemptStart = 0;
   double _phaseStart = 0;
   platform::Vector2 _finger;
-  platform::Ref<platform::GameObject> _target;  // the rat being aimed at
+  platform::Ref<platform::GameObject> _target;   // the rat being aimed at
   platform::Ref<platform::GameObject> _tracked;  // the rat whose motion is being followed
-  platform::Vector3 _trackedPosition;  // where its body was last seen [Units: m]
-  platform::Vector3 _trackedVelocity;  // its smoothed motion [Units: m/s]
-  double _trackedAt = 0;               // game time of that sighting [Units: s]
-  double _lastSighting = 0;            // game time a rat was last in plain sight [Units: s]
-  float _lastScale = 0;            // the crosshair's size at the last look
-  bool _sawDraw = false;           // the crosshair has shown this hold's draw
-  int _steadyFrames = 0;           // frames the crosshair has kept its resting size while drawn
-  float _closest = 0;              // nearest the crosshair came to the target this hold [Units: px]
-  double _closestSince = 0;        // game time of that [Units: s]
+  platform::Vector3 _trackedPosition;            // where its body was last seen [Units: m]
+  platform::Vector3 _trackedVelocity;            // its smoothed motion [Units: m/s]
+  double _trackedAt = 0;                         // game time of that sighting [Units: s]
+  double _lastSighting = 0;                      // game time a rat was last in plain sight [Units: s]
+  float _lastScale = 0;                          // the crosshair's size at the last look
+  bool _sawDraw = false;                         // the crosshair has shown this hold's draw
+  int _steadyFrames = 0;                         // frames the crosshair has kept its resting size while drawn
+  float _closest = 0;                            // nearest the crosshair came to the target this hold [Units: px]
+  double _closestSince = 0;                      // game time of that [Units: s]
 };
 
 }  // namespace app

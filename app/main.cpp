@@ -79,11 +79,12 @@ int RunGame(const Options& o) {
   if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
 
-  int loggedErrors = 0;  // a broken level met during the run, a script action that failed, ...
+  int loggedErrors = 0;                         // a broken level met during the run, a script action that failed, ...
   platform::Engine engine(o.seed.value_or(1));  // after the count, which its teardown may still raise
-  platform::Subscription countErrors = engine.log().AddListener([&loggedErrors](platform::LogLevel level, std::string_view) {
-    loggedErrors += level == platform::LogLevel::Error;
-  });
+  platform::Subscription countErrors = engine.log().AddListener(
+      [&loggedErrors](platform::LogLevel level, std::string_view) {
+        loggedErrors += level == platform::LogLevel::Error;
+      });
   std::unique_ptr<app::TraceFile> trace;
   if (o.trace && !(trace = app::TraceFile::Open(engine, *o.trace, error))) return Refuse(error);
   // Before the sound starts, whose libraries have complaints of their own on such a machine.
@@ -130,8 +131,8 @@ int RunGame(const Options& o) {
   int code = o.headless ? RunHeadless(engine, beforeStep, bot.get(), o) : app::RunWindowed(engine, beforeStep, o);
   if (code == 0 && loggedErrors > 0) code = kRunFailed;
   if (bot) {
-    int won = static_cast<int>(std::count_if(bot->results().begin(), bot->results().end(),
-                                             [](const app::LevelResult& r) { return r.won; }));
+    int won = static_cast<int>(
+        std::count_if(bot->results().begin(), bot->results().end(), [](const app::LevelResult& r) { return r.won; }));
     engine.log().Line("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->results().size()) +
                       " levels won");
     if (code == 0 && !bot->wonAll()) code = kRunFailed;

@@ -15,20 +15,20 @@ struct Options {
   enum class Command { Play, Check, Help };
   Command command = Command::Play;
   bool headless = false;
-  int frames = 0;                                  // frames to run; 0 keeps the window open [Limit: >= 1]
-  float dt = 1.0f / 60.0f;                         // frame time headless and for screenshots [Units: s] [Limit: (0, 1/3]]
-  std::optional<std::filesystem::path> screenshot; // the last frame drawn, as PNG
-  std::optional<std::filesystem::path> script;     // timed input
-  std::optional<std::filesystem::path> trace;      // JSON lines of the run's events
-  std::optional<std::filesystem::path> prefs;      // the preferences store; ":memory:" keeps none
-  std::optional<std::filesystem::path> data;       // searched before the bundled data folder
-  std::optional<uint32_t> seed;                    // the game's random numbers
-  std::optional<int> level;                        // stored as "LastLevelIndex" before start-up [Limit: >= 1]
-  bool autoplay = false;                           // the bot plays instead of a person or a script
-  int firstLevel = 0, lastLevel = 0;               // --levels A-B for the bot; 0: the stored level [Limit: >= 1]
-  int windowWidth = 540;                           // the window's size [Units: px] [Limit: 16..8192]
+  int frames = 0;           // frames to run; 0 keeps the window open [Limit: >= 1]
+  float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: (0, 1/3]]
+  std::optional<std::filesystem::path> screenshot;  // the last frame drawn, as PNG
+  std::optional<std::filesystem::path> script;      // timed input
+  std::optional<std::filesystem::path> trace;       // JSON lines of the run's events
+  std::optional<std::filesystem::path> prefs;       // the preferences store; ":memory:" keeps none
+  std::optional<std::filesystem::path> data;        // searched before the bundled data folder
+  std::optional<uint32_t> seed;                     // the game's random numbers
+  std::optional<int> level;                         // stored as "LastLevelIndex" before start-up [Limit: >= 1]
+  bool autoplay = false;                            // the bot plays instead of a person or a script
+  int firstLevel = 0, lastLevel = 0;                // --levels A-B for the bot; 0: the stored level [Limit: >= 1]
+  int windowWidth = 540;                            // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;
-  std::vector<std::filesystem::path> checkFiles;   // `check FILE...`
+  std::vector<std::filesystem::path> checkFiles;  // `check FILE...`
 };
 
 /// Parses the arguments after the program name; nullopt with the reason in error.

@@ -85,7 +85,8 @@ std::string ParseCall(const std::vector<std::pair<std::string, bool>>& words, Sc
       for (const platform::OperationInfo& op : t->operations) names.push_back(op.name);
     return type->name + " has no operation " + Quoted(opName) + platform::SuggestName(opName, names);
   }
-  for (size_t i = 4; i < words.size(); ++i) action.args.push_back(Argument(words[i].first, words[i].second, action.line));
+  for (size_t i = 4; i < words.size(); ++i)
+    action.args.push_back(Argument(words[i].first, words[i].second, action.line));
   for (const platform::OperationInfo* op : candidates) {
     bool fits = op->params.size() == action.args.size();
     for (size_t i = 0; fits && i < action.args.size(); ++i) fits = op->params[i].accepts(action.args[i]);

@@ -29,12 +29,12 @@ struct ScriptAction {
   double at = 0;  // since the start of the run [Units: s]
   Kind kind = Kind::Press;
   int line = 0;
-  std::optional<platform::Vector2> position;  // press, move, release [Units: px]
-  std::string path;                           // click: object path of the element
-  const platform::TypeInfo* type = nullptr;   // call
+  std::optional<platform::Vector2> position;               // press, move, release [Units: px]
+  std::string path;                                        // click: object path of the element
+  const platform::TypeInfo* type = nullptr;                // call
   std::vector<const platform::OperationInfo*> operations;  // call: the overloads that fit the arguments
-  std::vector<platform::DataValue> args;      // call
-  std::string text;                           // the action as written, for messages
+  std::vector<platform::DataValue> args;                   // call
+  std::string text;                                        // the action as written, for messages
 };
 
 struct Script {

@@ -23,15 +23,17 @@ constexpr int kSteps = 250;
 constexpr int kRuns = 20;  // per benchmark; the Time column is per step, the CPU column per run
 constexpr float kDt = Time::fixedDeltaTime;
 constexpr float kInsectRadius = 0.3f, kInsectHeight = 1.6f;  // [Units: m]
-constexpr float kSphereRadius = 0.25f;                        // [Units: m]
-constexpr float kWalk = 1.5f;                                 // radius of an insect's circle [Units: m]
-constexpr float kTurn = 1.2f;                                 // along the circle [Units: rad/s]
+constexpr float kSphereRadius = 0.25f;                       // [Units: m]
+constexpr float kWalk = 1.5f;                                // radius of an insect's circle [Units: m]
+constexpr float kTurn = 1.2f;                                // along the circle [Units: rad/s]
 
 // Insects on a 20 x 10 grid, 3 m apart; spheres above the grid's cells.
 Vector3 InsectCentre(int i) {
   return {(i % 20) * 3.0f - 28.5f, kInsectHeight / 2, static_cast<float>(i / 20) * 3.0f - 13.5f};
 }
-Vector3 SphereStart(int i) { return {(i % 10) * 6.0f - 27.0f, 2.0f + (i % 3), static_cast<float>(i / 10) * 6.0f - 12.0f}; }
+Vector3 SphereStart(int i) {
+  return {(i % 10) * 6.0f - 27.0f, 2.0f + (i % 3), static_cast<float>(i / 10) * 6.0f - 12.0f};
+}
 
 // Where insect i is after step s, heading along its circle.
 void InsectPose(int i, int s, Vector3& position, Quaternion& rotation) {

@@ -30,7 +30,8 @@ void BuildStressScene(Engine& engine, int meshes) {
                                    PrimitiveShape::Cylinder};
   for (int i = 0; i < meshes; ++i) {
     GameObject& o = scene.CreateObject("Prop");
-    o.transform().SetPositionAndRotation({random.Range(-12.0f, 12.0f), random.Range(0.3f, 4.0f), random.Range(-6.0f, 20.0f)},
+    o.transform().SetPositionAndRotation({random.Range(-12.0f, 12.0f), random.Range(0.3f, 4.0f),
+                                          random.Range(-6.0f, 20.0f)},
                                          Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0));
     o.transform().SetLocalScale(Vector3::one() * random.Range(0.3f, 1.2f));
     auto& r = o.AddComponent<MeshRenderer>();

@@ -90,7 +90,7 @@ void BM_LevelFrame(benchmark::State& state) {
   for (int i = 0; i < 120; ++i) engine.Step(kFrame);
   for (auto _ : state) engine.Step(kFrame);
   state.counters["budget_percent"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrame / 100,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 

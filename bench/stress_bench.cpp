@@ -38,18 +38,18 @@ using namespace platform;
 
 constexpr float kFrame = Engine::kHeadlessDeltaTime;
 constexpr float kStep = Time::fixedDeltaTime;
-constexpr float kHalfFloor = 30;        // [Units: m]
-constexpr float kWalkSpeed = 2;         // [Units: m/s]
-constexpr float kBodyRadius = 0.2f;     // [Units: m]
-constexpr float kBodyLength = 0.4f;     // between the caps [Units: m]
-constexpr float kHeadRadius = 0.1f;     // [Units: m]
+constexpr float kHalfFloor = 30;             // [Units: m]
+constexpr float kWalkSpeed = 2;              // [Units: m/s]
+constexpr float kBodyRadius = 0.2f;          // [Units: m]
+constexpr float kBodyLength = 0.4f;          // between the caps [Units: m]
+constexpr float kHeadRadius = 0.1f;          // [Units: m]
 constexpr Vector3 kHeadAt{0, 0.25f, 0.45f};  // in the insect's own axes [Units: m]
 constexpr Vector3 kThrowFrom{0, 1.6f, -28};  // [Units: m]
-constexpr float kThrowSpeed = 15;       // across the ground [Units: m/s]
-constexpr int kStepsPerThrow = 25;      // 0.5 s
+constexpr float kThrowSpeed = 15;            // across the ground [Units: m/s]
+constexpr int kStepsPerThrow = 25;           // 0.5 s
 constexpr float kProjectileRadius = 0.05f, kProjectileMass = 0.1f, kTriggerRadius = 0.1f;  // [Units: m, kg, m]
-constexpr float kProjectileLife = 5;    // [Units: s]
-constexpr float kSampleRadius = 5;      // around a random floor point for the nearest surface point [Units: m]
+constexpr float kProjectileLife = 5;                                                       // [Units: s]
+constexpr float kSampleRadius = 5;  // around a random floor point for the nearest surface point [Units: m]
 
 struct Options {
   int agents = 200;
@@ -72,11 +72,12 @@ std::vector<Block> LevelBlocks() {
   for (float x : {-15.0f, 15.0f})
     for (float z : {-15.0f, 15.0f}) {
       blocks.push_back({{x, 0.5f, z}, {10, 1, 10}, Quaternion::identity()});
-      const float side = x > 0 ? -1.0f : 1.0f;                              // towards the centre
-      const Vector3 climb = Vector3{-side * kRun, kRise, 0}.normalized();   // up the ramp
-      const Vector3 up{-climb.y * -side, std::abs(climb.x), 0};             // out of its top face
-      const Vector3 middle{x + side * (5 + kRun / 2), kRise / 2, z};        // of its top face
-      blocks.push_back({middle - up * (kThickness / 2), {std::hypot(kRun, kRise), kThickness, kWidth},
+      const float side = x > 0 ? -1.0f : 1.0f;                             // towards the centre
+      const Vector3 climb = Vector3{-side * kRun, kRise, 0}.normalized();  // up the ramp
+      const Vector3 up{-climb.y * -side, std::abs(climb.x), 0};            // out of its top face
+      const Vector3 middle{x + side * (5 + kRun / 2), kRise / 2, z};       // of its top face
+      blocks.push_back({middle - up * (kThickness / 2),
+                        {std::hypot(kRun, kRise), kThickness, kWidth},
                         Quaternion::FromToRotation(Vector3::right(), climb)});
     }
   return blocks;
@@ -136,7 +137,8 @@ class Roamer : public Component {
     if (agent->hasPath() || agent->pathPending()) return;
     Random& random = engine().random();
     const Vector3 point{random.Range(-kHalfFloor, kHalfFloor), 0.5f, random.Range(-kHalfFloor, kHalfFloor)};
-    if (auto hit = engine().Service<Navigation>().SamplePosition(point, kSampleRadius)) agent->SetDestination(hit->position);
+    if (auto hit = engine().Service<Navigation>().SamplePosition(point, kSampleRadius))
+      agent->SetDestination(hit->position);
   }
 };
 
@@ -350,7 +352,8 @@ Result RunBare(const Options& o) {
         world.addRigidBody(p.body.get(), kProjectiles, kStatic | kInsects | kProjectiles);
         p.trigger = std::make_unique<btCollisionObject>();
         p.trigger->setCollisionShape(&triggerShape);
-        p.trigger->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        p.trigger->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
         p.trigger->setWorldTransform(p.body->getWorldTransform());
         world.addCollisionObject(p.trigger.get(), kTriggers, kInsects);
       }
@@ -364,10 +367,11 @@ Result RunBare(const Options& o) {
         for (BareProjectile& p : projectiles) {
           const btCollisionObject* other = manifold->getBody0() == p.trigger.get()   ? manifold->getBody1()
                                            : manifold->getBody1() == p.trigger.get() ? manifold->getBody0()
-                                                                                      : nullptr;
+                                                                                     : nullptr;
           if (!other) continue;
           bool touching = false;
-          for (int c = 0; c < manifold->getNumContacts(); ++c) touching |= manifold->getContactPoint(c).getDistance() <= 0;
+          for (int c = 0; c < manifold->getNumContacts(); ++c)
+            touching |= manifold->getContactPoint(c).getDistance() <= 0;
           if (touching && p.met.insert(other).second) ++result.hits;
         }
       }

@@ -34,9 +34,7 @@ void BM_TransformMoves(benchmark::State& state) {
   platform::Engine engine;
   for (int64_t i = 0; i < state.range(0); ++i) {
     auto& object = engine.scene().CreateObject("o");
-    engine.tweens()
-        .LocalMoveTo(&object.transform(), {1, 2, 3}, kForever)
-        .SetEase(platform::Ease::InOutSine);
+    engine.tweens().LocalMoveTo(&object.transform(), {1, 2, 3}, kForever).SetEase(platform::Ease::InOutSine);
   }
   for (auto _ : state) engine.Step(platform::Engine::kHeadlessDeltaTime);
   state.counters["active"] = static_cast<double>(engine.tweens().activeCount());

@@ -128,7 +128,8 @@ void BM_BlastAmongCorpses(benchmark::State& state) {
       }
     }
     state.ResumeTiming();
-    platform::GameObject& blast = engine.scene().Instantiate(hub->explosiveBullet->root(), at, platform::Quaternion::identity());
+    platform::GameObject& blast = engine.scene().Instantiate(hub->explosiveBullet->root(), at,
+                                                             platform::Quaternion::identity());
     hits += blast.GetComponent<ExplosiveBullet>()->targets().size();
     engine.scene().DestroyImmediate(blast);
     engine.Step(platform::Time::fixedDeltaTime);

@@ -23,9 +23,7 @@ namespace {
 constexpr double kMostShownRate = 999;  // frames per second; a pause drives the average towards 0
 }  // namespace
 
-void GameController::OnCreate() {
-  engine().app() = kGameAppSettings;
-}
+void GameController::OnCreate() { engine().app() = kGameAppSettings; }
 
 void GameController::OnFirstFrame() { LevelReset(); }
 

@@ -80,8 +80,8 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
   ShowLevelText();
   loadLevelEvent.Invoke();
   PlayState();
-  engine().Service<platform::AnalyticsService>().SendProgression(
-      ProgressionStatus::Start, "LevelStarted_" + std::to_string(playedLevelCount));
+  engine().Service<platform::AnalyticsService>().SendProgression(ProgressionStatus::Start,
+                                                                 "LevelStarted_" + std::to_string(playedLevelCount));
   engine().log().Line("Load Level");
   return true;
 }
@@ -148,8 +148,8 @@ void KorvBaseManager::CountCompletedLevel() {
 
 void KorvBaseManager::WinState() {
   if (!EndAttempt("WinState")) return;
-  engine().Service<platform::AnalyticsService>().SendProgression(
-      ProgressionStatus::Complete, "LevelCompleted_" + std::to_string(playedLevelCount));
+  engine().Service<platform::AnalyticsService>().SendProgression(ProgressionStatus::Complete,
+                                                                 "LevelCompleted_" + std::to_string(playedLevelCount));
   CountCompletedLevel();
   winEvent.Invoke();
   SetGameState(GameStates::Win);
@@ -157,8 +157,8 @@ void KorvBaseManager::WinState() {
 
 void KorvBaseManager::FailState() {
   if (!EndAttempt("FailState")) return;
-  engine().Service<platform::AnalyticsService>().SendProgression(
-      ProgressionStatus::Fail, "LevelFailed_" + std::to_string(playedLevelCount));
+  engine().Service<platform::AnalyticsService>().SendProgression(ProgressionStatus::Fail,
+                                                                 "LevelFailed_" + std::to_string(playedLevelCount));
   // The last level of a run counts as completed even when it is failed.
   if (LevelManager* level = currentLevel.get(); level && level->isLastLevel) CountCompletedLevel();
   failEvent.Invoke();
@@ -199,8 +199,12 @@ void KorvBaseManager::ResetPoseAndRoadCamera(GameController& hub) {
 
 SLING_ENUM(GameStates, KorvBaseManager::GameStates) {
   using enum KorvBaseManager::GameStates;
-  type.Value("Main", Main).Value("Fail", Fail).Value("Win", Win).Value("Pause", Pause).Value("Play", Play).Value(
-      "Walk", Walk);
+  type.Value("Main", Main)
+      .Value("Fail", Fail)
+      .Value("Win", Win)
+      .Value("Pause", Pause)
+      .Value("Play", Play)
+      .Value("Walk", Walk);
 }
 
 SLING_COMPONENT(KorvBaseManager) {

@@ -164,8 +164,7 @@ class AnimationLayer final : public Object {
                        FadeMode mode = FadeMode::FixedSpeed);
   /// With the transition's speed and start time, and its fade unless one is given.
   AnimationState& Play(const AnimationTransition& transition);
-  AnimationState& Play(const AnimationTransition& transition, float fadeDuration,
-                       FadeMode mode = FadeMode::FixedSpeed);
+  AnimationState& Play(const AnimationTransition& transition, float fadeDuration, FadeMode mode = FadeMode::FixedSpeed);
   /// The state of a clip on this layer, or null when it never played here.
   AnimationState* FindState(const AnimationClip& clip) const;
   /// Stops every state of the layer.

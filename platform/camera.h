@@ -18,9 +18,9 @@ namespace platform {
 
 /// What a camera sees through: vertical field of view and clip distances.
 struct CameraLens {
-  float fieldOfView = 60;       // vertical [Units: degrees] [Limit: 1..179]
-  float nearClipPlane = 0.3f;   // [Units: m] [Limit: > 0]
-  float farClipPlane = 1000;    // [Units: m] [Limit: > nearClipPlane]
+  float fieldOfView = 60;      // vertical [Units: degrees] [Limit: 1..179]
+  float nearClipPlane = 0.3f;  // [Units: m] [Limit: > 0]
+  float farClipPlane = 1000;   // [Units: m] [Limit: > nearClipPlane]
 };
 
 /// The rendering camera: its transform and lens are the view the renderer draws.
@@ -64,9 +64,9 @@ struct CameraOffset {
 
 /// Shape of the shake before the gains scale it.
 struct NoiseProfile {
-  Vector3 positionAmplitude{0, 0, 0};         // per axis of the view [Units: m]
+  Vector3 positionAmplitude{0, 0, 0};           // per axis of the view [Units: m]
   Vector3 rotationAmplitude{0.6f, 0.6f, 0.2f};  // pitch, yaw, roll [Units: degrees]
-  float frequency = 0.5f;                      // [Units: Hz] [Limit: >= 0]
+  float frequency = 0.5f;                       // [Units: Hz] [Limit: >= 0]
 };
 
 /// Perlin shake of the view; amplitudeGain and frequencyGain scale the profile.
@@ -144,10 +144,10 @@ class CameraRig final : public Subsystem {
   Engine& _engine;
   uint64_t _activationCount = 0;
   Ref<VirtualCamera> _live;
-  CameraView _output;       // what the rendering camera showed last frame
+  CameraView _output;  // what the rendering camera showed last frame
   bool _hasOutput = false;
   CameraView _blendFrom;
-  float _blendLeft = 0;     // [Units: s]
+  float _blendLeft = 0;  // [Units: s]
 };
 
 }  // namespace platform

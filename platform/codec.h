@@ -76,8 +76,7 @@ struct Codec {
 bool ExpectKind(const DataValue& v, DataValue::Kind kind, DecodeContext& ctx);
 bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, DecodeContext& ctx);
 bool DecodeEnum(const TypeInfo& type, int64_t& out, const DataValue& v, DecodeContext& ctx);
-const TypeInfo* RequireType(std::type_index type, std::string_view cppName, const DataValue& v,
-                            DecodeContext& ctx);
+const TypeInfo* RequireType(std::type_index type, std::string_view cppName, const DataValue& v, DecodeContext& ctx);
 /// The name a type is registered under, or "".
 std::string RegisteredName(std::type_index type);
 
@@ -232,10 +231,9 @@ struct Codec<std::shared_ptr<const T>, std::enable_if_t<!std::is_same_v<T, Templ
 namespace detail {
 /// Binds a wired entry {target, operation, argument?} into a callable of the hook's arguments.
 /// With a fixed argument the operation takes it; without, the hook's own arguments.
-bool BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs,
-                   DecodeContext& ctx,
-                   const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>)>&
-                       add);
+bool BindHookEntry(
+    const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
+    const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>)>& add);
 }  // namespace detail
 
 /// A list of entries: [{"target": "/UI", "operation": "UIManager.ShowPanel", "argument": 2}].
@@ -250,14 +248,13 @@ struct Codec<EventHook<Args...>> {
     for (size_t i = 0; i < v.items.size(); ++i) {
       const DataValue& entry = v.items[i];
       FieldScope scope(ctx, "[" + std::to_string(i) + "]");
-      ok = detail::BindHookEntry(
-               entry, std::span<const std::type_index>(argTypes).subspan(1), ctx,
-               [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call) {
-                 out.AddEntry({target, [call = std::move(call)](Object& self, Args... args) {
-                                 std::any values[] = {std::any(), std::any(args)...};
-                                 call(self, std::span<std::any>(values).subspan(1));
-                               }});
-               }) &&
+      ok = detail::BindHookEntry(entry, std::span<const std::type_index>(argTypes).subspan(1), ctx,
+                                 [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call) {
+                                   out.AddEntry({target, [call = std::move(call)](Object& self, Args... args) {
+                                                   std::any values[] = {std::any(), std::any(args)...};
+                                                   call(self, std::span<std::any>(values).subspan(1));
+                                                 }});
+                                 }) &&
            ok;
     }
     return ok;

@@ -77,9 +77,9 @@ void CheckTemplate(std::string_view resourcePath, const GameObject& root, DataCh
 }  // namespace platform
 
 /// Declares a rule for the templates under a resource folder; the block sees `root` and `check`.
-#define SLING_TEMPLATE_CHECK(Name, folder)                                                          \
+#define SLING_TEMPLATE_CHECK(Name, folder)                                                                 \
   static void SlingTemplateCheck_##Name(const ::platform::GameObject& root, ::platform::DataCheck& check); \
-  [[maybe_unused]] static const bool kSlingTemplateCheck_##Name =                                   \
-      ::platform::RegisterTemplateCheck(folder, &SlingTemplateCheck_##Name);                        \
-  static void SlingTemplateCheck_##Name([[maybe_unused]] const ::platform::GameObject& root,        \
+  [[maybe_unused]] static const bool kSlingTemplateCheck_##Name =                                          \
+      ::platform::RegisterTemplateCheck(folder, &SlingTemplateCheck_##Name);                               \
+  static void SlingTemplateCheck_##Name([[maybe_unused]] const ::platform::GameObject& root,               \
                                         [[maybe_unused]] ::platform::DataCheck& check)

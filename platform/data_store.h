@@ -34,7 +34,8 @@ inline constexpr std::chrono::milliseconds kStoreBusyWait{2000};
 /// keeps its preferences in memory, starting from what can be read of it. So does a run
 /// whose store cannot be made, or when something other than a file stands at its name.
 /// ":memory:" keeps everything in memory.
-UserStore OpenUserStore(const std::filesystem::path& file, Log& log, std::chrono::milliseconds busyWait = kStoreBusyWait);
+UserStore OpenUserStore(const std::filesystem::path& file, Log& log,
+                        std::chrono::milliseconds busyWait = kStoreBusyWait);
 /// Opens the store and makes the engine's PrefsStore and AnalyticsService use it.
 void UseUserStore(Engine& engine, const std::filesystem::path& file);
 

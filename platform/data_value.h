@@ -18,9 +18,9 @@ struct DataValue {
   bool boolean = false;
   double number = 0;
   std::string string;
-  std::vector<DataValue> items;                             // Array
-  std::vector<Member> members;                              // Object, in file order
-  int line = 0;                                             // 1-based; 0 when made in code
+  std::vector<DataValue> items;  // Array
+  std::vector<Member> members;   // Object, in file order
+  int line = 0;                  // 1-based; 0 when made in code
 
   static DataValue Bool(bool b, int line = 0);
   static DataValue Number(double n, int line = 0);

@@ -86,8 +86,7 @@ class Ref {
   Ref(T& target) : _id(static_cast<const Object&>(target).id()) {}
   Ref(const Ref& other) : _id(other._id) { Track(); }
   template <class U>
-    requires std::convertible_to<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}
+  requires std::convertible_to<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
   Ref& operator=(const Ref& other) {
     _id = other._id;
     Track();
@@ -152,18 +151,18 @@ class Component : public Object {
   void StopAllRoutines();
 
   // Lifecycle, in the order the frame loop calls them.
-  virtual void OnCreate() {}        // once, when the object is first active
-  virtual void OnEnable() {}        // each time it becomes active and enabled
-  virtual void OnDisable() {}       // each time it stops being active and enabled
-  virtual void OnFirstFrame() {}    // once, before its first per-frame step
+  virtual void OnCreate() {}      // once, when the object is first active
+  virtual void OnEnable() {}      // each time it becomes active and enabled
+  virtual void OnDisable() {}     // each time it stops being active and enabled
+  virtual void OnFirstFrame() {}  // once, before its first per-frame step
   // The defaults note that they were not overridden, so the loop stops calling them.
-  virtual void OnPhysicsStep() { _idleSteps |= kIdlePhysics; }  // every 0.02 s, before the physics step
-  virtual void OnFrame() { _idleSteps |= kIdleFrame; }           // once per frame
-  virtual void OnAfterFrame() { _idleSteps |= kIdleAfterFrame; } // once per frame, after tweens and routines
+  virtual void OnPhysicsStep() { _idleSteps |= kIdlePhysics; }    // every 0.02 s, before the physics step
+  virtual void OnFrame() { _idleSteps |= kIdleFrame; }            // once per frame
+  virtual void OnAfterFrame() { _idleSteps |= kIdleAfterFrame; }  // once per frame, after tweens and routines
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerLeave(Collider& /*other*/) {}
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
-  virtual void OnDestroy() {}       // once, when destruction takes effect (after OnCreate)
+  virtual void OnDestroy() {}  // once, when destruction takes effect (after OnCreate)
 
  private:
   friend class GameObject;
@@ -175,7 +174,7 @@ class Component : public Object {
   GameObject* _gameObject = nullptr;
   Cloner _cloner = nullptr;
   uint8_t _idleSteps = 0;  // per-frame steps this component does not override
-  size_t _index = 0;  // place in the scene's creation-ordered list
+  size_t _index = 0;       // place in the scene's creation-ordered list
   bool _enabled = true;
   bool _created = false;
   bool _live = false;     // OnEnable called and OnDisable not yet

@@ -43,7 +43,7 @@ class PathFollower : public Component {
 /// Computes paths over the player's walkway for the follower on the same object.
 class PathRequester : public Component {
  public:
-  int agentTypeID = 1;            // surfaces of this agent type form the walkway
+  int agentTypeID = 1;  // surfaces of this agent type form the walkway
   int areaMask = kAllAreas;
 
   /// Computes the path from start to end at once and hands it to the follower; false (and

@@ -133,9 +133,9 @@ class MeshCollider final : public Collider, public GeometrySource {
 };
 
 struct ContactPoint {
-  Vector3 point;      // world, midway between the two surfaces
-  Vector3 normal;     // unit, out of the other collider towards this one
-  float separation;   // negative while the surfaces overlap [Units: m]
+  Vector3 point;     // world, midway between the two surfaces
+  Vector3 normal;    // unit, out of the other collider towards this one
+  float separation;  // negative while the surfaces overlap [Units: m]
 };
 
 /// A collision contact as told to one side. The pointers are valid during the call.
@@ -166,13 +166,13 @@ struct RaycastHit {
 
 /// Counters of the simulation, for tests and benchmarks.
 struct PhysicsStats {
-  uint64_t steps = 0;        // since the service started
-  int bodies = 0;            // rigid bodies in the simulation
-  int awakeBodies = 0;       // of those, dynamic ones not asleep
-  int colliders = 0;         // in the simulation, triggers included
-  int triggerPairs = 0;      // trigger overlaps now
-  int touchingPairs = 0;     // solid pairs in contact now
-  uint64_t reinsertions = 0; // bodies the broadphase had to move in its tree, since the start
+  uint64_t steps = 0;         // since the service started
+  int bodies = 0;             // rigid bodies in the simulation
+  int awakeBodies = 0;        // of those, dynamic ones not asleep
+  int colliders = 0;          // in the simulation, triggers included
+  int triggerPairs = 0;       // trigger overlaps now
+  int touchingPairs = 0;      // solid pairs in contact now
+  uint64_t reinsertions = 0;  // bodies the broadphase had to move in its tree, since the start
 };
 
 /// The simulation: stepped by the frame loop, queried by the game.

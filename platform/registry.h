@@ -105,7 +105,8 @@ class Registry {
   }
   /// The name of an enumeration value as registered; empty for a value without one.
   template <class E>
-  requires std::is_enum_v<E> std::string_view NameOf(E value) const {
+  requires std::is_enum_v<E> std::string_view NameOf(E value)
+  const {
     if (const TypeInfo* type = Find<E>())
       for (const auto& [name, number] : type->enumValues)
         if (number == static_cast<int64_t>(value)) return name;
@@ -177,8 +178,7 @@ class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : _info(info) {}
 
   template <class F, class C>
-    requires std::is_base_of_v<C, T>
-  TypeBuilder& Field(std::string name, F C::*member) {
+  requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member) {
     _info.fields.push_back({std::move(name), [member](void* object, const DataValue& v, DecodeContext& ctx) {
                               return Codec<F>::Decode(v, Self(object)->*member, ctx);
                             }});
@@ -186,11 +186,11 @@ class TypeBuilder {
   }
   /// A number field that must stay within limit.
   template <class F, class C>
-    requires std::is_base_of_v<C, T> && std::is_arithmetic_v<F>
-  TypeBuilder& Field(std::string name, F C::*member, Limit limit) {
+  requires std::is_base_of_v<C, T> && std::is_arithmetic_v<F> TypeBuilder& Field(std::string name, F C::*member,
+                                                                                 Limit limit) {
     Field(name, member);
-    _info.fields.back().decode = [decode = std::move(_info.fields.back().decode), member, limit](
-                                     void* object, const DataValue& v, DecodeContext& ctx) {
+    _info.fields.back().decode = [decode = std::move(_info.fields.back().decode), member,
+                                  limit](void* object, const DataValue& v, DecodeContext& ctx) {
       if (!decode(object, v, ctx)) return false;
       if (limit.Holds(static_cast<double>(Self(object)->*member))) return true;
       ReportOutsideLimit(v, limit, ctx);
@@ -202,23 +202,21 @@ class TypeBuilder {
   /// A rule on the whole decoded value: check(const T&, DataCheck&).
   template <class F>
   TypeBuilder& Check(F check) {
-    _info.checks.push_back([check](const void* object, DataCheck& report) {
-      check(*Self(const_cast<void*>(object)), report);
-    });
+    _info.checks.push_back(
+        [check](const void* object, DataCheck& report) { check(*Self(const_cast<void*>(object)), report); });
     return *this;
   }
 
   /// A member function, callable from hooks and scripts.
   template <class R, class C, class... A>
   TypeBuilder& Operation(std::string name, R (C::*fn)(A...)) {
-    _info.operations.push_back(detail::MakeOperation<T, A...>(
-        std::move(name), [fn](T& self, A... args) { (self.*fn)(args...); }));
+    _info.operations.push_back(
+        detail::MakeOperation<T, A...>(std::move(name), [fn](T& self, A... args) { (self.*fn)(args...); }));
     return *this;
   }
   /// A free callable taking T& first.
   template <class F>
-    requires(!std::is_member_function_pointer_v<F>)
-  TypeBuilder& Operation(std::string name, F fn) {
+  requires(!std::is_member_function_pointer_v<F>) TypeBuilder& Operation(std::string name, F fn) {
     _info.operations.push_back(detail::LambdaArgs<F>::template Make<T>(std::move(name), fn));
     return *this;
   }
@@ -276,18 +274,17 @@ std::string SuggestName(std::string_view wrong, std::span<const std::string> can
 
 }  // namespace platform
 
-#define SLING_DETAIL_REGISTER(kind, Name, ...)                                              \
-  static void SlingDescribe_##Name(::platform::TypeBuilder<__VA_ARGS__>& type);             \
-  [[maybe_unused]] static const bool kSlingRegistered_##Name =                              \
-      ::platform::RegisterValueType<__VA_ARGS__>(#Name, ::platform::TypeInfo::Kind::kind,   \
-                                                 &SlingDescribe_##Name);                    \
+#define SLING_DETAIL_REGISTER(kind, Name, ...)                                                                    \
+  static void SlingDescribe_##Name(::platform::TypeBuilder<__VA_ARGS__>& type);                                   \
+  [[maybe_unused]] static const bool kSlingRegistered_##Name =                                                    \
+      ::platform::RegisterValueType<__VA_ARGS__>(#Name, ::platform::TypeInfo::Kind::kind, &SlingDescribe_##Name); \
   static void SlingDescribe_##Name([[maybe_unused]] ::platform::TypeBuilder<__VA_ARGS__>& type)
 
 /// Registers a component class under its own name; the block describes fields and operations.
-#define SLING_COMPONENT(Type)                                                                \
-  static void SlingDescribe_##Type(::platform::TypeBuilder<Type>& type);                     \
-  [[maybe_unused]] static const bool kSlingRegistered_##Type =                               \
-      ::platform::RegisterComponent<Type>(#Type, &SlingDescribe_##Type);                     \
+#define SLING_COMPONENT(Type)                                            \
+  static void SlingDescribe_##Type(::platform::TypeBuilder<Type>& type); \
+  [[maybe_unused]] static const bool kSlingRegistered_##Type =           \
+      ::platform::RegisterComponent<Type>(#Type, &SlingDescribe_##Type); \
   static void SlingDescribe_##Type([[maybe_unused]] ::platform::TypeBuilder<Type>& type)
 
 /// Registers a nested record (a struct of fields) under Name.

@@ -55,9 +55,9 @@ class DirectionalLight final : public Component {
 
 /// One particle of a burst, in world space.
 struct Particle {
-  Vector3 position;  // [Units: m]
-  Vector3 velocity;  // [Units: m/s]
-  float age = 0;     // [Units: s]
+  Vector3 position;    // [Units: m]
+  Vector3 velocity;    // [Units: m/s]
+  float age = 0;       // [Units: s]
   float lifetime = 1;  // [Units: s]
 };
 
@@ -65,15 +65,15 @@ struct Particle {
 /// optional steady stream after it while it stays enabled (flame). Runs on game time.
 class ParticleBurst final : public Component {
  public:
-  int count = 30;              // particles at each start [Limit: 0..kMaxParticles]
-  float rate = 0;              // particles per second after the burst [Limit: >= 0]
-  float lifetime = 0.8f;       // [Units: s] [Limit: > 0]
-  float speed = 3;             // [Units: m/s]
-  float speedSpread = 0.5f;    // share of the speed that is random [Limit: 0..1]
-  float coneAngle = 180;       // around the object's up; 180 sprays everywhere [Units: degrees]
-  float gravityScale = 1;      // times 9.81 m/s² downwards
-  float startSize = 0.15f;     // [Units: m]
-  float endSize = 0;           // [Units: m]
+  int count = 30;            // particles at each start [Limit: 0..kMaxParticles]
+  float rate = 0;            // particles per second after the burst [Limit: >= 0]
+  float lifetime = 0.8f;     // [Units: s] [Limit: > 0]
+  float speed = 3;           // [Units: m/s]
+  float speedSpread = 0.5f;  // share of the speed that is random [Limit: 0..1]
+  float coneAngle = 180;     // around the object's up; 180 sprays everywhere [Units: degrees]
+  float gravityScale = 1;    // times 9.81 m/s² downwards
+  float startSize = 0.15f;   // [Units: m]
+  float endSize = 0;         // [Units: m]
   Color startColor = Color::white();
   Color endColor{1, 1, 1, 0};
   /// Adds light instead of covering what is behind (fire, sparks).
@@ -98,7 +98,7 @@ class ParticleBurst final : public Component {
 /// A ribbon left behind by its moving transform, facing the camera.
 class Trail final : public Component {
  public:
-  float time = 0.3f;               // how long a point lasts [Units: s] [Limit: > 0]
+  float time = 0.3f;                // how long a point lasts [Units: s] [Limit: > 0]
   float minVertexDistance = 0.05f;  // [Units: m]
   float startWidth = 0.1f;          // at the head [Units: m]
   float endWidth = 0;               // at the tail [Units: m]

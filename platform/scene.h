@@ -228,7 +228,7 @@ class Scene {
   std::vector<PendingDestroy> _pendingDestroy;
   size_t _nullComponents = 0;
   std::vector<uint8_t> _idleSteps;  // per entry of _components: the steps it is known to skip
-  bool _copying = false;  // no lifecycle steps while a copy is being built
+  bool _copying = false;            // no lifecycle steps while a copy is being built
 };
 
 }  // namespace platform

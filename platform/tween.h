@@ -143,9 +143,7 @@ struct TweenPacking<Color> {
 };
 template <>
 struct TweenPacking<Quaternion> {
-  static void Pack(Quaternion v, float* out) {
-    out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w;
-  }
+  static void Pack(Quaternion v, float* out) { out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = v.w; }
   static Quaternion Unpack(const float* in) { return {in[0], in[1], in[2], in[3]}; }
 };
 
@@ -192,16 +190,13 @@ class TweenService {
   }
   /// Tweens a value reached through a getter and a setter (lambdas, member calls).
   template <class Get, class Set, class T = std::remove_cvref_t<std::invoke_result_t<Get&>>>
-  requires TweenValue<T> && std::invocable<Set&, T> Tween To(Get getter, Set setter,
-                                                             std::type_identity_t<T> end,
-                                                             float duration,
-                                                             Ref<Object> owner = {}) {
+  requires TweenValue<T> && std::invocable<Set&, T> Tween To(Get getter, Set setter, std::type_identity_t<T> end,
+                                                             float duration, Ref<Object> owner = {}) {
     float packed[4] = {0, 0, 0, 0};
     detail::TweenPacking<T>::Pack(end, packed);
     return Create(TypeOf<T>(), Target::Accessor, nullptr,
-                  std::make_unique<detail::TweenAccessorOf<T, Get, Set>>(std::move(getter),
-                                                                         std::move(setter)),
-                  packed, duration, {}, owner.id());
+                  std::make_unique<detail::TweenAccessorOf<T, Get, Set>>(std::move(getter), std::move(setter)), packed,
+                  duration, {}, owner.id());
   }
 
   // Tweens of a transform, killed silently once it is destroyed (or the owner, if given).
@@ -210,8 +205,7 @@ class TweenService {
   Tween LocalMoveTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner = {});
   /// World rotation, the short way (never more than half a turn).
   Tween RotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner = {});
-  Tween LocalRotateTo(Ref<Transform> target, Quaternion end, float duration,
-                      Ref<Object> owner = {});
+  Tween LocalRotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner = {});
   Tween LocalScaleTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner = {});
 
   /// A new, empty sequence; an empty one completes in its first update.
@@ -225,15 +219,7 @@ class TweenService {
   friend class Tween;
   friend class TweenSequence;
   enum class Type : uint8_t { Float, Vector3, Color, Quaternion };
-  enum class Target : uint8_t {
-    Pointer,
-    Accessor,
-    Position,
-    LocalPosition,
-    Rotation,
-    LocalRotation,
-    LocalScale
-  };
+  enum class Target : uint8_t { Pointer, Accessor, Position, LocalPosition, Rotation, LocalRotation, LocalScale };
   struct Impl;
   enum class Placement : uint8_t { Append, Join, Insert };
 
@@ -244,14 +230,11 @@ class TweenService {
     if constexpr (std::is_same_v<T, Color>) return Type::Color;
     if constexpr (std::is_same_v<T, Quaternion>) return Type::Quaternion;
   }
-  Tween Create(Type type, Target target, void* pointer,
-               std::unique_ptr<detail::TweenAccessor> accessor, const float* end, float duration,
-               ObjectId object, ObjectId owner);
-  Tween CreateForTransform(const char* what, Type type, Target target,
-                           const Ref<Transform>& transform, const float* end, float duration,
-                           ObjectId owner);
-  void AddItem(const TweenSequence& sequence, const TweenHandle& item, Placement placement,
-               float time);
+  Tween Create(Type type, Target target, void* pointer, std::unique_ptr<detail::TweenAccessor> accessor,
+               const float* end, float duration, ObjectId object, ObjectId owner);
+  Tween CreateForTransform(const char* what, Type type, Target target, const Ref<Transform>& transform,
+                           const float* end, float duration, ObjectId owner);
+  void AddItem(const TweenSequence& sequence, const TweenHandle& item, Placement placement, float time);
 
   Engine& _engine;
   std::unique_ptr<Impl> _impl;

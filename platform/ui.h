@@ -25,9 +25,7 @@ struct ScreenRect {
   Vector2 max;
   Vector2 size() const { return max - min; }
   Vector2 center() const { return (min + max) * 0.5f; }
-  bool Contains(Vector2 p) const {
-    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
-  }
+  bool Contains(Vector2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 
 /// The root of an interface tree; its object holds every element below it.
@@ -281,8 +279,8 @@ class UiSystem final : public Subsystem {
 
  private:
   // tint darkens and sink lowers (in px) what is drawn of a held control and its contents.
-  void LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks,
-                  float scale, float tint, float sink);
+  void LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks, float scale,
+                  float tint, float sink);
   void UpdateHover(bool present, Vector2 position);
   void Press(Vector2 position);
   void Release(Vector2 position);

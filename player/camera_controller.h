@@ -12,10 +12,10 @@ class CameraController : public platform::Component {
  public:
   enum class CharacterShooter : int32_t { Fps = 0, Tps = 1 };
 
-  float smooth = 10;            // rate at which the look input is followed [Units: 1/s] [Limit: >= 0]
-  float sensitivity = 0.5f;     // rotation per pixel of smoothed look input [Units: degrees/px]
-  float screenLimit = 87;       // share of the screen width beyond which the edge turn starts [Units: %] [Limit: (50, 100]]
-  float limitSwerveSpeed = 5;   // yaw speed factor of the edge turn [Units: degrees per frame per unit drive]
+  float smooth = 10;         // rate at which the look input is followed [Units: 1/s] [Limit: >= 0]
+  float sensitivity = 0.5f;  // rotation per pixel of smoothed look input [Units: degrees/px]
+  float screenLimit = 87;  // share of the screen width beyond which the edge turn starts [Units: %] [Limit: (50, 100]]
+  float limitSwerveSpeed = 5;  // yaw speed factor of the edge turn [Units: degrees per frame per unit drive]
   /// Only Fps drives the camera.
   CharacterShooter characterShooter = CharacterShooter::Fps;
   /// The aim point that the drag rotates.

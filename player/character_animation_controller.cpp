@@ -13,8 +13,8 @@ using platform::AnimationTransition;
 using platform::FadeMode;
 
 namespace {
-constexpr float kDefaultFade = -1;      // asks for the controller's own fade
-constexpr float kHandFadeOut = 0.3f;    // [Units: s]
+constexpr float kDefaultFade = -1;    // asks for the controller's own fade
+constexpr float kHandFadeOut = 0.3f;  // [Units: s]
 constexpr int kHandLayerIndex = 1;
 }  // namespace
 

@@ -57,8 +57,9 @@ SLING_COMPONENT(FP_Lookpad) {
         const platform::GameObject& object = pad.gameObject();
         int uiLayer = platform::LayerTable::Global().NameToLayer("UI");
         if (uiLayer >= 0 && object.layer == uiLayer)
-          check.Error("", "the look pad must not be on the \"UI\" layer: every touch on it would count as one on the "
-                          "interface and never shoot");
+          check.Error("",
+                      "the look pad must not be on the \"UI\" layer: every touch on it would count as one on the "
+                      "interface and never shoot");
         if (!object.GetComponent<platform::UiEventTrigger>())
           check.Error("", "the look pad needs a UiEventTrigger on its object to hear the finger");
         if (!object.GetComponent<platform::UiCanvasGroup>())

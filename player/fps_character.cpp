@@ -23,18 +23,16 @@ using platform::VirtualCamera;
 using Pose = GlobalConstants::PoseMods;
 
 namespace {
-constexpr float kDefaultFade = -1;         // the animation controller's own fade
-constexpr float kCoverFade = 0.1f;         // [Units: s]
-constexpr float kArmDuration = 0.2f;       // to reach the station's arm length [Units: s]
-constexpr float kResetDuration = 0.1f;     // for the sway's amplitude to settle after a shot [Units: s]
-constexpr float kFrequencyDuration = 1;    // for the sway's frequency to follow [Units: s]
-constexpr float kAmplitudePace = 3;        // the amplitude tween's length per unit of change over the speed
-constexpr float kLateShotDelay = 0.33f;    // a release while the aiming pose builds shoots this late [Units: s]
-constexpr float kTremblingShare = 1.75f;   // the hold trembles once less than its limit / this is left
+constexpr float kDefaultFade = -1;        // the animation controller's own fade
+constexpr float kCoverFade = 0.1f;        // [Units: s]
+constexpr float kArmDuration = 0.2f;      // to reach the station's arm length [Units: s]
+constexpr float kResetDuration = 0.1f;    // for the sway's amplitude to settle after a shot [Units: s]
+constexpr float kFrequencyDuration = 1;   // for the sway's frequency to follow [Units: s]
+constexpr float kAmplitudePace = 3;       // the amplitude tween's length per unit of change over the speed
+constexpr float kLateShotDelay = 0.33f;   // a release while the aiming pose builds shoots this late [Units: s]
+constexpr float kTremblingShare = 1.75f;  // the hold trembles once less than its limit / this is left
 
-GameController* Hub(const platform::Component& caller) {
-  return CheckedInstance<GameController>(caller);
-}
+GameController* Hub(const platform::Component& caller) { return CheckedInstance<GameController>(caller); }
 
 GlobalConstants::Station* CurrentStation(const platform::Component& caller) {
   LevelManager* level = KorvBaseManager::currentLevel.get();

@@ -69,9 +69,9 @@ class FpsCharacter : public platform::Component {
   CharacterAnimationController* cac() const;
   Gun* gun() const;
 
-  bool _isMouseDown = false;  // an accepted press is being held
+  bool _isMouseDown = false;                             // an accepted press is being held
   platform::Ref<platform::VirtualCamera> virtualCamera;  // the first-person camera, whose noise sways
-  float _amplitudeGain = 0;     // asked for by the last Breathing
-  float startingIntensity = 0;  // amplitude when the last Breathing began
+  float _amplitudeGain = 0;                              // asked for by the last Breathing
+  float startingIntensity = 0;                           // amplitude when the last Breathing began
   platform::TweenSequence breathingSequence;
 };

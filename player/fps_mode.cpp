@@ -30,23 +30,23 @@ constexpr float kDefaultFade = -1;  // the animation controller's own fade
 
 // Aiming: the camera first slides to an intermediate depth, then into first person while the
 // model rises into view from below and to the right.
-constexpr float kAimFirstDepth = 1.25f;   // camera offset [Units: m]
-constexpr float kAimDepth = 2.0f;         // camera offset [Units: m]
-constexpr float kAimFirstDuration = 0.1f; // also when the model joins the aiming rig [Units: s]
-constexpr float kAimNearDuration = 0.09f; // [Units: s]
-constexpr float kAimRiseDuration = 0.3f;  // [Units: s]
+constexpr float kAimFirstDepth = 1.25f;          // camera offset [Units: m]
+constexpr float kAimDepth = 2.0f;                // camera offset [Units: m]
+constexpr float kAimFirstDuration = 0.1f;        // also when the model joins the aiming rig [Units: s]
+constexpr float kAimNearDuration = 0.09f;        // [Units: s]
+constexpr float kAimRiseDuration = 0.3f;         // [Units: s]
 const Vector3 kAimRiseFrom{0.5f, -1.0f, -0.5f};  // from the model's aiming place [Units: m]
 
 // Leaving the aim: the model drops away to the lower right.
 const Vector3 kModelDropped{0.35f, -0.7f, -0.35f};  // plus the camera offset's x and y [Units: m]
-constexpr float kFreeCameraDuration = 0.33f;  // [Units: s]
-constexpr float kFreeModelDuration = 0.13f;   // [Units: s]
-constexpr float kNearDuration = 0.1f;         // [Units: s]
-constexpr float kFreeWait = 0.3f;             // before the free pose's hooks [Units: s]
+constexpr float kFreeCameraDuration = 0.33f;        // [Units: s]
+constexpr float kFreeModelDuration = 0.13f;         // [Units: s]
+constexpr float kNearDuration = 0.1f;               // [Units: s]
+constexpr float kFreeWait = 0.3f;                   // before the free pose's hooks [Units: s]
 
-constexpr float kMoveDuration = 0.3f;       // the walking transition [Units: s]
-constexpr float kMoveShowDelay = 0.1f;      // until the hidden objects come back [Units: s]
-constexpr float kMoveModelDuration = 0.04f; // [Units: s]
+constexpr float kMoveDuration = 0.3f;        // the walking transition [Units: s]
+constexpr float kMoveShowDelay = 0.1f;       // until the hidden objects come back [Units: s]
+constexpr float kMoveModelDuration = 0.04f;  // [Units: s]
 
 constexpr float kOffsetDuration = 0.2f;  // to the station's camera offset [Units: s]
 constexpr float kVertigoPull = 0.3f;     // back along the view [Units: m]
@@ -57,9 +57,7 @@ std::string Decimal(float value) {
   return std::string(digits, end);
 }
 
-GameController* Hub(const platform::Component& caller) {
-  return CheckedInstance<GameController>(caller);
-}
+GameController* Hub(const platform::Component& caller) { return CheckedInstance<GameController>(caller); }
 
 LevelManager* CurrentLevel() { return KorvBaseManager::currentLevel.get(); }
 
@@ -78,8 +76,9 @@ CharacterAnimationController* FpsMode::cac() const {
 
 Transform* FpsMode::Model() const {
   auto* animations = cac();
-  auto* player = animations ? Checked(*this, animations->animationPlayer, "CharacterAnimationController.animationPlayer")
-                            : nullptr;
+  auto* player = animations
+                     ? Checked(*this, animations->animationPlayer, "CharacterAnimationController.animationPlayer")
+                     : nullptr;
   return player ? &player->transform() : nullptr;
 }
 
@@ -176,8 +175,9 @@ void FpsMode::FpsMod() {
                         .SetEase(Ease::OutCirc));
   else
     sequence.AppendInterval(kAimRiseDuration);
-  sequence.Join(OffsetTo({o.x, o.y, kAimDepth}, kAimRiseDuration).SetEase(Ease::OutCirc))
-      .AppendCallback([this] { onFpsMod.Invoke(); });
+  sequence.Join(OffsetTo({o.x, o.y, kAimDepth}, kAimRiseDuration).SetEase(Ease::OutCirc)).AppendCallback([this] {
+    onFpsMod.Invoke();
+  });
 }
 
 void FpsMode::FreeMod(bool isReload) {
@@ -197,14 +197,14 @@ platform::Routine FpsMode::FreeModCor(bool isReload) {
   sequence = tweens.Sequence(this);
   sequence.Append(OffsetTo({o.x, o.y, 0}, kFreeCameraDuration));
   if (Transform* model = Model())
-    sequence.Join(tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kFreeModelDuration, this)
-                      .OnComplete([this] {
-                        RestoreModel();
-                        FpsCharacter* character = Character();
-                        if (character && !character->isDead) PlayOld(0);
-                        GunIdle();
-                        ShowHiddenObjects(true);
-                      }));
+    sequence.Join(
+        tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kFreeModelDuration, this).OnComplete([this] {
+          RestoreModel();
+          FpsCharacter* character = Character();
+          if (character && !character->isDead) PlayOld(0);
+          GunIdle();
+          ShowHiddenObjects(true);
+        }));
   sequence.Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));
   GlobalVariable::poseMod = Pose::Free;
   _isFpsModOn = false;
@@ -249,19 +249,19 @@ void FpsMode::MoveMod(bool isEmptyStation) {
     sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
   else
     engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");
-  sequence.Join(tweens.Sequence(this).AppendInterval(kMoveShowDelay).AppendCallback([this] { ShowHiddenObjects(true); }))
+  sequence
+      .Join(tweens.Sequence(this).AppendInterval(kMoveShowDelay).AppendCallback([this] { ShowHiddenObjects(true); }))
       .Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));
   if (!isEmptyStation)
     if (Transform* model = Model())
-      sequence.Join(tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kMoveModelDuration, this)
-                        .OnComplete([this] {
-                          RestoreModel();
-                          LevelManager* level = CurrentLevel();
-                          const int left = level ? level->currentStationIndex - 1 : -1;
-                          if (left >= 0 && left < static_cast<int>(level->stations.size()) &&
-                              !level->stations[left].isAnimationStage)
-                            PlayOld(0);
-                        }));
+      sequence.Join(
+          tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kMoveModelDuration, this).OnComplete([this] {
+            RestoreModel();
+            LevelManager* level = CurrentLevel();
+            const int left = level ? level->currentStationIndex - 1 : -1;
+            if (left >= 0 && left < static_cast<int>(level->stations.size()) && !level->stations[left].isAnimationStage)
+              PlayOld(0);
+          }));
   if (auto* station = CurrentStation(*this)) {
     engine().log().Line("verticalArmLength: " + Decimal(station->verticalArmLength));
     if (VirtualCamera* camera = FpsCamera()) {
@@ -339,7 +339,8 @@ SLING_COMPONENT(FpsMode) {
       .Field("OnMoveMod", &M::OnMoveMod)
       .Check([](const M& mode, platform::DataCheck& check) {
         if (!mode.fpsParent.get()) check.Error("fpsParent", "the pose modes need the model's parent while aiming");
-        if (!mode.freeLookParent.get()) check.Error("freeLookParent", "the pose modes need the model's parent otherwise");
+        if (!mode.freeLookParent.get())
+          check.Error("freeLookParent", "the pose modes need the model's parent otherwise");
         if (!mode.cco.get()) check.Error("cco", "the pose modes need the first-person virtual camera");
       })
       .Operation("FpsMod", &M::FpsMod)

@@ -86,10 +86,9 @@ void PlayerPathFollower::OnFrame() {
   auto* station = CurrentStation();
   Transform* point = station ? Checked(*this, station->pointFps, "pointFps of the current station") : nullptr;
   const platform::Quaternion facing = point ? point->rotation() : transform().rotation();
-  engine()
-      .tweens()
-      .RotateTo(&transform(), facing, kTurnDuration, this)
-      .OnComplete([this] { pathArrivedEvent.Invoke(); });
+  engine().tweens().RotateTo(&transform(), facing, kTurnDuration, this).OnComplete([this] {
+    pathArrivedEvent.Invoke();
+  });
 }
 
 // Every station must be walkable from the one before (the first from the start point): the walk

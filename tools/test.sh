@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The whole test suite: the optimised build, the sanitizer build, a short soak of the bot,
+# The whole test suite: the layout check, the optimised build, the sanitizer build, a short soak of the bot,
 # then a short fuzz run of the data loader and the script parser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
+
+echo "== format"
+tools/check-format.sh
 
 for preset in release asan; do
   echo "== $preset build"

@@ -20,7 +20,7 @@ void Bullet::OnCollisionEnter(const platform::Collision& collision) {
     if (wallParticle) {
       platform::Vector3 normal = collision.contacts.empty() ? -transform().forward() : collision.contacts[0].normal;
       platform::GameObject& effect = scene().Instantiate(wallParticle->root(), transform().position(),
-                                                          platform::Quaternion::LookRotation(normal));
+                                                         platform::Quaternion::LookRotation(normal));
       scene().Destroy(effect, kWallEffectLife);
     }
     scene().Destroy(gameObject());

@@ -18,9 +18,9 @@
 using platform::Vector3;
 
 namespace {
-constexpr float kLifetime = 5;           // a bullet never flies longer [Units: s]
-constexpr float kSlowShotShare = 0.4f;   // slower than this share of the launch speed, it hits nothing
-constexpr float kContactSlowDown = 0.5f; // share of the velocity kept after a solid contact
+constexpr float kLifetime = 5;            // a bullet never flies longer [Units: s]
+constexpr float kSlowShotShare = 0.4f;    // slower than this share of the launch speed, it hits nothing
+constexpr float kContactSlowDown = 0.5f;  // share of the velocity kept after a solid contact
 }  // namespace
 
 void BulletController::SetVariables(Vector3 hitPoint, bool _isLastBullet) {

@@ -94,8 +94,8 @@ void Gun::Shoot() {
   GameController* hub = GameController::Instance(engine());
   platform::Transform* muzzle = shootPoint.get();
   if (hub && hub->bullet && muzzle) {
-    platform::GameObject& shot =
-        scene().Instantiate(hub->bullet->root(), muzzle->position(), platform::Quaternion::identity());
+    platform::GameObject& shot = scene().Instantiate(hub->bullet->root(), muzzle->position(),
+                                                     platform::Quaternion::identity());
     shot.transform().LookAt(_aimPoint);
     if (BulletController* bullet = shot.GetComponent<BulletController>()) {
       if (LevelManager* level = KorvBaseManager::currentLevel.get()) bullet->isExplosiveLevel = level->isExplosiveLevel;
@@ -153,8 +153,7 @@ void Gun::ChangeCameraFOV(float fov, float duration, bool isDelayed) {
   GameController* hub = GameController::Instance(engine());
   platform::VirtualCamera* camera = hub ? hub->fpsVirtualCamera.get() : nullptr;
   if (camera)
-    fovSequence.Append(
-        tweens.To(camera->lens.fieldOfView, fov, duration, camera).SetEase(platform::Ease::OutCubic));
+    fovSequence.Append(tweens.To(camera->lens.fieldOfView, fov, duration, camera).SetEase(platform::Ease::OutCubic));
   FpsMode* mode = hub ? hub->fpsMode.get() : nullptr;
   if (!mode) return;
   if (fov == drawingFOV)
@@ -163,8 +162,8 @@ void Gun::ChangeCameraFOV(float fov, float duration, bool isDelayed) {
     mode->VertigoEffect(duration, 0, true);
 }
 
-void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, DeadInsect* _deadEnemy,
-                    Vector3 _hitPos, bool _isHeadshot) {
+void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, DeadInsect* _deadEnemy, Vector3 _hitPos,
+                    bool _isHeadshot) {
   if (_isHeadshot) Headshot();
   if (_enemy) _enemy->GetHit(_hitPos);
   if (_interactableObject) _interactableObject->GetHit(_hitPos);
@@ -287,7 +286,8 @@ void Gun::SpawnBulletCoil() {
 void Gun::CreateBulletHole() {
   GameController* hub = GameController::Instance(engine());
   if (!hub || !hub->bulletHole) return;
-  platform::GameObject& hole = scene().Instantiate(hub->bulletHole->root(), hit.point, platform::Quaternion::identity());
+  platform::GameObject& hole = scene().Instantiate(hub->bulletHole->root(), hit.point,
+                                                   platform::Quaternion::identity());
   hole.transform().LookAt(hit.point + hit.normal);
 }
 

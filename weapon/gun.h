@@ -29,9 +29,9 @@ class Gun : public platform::Component {
   platform::Ref<platform::GameObject> fakeBullet;
   /// What the aim ray can hit; never trigger volumes or the player.
   platform::LayerMask layers = platform::LayerMask::All();
-  float defaultFOV = 60;     // lens field of view when not drawing [Units: degrees] [Limit: 1..179]
-  float drawingFOV = 70;     // lens field of view while drawing [Units: degrees] [Limit: 1..179]
-  float shootingDelay = 1;   // input is ignored this long after a shot [Units: s] [Limit: >= 0]
+  float defaultFOV = 60;    // lens field of view when not drawing [Units: degrees] [Limit: 1..179]
+  float drawingFOV = 70;    // lens field of view while drawing [Units: degrees] [Limit: 1..179]
+  float shootingDelay = 1;  // input is ignored this long after a shot [Units: s] [Limit: >= 0]
   platform::Ref<platform::AnimationPlayer> animationPlayer;
   platform::AnimationTransition idle, draw, hold, shakingHold, shoot, reload;
   /// Invoked once per shot.

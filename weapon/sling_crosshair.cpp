@@ -94,15 +94,17 @@ SLING_COMPONENT(SlingCrosshair) {
         if (!image)
           check.Error("pointer", "the crosshair needs its pointer image");
         else if (image->raycastTarget)
-          check.Error("pointer", "the pointer must not catch touches (raycastTarget false), or a press on it "
-                                 "counts as one on the interface and draws nothing");
+          check.Error("pointer",
+                      "the pointer must not catch touches (raycastTarget false), or a press on it "
+                      "counts as one on the interface and draws nothing");
         if (!crosshair.raycastPoint) check.Error("raycastPoint", "the crosshair needs the point it follows");
         const platform::GameObject* parent = crosshair.crosshairParent.get();
         if (!parent)
           check.Error("crosshairParent", "the crosshair needs the object the gun shows and hides");
         else if (crosshair.gameObject().transform().IsChildOf(parent->transform()))
-          check.Error("crosshairParent", "hiding it would hide the crosshair component too, which then stops "
-                                         "following the aim; use an object below it");
+          check.Error("crosshairParent",
+                      "hiding it would hide the crosshair component too, which then stops "
+                      "following the aim; use an object below it");
       })
       .Operation("ResetSlider", &C::ResetSlider)
       .Operation("CrosshairActivator", &C::CrosshairActivator)

@@ -22,7 +22,7 @@ class SlingCrosshair : public platform::Component {
   platform::Ref<platform::Transform> raycastPoint;
   /// Scale computed by the last progress update (uniform).
   platform::Vector3 pointerScale = platform::Vector3::one();
-  platform::Color defaultColor = platform::Color::white();  // at rest
+  platform::Color defaultColor = platform::Color::white();       // at rest
   platform::Color yellowStateColor = platform::Color::yellow();  // end of the yellow window
   platform::Color greenStateColor = platform::Color::green();    // end of the green window
   platform::Color green2StateColor = platform::Color::green();   // end of the second green window

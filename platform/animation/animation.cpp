@@ -17,12 +17,9 @@ const std::shared_ptr<const AnimationClip>& EmptyClip() {
 constexpr float kFadeSlack = 1e-5f;
 
 bool IsNormalized(FadeMode m) {
-  return m == FadeMode::NormalizedSpeed || m == FadeMode::NormalizedDuration ||
-         m == FadeMode::NormalizedFromStart;
+  return m == FadeMode::NormalizedSpeed || m == FadeMode::NormalizedDuration || m == FadeMode::NormalizedFromStart;
 }
-bool IsFromStart(FadeMode m) {
-  return m == FadeMode::FromStart || m == FadeMode::NormalizedFromStart;
-}
+bool IsFromStart(FadeMode m) { return m == FadeMode::FromStart || m == FadeMode::NormalizedFromStart; }
 bool IsFixedSpeed(FadeMode m) {
   return m == FadeMode::None || m == FadeMode::FixedSpeed || m == FadeMode::NormalizedSpeed;
 }
@@ -50,9 +47,7 @@ bool AnimationMask::Covers(std::string_view path) const {
 
 // ---- states
 
-float AnimationState::normalizedTime() const {
-  return _clip->length > 0 ? _time / _clip->length : 0;
-}
+float AnimationState::normalizedTime() const { return _clip->length > 0 ? _time / _clip->length : 0; }
 
 void AnimationState::SetWeight(float weight) {
   _weight = Clamp01(std::isfinite(weight) ? weight : 0.0f);
@@ -99,9 +94,7 @@ void AnimationState::Advance(float deltaTime) {
 
 // ---- layers
 
-void AnimationLayer::SetWeight(float weight) {
-  _weight = Clamp01(std::isfinite(weight) ? weight : 0.0f);
-}
+void AnimationLayer::SetWeight(float weight) { _weight = Clamp01(std::isfinite(weight) ? weight : 0.0f); }
 
 AnimationState* AnimationLayer::FindState(const AnimationClip& clip) const {
   for (const auto& s : _states)
@@ -119,8 +112,7 @@ AnimationState& AnimationLayer::StateFor(const std::shared_ptr<const AnimationCl
   return *_states.back();
 }
 
-AnimationState& AnimationLayer::Play(std::shared_ptr<const AnimationClip> clip, float fadeDuration,
-                                     FadeMode mode) {
+AnimationState& AnimationLayer::Play(std::shared_ptr<const AnimationClip> clip, float fadeDuration, FadeMode mode) {
   if (!clip) clip = EmptyClip();
   if (!std::isfinite(fadeDuration)) fadeDuration = 0;
   AnimationState& state = StateFor(clip);
@@ -167,8 +159,7 @@ AnimationState& AnimationLayer::Play(const AnimationTransition& transition) {
   return Play(transition, transition.fadeDuration, FadeMode::FixedSpeed);
 }
 
-AnimationState& AnimationLayer::Play(const AnimationTransition& transition, float fadeDuration,
-                                     FadeMode mode) {
+AnimationState& AnimationLayer::Play(const AnimationTransition& transition, float fadeDuration, FadeMode mode) {
   AnimationState& state = Play(transition.clip, fadeDuration, mode);
   state._speed = transition.speed;
   if (transition.startTime >= 0) state._time = transition.startTime * state._clip->length;
@@ -182,12 +173,8 @@ void AnimationLayer::Stop() {
 
 // ---- players
 
-AnimationPlayer::AnimationPlayer() {
-  Layer(0);
-}
-AnimationPlayer::AnimationPlayer(const AnimationPlayer& other) : Component(other) {
-  Layer(0);
-}
+AnimationPlayer::AnimationPlayer() { Layer(0); }
+AnimationPlayer::AnimationPlayer(const AnimationPlayer& other) : Component(other) { Layer(0); }
 AnimationPlayer::~AnimationPlayer() = default;
 
 AnimationLayer& AnimationPlayer::Layer(int index) {
@@ -209,8 +196,7 @@ size_t AnimationPlayer::NodeFor(const std::string& path) {
   for (size_t i = 0; i < _nodes.size(); ++i)
     if (_nodes[i].path == path) return i;
   Transform* t = path.empty() ? &transform() : transform().Find(path);
-  if (!t)
-    engine().log().Warning("animation: '" + gameObject().path() + "' has no node '" + path + "'");
+  if (!t) engine().log().Warning("animation: '" + gameObject().path() + "' has no node '" + path + "'");
   Node node{path, t, {}, {}, Vector3::one(), {}};
   if (t) {
     node.restPosition = t->localPosition();
@@ -229,9 +215,8 @@ void AnimationPlayer::Bind(AnimationState& state) {
     if (property < 0 || property > 8 || tracks[i].curve.keyCount() == 0) continue;
     size_t node = NodeFor(tracks[i].path);
     int part = property / 3;
-    auto it = std::find_if(
-        state._bindings.begin(), state._bindings.end(),
-        [&](const AnimationState::Binding& b) { return b.node == node && b.part == part; });
+    auto it = std::find_if(state._bindings.begin(), state._bindings.end(),
+                           [&](const AnimationState::Binding& b) { return b.node == node && b.part == part; });
     if (it == state._bindings.end()) {
       state._bindings.push_back({node, part, {-1, -1, -1}});
       it = state._bindings.end() - 1;
@@ -243,8 +228,7 @@ void AnimationPlayer::Bind(AnimationState& state) {
 void AnimationPlayer::Evaluate(float deltaTime) {
   for (const auto& layer : _layers) {
     for (const auto& s : layer->_states) s->Advance(deltaTime);
-    std::erase_if(layer->_states,
-                  [](const auto& s) { return s->_copy && !s->_fading && s->_weight == 0; });
+    std::erase_if(layer->_states, [](const auto& s) { return s->_copy && !s->_fading && s->_weight == 0; });
   }
 
   // The pose starts from the rest pose of every node a live state drives this frame.
@@ -272,8 +256,7 @@ void AnimationPlayer::Evaluate(float deltaTime) {
       for (const AnimationState::Binding& b : s->_bindings) {
         const Node& node = _nodes[b.node];
         if (layer->_mask && !layer->_mask->Covers(node.path)) continue;
-        Vector3 rest =
-            b.part == 0 ? node.restPosition : (b.part == 1 ? node.restEuler : node.restScale);
+        Vector3 rest = b.part == 0 ? node.restPosition : (b.part == 1 ? node.restEuler : node.restScale);
         Vector3 v = rest;
         for (int axis = 0; axis < 3; ++axis)
           if (b.tracks[axis] >= 0) v[axis] = s->_clip->tracks[b.tracks[axis]].curve.Evaluate(t);
@@ -283,8 +266,8 @@ void AnimationPlayer::Evaluate(float deltaTime) {
           Quaternion q = Quaternion::Euler(v);
           Quaternion under = pose[b.node].rotation;
           if (Quaternion::Dot(q, under) < 0) q = {-q.x, -q.y, -q.z, -q.w};  // blend the short way
-          sum.rotation = {sum.rotation.x + q.x * w, sum.rotation.y + q.y * w,
-                          sum.rotation.z + q.z * w, sum.rotation.w + q.w * w};
+          sum.rotation = {sum.rotation.x + q.x * w, sum.rotation.y + q.y * w, sum.rotation.z + q.z * w,
+                          sum.rotation.w + q.w * w};
         } else {
           sum.vector += v * w;
         }
@@ -303,8 +286,7 @@ void AnimationPlayer::Evaluate(float deltaTime) {
         if (part == 1) {
           Quaternion u = p.rotation;
           Quaternion mix{(sum.rotation.x + u.x * rest) * norm, (sum.rotation.y + u.y * rest) * norm,
-                         (sum.rotation.z + u.z * rest) * norm,
-                         (sum.rotation.w + u.w * rest) * norm};
+                         (sum.rotation.z + u.z * rest) * norm, (sum.rotation.w + u.w * rest) * norm};
           p.rotation = Quaternion::Slerp(u, mix.normalized(), layer->_weight);
         } else {
           Vector3& under = part == 0 ? p.position : p.scale;
@@ -332,8 +314,7 @@ void AnimationPlayer::OnEnable() {
 }
 
 void AnimationPlayer::OnDisable() {
-  if (auto* system = engine().FindService<AnimationSystem>())
-    std::erase(system->_players, Ref<AnimationPlayer>(this));
+  if (auto* system = engine().FindService<AnimationSystem>()) std::erase(system->_players, Ref<AnimationPlayer>(this));
 }
 
 // ---- the system

@@ -9,17 +9,15 @@ void Animator::SetTrigger(std::string_view name) {
   bool known = std::any_of(transitions.begin(), transitions.end(),
                            [&](const AnimatorTransition& t) { return t.trigger == name; });
   if (!known) {
-    engine().log().Warning("animator on '" + gameObject().path() +
-                           "' has no transition on trigger '" + std::string(name) + "'");
+    engine().log().Warning("animator on '" + gameObject().path() + "' has no transition on trigger '" +
+                           std::string(name) + "'");
     return;
   }
   if (std::find(_state.value.triggers.begin(), _state.value.triggers.end(), name) == _state.value.triggers.end())
     _state.value.triggers.emplace_back(name);
 }
 
-void Animator::ResetTrigger(std::string_view name) {
-  std::erase(_state.value.triggers, name);
-}
+void Animator::ResetTrigger(std::string_view name) { std::erase(_state.value.triggers, name); }
 
 const AnimatorState* Animator::Find(std::string_view name) const {
   for (const AnimatorState& s : states)
@@ -30,8 +28,7 @@ const AnimatorState* Animator::Find(std::string_view name) const {
 void Animator::Enter(const AnimatorState& state, float fadeDuration) {
   AnimationPlayer* player = gameObject().GetComponent<AnimationPlayer>();
   if (!player) {
-    engine().log().Error("animator on '" + gameObject().path() +
-                         "' needs an AnimationPlayer on its object");
+    engine().log().Error("animator on '" + gameObject().path() + "' needs an AnimationPlayer on its object");
     SetEnabled(false);
     return;
   }
@@ -62,8 +59,7 @@ void Animator::Evaluate() {
     if (const AnimatorState* next = Find(t.to)) {
       Enter(*next, t.fadeDuration);
     } else {
-      engine().log().Warning("animator on '" + gameObject().path() + "' has no state '" + t.to +
-                             "'");
+      engine().log().Warning("animator on '" + gameObject().path() + "' has no state '" + t.to + "'");
     }
     return;
   }
@@ -76,8 +72,7 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
-  if (auto* system = engine().FindService<AnimationSystem>())
-    std::erase(system->_animators, Ref<Animator>(this));
+  if (auto* system = engine().FindService<AnimationSystem>()) std::erase(system->_animators, Ref<Animator>(this));
 }
 
 // ---- data files
@@ -106,9 +101,7 @@ SLING_ASSET(AnimationClip, AnimationClip) {
       .Field("tracks", &AnimationClip::tracks);
 }
 
-SLING_ASSET(AnimationMask, AnimationMask) {
-  type.Field("paths", &AnimationMask::paths);
-}
+SLING_ASSET(AnimationMask, AnimationMask) { type.Field("paths", &AnimationMask::paths); }
 
 SLING_ENUM(FadeMode, FadeMode) {
   type.Value("None", FadeMode::None)
@@ -130,9 +123,7 @@ SLING_ASSET(AnimationTransition, AnimationTransition) {
 SLING_COMPONENT(AnimationPlayer) {}
 
 SLING_RECORD(AnimatorState, AnimatorState) {
-  type.Field("name", &AnimatorState::name)
-      .Field("clip", &AnimatorState::clip)
-      .Field("speed", &AnimatorState::speed);
+  type.Field("name", &AnimatorState::name).Field("clip", &AnimatorState::clip).Field("speed", &AnimatorState::speed);
 }
 
 SLING_RECORD(AnimatorTransition, AnimatorTransition) {

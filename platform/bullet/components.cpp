@@ -17,15 +17,15 @@ bullet::World& WorldOf(const Component& c) { return bullet::WorldOf(c.engine().S
 // A value that is not finite would spread through the whole simulation: it is refused.
 bool Finite(Vector3 v, const Rigidbody& rb, const char* operation) {
   if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) return true;
-  rb.engine().log().Warning("body '" + rb.gameObject().path() + "': " + operation +
-                            " needs finite numbers; ignored");
+  rb.engine().log().Warning("body '" + rb.gameObject().path() + "': " + operation + " needs finite numbers; ignored");
   return false;
 }
 }  // namespace
 
 // ---- service -------------------------------------------------------------------------------
 
-Physics::Physics(Engine& engine) : Subsystem(SubsystemOrder::kPhysics), _world(std::make_unique<bullet::World>(engine)) {}
+Physics::Physics(Engine& engine)
+    : Subsystem(SubsystemOrder::kPhysics), _world(std::make_unique<bullet::World>(engine)) {}
 Physics::~Physics() = default;
 
 void Physics::PhysicsStep(float step) { _world->Step(step); }
@@ -140,8 +140,8 @@ void BoxCollider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vect
   auto base = static_cast<uint32_t>(vertices.size());
   // Corner i has +x when bit 0 is set, +y for bit 1, +z for bit 2.
   for (int i = 0; i < 8; ++i) {
-    Vector3 corner = center + Vector3::Scale(size * 0.5f, {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f,
-                                                           i & 4 ? 1.0f : -1.0f});
+    Vector3 corner = center +
+                     Vector3::Scale(size * 0.5f, {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
     vertices.push_back(transform().TransformPoint(corner));
   }
   // Two triangles per face, wound so that cross(b - a, c - a) points out of the box.

@@ -133,10 +133,8 @@ bool Contacts::StillOn(const Event& e) const {
     case Event::TriggerLeave:
       // The collider that ended the pair may be out of the simulation, but it still exists.
       return Object::Find(e.a.collider) && Object::Find(e.b.collider);
-    case Event::TriggerEnter:
-      return _triggerPairs.contains(e.key) && Live(e.a) && Live(e.b);
-    case Event::CollisionEnter:
-      return Live(e.a) && Live(e.b);
+    case Event::TriggerEnter: return _triggerPairs.contains(e.key) && Live(e.a) && Live(e.b);
+    case Event::CollisionEnter: return Live(e.a) && Live(e.b);
   }
   return false;
 }
@@ -183,12 +181,8 @@ void Contacts::Tell(const Side& self, const Side& other, const Event& e, bool re
     if (!StillOn(e)) return;
     auto& theirs = *static_cast<Collider*>(Object::Find(other.collider));
     switch (e.kind) {
-      case Event::TriggerEnter:
-        c->OnTriggerEnter(theirs);
-        break;
-      case Event::TriggerLeave:
-        c->OnTriggerLeave(theirs);
-        break;
+      case Event::TriggerEnter: c->OnTriggerEnter(theirs); break;
+      case Event::TriggerLeave: c->OnTriggerLeave(theirs); break;
       case Event::CollisionEnter:
         // Built per call: a handler may have changed the body it names.
         collision.thisCollider = static_cast<Collider*>(Object::Find(self.collider));

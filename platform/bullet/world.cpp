@@ -591,8 +591,7 @@ constexpr float kLongestRay = 100000;  // [Units: m]
 RaycastHit World::Raycast(const Ray& ray, float maxDistance, LayerMask mask, QueryTriggers triggers) {
   RaycastHit result;
   Vector3 direction = ray.direction.normalized();
-  if (!(maxDistance > 0) || !(direction.sqrMagnitude() > 0) || !std::isfinite(ray.origin.sqrMagnitude()))
-    return result;
+  if (!(maxDistance > 0) || !(direction.sqrMagnitude() > 0) || !std::isfinite(ray.origin.sqrMagnitude())) return result;
   Sync(true);
   float length = std::min(maxDistance, kLongestRay);
   btVector3 from = ToBt(ray.origin), to = ToBt(ray.origin + direction * length);
@@ -629,7 +628,8 @@ std::vector<RaycastHit> World::SphereCastAll(const Ray& ray, float radius, float
                    [](const auto& a, const auto& b) { return a.fraction < b.fraction; });
   for (const auto& f : callback.found) {
     if (!mask.Contains(f.collider->collider->gameObject().layer)) continue;
-    bool seen = std::any_of(out.begin(), out.end(), [&](const RaycastHit& h) { return h.collider == f.collider->collider; });
+    bool seen = std::any_of(out.begin(), out.end(),
+                            [&](const RaycastHit& h) { return h.collider == f.collider->collider; });
     if (seen) continue;
     RaycastHit hit;
     hit.point = FromBt(f.point);

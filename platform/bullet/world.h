@@ -31,16 +31,16 @@ struct ColliderRecord {
   uint32_t serial = 0;  // order of joining the simulation; pairs and queries sort by it
   bool trigger = false;
   bool isMesh = false;
-  bool pending = true;  // enabled but not yet built
-  BodyRecord* body = nullptr;  // null: static
+  bool pending = true;                      // enabled but not yet built
+  BodyRecord* body = nullptr;               // null: static
   std::unique_ptr<btCollisionShape> shape;  // null when the collider's data made no shape
   std::unique_ptr<btTriangleIndexVertexArray> meshData;
   std::shared_ptr<const CollisionMesh> mesh;  // keeps the triangles Bullet reads alive
   // Own object for static colliders, triggers and meshes; a body's other solids live in the body.
   std::unique_ptr<btCollisionObject> object;
   btTransform local = btTransform::getIdentity();  // in the body's frame, for a body's solids
-  uint64_t chainVersion = 0;  // of the placements between it and its body, when local was taken
-  uint64_t syncedVersion = ~uint64_t{0};  // of its transform, for a collider of its own
+  uint64_t chainVersion = 0;                       // of the placements between it and its body, when local was taken
+  uint64_t syncedVersion = ~uint64_t{0};           // of its transform, for a collider of its own
 };
 
 struct BodyRecord {
@@ -117,10 +117,10 @@ class World {
   std::unique_ptr<btOverlapFilterCallback> _filter;
   btDiscreteDynamicsWorld _world;
 
-  std::vector<std::unique_ptr<BodyRecord>> _bodies;          // joining order
-  std::vector<std::unique_ptr<ColliderRecord>> _colliders;   // joining order
-  std::vector<ColliderRecord*> _standalone;                  // own Bullet object, follow their transform
-  std::vector<ColliderRecord*> _pending;                     // enabled, not built yet
+  std::vector<std::unique_ptr<BodyRecord>> _bodies;         // joining order
+  std::vector<std::unique_ptr<ColliderRecord>> _colliders;  // joining order
+  std::vector<ColliderRecord*> _standalone;                 // own Bullet object, follow their transform
+  std::vector<ColliderRecord*> _pending;                    // enabled, not built yet
   Contacts _contacts;
   std::vector<BodyRecord*> _moving;  // scratch of the write-back
   uint32_t _nextSerial = 1;

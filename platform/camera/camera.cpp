@@ -53,11 +53,9 @@ Matrix4x4 Camera::worldToCameraMatrix() const {
 Ray Camera::ScreenPointToRay(Vector3 screenPoint) const {
   Vector2 size = screenSize();
   float tanY = HalfFovTangent(lens);
-  Vector3 local{(2 * screenPoint.x / size.x - 1) * tanY * size.x / size.y,
-                (2 * screenPoint.y / size.y - 1) * tanY, 1};
+  Vector3 local{(2 * screenPoint.x / size.x - 1) * tanY * size.x / size.y, (2 * screenPoint.y / size.y - 1) * tanY, 1};
   Quaternion rotation = transform().rotation();
-  return {transform().position() + rotation * (local * lens.nearClipPlane),
-          (rotation * local).normalized()};
+  return {transform().position() + rotation * (local * lens.nearClipPlane), (rotation * local).normalized()};
 }
 
 Vector3 Camera::WorldToScreenPoint(Vector3 worldPoint) const {
@@ -111,10 +109,10 @@ void VirtualCamera::UpdateView(float deltaTime) {
     float n[6];
     for (int i = 0; i < 6; ++i) n[i] = stb_perlin_noise3_seed(_noiseTime, 0, 0, 0, 0, 0, i);
     const NoiseProfile& p = noise.profile;
-    position += rotation * Vector3(p.positionAmplitude.x * n[0], p.positionAmplitude.y * n[1],
-                                   p.positionAmplitude.z * n[2]) * gain;
-    rotation = rotation * Quaternion::Euler(p.rotationAmplitude.x * n[3] * gain,
-                                            p.rotationAmplitude.y * n[4] * gain,
+    position += rotation *
+                Vector3(p.positionAmplitude.x * n[0], p.positionAmplitude.y * n[1], p.positionAmplitude.z * n[2]) *
+                gain;
+    rotation = rotation * Quaternion::Euler(p.rotationAmplitude.x * n[3] * gain, p.rotationAmplitude.y * n[4] * gain,
                                             p.rotationAmplitude.z * n[5] * gain);
   }
   _viewPosition = position;
@@ -122,7 +120,8 @@ void VirtualCamera::UpdateView(float deltaTime) {
 }
 
 CameraView CameraView::Lerp(const CameraView& a, const CameraView& b, float t) {
-  return {Vector3::Lerp(a.position, b.position, t), Quaternion::Slerp(a.rotation, b.rotation, t),
+  return {Vector3::Lerp(a.position, b.position, t),
+          Quaternion::Slerp(a.rotation, b.rotation, t),
           {LerpUnclamped(a.lens.fieldOfView, b.lens.fieldOfView, t),
            LerpUnclamped(a.lens.nearClipPlane, b.lens.nearClipPlane, t),
            LerpUnclamped(a.lens.farClipPlane, b.lens.farClipPlane, t)}};
@@ -190,9 +189,7 @@ SLING_RECORD(CameraNoise, CameraNoise) {
       .Field("frequencyGain", &CameraNoise::frequencyGain);
 }
 
-SLING_COMPONENT(Camera) {
-  type.Field("lens", &Camera::lens).Field("backgroundColor", &Camera::backgroundColor);
-}
+SLING_COMPONENT(Camera) { type.Field("lens", &Camera::lens).Field("backgroundColor", &Camera::backgroundColor); }
 
 SLING_COMPONENT(VirtualCamera) {
   type.Field("priority", &VirtualCamera::priority)

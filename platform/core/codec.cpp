@@ -14,9 +14,7 @@ bool ExpectKind(const DataValue& v, DataValue::Kind kind, DecodeContext& ctx) {
   if (v.kind == kind) return true;
   DataValue wanted;
   wanted.kind = kind;
-  auto withArticle = [](std::string_view noun) {
-    return (noun.front() == 'o' ? "an " : "a ") + std::string(noun);
-  };
+  auto withArticle = [](std::string_view noun) { return (noun.front() == 'o' ? "an " : "a ") + std::string(noun); };
   ctx.Error(v, "expected " + withArticle(wanted.kindName()) + ", found " + withArticle(v.kindName()));
   return false;
 }
@@ -135,7 +133,7 @@ bool Codec<Color>::Decode(const DataValue& v, Color& out, DecodeContext& ctx) {
 }
 
 bool Codec<std::shared_ptr<const Template>>::Decode(const DataValue& v, std::shared_ptr<const Template>& out,
-                                                  DecodeContext& ctx) {
+                                                    DecodeContext& ctx) {
   out.reset();
   if (v.isNull()) return true;
   if (!ExpectKind(v, DataValue::Kind::String, ctx)) return false;
@@ -196,9 +194,8 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
         continue;
       }
       if (key.items.size() != 2 && key.items.size() != 4) {
-        ctx.Error(key,
-                  "a curve key is [time, value] or [time, value, inTangent, outTangent], found " +
-                      std::to_string(key.items.size()) + " numbers");
+        ctx.Error(key, "a curve key is [time, value] or [time, value, inTangent, outTangent], found " +
+                           std::to_string(key.items.size()) + " numbers");
         ok = false;
         continue;
       }
@@ -244,8 +241,7 @@ bool detail::BindHookEntry(
     ctx.Error(entry, "a hook entry needs a target and an operation");
     return false;
   }
-  if (!ExpectKind(*target, DataValue::Kind::String, ctx) ||
-      !ExpectKind(*operation, DataValue::Kind::String, ctx))
+  if (!ExpectKind(*target, DataValue::Kind::String, ctx) || !ExpectKind(*operation, DataValue::Kind::String, ctx))
     return false;
 
   std::string_view name = operation->string;
@@ -275,8 +271,8 @@ bool detail::BindHookEntry(
     for (const OperationInfo* op : candidates)
       if (op->params.size() == 1 && op->params[0].accepts(*argument)) chosen = chosen ? chosen : op;
     if (!chosen) {
-      ctx.Error(*argument, type->name + "." + std::string(opName) + " takes no " +
-                               std::string(argument->kindName()) + " argument");
+      ctx.Error(*argument, type->name + "." + std::string(opName) + " takes no " + std::string(argument->kindName()) +
+                               " argument");
       return false;
     }
     // A reference argument is resolved later, in place, before the target (resolution runs
@@ -284,9 +280,7 @@ bool detail::BindHookEntry(
     // is copied with the hook, so a template's copy points into the copy.
     std::vector<std::any> args(1, chosen->params[0].make());
     if (!chosen->params[0].decode(*argument, args[0], ctx)) return false;
-    call = [chosen, args = std::move(args)](Object& self, std::span<std::any>) mutable {
-      chosen->invoke(self, args);
-    };
+    call = [chosen, args = std::move(args)](Object& self, std::span<std::any>) mutable { chosen->invoke(self, args); };
   } else {
     const OperationInfo* chosen = nullptr;
     for (const OperationInfo* op : candidates) {
@@ -298,8 +292,7 @@ bool detail::BindHookEntry(
       for (const OperationInfo* op : candidates)
         if (op->params.empty() && !chosen) chosen = op;
     if (!chosen) {
-      ctx.Error(*operation, type->name + "." + std::string(opName) +
-                                " needs an argument that this hook does not give");
+      ctx.Error(*operation, type->name + "." + std::string(opName) + " needs an argument that this hook does not give");
       return false;
     }
     if (chosen->params.empty())

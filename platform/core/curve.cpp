@@ -7,8 +7,7 @@
 namespace platform {
 
 Curve::Curve(std::vector<Keyframe> keys) : _keys(std::move(keys)) {
-  std::stable_sort(_keys.begin(), _keys.end(),
-                   [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+  std::stable_sort(_keys.begin(), _keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 void Curve::AddKey(Keyframe key) {
@@ -22,8 +21,7 @@ float Curve::Evaluate(float time) const {
   // The negated test also sends a NaN time to the first key.
   if (!(time > _keys.front().time)) return _keys.front().value;
   if (time >= _keys.back().time) return _keys.back().value;
-  auto next = std::upper_bound(_keys.begin(), _keys.end(), time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+  auto next = std::upper_bound(_keys.begin(), _keys.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
   const Keyframe& a = *(next - 1);
   const Keyframe& b = *next;
   float span = b.time - a.time;  // > 0: a.time <= time < b.time
@@ -34,8 +32,7 @@ float Curve::Evaluate(float time) const {
   float s = (time - a.time) / span;
   float s2 = s * s;
   float s3 = s2 * s;
-  return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * m0 + (-2 * s3 + 3 * s2) * b.value +
-         (s3 - s2) * m1;
+  return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * m0 + (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * m1;
 }
 
 }  // namespace platform

@@ -53,71 +53,41 @@ float Evaluate(Ease ease, float t) {
   if (t >= 1) return 1;
   float u = 1 - t;
   switch (ease) {
-    case Ease::Linear:
-      return t;
-    case Ease::InSine:
-      return 1 - std::cos(t * kPi / 2);
-    case Ease::OutSine:
-      return std::sin(t * kPi / 2);
-    case Ease::InOutSine:
-      return (1 - std::cos(kPi * t)) / 2;
-    case Ease::InQuad:
-      return t * t;
-    case Ease::OutQuad:
-      return 1 - u * u;
-    case Ease::InOutQuad:
-      return t < 0.5f ? 2 * t * t : 1 - 2 * u * u;
-    case Ease::InCubic:
-      return t * t * t;
-    case Ease::OutCubic:
-      return 1 - u * u * u;
-    case Ease::InOutCubic:
-      return t < 0.5f ? 4 * t * t * t : 1 - 4 * u * u * u;
-    case Ease::InQuart:
-      return t * t * t * t;
-    case Ease::OutQuart:
-      return 1 - u * u * u * u;
-    case Ease::InOutQuart:
-      return t < 0.5f ? 8 * t * t * t * t : 1 - 8 * u * u * u * u;
-    case Ease::InQuint:
-      return t * t * t * t * t;
-    case Ease::OutQuint:
-      return 1 - u * u * u * u * u;
-    case Ease::InOutQuint:
-      return t < 0.5f ? 16 * t * t * t * t * t : 1 - 16 * u * u * u * u * u;
-    case Ease::InExpo:
-      return std::exp2(10 * t - 10);
-    case Ease::OutExpo:
-      return 1 - std::exp2(-10 * t);
-    case Ease::InOutExpo:
-      return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(10 - 20 * t)) / 2;
-    case Ease::InCirc:
-      return 1 - std::sqrt(1 - t * t);
-    case Ease::OutCirc:
-      return std::sqrt(1 - u * u);
-    case Ease::InOutCirc:
-      return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - 4 * u * u) + 1) / 2;
-    case Ease::InBack:
-      return (back + 1) * t * t * t - back * t * t;
-    case Ease::OutBack:
-      return 1 - ((back + 1) * u * u * u - back * u * u);
+    case Ease::Linear: return t;
+    case Ease::InSine: return 1 - std::cos(t * kPi / 2);
+    case Ease::OutSine: return std::sin(t * kPi / 2);
+    case Ease::InOutSine: return (1 - std::cos(kPi * t)) / 2;
+    case Ease::InQuad: return t * t;
+    case Ease::OutQuad: return 1 - u * u;
+    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * u * u;
+    case Ease::InCubic: return t * t * t;
+    case Ease::OutCubic: return 1 - u * u * u;
+    case Ease::InOutCubic: return t < 0.5f ? 4 * t * t * t : 1 - 4 * u * u * u;
+    case Ease::InQuart: return t * t * t * t;
+    case Ease::OutQuart: return 1 - u * u * u * u;
+    case Ease::InOutQuart: return t < 0.5f ? 8 * t * t * t * t : 1 - 8 * u * u * u * u;
+    case Ease::InQuint: return t * t * t * t * t;
+    case Ease::OutQuint: return 1 - u * u * u * u * u;
+    case Ease::InOutQuint: return t < 0.5f ? 16 * t * t * t * t * t : 1 - 16 * u * u * u * u * u;
+    case Ease::InExpo: return std::exp2(10 * t - 10);
+    case Ease::OutExpo: return 1 - std::exp2(-10 * t);
+    case Ease::InOutExpo: return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(10 - 20 * t)) / 2;
+    case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
+    case Ease::OutCirc: return std::sqrt(1 - u * u);
+    case Ease::InOutCirc: return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - 4 * u * u) + 1) / 2;
+    case Ease::InBack: return (back + 1) * t * t * t - back * t * t;
+    case Ease::OutBack: return 1 - ((back + 1) * u * u * u - back * u * u);
     case Ease::InOutBack:
       return t < 0.5f ? (4 * t * t * ((backInOut + 1) * 2 * t - backInOut)) / 2
                       : 1 - (4 * u * u * ((backInOut + 1) * 2 * u - backInOut)) / 2;
-    case Ease::InElastic:
-      return -std::exp2(10 * t - 10) * std::sin((10 * t - 10.75f) * elastic);
-    case Ease::OutElastic:
-      return std::exp2(-10 * t) * std::sin((10 * t - 0.75f) * elastic) + 1;
+    case Ease::InElastic: return -std::exp2(10 * t - 10) * std::sin((10 * t - 10.75f) * elastic);
+    case Ease::OutElastic: return std::exp2(-10 * t) * std::sin((10 * t - 0.75f) * elastic) + 1;
     case Ease::InOutElastic:
-      return t < 0.5f
-                 ? -(std::exp2(20 * t - 10) * std::sin((20 * t - 11.125f) * elasticInOut)) / 2
-                 : std::exp2(10 - 20 * t) * std::sin((20 * t - 11.125f) * elasticInOut) / 2 + 1;
-    case Ease::InBounce:
-      return 1 - OutBounce(u);
-    case Ease::OutBounce:
-      return OutBounce(t);
-    case Ease::InOutBounce:
-      return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
+      return t < 0.5f ? -(std::exp2(20 * t - 10) * std::sin((20 * t - 11.125f) * elasticInOut)) / 2
+                      : std::exp2(10 - 20 * t) * std::sin((20 * t - 11.125f) * elasticInOut) / 2 + 1;
+    case Ease::InBounce: return 1 - OutBounce(u);
+    case Ease::OutBounce: return OutBounce(t);
+    case Ease::InOutBounce: return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
   }
   return t;
 }

@@ -84,8 +84,7 @@ void Engine::Step(float realDeltaTime) {
   // 9. destructions
   _scene->EndOfFrame(_time.time);
   // 10. render
-  if (rendering)
-    EachSubsystem([](Subsystem& s) { s.Render(); });
+  if (rendering) EachSubsystem([](Subsystem& s) { s.Render(); });
 }
 
 }  // namespace platform

@@ -9,7 +9,7 @@ namespace platform::detail {
 
 namespace {
 thread_local std::vector<const HookPlace*> g_hookChain;  // the invocations under way, outermost first
-thread_local bool g_hookChainCut = false;                 // until the outermost invocation returns
+thread_local bool g_hookChainCut = false;                // until the outermost invocation returns
 
 // The engine of an object in a live scene, or null.
 Engine* EngineOf(Object* object) {

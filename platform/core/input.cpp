@@ -2,9 +2,7 @@
 
 namespace platform {
 
-void Input::QueuePress(Vector2 position, bool touch) {
-  _queue.push_back({Kind::Press, position, true, touch});
-}
+void Input::QueuePress(Vector2 position, bool touch) { _queue.push_back({Kind::Press, position, true, touch}); }
 void Input::QueueMove(Vector2 position) { _queue.push_back({Kind::Move, position, true}); }
 void Input::QueueRelease() { _queue.push_back({Kind::Release, {}, false}); }
 void Input::QueueRelease(Vector2 position) { _queue.push_back({Kind::Release, position, true}); }

@@ -108,8 +108,7 @@ std::string_view Component::typeName() const {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   if (!_gameObject->_scene || !_gameObject->activeInHierarchy()) {
-    if (_gameObject->_scene)
-      engine().log().Warning("routine not started: '" + _gameObject->path() + "' is inactive");
+    if (_gameObject->_scene) engine().log().Warning("routine not started: '" + _gameObject->path() + "' is inactive");
     return {};
   }
   return engine().routines().Start(*this, std::move(routine));

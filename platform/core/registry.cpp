@@ -94,8 +94,7 @@ std::vector<const OperationInfo*> TypeInfo::FindOperations(std::string_view oper
   return out;
 }
 
-const TypeInfo* RequireType(std::type_index type, std::string_view cppName, const DataValue& v,
-                            DecodeContext& ctx) {
+const TypeInfo* RequireType(std::type_index type, std::string_view cppName, const DataValue& v, DecodeContext& ctx) {
   const TypeInfo* info = Registry::Global().Find(type);
   if (!info) ctx.Error(v, "internal: value type " + Quoted(cppName) + " is not registered");
   return info;

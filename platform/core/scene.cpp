@@ -46,8 +46,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   if (_scene && !_scene->_copying && !_dying && activeInHierarchy()) _scene->Create(c);
 }
 
-void GameObject::CollectInChildren(bool includeInactive,
-                                   const std::function<void(Component&)>& visit) const {
+void GameObject::CollectInChildren(bool includeInactive, const std::function<void(Component&)>& visit) const {
   if (!includeInactive && !activeInHierarchy()) return;
   std::vector<const GameObject*> stack{this};
   while (!stack.empty()) {
@@ -222,8 +221,7 @@ GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
   return *root;
 }
 
-GameObject& Scene::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
-                               Transform* parent) {
+GameObject& Scene::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, Transform* parent) {
   bool wasCopying = _copying;
   _copying = true;  // place it before anything of it runs
   GameObject& copy = Instantiate(original, parent);

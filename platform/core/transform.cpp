@@ -29,8 +29,8 @@ void Transform::UpdateWorld() const {
   if (!_dirty) return;
   if (_parent) {
     _parent->UpdateWorld();
-    _worldPosition =
-        _parent->_worldPosition + _parent->_worldRotation * Vector3::Scale(_parent->_worldScale, _localPosition);
+    _worldPosition = _parent->_worldPosition +
+                     _parent->_worldRotation * Vector3::Scale(_parent->_worldScale, _localPosition);
     _worldRotation = _parent->_worldRotation * _localRotation;
     _worldScale = Vector3::Scale(_parent->_worldScale, _localScale);
   } else {
@@ -70,9 +70,7 @@ Vector3 Transform::lossyScale() const {
   return _worldScale;
 }
 
-void Transform::SetPosition(Vector3 p) {
-  SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
-}
+void Transform::SetPosition(Vector3 p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
 
 void Transform::SetRotation(Quaternion q) {
   SetLocalRotation(_parent ? Quaternion::Inverse(_parent->rotation()) * q : q);
@@ -101,9 +99,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   return SafeDivide(Quaternion::Inverse(_worldRotation) * (world - _worldPosition), _worldScale);
 }
 
-Vector3 Transform::InverseTransformDirection(Vector3 world) const {
-  return Quaternion::Inverse(rotation()) * world;
-}
+Vector3 Transform::InverseTransformDirection(Vector3 world) const { return Quaternion::Inverse(rotation()) * world; }
 
 Matrix4x4 Transform::localToWorldMatrix() const {
   UpdateWorld();

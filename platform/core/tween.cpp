@@ -34,15 +34,11 @@ Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     wa = std::sin((1 - t) * theta) / s;
     wb = std::sin(t * theta) / s;
   }
-  return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb,
-                    a.w * wa + b.w * wb}
-      .normalized();
+  return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
 }
 
 // False for NaN too.
-bool ValidTime(float seconds) {
-  return seconds >= 0;
-}
+bool ValidTime(float seconds) { return seconds >= 0; }
 
 }  // namespace
 
@@ -86,9 +82,7 @@ struct TweenService::Impl {
 
   explicit Impl(Log& warnings) : log(warnings) {}
 
-  static bool IsLive(const Node& n) {
-    return n.state == State::Pending || n.state == State::Running;
-  }
+  static bool IsLive(const Node& n) { return n.state == State::Pending || n.state == State::Running; }
   Node* Find(uint32_t index, uint32_t generation) {
     if (generation == 0 || index >= nodes.size()) return nullptr;
     Node& n = nodes[index];
@@ -97,8 +91,7 @@ struct TweenService::Impl {
   // The sequence being built, or null (and a warning) once it has ended or was killed.
   Node* OpenSequence(uint32_t index, uint32_t generation) {
     Node* n = Find(index, generation);
-    if (!n)
-      log.Warning("tween sequence: adding to a sequence that has ended or was killed; ignored");
+    if (!n) log.Warning("tween sequence: adding to a sequence that has ended or was killed; ignored");
     return n;
   }
   static Extra& ExtraOf(Node& n) {
@@ -197,10 +190,9 @@ struct TweenService::Impl {
       f = Evaluate(n.ease, u);
     float value[4];
     if (n.type == Type::Quaternion) {
-      detail::TweenPacking<Quaternion>::Pack(
-          SlerpUnclamped(detail::TweenPacking<Quaternion>::Unpack(n.start),
-                         detail::TweenPacking<Quaternion>::Unpack(n.end), f),
-          value);
+      detail::TweenPacking<Quaternion>::Pack(SlerpUnclamped(detail::TweenPacking<Quaternion>::Unpack(n.start),
+                                                            detail::TweenPacking<Quaternion>::Unpack(n.end), f),
+                                             value);
     } else {
       for (int i = 0; i < 4; ++i) value[i] = n.start[i] + (n.end[i] - n.start[i]) * f;
     }
@@ -228,8 +220,7 @@ struct TweenService::Impl {
     for (Item& item : extra.incoming) Place(extra.items, std::move(item));
     extra.incoming.clear();
     if (n.state != State::Running) return;
-    bool allDone =
-        std::all_of(extra.items.begin(), extra.items.end(), [](const Item& i) { return i.done; });
+    bool allDone = std::all_of(extra.items.begin(), extra.items.end(), [](const Item& i) { return i.done; });
     if (allDone && time + kTimeEpsilon >= n.duration) Complete(n);
   }
 
@@ -252,38 +243,20 @@ struct TweenService::Impl {
     switch (n.target) {
       case Target::Pointer:
         switch (n.type) {
-          case Type::Float:
-            detail::TweenPacking<float>::Pack(*static_cast<float*>(n.pointer), out);
-            break;
-          case Type::Vector3:
-            detail::TweenPacking<Vector3>::Pack(*static_cast<Vector3*>(n.pointer), out);
-            break;
-          case Type::Color:
-            detail::TweenPacking<Color>::Pack(*static_cast<Color*>(n.pointer), out);
-            break;
+          case Type::Float: detail::TweenPacking<float>::Pack(*static_cast<float*>(n.pointer), out); break;
+          case Type::Vector3: detail::TweenPacking<Vector3>::Pack(*static_cast<Vector3*>(n.pointer), out); break;
+          case Type::Color: detail::TweenPacking<Color>::Pack(*static_cast<Color*>(n.pointer), out); break;
           case Type::Quaternion:
             detail::TweenPacking<Quaternion>::Pack(*static_cast<Quaternion*>(n.pointer), out);
             break;
         }
         break;
-      case Target::Accessor:
-        n.extra->accessor->Get(out);
-        break;
-      case Target::Position:
-        detail::TweenPacking<Vector3>::Pack(transform->position(), out);
-        break;
-      case Target::LocalPosition:
-        detail::TweenPacking<Vector3>::Pack(transform->localPosition(), out);
-        break;
-      case Target::Rotation:
-        detail::TweenPacking<Quaternion>::Pack(transform->rotation(), out);
-        break;
-      case Target::LocalRotation:
-        detail::TweenPacking<Quaternion>::Pack(transform->localRotation(), out);
-        break;
-      case Target::LocalScale:
-        detail::TweenPacking<Vector3>::Pack(transform->localScale(), out);
-        break;
+      case Target::Accessor: n.extra->accessor->Get(out); break;
+      case Target::Position: detail::TweenPacking<Vector3>::Pack(transform->position(), out); break;
+      case Target::LocalPosition: detail::TweenPacking<Vector3>::Pack(transform->localPosition(), out); break;
+      case Target::Rotation: detail::TweenPacking<Quaternion>::Pack(transform->rotation(), out); break;
+      case Target::LocalRotation: detail::TweenPacking<Quaternion>::Pack(transform->localRotation(), out); break;
+      case Target::LocalScale: detail::TweenPacking<Vector3>::Pack(transform->localScale(), out); break;
     }
   }
 
@@ -292,38 +265,20 @@ struct TweenService::Impl {
     switch (n.target) {
       case Target::Pointer:
         switch (n.type) {
-          case Type::Float:
-            *static_cast<float*>(n.pointer) = in[0];
-            break;
-          case Type::Vector3:
-            *static_cast<Vector3*>(n.pointer) = detail::TweenPacking<Vector3>::Unpack(in);
-            break;
-          case Type::Color:
-            *static_cast<Color*>(n.pointer) = detail::TweenPacking<Color>::Unpack(in);
-            break;
+          case Type::Float: *static_cast<float*>(n.pointer) = in[0]; break;
+          case Type::Vector3: *static_cast<Vector3*>(n.pointer) = detail::TweenPacking<Vector3>::Unpack(in); break;
+          case Type::Color: *static_cast<Color*>(n.pointer) = detail::TweenPacking<Color>::Unpack(in); break;
           case Type::Quaternion:
             *static_cast<Quaternion*>(n.pointer) = detail::TweenPacking<Quaternion>::Unpack(in);
             break;
         }
         break;
-      case Target::Accessor:
-        n.extra->accessor->Set(in);
-        break;
-      case Target::Position:
-        transform->SetPosition(detail::TweenPacking<Vector3>::Unpack(in));
-        break;
-      case Target::LocalPosition:
-        transform->SetLocalPosition(detail::TweenPacking<Vector3>::Unpack(in));
-        break;
-      case Target::Rotation:
-        transform->SetRotation(detail::TweenPacking<Quaternion>::Unpack(in));
-        break;
-      case Target::LocalRotation:
-        transform->SetLocalRotation(detail::TweenPacking<Quaternion>::Unpack(in));
-        break;
-      case Target::LocalScale:
-        transform->SetLocalScale(detail::TweenPacking<Vector3>::Unpack(in));
-        break;
+      case Target::Accessor: n.extra->accessor->Set(in); break;
+      case Target::Position: transform->SetPosition(detail::TweenPacking<Vector3>::Unpack(in)); break;
+      case Target::LocalPosition: transform->SetLocalPosition(detail::TweenPacking<Vector3>::Unpack(in)); break;
+      case Target::Rotation: transform->SetRotation(detail::TweenPacking<Quaternion>::Unpack(in)); break;
+      case Target::LocalRotation: transform->SetLocalRotation(detail::TweenPacking<Quaternion>::Unpack(in)); break;
+      case Target::LocalScale: transform->SetLocalScale(detail::TweenPacking<Vector3>::Unpack(in)); break;
     }
   }
 
@@ -354,8 +309,7 @@ struct TweenService::Impl {
 
 // ---- the service -------------------------------------------------------------------------
 
-TweenService::TweenService(Engine& engine)
-    : _engine(engine), _impl(std::make_unique<Impl>(engine.log())) {}
+TweenService::TweenService(Engine& engine) : _engine(engine), _impl(std::make_unique<Impl>(engine.log())) {}
 
 TweenService::~TweenService() = default;
 
@@ -382,12 +336,10 @@ void TweenService::Update(float deltaTime) {
   impl.Sweep();
 }
 
-Tween TweenService::Create(Type type, Target target, void* pointer,
-                           std::unique_ptr<detail::TweenAccessor> accessor, const float* end,
-                           float duration, ObjectId object, ObjectId owner) {
+Tween TweenService::Create(Type type, Target target, void* pointer, std::unique_ptr<detail::TweenAccessor> accessor,
+                           const float* end, float duration, ObjectId object, ObjectId owner) {
   if (!ValidTime(duration)) {
-    _engine.log().Warning("tween: duration " + std::to_string(duration) +
-                          " is not a number >= 0; using 0");
+    _engine.log().Warning("tween: duration " + std::to_string(duration) + " is not a number >= 0; using 0");
     duration = 0;
   }
   uint32_t index = _impl->NewNode();
@@ -408,12 +360,10 @@ Tween TweenService::Create(Type type, Target target, void* pointer,
   return Tween(this, index, n.generation);
 }
 
-Tween TweenService::CreateForTransform(const char* what, Type type, Target target,
-                                       const Ref<Transform>& transform, const float* end,
-                                       float duration, ObjectId owner) {
+Tween TweenService::CreateForTransform(const char* what, Type type, Target target, const Ref<Transform>& transform,
+                                       const float* end, float duration, ObjectId owner) {
   if (!transform) {
-    _engine.log().Warning(std::string("tween: ") + what +
-                          " without a live transform; nothing moves");
+    _engine.log().Warning(std::string("tween: ") + what + " without a live transform; nothing moves");
     return {};
   }
   return Create(type, target, nullptr, nullptr, end, duration, transform.id(), owner);
@@ -421,36 +371,28 @@ Tween TweenService::CreateForTransform(const char* what, Type type, Target targe
 
 Tween TweenService::MoveTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner) {
   float packed[4] = {end.x, end.y, end.z, 0};
-  return CreateForTransform("MoveTo", Type::Vector3, Target::Position, target, packed, duration,
+  return CreateForTransform("MoveTo", Type::Vector3, Target::Position, target, packed, duration, owner.id());
+}
+
+Tween TweenService::LocalMoveTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner) {
+  float packed[4] = {end.x, end.y, end.z, 0};
+  return CreateForTransform("LocalMoveTo", Type::Vector3, Target::LocalPosition, target, packed, duration, owner.id());
+}
+
+Tween TweenService::RotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner) {
+  float packed[4] = {end.x, end.y, end.z, end.w};
+  return CreateForTransform("RotateTo", Type::Quaternion, Target::Rotation, target, packed, duration, owner.id());
+}
+
+Tween TweenService::LocalRotateTo(Ref<Transform> target, Quaternion end, float duration, Ref<Object> owner) {
+  float packed[4] = {end.x, end.y, end.z, end.w};
+  return CreateForTransform("LocalRotateTo", Type::Quaternion, Target::LocalRotation, target, packed, duration,
                             owner.id());
 }
 
-Tween TweenService::LocalMoveTo(Ref<Transform> target, Vector3 end, float duration,
-                                Ref<Object> owner) {
+Tween TweenService::LocalScaleTo(Ref<Transform> target, Vector3 end, float duration, Ref<Object> owner) {
   float packed[4] = {end.x, end.y, end.z, 0};
-  return CreateForTransform("LocalMoveTo", Type::Vector3, Target::LocalPosition, target, packed,
-                            duration, owner.id());
-}
-
-Tween TweenService::RotateTo(Ref<Transform> target, Quaternion end, float duration,
-                             Ref<Object> owner) {
-  float packed[4] = {end.x, end.y, end.z, end.w};
-  return CreateForTransform("RotateTo", Type::Quaternion, Target::Rotation, target, packed,
-                            duration, owner.id());
-}
-
-Tween TweenService::LocalRotateTo(Ref<Transform> target, Quaternion end, float duration,
-                                  Ref<Object> owner) {
-  float packed[4] = {end.x, end.y, end.z, end.w};
-  return CreateForTransform("LocalRotateTo", Type::Quaternion, Target::LocalRotation, target,
-                            packed, duration, owner.id());
-}
-
-Tween TweenService::LocalScaleTo(Ref<Transform> target, Vector3 end, float duration,
-                                 Ref<Object> owner) {
-  float packed[4] = {end.x, end.y, end.z, 0};
-  return CreateForTransform("LocalScaleTo", Type::Vector3, Target::LocalScale, target, packed,
-                            duration, owner.id());
+  return CreateForTransform("LocalScaleTo", Type::Vector3, Target::LocalScale, target, packed, duration, owner.id());
 }
 
 TweenSequence TweenService::Sequence(Ref<Object> owner) {
@@ -470,9 +412,7 @@ size_t TweenService::activeCount() const {
 
 // ---- handles -----------------------------------------------------------------------------
 
-bool TweenHandle::IsActive() const {
-  return _service && _service->_impl->Find(_index, _generation);
-}
+bool TweenHandle::IsActive() const { return _service && _service->_impl->Find(_index, _generation); }
 
 void TweenHandle::Kill() {
   if (_service && _service->_impl->Find(_index, _generation)) _service->_impl->Kill(_index);
@@ -499,15 +439,13 @@ Tween& Tween::SetEase(Ease ease) {
 Tween& Tween::SetEase(const Curve& curve) {
   if (auto* n = _service ? _service->_impl->Find(_index, _generation) : nullptr) {
     if (curve.keyCount() == 0)
-      _service->_engine.log().Warning(
-          "tween: ease curve has no keys; the value stays at its start");
+      _service->_engine.log().Warning("tween: ease curve has no keys; the value stays at its start");
     TweenService::Impl::ExtraOf(*n).curve = std::make_unique<Curve>(curve);
   }
   return *this;
 }
 
-void TweenService::AddItem(const TweenSequence& sequence, const TweenHandle& item,
-                           Placement placement, float time) {
+void TweenService::AddItem(const TweenSequence& sequence, const TweenHandle& item, Placement placement, float time) {
   Impl& impl = *_impl;
   Impl::Node* seq = impl.OpenSequence(sequence._index, sequence._generation);
   Impl::Node* child = item._service == this ? impl.Find(item._index, item._generation) : nullptr;
@@ -531,8 +469,7 @@ void TweenService::AddItem(const TweenSequence& sequence, const TweenHandle& ite
     return;
   }
   if (placement == Placement::Insert && !ValidTime(time)) {
-    _engine.log().Warning("tween sequence: insert time " + std::to_string(time) +
-                          " is not a number >= 0; using 0");
+    _engine.log().Warning("tween sequence: insert time " + std::to_string(time) + " is not a number >= 0; using 0");
     time = 0;
   }
   Impl::Extra& extra = Impl::ExtraOf(*seq);

@@ -34,8 +34,7 @@ struct Geometry {
   float bmax[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
 };
 
-Geometry Prepare(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                 float slopeDegrees) {
+Geometry Prepare(std::span<const Vector3> vertices, std::span<const uint32_t> indices, float slopeDegrees) {
   Geometry g;
   g.verts.reserve(vertices.size() * 3);
   for (Vector3 v : vertices) {
@@ -62,8 +61,8 @@ Geometry Prepare(std::span<const Vector3> vertices, std::span<const uint32_t> in
 }
 
 // One tile through the whole Recast pipeline; false with no error for a tile with no floor.
-bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, int ty,
-              TileMesh& out, std::string& error) {
+bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, int ty, TileMesh& out,
+              std::string& error) {
   rcConfig cfg{};
   cfg.cs = kCellSize;
   cfg.ch = kCellHeight;
@@ -100,8 +99,8 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
 
   Owned<rcHeightfield> solid(rcAllocHeightfield());
   if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
-      !rcRasterizeTriangles(&ctx, g.verts.data(), int(g.verts.size() / 3), tris.data(), areas.data(),
-                            int(areas.size()), *solid, cfg.walkableClimb)) {
+      !rcRasterizeTriangles(&ctx, g.verts.data(), int(g.verts.size() / 3), tris.data(), areas.data(), int(areas.size()),
+                            *solid, cfg.walkableClimb)) {
     error = "could not voxelise the geometry";
     return false;
   }
@@ -164,8 +163,7 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
 
 }  // namespace
 
-BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                  const BakeSettings& settings) {
+BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings) {
   BakedSurface baked;
   Geometry g = Prepare(vertices, indices, settings.agentSlope);
   if (g.tris.empty()) {

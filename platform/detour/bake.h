@@ -28,8 +28,8 @@ struct BakeSettings {
 
 /// One tile of a baked surface: a polygon mesh with its height detail, not yet packed.
 struct TileMesh {
-  int x = 0, y = 0;        // place in the tile grid (y along world z)
-  float bmin[3], bmax[3];  // tile bounds; y spans the geometry
+  int x = 0, y = 0;          // place in the tile grid (y along world z)
+  float bmin[3], bmax[3];    // tile bounds; y spans the geometry
   float hmin = 0, hmax = 0;  // height range of the walkable polygons
   int nvp = 0;
   int vertCount = 0, polyCount = 0;
@@ -51,7 +51,6 @@ struct BakedSurface {
 
 /// Bakes world-space triangles; triangles of either winding count as floors when their slope
 /// allows.
-BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                  const BakeSettings& settings);
+BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings);
 
 }  // namespace platform::detour

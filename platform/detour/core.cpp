@@ -13,9 +13,7 @@ namespace platform::detour {
 NavigationCore::NavigationCore(Engine& engine) : _engine(engine) {}
 NavigationCore::~NavigationCore() = default;
 
-uint64_t NavigationCore::Key(const Object& o) {
-  return (uint64_t(o.id().index) << 32) | o.id().generation;
-}
+uint64_t NavigationCore::Key(const Object& o) { return (uint64_t(o.id().index) << 32) | o.id().generation; }
 
 World& NavigationCore::WorldFor(int agentType) {
   auto& world = _worlds[agentType];
@@ -166,7 +164,8 @@ std::vector<Vector3> NavigationCore::FindPath(Vector3 from, Vector3 to, const Na
 
 namespace platform {
 
-Navigation::Navigation(Engine& engine) : Subsystem(SubsystemOrder::kNavigation), _core(std::make_unique<detour::NavigationCore>(engine)) {}
+Navigation::Navigation(Engine& engine)
+    : Subsystem(SubsystemOrder::kNavigation), _core(std::make_unique<detour::NavigationCore>(engine)) {}
 Navigation::~Navigation() = default;
 
 int Navigation::GetAreaFromName(std::string_view name) {

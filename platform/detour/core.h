@@ -86,24 +86,24 @@ class NavigationCore {
     Phase phase = Phase::Idle;
     bool request = false;  // a move request waits to be handed to the crowd
     bool stopped = false;
-    Vector3 written;       // pivot position last written to the transform
+    Vector3 written;              // pivot position last written to the transform
     uint64_t writtenVersion = 0;  // the transform's version just after
-    bool faced = false;    // turned fully towards facedWay
-    Vector3 facedWay;      // level: its velocity when last turned
-    bool endInView = false;  // the crowd's corners reach the end of the path
+    bool faced = false;           // turned fully towards facedWay
+    Vector3 facedWay;             // level: its velocity when last turned
+    bool endInView = false;       // the crowd's corners reach the end of the path
     bool wholePathKnown = false;  // wholePath measured since the last move
     float wholePath = 0;          // length of the path ahead [Units: m]
-    float brakeSpeed = 0;    // the braking velocity's length now [Units: m/s]
-    float brakeTime = 0;     // time constant of the braking after arrival [Units: s]
-    float brakeClock = 0;    // since the braking began [Units: s]
-    Vector3 brakeDirection;  // unit, level: the way it brakes along
-    Vector3 target;          // on the mesh, where the path ends
+    float brakeSpeed = 0;         // the braking velocity's length now [Units: m/s]
+    float brakeTime = 0;          // time constant of the braking after arrival [Units: s]
+    float brakeClock = 0;         // since the braking began [Units: s]
+    Vector3 brakeDirection;       // unit, level: the way it brakes along
+    Vector3 target;               // on the mesh, where the path ends
     dtPolyRef nextLink = 0, beforeLink = 0;
     uint64_t failedVersion = 0;  // world version of the last failed placement
     uint64_t placedVersion = 0;  // world version it was last placed on
     // Without obstacle avoidance an agent walks alone, along the line of its path's vertices.
     bool solo = false;
-    bool placed = false;           // stands on the mesh, alone
+    bool placed = false;  // stands on the mesh, alone
 
     Vector3 onMesh;                // where it stands, alone
     std::vector<PathVertex> path;  // from where the path began to its end

@@ -26,8 +26,7 @@ float Remaining(const dtCrowdAgent& ag) {
     length += Vector3::Distance(at, corner);
     at = corner;
   }
-  if (!(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END))
-    length += Vector3::Distance(at, ToVector(ag.targetPos));
+  if (!(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) length += Vector3::Distance(at, ToVector(ag.targetPos));
   return length;
 }
 
@@ -241,8 +240,7 @@ void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, flo
     if (slot.stopped)
       crowd.resetMoveTarget(slot.index);
     else
-      slot.request = slot.phase == Phase::Requested || slot.phase == Phase::Walking ||
-                     slot.phase == Phase::Approaching;
+      slot.request = slot.phase == Phase::Requested || slot.phase == Phase::Walking || slot.phase == Phase::Approaching;
   }
   if (slot.stopped) return;
   if (slot.request) Request(slot, agent, world);

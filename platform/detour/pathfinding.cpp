@@ -42,7 +42,8 @@ void PathFollower::OnFrame() {
   }
   Vector3 flat{heading.x, 0, heading.z};
   if (flat.sqrMagnitude() > 1e-8f)
-    t.SetPositionAndRotation(at, Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(flat), angularSpeed * dt));
+    t.SetPositionAndRotation(at, Quaternion::RotateTowards(t.rotation(), Quaternion::LookRotation(flat),
+                                                           angularSpeed * dt));
   else
     t.SetPosition(at);
 }

@@ -137,8 +137,8 @@ void NavigationCore::StepSolo(AgentSlot& slot, NavAgent& agent, World& world, fl
   s.pathPending = slot.request;
   s.hasPath = slot.phase == Phase::Walking;
   s.remainingDistance = slot.phase == Phase::Walking ? remaining
-                        : s.hasDestination        ? Vector3::Distance(slot.onMesh, slot.target)
-                                                  : INFINITY;
+                        : s.hasDestination           ? Vector3::Distance(slot.onMesh, slot.target)
+                                                     : INFINITY;
   s.velocity = velocity;
   WritePose(slot, agent, slot.onMesh, velocity, dt);
 }

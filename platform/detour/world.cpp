@@ -42,9 +42,8 @@ World::World(Log& log) : _log(log) {
   params.maxPolys = kMaxPolysPerTile;
   _query = dtAllocNavMeshQuery();
   _crowd = dtAllocCrowd();
-  if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query ||
-      dtStatusFailed(_query->init(_mesh, kQueryNodes)) || !_crowd ||
-      !_crowd->init(kMaxAgents, kMaxAgentRadius, _mesh))
+  if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query || dtStatusFailed(_query->init(_mesh, kQueryNodes)) ||
+      !_crowd || !_crowd->init(kMaxAgents, kMaxAgentRadius, _mesh))
     _log.Error("navigation: could not set up a navigation world");
   if (_crowd) {
     dtObstacleAvoidanceParams avoidance = *_crowd->getObstacleAvoidanceParams(0);
@@ -65,9 +64,8 @@ World::~World() {
 void World::AddSurface(uint64_t surface, const BakedSurface& baked, Vector3 seed) {
   for (const TileMesh& mesh : baked.tiles) {
     int layer = 0;
-    while (std::any_of(_tiles.begin(), _tiles.end(), [&](const Tile& t) {
-      return t.mesh->x == mesh.x && t.mesh->y == mesh.y && t.layer == layer;
-    }))
+    while (std::any_of(_tiles.begin(), _tiles.end(),
+                       [&](const Tile& t) { return t.mesh->x == mesh.x && t.mesh->y == mesh.y && t.layer == layer; }))
       ++layer;
     _tiles.push_back({surface, seed, &mesh, layer, 0, {}});
     Pack(_tiles.back());
@@ -271,8 +269,7 @@ std::optional<NavHit> World::Nearest(Vector3 point, float radius, uint16_t inclu
   const float extents[3] = {r, r, r};
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_query->findNearestPoly(F3(point), extents, &filter, &ref, nearest)) || !ref)
-    return std::nullopt;
+  if (dtStatusFailed(_query->findNearestPoly(F3(point), extents, &filter, &ref, nearest)) || !ref) return std::nullopt;
   NavHit hit{ToVector(nearest), 0, 0};
   hit.distance = Vector3::Distance(point, hit.position);
   if (hit.distance > radius) return std::nullopt;
@@ -298,8 +295,8 @@ std::vector<Vector3> World::FindPath(Vector3 from, Vector3 to, uint16_t includeF
   if (polys[count - 1] != endRef) _query->closestPointOnPoly(polys[count - 1], end, end, nullptr);
   std::vector<float> corners(kMaxPathPolys * 3);
   int cornerCount = 0;
-  if (dtStatusFailed(_query->findStraightPath(start, end, polys, count, corners.data(), nullptr, nullptr,
-                                              &cornerCount, kMaxPathPolys)))
+  if (dtStatusFailed(_query->findStraightPath(start, end, polys, count, corners.data(), nullptr, nullptr, &cornerCount,
+                                              kMaxPathPolys)))
     return {};
   std::vector<Vector3> path;
   for (int i = 0; i < cornerCount; ++i) path.push_back(ToVector(&corners[i * 3]));

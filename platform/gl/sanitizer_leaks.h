@@ -11,6 +11,6 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libdbus\nleak:libglapi\nleak:libgallium\n";
 }
 
-[[maybe_unused]] static void* const keptSoftwareDriver =
-    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+[[maybe_unused]] static void* const keptSoftwareDriver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+                                                                RTLD_LAZY | RTLD_NODELETE);
 #endif

@@ -170,8 +170,7 @@ SceneRenderer::Mesh SceneRenderer::Upload(const render::MeshData& data) {
   glBufferData(GL_ARRAY_BUFFER, data.vertices.size() * sizeof(render::MeshVertex), data.vertices.data(),
                GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, data.indices.size() * sizeof(uint32_t), data.indices.data(),
-               GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, data.indices.size() * sizeof(uint32_t), data.indices.data(), GL_STATIC_DRAW);
   const GLsizei stride = sizeof(render::MeshVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
@@ -289,8 +288,7 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   const Vector3 right = eye.right(), up = eye.up();
   _blended.clear();
   _added.clear();
-  auto quad = [](std::vector<BillboardVertex>& out, const Vector3 (&p)[4], const Color (&c)[4],
-                 const float (&u)[4][2]) {
+  auto quad = [](std::vector<BillboardVertex>& out, const Vector3(&p)[4], const Color(&c)[4], const float(&u)[4][2]) {
     for (int i : {0, 1, 2, 0, 2, 3}) {
       BillboardVertex v;
       Put(v.position, p[i]);
@@ -307,8 +305,7 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
       float half = 0.5f * LerpUnclamped(burst->startSize, burst->endSize, t);
       Color c = Color::Lerp(burst->startColor, burst->endColor, t);
       Vector3 r = right * half, u = up * half;
-      quad(out, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {c, c, c, c},
-           kDotUv);
+      quad(out, {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u}, {c, c, c, c}, kDotUv);
       ++stats.particles;
     }
   }

@@ -111,10 +111,8 @@ void Setup(detail::UiDrawerGl& gl, Log& log) {
   glBindVertexArray(gl.vao);
   glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<void*>(2 * sizeof(float)));
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<void*>(4 * sizeof(float)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(2 * sizeof(float)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(4 * sizeof(float)));
   for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
 
   const unsigned char whitePixel[4] = {255, 255, 255, 255};
@@ -139,8 +137,7 @@ void Setup(detail::UiDrawerGl& gl, Log& log) {
   glGenTextures(1, &gl.atlas);
   glBindTexture(GL_TEXTURE_2D, gl.atlas);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               pixels.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   int a, d, gap;
@@ -182,14 +179,14 @@ void Flush(detail::UiDrawerGl& gl) {
   if (gl.vertices.empty()) return;
   glBindTexture(GL_TEXTURE_2D, gl.batchTexture);
   glUniform1i(gl.glyphsUniform, gl.batchGlyphs ? 1 : 0);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.vertices.size() * sizeof(Vertex)),
-               gl.vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(gl.vertices.size() * sizeof(Vertex)), gl.vertices.data(),
+               GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(gl.vertices.size()));
   gl.vertices.clear();
 }
 
-void Quad(detail::UiDrawerGl& gl, GLuint texture, bool glyphs, float x0, float y0, float x1,
-          float y1, float u0, float v0, float u1, float v1, Color c) {
+void Quad(detail::UiDrawerGl& gl, GLuint texture, bool glyphs, float x0, float y0, float x1, float y1, float u0,
+          float v0, float u1, float v1, Color c) {
   if (texture != gl.batchTexture || glyphs != gl.batchGlyphs) {
     Flush(gl);
     gl.batchTexture = texture;
@@ -227,9 +224,7 @@ void Text(detail::UiDrawerGl& gl, const UiText& text, const UiDrawItem& item) {
   int row = static_cast<int>(text.alignment) / 3;     // upper, middle, lower
   float blockHeight = px * static_cast<float>(lines.size());
   const ScreenRect& r = item.rect;
-  float top = row == 0   ? r.max.y
-              : row == 1 ? r.center().y + blockHeight / 2
-                         : r.min.y + blockHeight;
+  float top = row == 0 ? r.max.y : row == 1 ? r.center().y + blockHeight / 2 : r.min.y + blockHeight;
   for (size_t n = 0; n < lines.size(); ++n) {
     float baseline = top - static_cast<float>(n) * px - gl.ascent * k;
     float w = width(lines[n]);
@@ -240,8 +235,8 @@ void Text(detail::UiDrawerGl& gl, const UiText& text, const UiDrawItem& item) {
       stbtt_aligned_quad q;
       stbtt_GetPackedQuad(gl.chars, kAtlasSize, kAtlasSize, index, &penX, &penY, &q, 0);
       // The atlas's quads run y down from the baseline; the screen's y runs up.
-      Quad(gl, gl.atlas, true, x + q.x0 * k, baseline - q.y1 * k, x + q.x1 * k, baseline - q.y0 * k,
-           q.s0, q.t1, q.s1, q.t0, item.color);
+      Quad(gl, gl.atlas, true, x + q.x0 * k, baseline - q.y1 * k, x + q.x1 * k, baseline - q.y0 * k, q.s0, q.t1, q.s1,
+           q.t0, item.color);
     }
   }
 }

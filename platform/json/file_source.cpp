@@ -146,8 +146,7 @@ class FileSource final : public ResourceSource {
 
 }  // namespace
 
-std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path,
-                                       std::string* refusal) {
+std::optional<fs::path> LocateDataFile(std::span<const fs::path> folders, std::string_view path, std::string* refusal) {
   std::string why;
   auto file = Locate(folders, path, why);
   if (refusal) *refusal = why;

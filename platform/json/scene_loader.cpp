@@ -243,8 +243,7 @@ constexpr std::string_view kObjectKeys = "name, tag, layer, active, position, ro
 
 void DecodeComponent(const DataValue& entry, GameObject& object, LoadContext& ctx) {
   if (!entry.isObject()) {
-    ctx.Error(entry, "a component is written as {\"type\": ..., fields...}, found a " +
-                         std::string(entry.kindName()));
+    ctx.Error(entry, "a component is written as {\"type\": ..., fields...}, found a " + std::string(entry.kindName()));
     return;
   }
   const DataValue* typeName = entry.Find("type");
@@ -373,7 +372,7 @@ GameObject* BuildObject(const DataValue& v, Template& tree, GameObject* parent, 
 
 // Builds every top-level object of a file into its own template, then resolves references.
 std::vector<std::shared_ptr<Template>> BuildFile(const DataValue& top, std::string_view templateName,
-                                               LoadContext& ctx) {
+                                                 LoadContext& ctx) {
   std::vector<const DataValue*> tops;
   if (top.isArray())
     for (const DataValue& item : top.items) tops.push_back(&item);
@@ -496,7 +495,8 @@ std::shared_ptr<const void> LoadAssetFile(const TypeInfo& type, const std::files
   }
   if (!ExpectKind(*typeName, DataValue::Kind::String, ctx)) return nullptr;
   if (typeName->string != type.name) {
-    ctx.Error(*typeName, "the asset's type is " + Quoted(typeName->string) + ", and " + Quoted(type.name) + " is expected here");
+    ctx.Error(*typeName,
+              "the asset's type is " + Quoted(typeName->string) + ", and " + Quoted(type.name) + " is expected here");
     return nullptr;
   }
   DataValue fields = *top;

@@ -37,9 +37,7 @@ class Builder {
 constexpr int kSegments = 16;  // around the Y axis
 constexpr int kRings = 12;     // pole to pole, even
 
-Vector3 Around(float angle, float radius, float y) {
-  return {radius * std::cos(angle), y, radius * std::sin(angle)};
-}
+Vector3 Around(float angle, float radius, float y) { return {radius * std::cos(angle), y, radius * std::sin(angle)}; }
 
 MeshData Box() {
   Builder b;
@@ -50,8 +48,7 @@ MeshData Box() {
       u[(axis + 1) % 3] = 0.5f;
       v[(axis + 2) % 3] = 0.5f;
       Vector3 c = n * 0.5f;
-      b.Quad(b.Vertex(c - u - v, n), b.Vertex(c + u - v, n), b.Vertex(c + u + v, n),
-             b.Vertex(c - u + v, n));
+      b.Quad(b.Vertex(c - u - v, n), b.Vertex(c + u - v, n), b.Vertex(c + u + v, n), b.Vertex(c - u + v, n));
     }
   }
   return b.Take();
@@ -107,8 +104,7 @@ MeshData Cylinder() {
 MeshData Plane() {
   Builder b;
   Vector3 up = Vector3::up();
-  b.Quad(b.Vertex({-5, 0, -5}, up), b.Vertex({5, 0, -5}, up), b.Vertex({5, 0, 5}, up),
-         b.Vertex({-5, 0, 5}, up));
+  b.Quad(b.Vertex({-5, 0, -5}, up), b.Vertex({5, 0, -5}, up), b.Vertex({5, 0, 5}, up), b.Vertex({-5, 0, 5}, up));
   return b.Take();
 }
 

@@ -16,10 +16,10 @@ namespace platform {
 
 namespace {
 
-constexpr int kRate = 44100;     // [Units: Hz]
-constexpr int kChannels = 2;     // the mixer's output; recordings are converted to it on load
-constexpr int kChunkSize = 1024; // a mix: about 23 ms of latency [Units: frames]
-constexpr int kVoices = 24;      // sounds that can play at once
+constexpr int kRate = 44100;         // [Units: Hz]
+constexpr int kChannels = 2;         // the mixer's output; recordings are converted to it on load
+constexpr int kChunkSize = 1024;     // a mix: about 23 ms of latency [Units: frames]
+constexpr int kVoices = 24;          // sounds that can play at once
 constexpr float kPitchStep = 0.01f;  // pitch variants are made in steps of this, and kept
 
 struct ChunkFree {
@@ -40,8 +40,8 @@ ChunkPtr Resampled(const Mix_Chunk& source, float pitch) {
     size_t k = std::min(static_cast<size_t>(at), frames - 2);
     double t = at - static_cast<double>(k);
     for (int c = 0; c < kChannels; ++c)
-      out[i * kChannels + c] = static_cast<int16_t>(std::lround(in[k * kChannels + c] * (1 - t) +
-                                                                in[(k + 1) * kChannels + c] * t));
+      out[i * kChannels + c] = static_cast<int16_t>(
+          std::lround(in[k * kChannels + c] * (1 - t) + in[(k + 1) * kChannels + c] * t));
   }
   auto bytes = static_cast<Uint32>(out.size() * sizeof(int16_t));
   auto* buffer = static_cast<Uint8*>(SDL_malloc(bytes));
@@ -120,8 +120,8 @@ class Mixer final : public AudioDevice {
 
 // The sound library prints its own complaints to standard error when a machine has no sound
 // card, before SDL falls back; the fallback is reported by the caller instead.
-void QuietSoundLibrary(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
-                       const char* /*fmt*/, ...) {}
+void QuietSoundLibrary(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/,
+                       ...) {}
 
 bool OpenOutput() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

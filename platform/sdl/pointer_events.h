@@ -15,8 +15,7 @@ namespace platform::sdl {
 class PointerEvents {
  public:
   /// windowSize in the window's units (mouse coordinates), drawableSize in pixels.
-  void Handle(const SDL_Event& event, Input& input, Vector2 windowSize, Vector2 drawableSize,
-              bool multiTouch);
+  void Handle(const SDL_Event& event, Input& input, Vector2 windowSize, Vector2 drawableSize, bool multiTouch);
 
  private:
   struct Finger {
@@ -24,7 +23,7 @@ class PointerEvents {
     Vector2 position;  // [Units: px]
   };
   std::vector<Finger> _fingers;  // touches down, oldest first, the primary one at the front
-  bool _touchPrimary = false;          // a touch drives the pointer now
+  bool _touchPrimary = false;    // a touch drives the pointer now
 };
 
 }  // namespace platform::sdl

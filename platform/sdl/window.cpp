@@ -63,7 +63,8 @@ struct Window::Impl {
       const char* display = SDL_getenv("DISPLAY");
       error = IsSet("SDL_VIDEODRIVER") || !IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")
                   ? std::string("cannot start the video system: ") + SDL_GetError()
-                  : "cannot reach the display '" + std::string(display) + "' that DISPLAY names (" + SDL_GetError() + ")";
+                  : "cannot reach the display '" + std::string(display) + "' that DISPLAY names (" + SDL_GetError() +
+                        ")";
       return false;
     }
     sdlStarted = true;
@@ -71,8 +72,9 @@ struct Window::Impl {
     // see, so only a run that names that driver in SDL_VIDEODRIVER gets one.
     bool offscreen = std::string_view(SDL_GetCurrentVideoDriver()) == "offscreen";
     if (offscreen && !SDL_getenv("SDL_VIDEODRIVER")) {
-      error = "no display to show the window on (none of the display servers that DISPLAY and WAYLAND_DISPLAY "
-              "name can be reached)";
+      error =
+          "no display to show the window on (none of the display servers that DISPLAY and WAYLAND_DISPLAY "
+          "name can be reached)";
       return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -88,8 +90,8 @@ struct Window::Impl {
       width = std::max(16, static_cast<int>(width * shrink));
       height = std::max(16, static_cast<int>(height * shrink));
     }
-    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                              height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
       error = std::string("cannot open the window: ") + SDL_GetError();
       return false;

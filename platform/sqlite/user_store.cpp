@@ -58,8 +58,7 @@ using Values = MemoryPrefs::Values;
 
 class SqlitePrefs final : public PrefsBackend {
  public:
-  SqlitePrefs(std::shared_ptr<Database> db, Values values)
-      : _db(std::move(db)), _values(std::move(values)) {}
+  SqlitePrefs(std::shared_ptr<Database> db, Values values) : _db(std::move(db)), _values(std::move(values)) {}
 
   std::optional<int> Get(std::string_view key) override {
     auto it = _values.find(key);

@@ -6,13 +6,9 @@
 
 namespace platform {
 
-void Canvas::OnEnable() {
-  engine().Service<UiSystem>();
-}
+void Canvas::OnEnable() { engine().Service<UiSystem>(); }
 
-void UiButton::OnPointerClick(UiPointerEvent&) {
-  onClick.Invoke();
-}
+void UiButton::OnPointerClick(UiPointerEvent&) { onClick.Invoke(); }
 
 void UiToggle::SetIsOn(bool on) {
   if (on == isOn) return;
@@ -25,9 +21,7 @@ void UiToggle::SetIsOnWithoutNotify(bool on) {
   ShowGraphic();
 }
 
-void UiToggle::OnPointerClick(UiPointerEvent&) {
-  SetIsOn(!isOn);
-}
+void UiToggle::OnPointerClick(UiPointerEvent&) { SetIsOn(!isOn); }
 
 void UiToggle::ShowGraphic() {
   if (UiGraphic* g = graphic.get()) g->SetEnabled(isOn);
@@ -57,9 +51,7 @@ void UiSlider::SetValueWithoutNotify(float v) {
   if (UiRect* handle = handleRect.get()) handle->anchorMin.x = handle->anchorMax.x = t;
 }
 
-float UiSlider::normalizedValue() const {
-  return InverseLerp(minValue, maxValue, value);
-}
+float UiSlider::normalizedValue() const { return InverseLerp(minValue, maxValue, value); }
 
 void UiSlider::SetFromPointer(UiPointerEvent& e) {
   UiRect* rect = gameObject().GetComponent<UiRect>();
@@ -84,13 +76,9 @@ SLING_COMPONENT(UiRect) {
       .Field("sizeDelta", &UiRect::sizeDelta);
 }
 
-SLING_COMPONENT(UiGraphic) {
-  type.Field("color", &UiGraphic::color).Field("raycastTarget", &UiGraphic::raycastTarget);
-}
+SLING_COMPONENT(UiGraphic) { type.Field("color", &UiGraphic::color).Field("raycastTarget", &UiGraphic::raycastTarget); }
 
-SLING_COMPONENT(UiImage) {
-  type.Base<UiGraphic>().Field("texture", &UiImage::texture);
-}
+SLING_COMPONENT(UiImage) { type.Base<UiGraphic>().Field("texture", &UiImage::texture); }
 
 SLING_ENUM(TextAlignment, TextAlignment) {
   type.Value("UpperLeft", TextAlignment::UpperLeft)
@@ -113,8 +101,7 @@ SLING_COMPONENT(UiText) {
 }
 
 SLING_COMPONENT(UiCanvasGroup) {
-  type.Field("alpha", &UiCanvasGroup::alpha)
-      .Field("blocksRaycasts", &UiCanvasGroup::blocksRaycasts);
+  type.Field("alpha", &UiCanvasGroup::alpha).Field("blocksRaycasts", &UiCanvasGroup::blocksRaycasts);
 }
 
 SLING_RECORD(UiPointerEvent, UiPointerEvent) {
@@ -133,9 +120,7 @@ SLING_COMPONENT(UiEventTrigger) {
       .Field("endDrag", &UiEventTrigger::endDrag);
 }
 
-SLING_COMPONENT(UiButton) {
-  type.Field("onClick", &UiButton::onClick);
-}
+SLING_COMPONENT(UiButton) { type.Field("onClick", &UiButton::onClick); }
 
 SLING_COMPONENT(UiToggle) {
   type.Field("isOn", &UiToggle::isOn)

@@ -6,9 +6,7 @@
 namespace platform {
 namespace {
 
-Vector2 Scale(Vector2 a, Vector2 b) {
-  return {a.x * b.x, a.y * b.y};
-}
+Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
 
 // Screen pixels per canvas unit: the width and height ratios blended in log space, so that a
 // half-way match treats doubling and halving alike.
@@ -25,8 +23,7 @@ float CanvasScale(const Canvas& canvas, Vector2 screen) {
 std::vector<Ref<Component>> HandlersOn(const GameObject& object) {
   std::vector<Ref<Component>> out;
   for (const auto& c : object.components())
-    if (dynamic_cast<UiPointerHandler*>(c.get()) && c->isActiveAndEnabled())
-      out.emplace_back(c.get());
+    if (dynamic_cast<UiPointerHandler*>(c.get()) && c->isActiveAndEnabled()) out.emplace_back(c.get());
   return out;
 }
 
@@ -42,8 +39,7 @@ void Deliver(GameObject* object, UiPointerEvent& e, Call call) {
   if (!object) return;
   for (const Ref<Component>& c : HandlersOn(*object)) {
     if (e.used) return;
-    if (Component* live = c.get(); live && live->isActiveAndEnabled())
-      call(*dynamic_cast<UiPointerHandler*>(live), e);
+    if (Component* live = c.get(); live && live->isActiveAndEnabled()) call(*dynamic_cast<UiPointerHandler*>(live), e);
   }
 }
 
@@ -79,18 +75,16 @@ void UiSystem::Layout() {
     }
     float alpha = 1;
     bool blocks = true;
-    if (auto* group = canvas->gameObject().GetComponent<UiCanvasGroup>();
-        group && group->enabled()) {
+    if (auto* group = canvas->gameObject().GetComponent<UiCanvasGroup>(); group && group->enabled()) {
       alpha = Clamp01(group->alpha);
       blocks = group->blocksRaycasts;
     }
-    for (Transform* child : root.children())
-      LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s, 1, 0);
+    for (Transform* child : root.children()) LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s, 1, 0);
   }
 }
 
-void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha,
-                          bool blocks, float scale, float tint, float sink) {
+void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks, float scale,
+                          float tint, float sink) {
   GameObject& object = t.gameObject();
   if (!object.activeSelf()) return;
   Vector2 min = parentMin;  // an object without a rect shares its parent's box
@@ -101,8 +95,7 @@ void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, f
     // screen point): keep that move as part of its position.
     Vector3 local = t.localPosition();
     if (rect->_placed && (local.x != rect->_writtenLocal.x || local.y != rect->_writtenLocal.y)) {
-      rect->anchoredPosition +=
-          Vector2{local.x - rect->_writtenLocal.x, local.y - rect->_writtenLocal.y};
+      rect->anchoredPosition += Vector2{local.x - rect->_writtenLocal.x, local.y - rect->_writtenLocal.y};
     }
     Vector2 anchorLo = parentMin + Scale(parentSize, rect->anchorMin);
     Vector2 anchorHi = parentMin + Scale(parentSize, rect->anchorMax);
@@ -117,11 +110,9 @@ void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, f
     Vector3 pivotWorld = t.position();
     Vector3 worldScale = t.lossyScale();
     Vector2 worldSize{size.x * worldScale.x, size.y * worldScale.y};
-    Vector2 a{pivotWorld.x - rect->pivot.x * worldSize.x,
-              pivotWorld.y - rect->pivot.y * worldSize.y};
+    Vector2 a{pivotWorld.x - rect->pivot.x * worldSize.x, pivotWorld.y - rect->pivot.y * worldSize.y};
     Vector2 b = a + worldSize;
-    rect->_screenRect = {{std::min(a.x, b.x), std::min(a.y, b.y)},
-                         {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    rect->_screenRect = {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
     min = -Scale(rect->pivot, size);
     scale = std::abs(worldScale.y);
   }
@@ -186,17 +177,14 @@ void UiSystem::AfterInput() {
   }
 }
 
-void UiSystem::LateUpdate(float) {
-  Layout();
-}
+void UiSystem::LateUpdate(float) { Layout(); }
 
 void UiSystem::UpdateHover(bool present, Vector2 position) {
   std::vector<Ref<GameObject>> chain;
   if (present) {
     std::vector<UiHit> hits = RaycastAll(position);
     if (!hits.empty())
-      for (Transform* t = &hits.front().object->transform(); t; t = t->parent())
-        chain.emplace_back(&t->gameObject());
+      for (Transform* t = &hits.front().object->transform(); t; t = t->parent()) chain.emplace_back(&t->gameObject());
   }
   auto contains = [](const std::vector<Ref<GameObject>>& list, const Ref<GameObject>& o) {
     return std::find(list.begin(), list.end(), o) != list.end();
@@ -222,8 +210,7 @@ void UiSystem::Press(Vector2 position) {
   _pressPosition = _lastPosition = position;
   _pressTarget = hits.empty() ? nullptr : HandlerObject(hits.front().object);
   UiPointerEvent e{position, position, {}};
-  Deliver(_pressTarget.get(), e,
-          [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerDown(ev); });
+  Deliver(_pressTarget.get(), e, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerDown(ev); });
 }
 
 void UiSystem::Move(Vector2 position) {
@@ -252,14 +239,12 @@ void UiSystem::Release(Vector2 position) {
     std::vector<UiHit> hits = RaycastAll(position);
     if (!hits.empty() && HandlerObject(hits.front().object) == _pressTarget.get()) {
       UiPointerEvent click{position, _pressPosition, {}};
-      Deliver(_pressTarget.get(), click,
-              [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerClick(ev); });
+      Deliver(_pressTarget.get(), click, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnPointerClick(ev); });
     }
   }
   if (_dragging) {
     UiPointerEvent end{position, _pressPosition, {}};
-    Deliver(_pressTarget.get(), end,
-            [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnEndDrag(ev); });
+    Deliver(_pressTarget.get(), end, [](UiPointerHandler& h, UiPointerEvent& ev) { h.OnEndDrag(ev); });
   }
   _pressed = false;
   _dragging = false;

@@ -48,8 +48,8 @@ std::optional<app::Options> Parse(std::vector<std::string_view> args, std::strin
 
 TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   std::string error;
-  auto o = Parse({"--headless", "--frames", "60", "--dt", "0.02", "--script", "s.txt", "--trace", "t.jsonl",
-                  "--prefs", "p.db", "--seed", "7", "--level", "3", "--data", "mine"},
+  auto o = Parse({"--headless", "--frames", "60", "--dt", "0.02", "--script", "s.txt", "--trace", "t.jsonl", "--prefs",
+                  "p.db", "--seed", "7", "--level", "3", "--data", "mine"},
                  error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -88,7 +88,8 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
       {{"--fullscreen"}, "unknown argument '--fullscreen'"},
       {{"--window", "1280"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '1280'"},
       {{"--window", "8x8"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '8x8'"},
-      {{"--window", "640x-1"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '640x-1'"},
+      {{"--window", "640x-1"},
+       "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '640x-1'"},
       {{"check"}, "check needs at least one data file"},
       {{"--screenshot", "s.png"}, "--screenshot needs --frames N"},
       {{"--screenshot", ""}, "--screenshot: expected a file name, found ''"},
@@ -132,7 +133,10 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
 
 TEST(Script, AByteOrderMarkIsNoPartOfTheFirstLine) {
   std::string error;
-  auto script = app::ParseScript("\xEF\xBB\xBF" "at 0 press 1 2\n", "s.txt", error);
+  auto script = app::ParseScript(
+      "\xEF\xBB\xBF"
+      "at 0 press 1 2\n",
+      "s.txt", error);
   ASSERT_TRUE(script) << error;
   EXPECT_EQ(script->actions.size(), 1u);
 }
@@ -254,16 +258,18 @@ TEST_F(ScriptClicks, ActionsWithNothingToActOnAreReportedAndTheRunGoesOn) {
       "at 0 click /World\n"
       "at 0 call Door.Close\n"
       "at 0.02 click /UI/Panel/Play\n"
-      "at 0.03 click /" + std::string(1'000'000, 'y') + "\n",
+      "at 0.03 click /" +
+          std::string(1'000'000, 'y') + "\n",
       3);
   const std::string longPath = "/" + std::string(159, 'y') + "...";
-  EXPECT_EQ(logged, (std::vector<std::string>{
-                        "s.txt:1: click /UI/Panel/Nope: no object at '/UI/Panel/Nope'",
-                        "s.txt:2: click /UI/Panel/Hidden: '/UI/Panel/Hidden' is not active",
-                        "s.txt:3: click /World: '/World' is not an interface element (it needs a UiRect under a Canvas)",
-                        "s.txt:4: call Door.Close: no active Door in the scene",
-                        "s.txt:6: click " + longPath.substr(0, 154) + "...: no object at '" + longPath + "'",
-                    }));
+  EXPECT_EQ(logged,
+            (std::vector<std::string>{
+                "s.txt:1: click /UI/Panel/Nope: no object at '/UI/Panel/Nope'",
+                "s.txt:2: click /UI/Panel/Hidden: '/UI/Panel/Hidden' is not active",
+                "s.txt:3: click /World: '/World' is not an interface element (it needs a UiRect under a Canvas)",
+                "s.txt:4: call Door.Close: no active Door in the scene",
+                "s.txt:6: click " + longPath.substr(0, 154) + "...: no object at '" + longPath + "'",
+            }));
   EXPECT_EQ(runner->failures(), 5);
   EXPECT_EQ(clicks, std::vector<std::string>{"Play"});
 }
@@ -294,16 +300,14 @@ class Binary : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path folder = fs::path(::testing::TempDir()) /
-                    ("sling_app_" + std::to_string(::getpid()) + "_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path folder = fs::path(::testing::TempDir()) / ("sling_app_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 TEST_F(Binary, AHeadlessRunWritesWellFormedTraceLines) {
   std::string err;
   fs::path trace = folder / "t.jsonl";
-  ASSERT_EQ(Run("--headless --frames 60 --level 2 --trace " + trace.string() + " --prefs " +
-                    (folder / "p.db").string(),
+  ASSERT_EQ(Run("--headless --frames 60 --level 2 --trace " + trace.string() + " --prefs " + (folder / "p.db").string(),
                 err),
             0)
       << err;
@@ -435,7 +439,8 @@ TEST_F(Binary, TheExamplesOfTheHelpAndTheReadmeRunAsShown) {
   }
   helpScript.close();
   EXPECT_GE(actions, 5);
-  std::vector<std::string> commands = {"--headless --frames 300 --prefs :memory: --script help.txt --trace trace.jsonl"};
+  std::vector<std::string> commands = {
+      "--headless --frames 300 --prefs :memory: --script help.txt --trace trace.jsonl"};
 
   // The README's code blocks: a script block opens with "# <file name>", commands run the binary.
   std::ifstream readme(BundledDataFolder().parent_path() / "README.md");
@@ -494,13 +499,13 @@ TEST_F(Binary, ThePanelsFollowTheGameWithTheirDelaysAndThePauseHoldsThem) {
     if (e["kind"] == "panel" || e["kind"] == "state") shown.push_back({e["kind"], e["value"], e["time"]});
   }
   const Shown expected[] = {
-      {"panel", "start", 0},       {"panel", "start", 0.017},   {"state", "Main", 0.017},    // start-up
-      {"state", "Play", 0.5},      {"panel", "gameplay", 0.5},  {"state", "Win", 1.0},
-      {"panel", "win", 2.0},                                                                 // 1 s after the win
-      {"state", "Play", 2.5},      {"panel", "gameplay", 2.5},  {"state", "Fail", 3.0},
-      {"state", "Pause", 3.5},     {"panel", "pause", 3.5},                                  // no game time passes
-      {"panel", "gameplay", 3.5},  {"state", "Fail", 3.5},                                   // back where it was
-      {"panel", "fail", 5.0},                                                                // 2 s of game time
+      {"panel", "start", 0},      {"panel", "start", 0.017},  {"state", "Main", 0.017},  // start-up
+      {"state", "Play", 0.5},     {"panel", "gameplay", 0.5}, {"state", "Win", 1.0},
+      {"panel", "win", 2.0},  // 1 s after the win
+      {"state", "Play", 2.5},     {"panel", "gameplay", 2.5}, {"state", "Fail", 3.0},
+      {"state", "Pause", 3.5},    {"panel", "pause", 3.5},  // no game time passes
+      {"panel", "gameplay", 3.5}, {"state", "Fail", 3.5},   // back where it was
+      {"panel", "fail", 5.0},                               // 2 s of game time
   };
   ASSERT_EQ(shown.size(), std::size(expected)) << err;
   for (size_t i = 0; i < shown.size(); ++i) {
@@ -547,15 +552,14 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const std::string level = (folder / "mine/Levels/Level_1.json").string();
   const std::string rock = (folder / "mine/Meshes/Rock.json").string();
   const Case cases[] = {
-      {"no LevelManager", R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
+      {"no LevelManager",
+       R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
        R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
-       R"("AgentJump")",
-       level + ":1: /Level_1: a level template needs a LevelManager on its root"},
+       R"("AgentJump")", level + ":1: /Level_1: a level template needs a LevelManager on its root"},
       {"no station",
        R"([{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
        R"("fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
-       "[]",
-       level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},
+       "[]", level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},
       {"a station without its point", R"("pointFps": "Point", )", "",
        level + ":3: /Level_1: components.LevelManager.stations[0].pointFps: a station needs the point the character "
                "stands at"},
@@ -614,8 +618,7 @@ TEST_F(Binary, SwitchesTurnedOffStayOffAfterARestartAndARunWithoutASoundCardIsCl
     for (std::string line; std::getline(in, line);) {
       auto e = nlohmann::json::parse(line);
       ++count[e["kind"]];
-      if ((e["kind"] == "warning" || e["kind"] == "error") &&
-          !std::string(e["text"]).starts_with("navigation surface"))
+      if ((e["kind"] == "warning" || e["kind"] == "error") && !std::string(e["text"]).starts_with("navigation surface"))
         problems.push_back(e["text"]);
       if (e["kind"] == "prefs" && (e["key"] == "isSoundMuted" || e["key"] == "isVibrationOff"))
         ++count["switch written"];
@@ -624,8 +627,8 @@ TEST_F(Binary, SwitchesTurnedOffStayOffAfterARestartAndARunWithoutASoundCardIsCl
   };
   std::string err;
   std::vector<std::string> problems;
-  ASSERT_EQ(Run("--headless --frames 20 --prefs " + prefs.string() + " --script off.txt --trace " + trace.string(),
-                err, noSoundCard),
+  ASSERT_EQ(Run("--headless --frames 20 --prefs " + prefs.string() + " --script off.txt --trace " + trace.string(), err,
+                noSoundCard),
             0)
       << err;
   EXPECT_EQ(kinds(problems)["switch written"], 2);
@@ -662,7 +665,8 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
   std::string err;
   EXPECT_EQ(Run("check " + (folder / "good.json").string(), err), 0) << err;
   EXPECT_EQ(Run("check " + (folder / "good.json").string() + " " + (folder / "bad.json").string(), err), 1);
-  EXPECT_EQ(err, (folder / "bad.json").string() + ":2: /A: layer: unknown layer 'Nope' (layers are named in layers.json)\n");
+  EXPECT_EQ(err,
+            (folder / "bad.json").string() + ":2: /A: layer: unknown layer 'Nope' (layers are named in layers.json)\n");
   EXPECT_EQ(Run("--data " + (folder / "none").string() + " check " + (folder / "good.json").string(), err), 2);
   EXPECT_EQ(err, "sling: --data: '" + (folder / "none").string() + "' is not a folder\n");
 }
@@ -673,7 +677,8 @@ TEST_F(Binary, AHitOnThePlayerFlashesTheScreenAsItsRuleSays) {
   // Frame 64 of a level started from the menu, with and without a hit in frame 60.
   auto draw = [&](const std::string& name, bool hit) {
     fs::path script = folder / (name + ".txt");
-    std::ofstream(script) << "at 0.3 click /UI/StartPanel/Play\n" << (hit ? "at 1.0 call DamageManager.Damage 1\n" : "");
+    std::ofstream(script) << "at 0.3 click /UI/StartPanel/Play\n"
+                          << (hit ? "at 1.0 call DamageManager.Damage 1\n" : "");
     fs::path png = folder / (name + ".png");
     std::string err;
     EXPECT_EQ(Run("--screenshot " + png.string() + " --frames 64 --prefs :memory: --script " + script.string(), err), 0)
@@ -750,8 +755,7 @@ TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
   std::ofstream(script) << "at 0.02 click /World/Ground\n";
   std::string err;
   EXPECT_EQ(Run("--frames 3 --prefs :memory: --script " + script.string(), err), 1);
-  EXPECT_NE(err.find(script.string() +
-                     ":1: click /World/Ground: '/World/Ground' is not an interface element"),
+  EXPECT_NE(err.find(script.string() + ":1: click /World/Ground: '/World/Ground' is not an interface element"),
             std::string::npos)
       << err;
 }
@@ -759,12 +763,12 @@ TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
 TEST_F(Binary, AWindowWithNoDisplayToShowItOnIsRefusedWithThatReasonFirst) {
   std::string err;
   EXPECT_EQ(Run("--prefs :memory:", err, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR"), 1);
-  EXPECT_TRUE(err.starts_with("error: window: no display to show the window on (neither DISPLAY nor "
-                              "WAYLAND_DISPLAY is set; to draw without one, try xvfb-run)\n"))
+  EXPECT_TRUE(
+      err.starts_with("error: window: no display to show the window on (neither DISPLAY nor "
+                      "WAYLAND_DISPLAY is set; to draw without one, try xvfb-run)\n"))
       << err;
   EXPECT_EQ(Run("--prefs :memory:", err, "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR DISPLAY=:4242"), 1);
-  EXPECT_NE(err.find("error: window: cannot reach the display ':4242' that DISPLAY names ("), std::string::npos)
-      << err;
+  EXPECT_NE(err.find("error: window: cannot reach the display ':4242' that DISPLAY names ("), std::string::npos) << err;
 }
 
 TEST_F(Binary, EveryExampleInTheDataFormatChecksClean) {
@@ -809,8 +813,7 @@ TEST_F(Binary, EveryBundledDataFileChecksClean) {
 // each, with nothing warned or failed on the way.
 TEST_F(Binary, TheBotWinsEveryShippedLevel) {
   int levels = 0;
-  while (fs::exists(BundledDataFolder() / "Levels" / ("Level_" + std::to_string(levels + 1) + ".json")))
-    ++levels;
+  while (fs::exists(BundledDataFolder() / "Levels" / ("Level_" + std::to_string(levels + 1) + ".json"))) ++levels;
   ASSERT_GE(levels, 1);
   std::string err;
   fs::path trace = folder / "t.jsonl";

@@ -146,7 +146,9 @@ TEST(DoorRun, TheWalkSwingsTheDoorToItsAngleBurstsTheWindowAndEndsTheShotAtItsPl
 }
 
 TEST(HazardRun, ShootingTheFuelCanUnlocksExplosiveShotsBeforeOneFailureAndTheNextLoadShowsTheToggle) {
-  ScriptedRun run(2, kShotDown + "at 8 call KorvBaseManager.GetLastLevel false\nat 9 click /UI/GameplayPanel/ExplosiveToggle\n");
+  ScriptedRun run(2,
+                  kShotDown +
+                      "at 8 call KorvBaseManager.GetLastLevel false\nat 9 click /UI/GameplayPanel/ExplosiveToggle\n");
   run.RunUntil(8.5);
   const std::vector<int64_t> unlocked = run.FramesOf("prefs: isExplosiveActivated=1");
   const std::vector<int64_t> failures = run.FramesOf("analytics: fail");

@@ -56,7 +56,8 @@ TEST(Zones, OnlyThePlayersColliderSetOffTheHooksEachTimeItEntersOrLeaves) {
     object.AddComponent<platform::SphereCollider>().radius = 0.3f;
     return object;
   };
-  platform::GameObject* walkers[] = {&walker("Rat", "Untagged"), &walker("Shot", "Bullet"), &walker("Player", "Player")};
+  platform::GameObject* walkers[] = {&walker("Rat", "Untagged"), &walker("Shot", "Bullet"),
+                                     &walker("Player", "Player")};
   for (int pass = 0; pass < 2; ++pass) {
     for (platform::GameObject* w : walkers) w->transform().SetPosition({0, 0, 5});
     game.Step(2);
@@ -135,7 +136,12 @@ TEST(CameraShots, GlideToTheEndPlacementOverTheirCurvesLastKey) {
     float moveEnds, turnEnds;  // s
   } cases[] = {
       {"linear over 2 s", {{0, 0, 0.5f, 0.5f}, {2, 1, 0.5f, 0.5f}}, {{0, 0}, {1, 1}}, false, 2, 1},
-      {"its last key at 1.5 s, whatever its shape", {{0, 0}, {0.5f, 1.3f}, {1.5f, 1}}, {{0, 0}, {3, 1}}, false, 1.5f, 3},
+      {"its last key at 1.5 s, whatever its shape",
+       {{0, 0}, {0.5f, 1.3f}, {1.5f, 1}},
+       {{0, 0}, {3, 1}},
+       false,
+       1.5f,
+       3},
       {"the turn on the move's curve", {{0, 0}, {2, 1}}, {{0, 0}, {4, 1}}, true, 2, 2},
   };
   for (const Case& c : cases) {
@@ -259,18 +265,24 @@ TEST(EventsData, CheckShotsDoorsZonesAndHazards) {
     std::string error;  // "" when the object is fine
   } cases[] = {
       {R"({"name": "Shot", "components": [{"type": "CameraFollowEvent", "endPos": "End", "isSameCurve": true,
-           "positionCurve": {"keys": [[0, 0], [2, 1]]}}]})", ""},
+           "positionCurve": {"keys": [[0, 0], [2, 1]]}}]})",
+       ""},
       {R"({"name": "Shot", "components": [{"type": "CameraFollowEvent", "isSameCurve": true,
-           "positionCurve": {"keys": [[0, 0], [2, 1]]}}]})", "CameraFollowEvent.endPos: a shot that moves or turns needs its end placement"},
+           "positionCurve": {"keys": [[0, 0], [2, 1]]}}]})",
+       "CameraFollowEvent.endPos: a shot that moves or turns needs its end placement"},
       {R"({"name": "Shot", "components": [{"type": "CameraFollowEvent", "endPos": "End",
-           "positionCurve": {"keys": [[0, 0], [2, 1]]}}]})", "CameraFollowEvent.rotationCurve: a shot's curve needs keys"},
+           "positionCurve": {"keys": [[0, 0], [2, 1]]}}]})",
+       "CameraFollowEvent.rotationCurve: a shot's curve needs keys"},
       {R"({"name": "Shot", "components": [{"type": "CameraFollowEvent", "endPos": "End", "isFollow": false,
-           "positionCurve": {"keys": [[0, 1]]}}]})", "CameraFollowEvent.positionCurve: a shot's curve needs its last key after 0 s"},
-      {R"({"name": "Shot", "components": [{"type": "CameraFollowEvent", "isMove": false, "isFollow": false, "isPlayerFollow": true}]})", ""},
+           "positionCurve": {"keys": [[0, 1]]}}]})",
+       "CameraFollowEvent.positionCurve: a shot's curve needs its last key after 0 s"},
+      {R"({"name": "Shot", "components": [{"type": "CameraFollowEvent", "isMove": false, "isFollow": false, "isPlayerFollow": true}]})",
+       ""},
       {R"({"name": "Zone", "components": [)" + trigger + R"(, {"type": "OnTriggerEvents", "doorDuration": 0}]})",
        "OnTriggerEvents.doorDuration"},
       {R"({"name": "Zone", "components": [{"type": "OnTriggerAnimations"}]})", "a zone needs a trigger collider"},
-      {R"({"name": "Can", "components": [{"type": "BoxCollider"}, {"type": "ExplosiveFail"}]})", "a hazard needs a trigger collider"},
+      {R"({"name": "Can", "components": [{"type": "BoxCollider"}, {"type": "ExplosiveFail"}]})",
+       "a hazard needs a trigger collider"},
       {R"({"name": "Can", "components": [)" + trigger + R"(, {"type": "ExplosiveFail"}]})", ""},
   };
   for (const Case& c : cases) {

@@ -55,7 +55,8 @@ TEST(Currency, ChangesAreShownAndStoredAtOnce) {
   w.currency->ResetCurrency(Types::Secondary);
   EXPECT_EQ(w.secondary(), "0 Coins");
   EXPECT_EQ(w.currency->primaryCurrency, 105);
-  EXPECT_THAT(w.game.Events("prefs"), ElementsAre("secondaryCurrency=25", "primaryCurrency=105", "secondaryCurrency=0"));
+  EXPECT_THAT(w.game.Events("prefs"),
+              ElementsAre("secondaryCurrency=25", "primaryCurrency=105", "secondaryCurrency=0"));
   w.currency->AddCurrency(static_cast<Types>(7), 10);  // no such counter
   EXPECT_EQ(w.game.Events("prefs").size(), 3u);
 }
@@ -103,10 +104,8 @@ TEST(Currency, CountersHoldAtThe32BitLimitsInsteadOfWrapping) {
     int stored, amount, expected;
   };
   const Case cases[] = {
-      {Types::Primary, kMost, 1, kMost},
-      {Types::Primary, kMost - 5, kMost, kMost},
-      {Types::Secondary, kLeast, -1, kLeast},
-      {Types::Secondary, -10, kLeast, kLeast},
+      {Types::Primary, kMost, 1, kMost},      {Types::Primary, kMost - 5, kMost, kMost},
+      {Types::Secondary, kLeast, -1, kLeast}, {Types::Secondary, -10, kLeast, kLeast},
       {Types::Primary, kMost, kLeast, -1},
   };
   for (const Case& c : cases) {

@@ -65,7 +65,7 @@ inline void AddSlab(platform::GameObject& object) {
 /// "Station<i>" with a surface "Floor", a link "Link", insects "Insect<j>" and its point
 /// "Point" at the level's origin; a "Walkway" for the character joins them and the start.
 inline std::shared_ptr<platform::Template> MakeLevel(int number, std::vector<StationSpec> stations,
-                                                   bool isLastLevel = false) {
+                                                     bool isLastLevel = false) {
   auto tree = std::make_shared<platform::Template>(LevelTemplatePath(number));
   platform::GameObject& root = tree->CreateObject("Level_" + std::to_string(number), nullptr);
   platform::GameObject& start = tree->CreateObject("Start", &root);
@@ -115,9 +115,11 @@ class GameScene {
     KorvBaseManager::ResetStatics();
     GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
-    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>(
-        "CameraOffsetDatas/center", std::make_shared<const CameraOffsetData>(CameraOffsetData{}));
-    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) { trace.push_back(e); });
+    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>("CameraOffsetDatas/center",
+                                                                          std::make_shared<const CameraOffsetData>(
+                                                                              CameraOffsetData{}));
+    tracing = engine.Service<platform::Trace>().AddListener(
+        [this](const platform::TraceEvent& e) { trace.push_back(e); });
     _options = options;
   }
 

@@ -95,8 +95,8 @@ struct EndCase {
   const char* name;
   bool isLastLevel;
   bool win;
-  Strings analytics;    // start, end, next start
-  Strings prefsAtEnd;   // writes made by the end
+  Strings analytics;   // start, end, next start
+  Strings prefsAtEnd;  // writes made by the end
   int nextLevel;
   State state;
 };
@@ -104,12 +104,27 @@ struct EndCase {
 TEST(LevelEnd, CountsAndNumbersAcrossWinFailAndLastLevelFail) {
   const int k = 4;
   const EndCase cases[] = {
-      {"win", false, true, {"start LevelStarted_4", "complete LevelCompleted_4", "start LevelStarted_5"},
-       {"playedLevelCount=5", "LastLevelIndex=3"}, 3, State::Win},
-      {"ordinary fail", false, false, {"start LevelStarted_4", "fail LevelFailed_4", "start LevelStarted_4"}, {}, 2,
+      {"win",
+       false,
+       true,
+       {"start LevelStarted_4", "complete LevelCompleted_4", "start LevelStarted_5"},
+       {"playedLevelCount=5", "LastLevelIndex=3"},
+       3,
+       State::Win},
+      {"ordinary fail",
+       false,
+       false,
+       {"start LevelStarted_4", "fail LevelFailed_4", "start LevelStarted_4"},
+       {},
+       2,
        State::Fail},
-      {"last-level fail", true, false, {"start LevelStarted_4", "fail LevelFailed_4", "start LevelStarted_5"},
-       {"playedLevelCount=5", "LastLevelIndex=3"}, 3, State::Fail},
+      {"last-level fail",
+       true,
+       false,
+       {"start LevelStarted_4", "fail LevelFailed_4", "start LevelStarted_5"},
+       {"playedLevelCount=5", "LastLevelIndex=3"},
+       3,
+       State::Fail},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +298,7 @@ TEST(LevelLoad, ReplacesTheLevelAtOnceAndReportsIt) {
   platform::Ref<LevelManager> first = game.level();
 
   game.manager->LoadLevel(1);  // the same number: a fresh instance
-  EXPECT_FALSE(first);          // gone within the call, not at the end of the frame
+  EXPECT_FALSE(first);         // gone within the call, not at the end of the frame
   EXPECT_EQ(destroyed, 1);
   ASSERT_NE(game.level(), nullptr);
   EXPECT_EQ(game.level()->gameObject().name, "Level_1");

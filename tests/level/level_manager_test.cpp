@@ -149,7 +149,8 @@ TEST(Stations, AStationClearedInsideAFrameCountsThatFramesTimeTowardsTheWait) {
     SCOPED_TRACE(inPhysicsStep ? "physics step" : "per-frame step");
     LevelRun run({{1}, {1}});
     int64_t departedInFrame = 0;
-    platform::Subscription noteDeparture = run.game.character->onMove.AddListener([&] { departedInFrame = run.game.engine.time().frameCount; });
+    platform::Subscription noteDeparture = run.game.character->onMove.AddListener(
+        [&] { departedInFrame = run.game.engine.time().frameCount; });
     auto& shot = run.game.engine.scene().CreateObject("Shooter").AddComponent<InFrameShot>();
     shot.inPhysicsStep = inPhysicsStep;
     shot.fromFrame = run.game.engine.time().frameCount + 2;
@@ -225,9 +226,9 @@ TEST(Stations, BrokenLevelContentIsReportedNotFollowed) {
   game.manager->GetLastLevel(false);
   game.level()->RemoveEnemy(nullptr);
   game.Step();
-  EXPECT_THAT(game.Events("error"), testing::ElementsAre("LevelManager: fpsStartpos is not set",
-                                                         "FpsCharacter: no current station",
-                                                         "LevelManager: no station 0 in '/Level_1'"));
+  EXPECT_THAT(game.Events("error"),
+              testing::ElementsAre("LevelManager: fpsStartpos is not set", "FpsCharacter: no current station",
+                                   "LevelManager: no station 0 in '/Level_1'"));
   EXPECT_EQ(game.manager->gameState, KorvBaseManager::GameStates::Play);
 }
 

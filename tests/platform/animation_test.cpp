@@ -26,14 +26,12 @@ AnimationTrack Track(std::string path, AnimatedProperty property, std::vector<Ke
   return {std::move(path), property, Curve(std::move(frames))};
 }
 
-std::shared_ptr<const AnimationClip> Clip(float length, bool loop,
-                                          std::vector<AnimationTrack> tracks) {
+std::shared_ptr<const AnimationClip> Clip(float length, bool loop, std::vector<AnimationTrack> tracks) {
   return std::make_shared<const AnimationClip>(AnimationClip{length, loop, std::move(tracks)});
 }
 
 // A clip that holds the node at one value.
-std::shared_ptr<const AnimationClip> Hold(std::string path, AnimatedProperty property,
-                                          float value) {
+std::shared_ptr<const AnimationClip> Hold(std::string path, AnimatedProperty property, float value) {
   return Clip(1, true, {Track(std::move(path), property, {{0, value}})});
 }
 
@@ -88,7 +86,7 @@ TEST_F(AnimationTest, FadeModesTimeTheFadeFromTheWeightsOrTheClip) {
   const Case cases[] = {
       {"fixed speed", FadeMode::FixedSpeed, 0.3f, 9},  // half of 0.3 s is left
       {"no mode is fixed speed", FadeMode::None, 0.3f, 9},
-      {"fixed duration", FadeMode::FixedDuration, 0.3f, 18},  // 0.3 s whatever the weight
+      {"fixed duration", FadeMode::FixedDuration, 0.3f, 18},             // 0.3 s whatever the weight
       {"normalised duration", FadeMode::NormalizedDuration, 0.25f, 30},  // a quarter of 2 s
       {"normalised speed", FadeMode::NormalizedSpeed, 0.3f, 18},         // half of 0.3 * 2 s
   };
@@ -178,8 +176,7 @@ TEST_F(AnimationTest, LayerWeightTweenedToZeroHidesTheLayer) {
 
 TEST_F(AnimationTest, SamplingLoopsHoldsAndBlendsRotationsTheShortWay) {
   auto loop = Clip(0.5f, true, {Track("Body", AnimatedProperty::PositionY, {{0, 0}, {0.5f, 1}})});
-  auto once =
-      Clip(0.5f, false, {Track("Arm/Hand", AnimatedProperty::PositionY, {{0, 0}, {0.5f, 1}})});
+  auto once = Clip(0.5f, false, {Track("Arm/Hand", AnimatedProperty::PositionY, {{0, 0}, {0.5f, 1}})});
   player->Play(loop);
   player->Layer(1).Play(once, 0);
   Frames(45);  // 0.75 s
@@ -229,11 +226,9 @@ TEST_F(AnimationTest, BannerShowsOnItsTriggerAndReturnsToRest) {
   GameObject& banner = engine.scene().CreateObject("Headshot");
   banner.AddComponent<AnimationPlayer>();
   auto& animator = banner.AddComponent<Animator>();
-  animator.states = {
-      {"Rest", Hold("", AnimatedProperty::ScaleX, 0), 1},
-      {"Show",
-       Clip(0.5f, false, {Track("", AnimatedProperty::ScaleX, {{0, 0}, {0.25f, 1}, {0.5f, 0}})}),
-       1}};
+  animator.states = {{"Rest", Hold("", AnimatedProperty::ScaleX, 0), 1},
+                     {"Show", Clip(0.5f, false, {Track("", AnimatedProperty::ScaleX, {{0, 0}, {0.25f, 1}, {0.5f, 0}})}),
+                      1}};
   animator.transitions = {{"", "Show", "isHeadshot", 0}, {"Show", "Rest", "", 0}};
   Frames(2);
   EXPECT_EQ(animator.currentState(), "Rest");
@@ -282,9 +277,7 @@ TEST_F(AnimationTest, CopyOfAShowingBannerStartsAtRest) {
 // Stands in for the data loader: assets by path from a table.
 class TableContext : public DecodeContext {
  public:
-  void Error(const DataValue&, std::string message) override {
-    errors.push_back(std::move(message));
-  }
+  void Error(const DataValue&, std::string message) override { errors.push_back(std::move(message)); }
   void ResolveObject(const DataValue&, std::function<void(GameObject&)>) override {}
   std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue& path) override {
     auto it = assets.find(path.string);
@@ -318,9 +311,8 @@ TEST(AnimationData, TransitionsMasksAndModesDecodeFromData) {
   EXPECT_FALSE(Codec<FadeMode>::Decode(DataValue::String("Sideways"), mode, ctx));
 
   AnimationMask mask;
-  EXPECT_TRUE(DecodeRecord(
-      *Registry::Global().Find("AnimationMask"), &mask,
-      DataValue::Object({{"paths", DataValue::Array({DataValue::String("Arm")})}}), ctx));
+  EXPECT_TRUE(DecodeRecord(*Registry::Global().Find("AnimationMask"), &mask,
+                           DataValue::Object({{"paths", DataValue::Array({DataValue::String("Arm")})}}), ctx));
   EXPECT_TRUE(mask.Covers("Arm/Hand"));
   EXPECT_FALSE(mask.Covers("Armour"));
   EXPECT_EQ(ctx.errors.size(), 1u);  // the unknown fade mode

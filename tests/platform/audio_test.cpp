@@ -51,7 +51,8 @@ class AudioTest : public ::testing::Test {
     folder = fs::temp_directory_path() / ("sling_audio_" + std::to_string(getpid()) + "_" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder / "sounds");
-    for (const char* name : {"hit", "broken"}) std::ofstream(folder / "sounds" / (std::string(name) + ".wav")) << "RIFF";
+    for (const char* name : {"hit", "broken"})
+      std::ofstream(folder / "sounds" / (std::string(name) + ".wav")) << "RIFF";
     UseDataFolders(engine, {folder});
     engine.log().SetEcho(false);
     logging = engine.log().AddListener([this](LogLevel level, std::string_view text) {

@@ -37,16 +37,15 @@ TEST_F(CameraRigTest, OffsetIsAppliedInTheCamerasOwnAxes) {
     Vector3 euler, offset, expected;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {1, 2, 3}, {1, 2, 3}},
-      {{0, 90, 0}, {0, 0, 2}, {2, 0, 0}},    // facing +X, forward is +X
-      {{0, 90, 0}, {1, 0, 0}, {0, 0, -1}},   // and right is -Z
-      {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},   // looking straight down
-      {{0, 180, 0}, {0, 1, 0}, {0, 1, 0}},   // up stays up under a yaw
+      {{0, 0, 0}, {1, 2, 3}, {1, 2, 3}},   {{0, 90, 0}, {0, 0, 2}, {2, 0, 0}},  // facing +X, forward is +X
+      {{0, 90, 0}, {1, 0, 0}, {0, 0, -1}},                                      // and right is -Z
+      {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},                                      // looking straight down
+      {{0, 180, 0}, {0, 1, 0}, {0, 1, 0}},                                      // up stays up under a yaw
   };
   VirtualCamera& vc = AddVirtualCamera("Offset");
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "euler " << c.euler.y << " offset " << c.offset.x << ","
-                                      << c.offset.y << "," << c.offset.z);
+    SCOPED_TRACE(::testing::Message() << "euler " << c.euler.y << " offset " << c.offset.x << "," << c.offset.y << ","
+                                      << c.offset.z);
     vc.transform().SetPositionAndRotation({0, 0, 0}, Quaternion::Euler(c.euler));
     vc.cameraOffset.offset = c.offset;
     Frame();
@@ -147,8 +146,7 @@ TEST_F(CameraRigTest, NoiseGainsScaleTheShake) {
     Vector3 previous = vc.transform().position();
     for (int i = 0; i < 40; ++i) {
       Frame();
-      offset |= !(vc.viewPosition() == Vector3(1, 2, 3)) ||
-                !(vc.viewRotation() == Quaternion::Euler(10, 20, 0));
+      offset |= !(vc.viewPosition() == Vector3(1, 2, 3)) || !(vc.viewRotation() == Quaternion::Euler(10, 20, 0));
       moved |= !(vc.viewPosition() == previous);
       previous = vc.viewPosition();
     }
@@ -253,8 +251,8 @@ TEST_P(ScreenMappingTest, RayThroughScreenPointAndProjectionAreInverse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CentreAndCorners, ScreenMappingTest,
-                         ::testing::Values(Vector2{270, 480}, Vector2{0, 0}, Vector2{540, 0},
-                                           Vector2{0, 960}, Vector2{540, 960}));
+                         ::testing::Values(Vector2{270, 480}, Vector2{0, 0}, Vector2{540, 0}, Vector2{0, 960},
+                                           Vector2{540, 960}));
 
 TEST(ScreenMapping, CentreRayIsTheForwardAxisAndPointsBehindHaveNegativeDepth) {
   Engine engine;

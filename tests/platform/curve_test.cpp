@@ -24,10 +24,7 @@ TEST(CurveTest, EvaluatesHermiteSegmentsBetweenKeys) {
       {"tangents along the chord are a line", {{0, 0, 0, 1}, {1, 1, 1, 0}}, 0.25f, 0.25f},
       // Tangents are per second: over a 2 s segment the out-tangent 1 weighs 2.
       {"tangents scale with the segment length", {{1, 2, 0, 1}, {3, 4, 0, 0}}, 2.0f, 3.25f},
-      {"the segment holding the time is used",
-       {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}},
-       1.25f,
-       0.84375f},
+      {"the segment holding the time is used", {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}}, 1.25f, 0.84375f},
       {"exactly on an inner key", {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 0, 0}}, 1.0f, 1.0f},
       {"an infinite tangent holds the value", {{0, 3, 0, INFINITY}, {1, 5, 0, 0}}, 0.9f, 3.0f},
   };
@@ -81,8 +78,7 @@ DataValue CurveData(std::vector<DataValue> keys) {
 TEST(CurveTest, DecodesFromDataFiles) {
   test::RecordingContext ctx;
   Curve curve;
-  ASSERT_TRUE(platform::Codec<Curve>::Decode(CurveData({Numbers({2, 1, 0.5, 0}), Numbers({0, 0})}),
-                                             curve, ctx));
+  ASSERT_TRUE(platform::Codec<Curve>::Decode(CurveData({Numbers({2, 1, 0.5, 0}), Numbers({0, 0})}), curve, ctx));
   EXPECT_TRUE(ctx.errors.empty());
   ASSERT_EQ(curve.keyCount(), 2);
   EXPECT_EQ(curve.keys()[0].time, 0);  // sorted
@@ -99,12 +95,10 @@ TEST(CurveTest, ReportsBrokenCurveDataAndKeepsTheOldCurve) {
   };
   const Case cases[] = {
       {"not an object", Numbers({0, 1}), "expected an object"},
-      {"unknown field", DataValue::Object({{"points", DataValue::Array({})}}),
-       "a curve has no field 'points'"},
+      {"unknown field", DataValue::Object({{"points", DataValue::Array({})}}), "a curve has no field 'points'"},
       {"keys not a list", DataValue::Object({{"keys", DataValue::Number(1)}}), "expected a list"},
       {"three numbers", CurveData({Numbers({0, 1, 2})}), "found 3 numbers"},
-      {"a text in a key",
-       CurveData({DataValue::Array({DataValue::Number(0), DataValue::String("one")})}),
+      {"a text in a key", CurveData({DataValue::Array({DataValue::Number(0), DataValue::String("one")})}),
        "expected a number"},
   };
   for (const Case& c : cases) {

@@ -297,8 +297,9 @@ TEST_F(DataTest, AHookThatReachesItselfIsCutWithAnErrorNamingItsObjectAndField) 
     rig.Go();
     EXPECT_EQ(rig.goes, 2 * kMaxHookNesting + 1);  // the entries of every level run; no hook past the cut
     ASSERT_EQ(logged.size(), static_cast<size_t>(run));
-    EXPECT_EQ(logged.back(), "hooks nested 16 deep at '/Copy' components.Rig.onGo (a hook that reaches itself?); "
-                             "the nested call is skipped");
+    EXPECT_EQ(logged.back(),
+              "hooks nested 16 deep at '/Copy' components.Rig.onGo (a hook that reaches itself?); "
+              "the nested call is skipped");
   }
   engine.Step(Engine::kHeadlessDeltaTime);
   EXPECT_EQ(tree->root().GetComponent<Rig>()->goes, 0);
@@ -314,11 +315,13 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
   const BrokenCase cases[] = {
       {"malformed json", "{\n  \"name\": \"A\",\n}",
        "t.json:3: syntax error while parsing object key - unexpected '}'; expected string literal"},
-      {"unterminated", "{\"name\": \"A\"", "t.json:1: syntax error while parsing object - unexpected end of input; expected '}'"},
+      {"unterminated", "{\"name\": \"A\"",
+       "t.json:1: syntax error while parsing object - unexpected end of input; expected '}'"},
       {"duplicate key", "{\"name\": \"A\",\n \"name\": \"B\"}", "t.json:2: duplicate key 'name'"},
       {"list of roots", "[{\"name\": \"A\"}]", "t.json:1: a template is one object tree, not a list of 1"},
       {"no name", "{\"tag\": \"x\"}", "t.json:1: an object needs a \"name\""},
-      {"bad name", "{\"name\": \"a/b\"}", "t.json:1: name: 'a/b' cannot be an object name (empty, '.', '..' or with '/')"},
+      {"bad name", "{\"name\": \"a/b\"}",
+       "t.json:1: name: 'a/b' cannot be an object name (empty, '.', '..' or with '/')"},
       {"unknown object key", "{\"name\": \"A\",\n \"postion\": [0, 0, 0]}",
        "t.json:2: /A: postion: unknown key 'postion' of an object (name, tag, layer, active, position, rotation, "
        "scale, children, components)"},
@@ -360,12 +363,12 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
       {"reference to the wrong root", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"door\": \"/Player\"}]}",
        "t.json:1: /A: components.Rig.door: '/Player' names no object in this file: there is no top-level object "
        "'Player'"},
-      {"reference without the component",
-       "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"target\": \".\"}]}",
+      {"reference without the component", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"target\": \".\"}]}",
        "t.json:1: /A: components.Rig.target: object '/A' has no Target"},
       {"missing template", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"spawn\": \"Templates/None\"}]}",
        "t.json:1: /A: components.Rig.spawn: no template at 'Templates/None'"},
-      {"missing asset", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"offset\": \"CameraOffsetDatas/left\"}]}",
+      {"missing asset",
+       "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"offset\": \"CameraOffsetDatas/left\"}]}",
        "t.json:1: /A: components.Rig.offset: no Offset asset at 'CameraOffsetDatas/left'"},
       {"escaping resource path", "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"spawn\": \"../secret\"}]}",
        "t.json:1: /A: components.Rig.spawn: resource path '../secret' has a '..' part"},
@@ -384,7 +387,8 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
        "{\"name\": \"A\", \"components\": [{\"type\": \"Rig\", \"onGo\": [{\"target\": \".\", \"operation\": "
        "\"Target.Hit\"}]}]}",
        "t.json:1: /A: components.Rig.onGo[0]: object '/A' has no Target"},
-      {"too deep", "{\"name\": \"A\", \"x\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
+      {"too deep",
+       "{\"name\": \"A\", \"x\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
        "t.json:1: values nested deeper than 64 levels"},
   };
   for (const BrokenCase& c : cases) {
@@ -403,13 +407,15 @@ TEST_F(DataTest, RulesDeclaredWithATypeRunOnceItsReferencesAreResolved) {
       {"all kept", R"([{"type": "Gate", "bolts": 2, "hinge": "/A", "spans": [{"to": 2}]}])", ""},
       {"the hinge named later in the file", R"([{"type": "Gate", "hinge": "Post"}])", ""},
       {"too few", R"([{"type": "Gate", "hinge": "/A",
-         "bolts": 0}])", "t.json:2: /A: components.Gate.bolts: must be at least 1, found 0"},
+         "bolts": 0}])",
+       "t.json:2: /A: components.Gate.bolts: must be at least 1, found 0"},
       {"out of range", R"([{"type": "Gate", "hinge": "/A", "width": 4.5}])",
        "t.json:1: /A: components.Gate.width: must be in 0.5..4, found 4.5"},
       {"a required reference left out", R"([{"type": "Gate"}])",
        "t.json:1: /A: components.Gate.hinge: a gate needs its hinge"},
       {"a record in a list", R"([{"type": "Gate", "hinge": "/A", "spans": [{},
-         {"from": 3, "to": 2}]}])", "t.json:2: /A: components.Gate.spans[1].to: the span ends before it starts"},
+         {"from": 3, "to": 2}]}])",
+       "t.json:2: /A: components.Gate.spans[1].to: the span ends before it starts"},
       {"a base type's rule", R"([{"type": "WideGate"}])",
        "t.json:1: /A: components.WideGate.hinge: a gate needs its hinge"},
   };
@@ -423,7 +429,8 @@ TEST_F(DataTest, RulesDeclaredWithATypeRunOnceItsReferencesAreResolved) {
 }
 
 TEST_F(DataTest, EveryErrorOfAFileIsReportedNotJustTheFirst) {
-  EXPECT_FALSE(Load(R"json({"name": "A", "layer": "Nope", "components": [{"type": "Rig", "count": "x", "door": "Z"}]})json"));
+  EXPECT_FALSE(
+      Load(R"json({"name": "A", "layer": "Nope", "components": [{"type": "Rig", "count": "x", "door": "Z"}]})json"));
   EXPECT_EQ(errors.size(), 3u);
 }
 
@@ -449,9 +456,8 @@ class DataFoldersTest : public ::testing::Test {
   }
   ResourceLoader& resources() { return engine.Service<ResourceLoader>(); }
 
-  fs::path root = fs::path(::testing::TempDir()) /
-                  ("sling_data_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path root = fs::path(::testing::TempDir()) / ("sling_data_" + std::to_string(::getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path designer = root / "designer";
   fs::path bundled = root / "bundled";
   Engine engine;
@@ -496,8 +502,8 @@ TEST_F(DataFoldersTest, NamesThatWouldLeaveTheDataFolderAreRefused) {
   fs::create_symlink(root / "secret.json", bundled / "Levels/Linked.json");
   UseDataFolders(engine, {bundled});
 
-  for (const char* path : {"../secret", "Levels/../../secret", "/etc/passwd", "Levels//x", "Levels\\x", "",
-                           "Levels/Linked"})
+  for (const char* path :
+       {"../secret", "Levels/../../secret", "/etc/passwd", "Levels//x", "Levels\\x", "", "Levels/Linked"})
     EXPECT_FALSE(resources().LoadTemplate(path)) << path;
   ASSERT_EQ(log.size(), 7u);
   EXPECT_EQ(log[0], "resource path '../secret' has a '..' part");
@@ -543,16 +549,18 @@ TEST_F(DataFoldersTest, AnythingButAFileInTheDesignersFolderIsAnErrorNotAFallbac
 
 TEST_F(DataFoldersTest, ErrorsOfTheFilesAFileUsesAreReportedWithTheirOwnPlace) {
   Write(bundled / "Templates/Bullet.json", "{\"name\": \"Bullet\",\n \"layer\": \"Nope\"}");
-  Write(bundled / "Templates/Loop.json", R"({"name": "L", "components": [{"type": "Rig", "spawn": "Templates/Loop"}]})");
+  Write(bundled / "Templates/Loop.json",
+        R"({"name": "L", "components": [{"type": "Rig", "spawn": "Templates/Loop"}]})");
   Write(bundled / "Levels/Level_1.json",
         R"({"name": "Level_1", "components": [{"type": "Rig", "spawn": "Templates/Bullet"}]})");
   std::vector<DataError> errors;
   EXPECT_FALSE(CheckFile(bundled / "Levels/Level_1.json", std::vector<fs::path>{bundled}, errors));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].ToString(),
-            (bundled / "Templates/Bullet.json").string() + ":2: /Bullet: layer: unknown layer 'Nope' (layers are named in layers.json)");
-  EXPECT_EQ(errors[1].ToString(), (bundled / "Levels/Level_1.json").string() +
-                                      ":1: /Level_1: components.Rig.spawn: cannot load template 'Templates/Bullet' (see above)");
+  EXPECT_EQ(errors[0].ToString(), (bundled / "Templates/Bullet.json").string() +
+                                      ":2: /Bullet: layer: unknown layer 'Nope' (layers are named in layers.json)");
+  EXPECT_EQ(errors[1].ToString(),
+            (bundled / "Levels/Level_1.json").string() +
+                ":1: /Level_1: components.Rig.spawn: cannot load template 'Templates/Bullet' (see above)");
 
   errors.clear();
   EXPECT_FALSE(CheckFile(bundled / "Templates/Loop.json", std::vector<fs::path>{bundled}, errors));
@@ -564,7 +572,8 @@ TEST_F(DataFoldersTest, TemplatesOfAFolderWithARuleAreCheckedWhenLoadedAndChecke
   Write(bundled / "Gated/Bare.json", R"({"name": "Bare"})");
   Write(bundled / "Open/Bare.json", R"({"name": "Bare"})");
   UseDataFolders(engine, {bundled});
-  const std::string error = (bundled / "Gated/Bare.json").string() + ":1: /Bare: a gated template needs a Gate on its root";
+  const std::string error = (bundled / "Gated/Bare.json").string() +
+                            ":1: /Bare: a gated template needs a Gate on its root";
 
   EXPECT_FALSE(resources().LoadTemplate("Gated/Bare"));
   ASSERT_EQ(log.size(), 1u);

@@ -28,12 +28,8 @@ TEST(Euler, ReadsBackWithinZeroTo360) {
     Vector3 in, out;
   };
   const Case cases[] = {
-      {{0, 0, 0}, {0, 0, 0}},
-      {{10, 20, 30}, {10, 20, 30}},
-      {{-10, -20, -30}, {350, 340, 330}},
-      {{0, 370, 0}, {0, 10, 0}},
-      {{45, 180, 90}, {45, 180, 90}},
-      {{0, -0.0001f, 0}, {0, 359.9999f, 0}},
+      {{0, 0, 0}, {0, 0, 0}},    {{10, 20, 30}, {10, 20, 30}},   {{-10, -20, -30}, {350, 340, 330}},
+      {{0, 370, 0}, {0, 10, 0}}, {{45, 180, 90}, {45, 180, 90}}, {{0, -0.0001f, 0}, {0, 359.9999f, 0}},
   };
   for (const Case& c : cases) {
     Vector3 e = Quaternion::Euler(c.in).eulerAngles();
@@ -103,7 +99,7 @@ TEST(MoveTowards, LandsExactlyWithinReach) {
 
 TEST(Equality, UsesTheSquaredDistanceThreshold) {
   Vector3 a{1, 1, 1};
-  EXPECT_TRUE(a == a + Vector3(9e-6f, 0, 0));    // 8.1e-11 below the threshold
+  EXPECT_TRUE(a == a + Vector3(9e-6f, 0, 0));     // 8.1e-11 below the threshold
   EXPECT_FALSE(a == a + Vector3(1.1e-5f, 0, 0));  // 1.21e-10 above
 }
 

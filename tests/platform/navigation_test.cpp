@@ -73,7 +73,8 @@ void PrintTo(const ArrivalCase& c, std::ostream* out) {
 std::vector<ArrivalCase> ArrivalCases() {
   std::vector<ArrivalCase> cases;
   for (bool avoidance : {true, false}) {
-    for (ArrivalCase c : {ArrivalCase{3.5f, 0.0f, 0.5f}, ArrivalCase{1.5f, 0.0f, 0.5f}, ArrivalCase{6.0f, 1.0f, 0.3f}}) {
+    for (ArrivalCase c :
+         {ArrivalCase{3.5f, 0.0f, 0.5f}, ArrivalCase{1.5f, 0.0f, 0.5f}, ArrivalCase{6.0f, 1.0f, 0.3f}}) {
       c.avoidance = avoidance;
       cases.push_back(c);
     }
@@ -144,7 +145,8 @@ TEST_F(NavigationTest, RemainingDistanceCountsTheWholePath) {
       ASSERT_GT(path.size(), 6u);
       float length = 0;
       for (size_t i = 1; i < path.size(); ++i) length += Vector3::Distance(path[i - 1], path[i]);
-      EXPECT_NEAR(agent.remainingDistance(), length, 0.05f * length) << "frame " << frame << ", avoidance " << avoidance;
+      EXPECT_NEAR(agent.remainingDistance(), length, 0.05f * length)
+          << "frame " << frame << ", avoidance " << avoidance;
     }
     engine.scene().DestroyImmediate(agent.gameObject());
   }
@@ -160,7 +162,11 @@ TEST_F(NavigationTest, AgentInterruptedOnItsWayStillArrives) {
   };
   const Case cases[] = {
       {"stopped for a second", [](NavAgent& a) { a.isStopped = true; }, [](NavAgent& a) { a.isStopped = false; }},
-      {"moved by code", [](NavAgent& a) { a.transform().SetPosition({-2, 0, 6}); }, nullptr},
+      {"moved by code",
+       [](NavAgent& a) {
+         a.transform().SetPosition({-2, 0, 6});
+       },
+       nullptr},
       {"avoidance switched", [](NavAgent& a) { a.obstacleAvoidance = !a.obstacleAvoidance; }, nullptr},
       {"floor switched off and on", [&](NavAgent&) { floor.gameObject().SetActive(false); },
        [&](NavAgent&) { floor.gameObject().SetActive(true); }},

@@ -165,8 +165,14 @@ TEST_F(PhysicsTest, SleepingBodyFallsWhenItsSupportGoes) {
       {"collider disabled", [](GameObject& f) { f.GetComponent<BoxCollider>()->SetEnabled(false); }},
       {"object deactivated", [](GameObject& f) { f.SetActive(false); }},
       {"object destroyed", [this](GameObject& f) { scene().Destroy(f); }},
-      {"moved down by code", [](GameObject& f) { f.transform().Translate({0, -3, 0}); }},
-      {"moved aside by code", [](GameObject& f) { f.transform().Translate({25, 0, 0}); }},
+      {"moved down by code",
+       [](GameObject& f) {
+         f.transform().Translate({0, -3, 0});
+       }},
+      {"moved aside by code",
+       [](GameObject& f) {
+         f.transform().Translate({25, 0, 0});
+       }},
   };
   for (const Case& c : cases) {
     Ref<GameObject> floor = Floor();
@@ -247,8 +253,8 @@ TEST_F(PhysicsTest, BodyPassingThroughATriggerEntersAndLeavesOnce) {
   Listen(zone);
   Listen(ball);
   Steps(100);
-  EXPECT_EQ(log, (std::vector<std::string>{"zone:enter:ball", "ball:enter:zone", "zone:leave:ball",
-                                           "ball:leave:zone"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"zone:enter:ball", "ball:enter:zone", "zone:leave:ball", "ball:leave:zone"}));
   EXPECT_NEAR(rb.velocity().x, 5, 1e-4f);  // a trigger does not push
 }
 
@@ -262,7 +268,8 @@ TEST_F(PhysicsTest, EndingEitherSideInsideATriggerGivesOneLeave) {
       {"disable the visitor's collider",
        [](GameObject&, GameObject& b) { b.GetComponent<Collider>()->SetEnabled(false); },
        {"zone:leave:ball", "ball:leave:zone"}},
-      {"disable the trigger", [](GameObject& z, GameObject&) { z.GetComponent<Collider>()->SetEnabled(false); },
+      {"disable the trigger",
+       [](GameObject& z, GameObject&) { z.GetComponent<Collider>()->SetEnabled(false); },
        {"zone:leave:ball", "ball:leave:zone"}},
       {"deactivate the visitor", [](GameObject&, GameObject& b) { b.SetActive(false); }, {"zone:leave:ball"}},
       {"destroy the visitor",
@@ -273,7 +280,8 @@ TEST_F(PhysicsTest, EndingEitherSideInsideATriggerGivesOneLeave) {
        {"zone:leave:ball"}},
       {"destroy the trigger", [this](GameObject& z, GameObject&) { scene().DestroyImmediate(z); }, {"ball:leave:zone"}},
       // Its collider turns static, and static colliders do not meet static triggers.
-      {"disable the visitor's body", [](GameObject&, GameObject& b) { b.GetComponent<Rigidbody>()->SetEnabled(false); },
+      {"disable the visitor's body",
+       [](GameObject&, GameObject& b) { b.GetComponent<Rigidbody>()->SetEnabled(false); },
        {"zone:leave:ball", "ball:leave:zone"}},
   };
   for (const Case& c : cases) {
@@ -603,7 +611,8 @@ TEST_F(PhysicsTest, BodiesAndCollidersAreDescribedInData) {
       {"type": "Rigidbody", "mass": 4, "useGravity": false, "drag": 0},
       {"type": "BoxCollider", "size": [2, 1, 1], "center": [0, 0.5, 0]},
       {"type": "SphereCollider", "isTrigger": true, "radius": 2}]}
-  ])json", "scene.json", errors);
+  ])json",
+                             "scene.json", errors);
   fs::remove_all(folder);
   ASSERT_EQ(roots.size(), 2u) << (errors.empty() ? "" : errors[0].ToString());
   EXPECT_EQ(Registry::Global().Find("Collider")->add, nullptr);  // only the shapes are made
@@ -624,7 +633,8 @@ TEST_F(PhysicsTest, BodiesAndCollidersAreDescribedInData) {
 
 TEST_F(PhysicsTest, BadShapeDataIsReportedAndHarmless) {
   std::vector<std::string> warnings;
-  Subscription logging = engine.log().AddListener([&warnings](LogLevel, std::string_view text) { warnings.emplace_back(text); });
+  Subscription logging = engine.log().AddListener(
+      [&warnings](LogLevel, std::string_view text) { warnings.emplace_back(text); });
   GameObject& o = Make("bad", {0, 0, 0});
   o.AddComponent<SphereCollider>().radius = -1;
   auto& mesh = Make("mesh", {0, 0, 0}).AddComponent<MeshCollider>();

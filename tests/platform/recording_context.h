@@ -12,9 +12,7 @@ class RecordingContext final : public platform::DecodeContext {
  public:
   std::vector<std::string> errors;
 
-  void Error(const platform::DataValue& /*at*/, std::string message) override {
-    errors.push_back(std::move(message));
-  }
+  void Error(const platform::DataValue& /*at*/, std::string message) override { errors.push_back(std::move(message)); }
   void ResolveObject(const platform::DataValue& /*path*/,
                      std::function<void(platform::GameObject&)> /*assign*/) override {}
   std::shared_ptr<const void> LoadAsset(const platform::TypeInfo& /*type*/,

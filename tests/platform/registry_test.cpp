@@ -132,8 +132,8 @@ TEST(Registry, DecodesEveryKindOfField) {
   EXPECT_TRUE(DecodeField(*type, sample, "label", V::String("hi"), ctx));
   EXPECT_TRUE(DecodeField(*type, sample, "mood", V::String("Angry"), ctx));
   EXPECT_TRUE(DecodeField(*type, sample, "tint", V::String("#FF000080"), ctx));
-  V route = V::Array({V::Object({{"point", V::Array({V::Number(1), V::Number(2), V::Number(3)})},
-                                 {"wait", V::Number(0.5)}})});
+  V route = V::Array(
+      {V::Object({{"point", V::Array({V::Number(1), V::Number(2), V::Number(3)})}, {"wait", V::Number(0.5)}})});
   EXPECT_TRUE(DecodeField(*type, sample, "route", route, ctx));
   V other = V::String("/Peer"), peerPath = V::String("/Peer");
   EXPECT_TRUE(DecodeField(*type, sample, "other", other, ctx));
@@ -214,9 +214,9 @@ TEST(Registry, WiresHooksWithFixedAndPassedArguments) {
   V wrongArg = Entry("/L", "Sample.Ping");
   wrongArg.members.emplace_back("argument", V::Number(1, 3));
   DecodeField(*type, sample, "fired", V::Array({Entry("/L", "Sample.Jump"), wrongArg, Entry("/L", "Nope.Ping")}), bad);
-  EXPECT_EQ(bad.errors, (std::vector<std::string>{"0: Sample has no operation 'Jump'",
-                                                   "3: Sample.Ping takes no number argument",
-                                                   "0: unknown component type 'Nope'"}));
+  EXPECT_EQ(bad.errors,
+            (std::vector<std::string>{"0: Sample has no operation 'Jump'", "3: Sample.Ping takes no number argument",
+                                      "0: unknown component type 'Nope'"}));
 }
 
 // The derived type's file runs its registration first; its base's fields and operations

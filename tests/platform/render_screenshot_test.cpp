@@ -63,8 +63,12 @@ TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjects
   Mesh("Blue", PrimitiveShape::Box, {1.2f, 0.5f, 0}, {0, 0, 1, 1});
   // On the line of sight to the left box, so that the box shows through it.
   Mesh("Glass", PrimitiveShape::Sphere, {-0.9f, 0.5f, -1.5f}, {0, 1, 0, 0.5f});
-  Mesh("Pole", PrimitiveShape::Cylinder, {0, 1.4f, 2}, {0.9f, 0.9f, 0.9f, 1}).transform().SetLocalScale({0.3f, 0.3f, 0.3f});
-  Mesh("Pill", PrimitiveShape::Capsule, {-0.6f, 1.6f, 1}, {0.9f, 0.6f, 0.2f, 1}).transform().SetLocalScale({0.3f, 0.3f, 0.3f});
+  Mesh("Pole", PrimitiveShape::Cylinder, {0, 1.4f, 2}, {0.9f, 0.9f, 0.9f, 1})
+      .transform()
+      .SetLocalScale({0.3f, 0.3f, 0.3f});
+  Mesh("Pill", PrimitiveShape::Capsule, {-0.6f, 1.6f, 1}, {0.9f, 0.6f, 0.2f, 1})
+      .transform()
+      .SetLocalScale({0.3f, 0.3f, 0.3f});
 
   GameObject& sparks = scene.CreateObject("Sparks");
   sparks.transform().SetPosition({0.8f, 1.8f, -1});

@@ -61,8 +61,8 @@ TEST(Lifecycle, ThreeFramesInPhaseOrder) {
   engine.scene().Destroy(a);
   engine.Step(0.0f);
   // Destruction comes after the frame's steps; children go with the parent.
-  EXPECT_EQ(calls, (Calls{"a:frame", "b:frame", "a:after", "b:after", "a:disable", "a:destroy",
-                          "b:disable", "b:destroy"}));
+  EXPECT_EQ(calls,
+            (Calls{"a:frame", "b:frame", "a:after", "b:after", "a:disable", "a:destroy", "b:disable", "b:destroy"}));
   EXPECT_EQ(engine.scene().roots().size(), 0u);
 }
 
@@ -296,8 +296,7 @@ TEST(Transform, WorldPlacementAndReparenting) {
   EXPECT_EQ(child.transform().localScale(), (Vector3{2, 2, 2}));
   child.transform().SetParent(&parent.transform(), false);  // keeps the local placement
   EXPECT_EQ(child.transform().localPosition(), (Vector3{3, 0, 0}));
-  EXPECT_EQ(child.transform().InverseTransformPoint(child.transform().TransformPoint({1, 2, 3})),
-            (Vector3{1, 2, 3}));
+  EXPECT_EQ(child.transform().InverseTransformPoint(child.transform().TransformPoint({1, 2, 3})), (Vector3{1, 2, 3}));
   // A cycle is refused.
   parent.transform().SetParent(&child.transform());
   EXPECT_EQ(parent.transform().parent(), nullptr);

@@ -22,9 +22,7 @@
 namespace platform::test {
 
 /// Draws with Mesa's software renderer unless the environment says otherwise.
-inline void UseSoftwareGl() {
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-}
+inline void UseSoftwareGl() { setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0); }
 
 struct Picture {
   int width = 0, height = 0;
@@ -45,8 +43,7 @@ inline Picture LoadPicture(const std::string& path) {
   Picture picture;
   int channels = 0;
   unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
-  if (data)
-    picture.rgb.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 3);
+  if (data) picture.rgb.assign(data, data + static_cast<size_t>(picture.width) * picture.height * 3);
   stbi_image_free(data);
   return picture;
 }

@@ -82,8 +82,8 @@ TEST_F(TweenTest, SequencePlacesItemsOnItsTimelineAt60Fps) {
   EXPECT_EQ(x, 10);
   EXPECT_FALSE(sequence.IsActive());
 
-  const std::vector<std::pair<std::string, int64_t>> expected = {
-      {"b", 3}, {"a", 6}, {"nested", 6}, {"c1", 6}, {"y", 12}, {"c2", 24}, {"done", 24}};
+  const std::vector<std::pair<std::string, int64_t>> expected = {{"b", 3},  {"a", 6},   {"nested", 6}, {"c1", 6},
+                                                                 {"y", 12}, {"c2", 24}, {"done", 24}};
   EXPECT_EQ(events, expected);
   Frames(10);
   EXPECT_EQ(events.size(), expected.size());
@@ -92,8 +92,7 @@ TEST_F(TweenTest, SequencePlacesItemsOnItsTimelineAt60Fps) {
 TEST_F(TweenTest, KillStopsWhereItIsAndOldHandlesStayHarmless) {
   float v = 0;
   platform::Tween child = tweens.To(v, 1.0f, 0.2f).SetEase(Ease::Linear).OnComplete(Mark("child"));
-  TweenSequence sequence =
-      tweens.Sequence().Append(child).AppendCallback(Mark("callback")).OnComplete(Mark("done"));
+  TweenSequence sequence = tweens.Sequence().Append(child).AppendCallback(Mark("callback")).OnComplete(Mark("done"));
   Frames(6);
   sequence.Kill();
   EXPECT_FALSE(sequence.IsActive());
@@ -201,8 +200,7 @@ struct Starter final : platform::Component {
 TEST_F(TweenTest, StartsFromWhereTheValueIsWhenItFirstRuns) {
   float plain = 0, viaSetter = 0;
   tweens.To(plain, 10.0f, 1.0f).SetEase(Ease::Linear);
-  tweens.To([&] { return viaSetter; }, [&](float v) { viaSetter = v; }, 10.0f, 1.0f)
-      .SetEase(Ease::Linear);
+  tweens.To([&] { return viaSetter; }, [&](float v) { viaSetter = v; }, 10.0f, 1.0f).SetEase(Ease::Linear);
   plain = viaSetter = 4;  // moved after the tweens were made, before they ran
   Frames(30);
   EXPECT_NEAR(plain, 7, 1e-4f);
@@ -234,17 +232,12 @@ TEST_F(TweenTest, TweensOfADestroyedObjectEndSilently) {
   auto& mover = engine.scene().CreateObject("mover");
   auto& owner = engine.scene().CreateObject("owner");
   auto& holder = owner.AddComponent<Holder>();
-  platform::Tween move =
-      tweens.MoveTo(&mover.transform(), {10, 0, 0}, 0.5f).OnComplete(Mark("move"));
+  platform::Tween move = tweens.MoveTo(&mover.transform(), {10, 0, 0}, 0.5f).OnComplete(Mark("move"));
   tweens.Sequence()
-      .Append(
-          tweens.LocalMoveTo(&mover.transform(), {0, 5, 0}, 0.2f).OnComplete(Mark("inner move")))
+      .Append(tweens.LocalMoveTo(&mover.transform(), {0, 5, 0}, 0.2f).OnComplete(Mark("inner move")))
       .AppendCallback(Mark("after inner move"));
   tweens.To(holder.value, 1.0f, 0.5f, &holder).OnComplete(Mark("held value"));
-  tweens.Sequence(&owner)
-      .AppendInterval(0.1f)
-      .AppendCallback(Mark("owned callback"))
-      .OnComplete(Mark("owned"));
+  tweens.Sequence(&owner).AppendInterval(0.1f).AppendCallback(Mark("owned callback")).OnComplete(Mark("owned"));
   Frames(2);
   engine.scene().Destroy(mover);
   engine.scene().Destroy(owner);
@@ -284,8 +277,7 @@ TEST_F(TweenTest, RotationsTakeTheShortWay) {
   // The same quarter turn, written with the opposite sign.
   Quaternion q = Quaternion::identity();
   Quaternion flipped = Quaternion::Euler(0, 90, 0);
-  tweens.To(q, Quaternion{-flipped.x, -flipped.y, -flipped.z, -flipped.w}, 1.0f)
-      .SetEase(Ease::Linear);
+  tweens.To(q, Quaternion{-flipped.x, -flipped.y, -flipped.z, -flipped.w}, 1.0f).SetEase(Ease::Linear);
   Frames(30);
   EXPECT_NEAR(object.transform().eulerAngles().y, 315, 0.01f);
   EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), q), 45, 0.01f);

@@ -24,8 +24,8 @@ class UiTest : public ::testing::Test {
   }
 
   // An element whose box runs from corner to corner + size, in canvas units.
-  GameObject& Element(const std::string& name, Vector2 corner, Vector2 size,
-                      Transform* parent = nullptr, int layer = kUiLayer) {
+  GameObject& Element(const std::string& name, Vector2 corner, Vector2 size, Transform* parent = nullptr,
+                      int layer = kUiLayer) {
     GameObject& o = engine.scene().CreateObject(name, parent ? parent : &canvas->transform());
     o.layer = layer;
     auto& rect = o.AddComponent<UiRect>();
@@ -41,8 +41,8 @@ class UiTest : public ::testing::Test {
   void Record(GameObject& o) {
     auto& t = o.AddComponent<UiEventTrigger>();
     auto add = [this, &o](EventHook<UiPointerEvent&>& hook, const char* what) {
-      listening.push_back(hook.AddListener(
-          [this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); }));
+      listening.push_back(
+          hook.AddListener([this, name = o.name, what](UiPointerEvent&) { events.push_back(name + ":" + what); }));
     };
     add(t.pointerDown, "down");
     add(t.pointerUp, "up");
@@ -165,8 +165,7 @@ TEST_F(UiTest, PressGoesToTheTopmostElementAndDragsBeginPastTenPixels) {
     Frame();
     engine.input().QueueRelease();
     Frame();
-    std::erase_if(events,
-                  [](const std::string& e) { return e.ends_with("enter") || e.ends_with("exit"); });
+    std::erase_if(events, [](const std::string& e) { return e.ends_with("enter") || e.ends_with("exit"); });
     EXPECT_EQ(events, c.expected);
   }
 }
@@ -211,8 +210,8 @@ TEST_F(UiTest, EnterAndExitFollowTheMouseAndATouchEntersOnlyWhileDown) {
   engine.input().QueueMove({50, 50});  // a lifted finger is over nothing
   Frame();
   // The press stays with A while the finger moves over B.
-  EXPECT_EQ(events, (Strings{"A:enter", "A:down", "A:exit", "B:enter", "A:begin", "A:drag", "A:up",
-                             "A:end", "B:exit"}));
+  EXPECT_EQ(events,
+            (Strings{"A:enter", "A:down", "A:exit", "B:enter", "A:begin", "A:drag", "A:up", "A:end", "B:exit"}));
 }
 
 TEST_F(UiTest, UsedEventStopsLaterHandlersOnTheSameObject) {
@@ -324,15 +323,11 @@ TEST_F(UiTest, SliderKeepsItsValueInRange) {
 class SceneContext : public DecodeContext {
  public:
   explicit SceneContext(Scene& scene) : _scene(scene) {}
-  void Error(const DataValue&, std::string message) override {
-    errors.push_back(std::move(message));
-  }
+  void Error(const DataValue&, std::string message) override { errors.push_back(std::move(message)); }
   void ResolveObject(const DataValue& path, std::function<void(GameObject&)> assign) override {
     if (GameObject* o = _scene.Find(path.string)) assign(*o);
   }
-  std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue&) override {
-    return nullptr;
-  }
+  std::shared_ptr<const void> LoadAsset(const TypeInfo&, const DataValue&) override { return nullptr; }
   std::shared_ptr<const Template> LoadTemplate(const DataValue&) override { return nullptr; }
   std::vector<std::string> errors;
 
@@ -370,9 +365,8 @@ TEST_F(UiTest, ElementsAndTheirHooksComeFromData) {
   auto& toggle = o.AddComponent<UiToggle>();
   DecodeFields(toggle,
                V::Object({{"isOn", V::Bool(false)},
-                          {"onValueChanged",
-                           V::Array({V::Object({{"target", V::String("/Canvas/Mirror")},
-                                                {"operation", V::String("UiToggle.SetIsOn")}})})}}),
+                          {"onValueChanged", V::Array({V::Object({{"target", V::String("/Canvas/Mirror")},
+                                                                  {"operation", V::String("UiToggle.SetIsOn")}})})}}),
                ctx);
   EXPECT_EQ(ctx.errors, Strings{});
   EXPECT_EQ(o.GetComponent<UiRect>()->anchorMin, Vector2(0, 1));

@@ -29,8 +29,8 @@ class VirtualDisplay : public ::testing::Environment {
       std::string fd = std::to_string(fds[1]);
       // -noreset: by default the server resets when its last client leaves, and a window
       // opened during that reset finds no display (tests open several windows in a row).
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1280x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -59,7 +59,7 @@ class VirtualDisplay : public ::testing::Environment {
 };
 
 /// The program's display; Ensure() it before opening a window.
-inline VirtualDisplay* const display =
-    static_cast<VirtualDisplay*>(::testing::AddGlobalTestEnvironment(new VirtualDisplay));
+inline VirtualDisplay* const display = static_cast<VirtualDisplay*>(
+    ::testing::AddGlobalTestEnvironment(new VirtualDisplay));
 
 }  // namespace platform::test

@@ -72,8 +72,8 @@ TEST(BundledLevels, EachIsWalkedStationByStationToTheWinWithoutAWarning) {
     auto* character = game.engine.scene().FindFirst<FpsCharacter>();
     ASSERT_NE(character, nullptr);
     auto* walker = character->gameObject().GetComponent<platform::PathFollower>();
-    platform::Subscription departing =
-        character->onMove.AddListener([&] { game.departures.push_back(game.engine.time().time); });
+    platform::Subscription departing = character->onMove.AddListener(
+        [&] { game.departures.push_back(game.engine.time().time); });
     EXPECT_THAT(game.lines, testing::ElementsAre("OnStart", "first", "Load Level"));
     const double loaded = game.engine.time().time;
     Vector3 from = level->fpsStartpos->position();

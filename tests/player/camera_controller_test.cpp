@@ -75,8 +75,9 @@ struct AimRig {
 TEST(AimAngles, WrapIntoHalfTurnsAndSignsPerComponent) {
   struct Case {
     float in, out;
-  } cases[] = {{0, 0}, {180, 180}, {-180, -180}, {190, -170}, {-190, 170}, {360, 0}, {540, 180}, {725.5f, 5.5f},
-               {1e9f, std::fmod(1e9f, 360.0f) - 360}};
+  } cases[] = {{0, 0},      {180, 180},     {-180, -180},
+               {190, -170}, {-190, 170},    {360, 0},
+               {540, 180},  {725.5f, 5.5f}, {1e9f, std::fmod(1e9f, 360.0f) - 360}};
   for (const Case& c : cases) EXPECT_NEAR(CameraController::GetAngle(c.in), c.out, 1e-3f) << c.in;
   // Endless and huge angles come back at once instead of looping.
   EXPECT_FALSE(std::isfinite(CameraController::GetAngle(std::numeric_limits<float>::infinity())));

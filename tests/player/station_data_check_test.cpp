@@ -23,7 +23,8 @@ std::string Level(std::string station0, std::string station1, float roadEnd = 9)
   return R"({"name": "Level_9", "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [
       {"insects": [], "stationNavMeshes": [], "stationNavMesLinks": [], "pointFps": "P0", )" +
          station0 + R"(},
-      {"insects": [], "stationNavMeshes": [], "stationNavMesLinks": [], "pointFps": "P1", )" + station1 +
+      {"insects": [], "stationNavMeshes": [], "stationNavMesLinks": [], "pointFps": "P1", )" +
+         station1 +
          R"(}]}],
     "children": [
       {"name": "Start", "position": [0, 0, -4]},
@@ -67,18 +68,19 @@ TEST(StationData, WhatAStationNeedsIsReportedWithItsField) {
   };
   const Case cases[] = {
       {"complete", Level(kStation, kStation), ""},
-      {"no arm", Level(kStation, kStation + R"(, "verticalArmLength": 0)"), "stations[1].verticalArmLength: must be above 0"},
+      {"no arm", Level(kStation, kStation + R"(, "verticalArmLength": 0)"),
+       "stations[1].verticalArmLength: must be above 0"},
       {"no cover", Level(kStation, R"("fpsCameraOffsetData": "CameraOffsetDatas/station")"),
        "stations[1].fpsCoverTypeData: a station needs a cover pose with a clip"},
       {"cover without a clip",
-       Level(kStation, R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Bare")"),
+       Level(kStation,
+             R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Bare")"),
        "stations[1].fpsCoverTypeData: a station needs a cover pose with a clip"},
       {"no camera pose", Level(R"("fpsCoverTypeData": "CoverTypeDatas/Ready")", kStation),
        "stations[0].fpsCameraOffsetData: a station needs its camera pose"},
       {"an animation stage needs no camera pose",
        Level(R"("fpsCoverTypeData": "CoverTypeDatas/Ready", "isAnimationStage": true)", kStation), ""},
-      {"walkway short of the second station", Level(kStation, kStation, 4),
-       "does not reach station 1 from station 0"},
+      {"walkway short of the second station", Level(kStation, kStation, 4), "does not reach station 1 from station 0"},
       {"walkway short of the first station", Level(kStation, kStation, -2),
        "does not reach station 0 from the start point"},
   };
@@ -112,12 +114,13 @@ TEST(StationData, TheCharactersTimesAndGainsHaveTheirLimitsAndItsPartsMustBeSet)
     Checked bare(R"({"name": "Rig", "components": [{"type": "FpsCharacter", "targetResizeSpeed": 1},
         {"type": "FpsMode"}, {"type": "PlayerPathFollower"}, {"type": "CharacterAnimationController"}]})",
                  "Templates/Rig.json");
-    EXPECT_THAT(bare.messages(), testing::UnorderedElementsAre(
-                                     HasSubstr("FpsCharacter.fpsMode:"), HasSubstr("FpsCharacter.playerPathf:"),
-                                     HasSubstr("FpsMode.fpsParent:"), HasSubstr("FpsMode.freeLookParent:"),
-                                     HasSubstr("FpsMode.cco:"), HasSubstr("PlayerPathFollower.path:"),
-                                     HasSubstr("PlayerPathFollower.pathPlanner:"),
-                                     HasSubstr("CharacterAnimationController.animationPlayer:")));
+    EXPECT_THAT(bare.messages(),
+                testing::UnorderedElementsAre(HasSubstr("FpsCharacter.fpsMode:"),
+                                              HasSubstr("FpsCharacter.playerPathf:"), HasSubstr("FpsMode.fpsParent:"),
+                                              HasSubstr("FpsMode.freeLookParent:"), HasSubstr("FpsMode.cco:"),
+                                              HasSubstr("PlayerPathFollower.path:"),
+                                              HasSubstr("PlayerPathFollower.pathPlanner:"),
+                                              HasSubstr("CharacterAnimationController.animationPlayer:")));
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);

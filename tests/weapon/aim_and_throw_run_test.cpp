@@ -162,8 +162,8 @@ TEST(AimAndThrowRun, EveryShotPulsesOnceAndTheLastFailsTheLevelThenItsPanelFollo
   int64_t failed = 0;
   for (const Event& e : run.events) {
     if (e.what == "log: FAILED!" && !failed) failed = e.frame;
-    if (failed && (e.what == "log: FAILED!" || e.what == "analytics: fail" || e.what == "state: Fail" ||
-                   e.what == "panel: fail"))
+    if (failed &&
+        (e.what == "log: FAILED!" || e.what == "analytics: fail" || e.what == "state: Fail" || e.what == "panel: fail"))
       ending.push_back(e.what);
   }
   EXPECT_EQ(ending, (std::vector<std::string>{"log: FAILED!", "analytics: fail", "state: Fail", "panel: fail"}));
@@ -187,7 +187,7 @@ TEST(AimAndThrowRun, AShotOnARatSoundsTheDrawTheReleaseTheHitAndItsDeathInOrder)
   EXPECT_EQ(run.SoundsFrom(pressed), (std::vector<std::string>{"sounds/draw", "sounds/release", "sounds/headshot",
                                                                "sounds/hit", "sounds/squeak"}));
   EXPECT_EQ(run.FramesOf("sound: sounds/release"), run.FramesOf("haptic"));  // the shot's own frame
-  EXPECT_EQ(run.Problems(), std::vector<std::string>{});  // no audio device is no problem
+  EXPECT_EQ(run.Problems(), std::vector<std::string>{});                     // no audio device is no problem
 }
 
 // The start panel's switches, both turned off before the level: the same shot kills the rat in

@@ -80,7 +80,8 @@ TEST(Bullet, AWallStopsTheShotAndSolidContactsSlowItWithoutLosingTheHit) {
 TEST(Bullet, AimsStraightWithoutSpreadLiftsWithTheUpwardForceAndEndsWithinFiveSeconds) {
   WeaponScene game({.upwardForce = 0.5f});
   BulletController& straight = Throw(game, {0, 1.4f, 30});
-  platform::test::ExpectNear(straight.transform().forward(), (Vector3{0, 1.4f, 30} - game.muzzle->position()).normalized());
+  platform::test::ExpectNear(straight.transform().forward(),
+                             (Vector3{0, 1.4f, 30} - game.muzzle->position()).normalized());
   EXPECT_GT(straight.bulletRB->velocity().y, 4.9f);  // 0.5 N s on 0.1 kg, upwards
   BulletController& onItself = Throw(game, game.muzzle->position());
   EXPECT_EQ(onItself.transform().rotation(), platform::Quaternion::identity());

@@ -76,7 +76,9 @@ TEST(SimpleBullet, EndsOnWallsWithASplashAndOnTheDefaultLayerOnly) {
     int layer;
     bool ends;
     bool splash;
-  } cases[] = {{"Wall", 9, true, true}, {"Untagged", 0, true, false}, {"Untagged", 9, false, false},
+  } cases[] = {{"Wall", 9, true, true},
+               {"Untagged", 0, true, false},
+               {"Untagged", 9, false, false},
                {"Enemy", 11, false, false}};
   for (const Case& c : cases) {
     Range range;

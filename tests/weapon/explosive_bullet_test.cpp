@@ -45,7 +45,9 @@ struct BlastScene : game_test::GameScene {
     return corpse;
   }
   ExplosiveBullet& Blast(Vector3 at) {
-    return *engine.scene().Instantiate(blast->root(), at, platform::Quaternion::identity()).GetComponent<ExplosiveBullet>();
+    return *engine.scene()
+                .Instantiate(blast->root(), at, platform::Quaternion::identity())
+                .GetComponent<ExplosiveBullet>();
   }
 
   std::shared_ptr<platform::Template> bullet, blast;

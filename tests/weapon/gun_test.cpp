@@ -89,7 +89,9 @@ TEST(HoldTiming, StartValuesAndLongFramesCrossOneBoundAFrame) {
     game.gun->Draw();
     game.Step(29);
     const float bounds[] = {0, 1.2f, 2.2f, 3.2f, 5.2f, 7.2f};
-    auto window = [&](float d) { return std::upper_bound(std::begin(bounds), std::end(bounds), d) - std::begin(bounds); };
+    auto window = [&](float d) {
+      return std::upper_bound(std::begin(bounds), std::end(bounds), d) - std::begin(bounds);
+    };
     std::vector<float> stops;
     for (int i = 0; i < 60; ++i) {
       float before = game.gun->holdingDuration;
@@ -113,10 +115,10 @@ TEST(Crosshair, EachWindowBlendsSizeAndColourFromWhereTheLastEnded) {
     float scale;
     Color color;
   } cases[] = {
-      {State::Yellow, 0, 3, Color::white()},          {State::Yellow, 1, 1.55f, {1, 1, 0, 1}},
-      {State::Yellow, 2, 1.55f, {1, 1, 0, 1}},         {State::Green, 0.5f, 1.4f, {0.5f, 1, 0, 1}},
-      {State::Green2, 1, 1, {0, 0.5f, 0, 1}},          {State::Red, 0.05f, 1.25f, {0.5f, 0.25f, 0, 1}},
-      {State::Red, 0.1f, 1.5f, {1, 0, 0, 1}},          {State::Red, 1, 6, {1, 0, 0, 1}},
+      {State::Yellow, 0, 3, Color::white()},   {State::Yellow, 1, 1.55f, {1, 1, 0, 1}},
+      {State::Yellow, 2, 1.55f, {1, 1, 0, 1}}, {State::Green, 0.5f, 1.4f, {0.5f, 1, 0, 1}},
+      {State::Green2, 1, 1, {0, 0.5f, 0, 1}},  {State::Red, 0.05f, 1.25f, {0.5f, 0.25f, 0, 1}},
+      {State::Red, 0.1f, 1.5f, {1, 0, 0, 1}},  {State::Red, 1, 6, {1, 0, 0, 1}},
       {State::Green, -1, 1.55f, {1, 1, 0, 1}},
   };
   for (const Case& k : cases) {
@@ -156,7 +158,8 @@ TEST(Gun, AShotThrowsAtTheAimPointAndCountsDown) {
   ASSERT_EQ(game.Bullets().size(), 1u);
   BulletController& bullet = *game.Bullets()[0];
   platform::test::ExpectNear(bullet.transform().position(), game.muzzle->position());
-  platform::test::ExpectNear(bullet.transform().forward(), (Vector3{0, 1.6f, 11.5f} - game.muzzle->position()).normalized());
+  platform::test::ExpectNear(bullet.transform().forward(),
+                             (Vector3{0, 1.6f, 11.5f} - game.muzzle->position()).normalized());
   EXPECT_FLOAT_EQ(bullet.holdingDuration, game.gun->bulletForce);
   EXPECT_EQ(game.Pulses(), 1);
 
@@ -179,7 +182,8 @@ TEST(Gun, AMissAimsFarAlongTheRayInsteadOfAtTheWorldOrigin) {
   game.Step(3);
   EXPECT_FALSE(game.gun->aimHit());
   float nearPlane = game.camera->lens.nearClipPlane;
-  platform::test::ExpectNear(game.gun->aimPoint(), weapon_test::kEye + Vector3{0, 0, nearPlane + Gun::kMissDistance}, 1e-2f);
+  platform::test::ExpectNear(game.gun->aimPoint(), weapon_test::kEye + Vector3{0, 0, nearPlane + Gun::kMissDistance},
+                             1e-2f);
   game.gun->Shoot();
   BulletController& bullet = *game.Bullets()[0];
   EXPECT_GT(bullet.transform().forward().z, 0.99f);  // not down at the world origin
@@ -195,8 +199,10 @@ TEST(Gun, TheLastShotFailsTheLevelAsItLeavesAndAHitAfterwardsAddsNothing) {
   game.gun->Shoot();
   std::vector<std::string> kinds;
   for (const auto& e : game.trace)
-    if (e.kind == "log" || e.kind == "analytics" || e.kind == "state") kinds.push_back(e.kind + ":" + e.Text("text") + e.Text("status") + e.Text("value"));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"log:FAILED!", "analytics:fail", "state:Fail", "log:_currentBulletCount: 0"}));
+    if (e.kind == "log" || e.kind == "analytics" || e.kind == "state")
+      kinds.push_back(e.kind + ":" + e.Text("text") + e.Text("status") + e.Text("value"));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"log:FAILED!", "analytics:fail", "state:Fail", "log:_currentBulletCount: 0"}));
   EXPECT_EQ(game.ammoText->text, "0");
   game.Step(60);  // 8 m/s at the weakest force
   EXPECT_EQ(target.layersHit.size(), 1u);

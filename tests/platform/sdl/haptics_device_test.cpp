@@ -10,7 +10,8 @@ using namespace platform;
 TEST(ControllerRumble, PulsesAreRecordedWithOrWithoutAController) {
   Engine engine;
   int recorded = 0;
-  Subscription tracing = engine.Service<Trace>().AddListener([&](const TraceEvent& e) { recorded += e.kind == "haptic"; });
+  Subscription tracing = engine.Service<Trace>().AddListener(
+      [&](const TraceEvent& e) { recorded += e.kind == "haptic"; });
   auto& haptics = engine.Service<HapticService>();
   AttachControllerRumble(haptics);
   haptics.SoftImpact();

@@ -47,9 +47,8 @@ class UserStoreTest : public ::testing::Test {
     return rows;
   }
 
-  fs::path folder = fs::path(::testing::TempDir()) /
-                    ("sling_store_" + std::to_string(::getpid()) + "_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path folder = fs::path(::testing::TempDir()) / ("sling_store_" + std::to_string(::getpid()) + "_" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path file = folder / "nested" / "sling.db";
   Log log;
   std::vector<std::string> warnings;
@@ -130,7 +129,8 @@ TEST_F(UserStoreTest, ADamagedStoreMovesAsideWithItsJournalsAndNoBackupReplacesA
     const char* why;
   };
   const Case cases[] = {
-      {"not a database", [](const fs::path& f) { std::ofstream(f) << "this is not a database, it is a shopping list\n"; },
+      {"not a database",
+       [](const fs::path& f) { std::ofstream(f) << "this is not a database, it is a shopping list\n"; },
        "(file is not a database)"},
       {"failing its integrity check", WriteDamagedDatabase, "("},
   };
@@ -173,8 +173,8 @@ TEST_F(UserStoreTest, ADamagedStoreMovesAsideWithItsJournalsAndNoBackupReplacesA
 TEST_F(UserStoreTest, AStoreHeldByAnotherProgramIsLeftAloneAndTheRunWorksInMemory) {
   struct Case {
     const char* name;
-    const char* hold;        // what the other program does and keeps doing
-    bool copyReadable;       // whether the game can still read what was committed
+    const char* hold;   // what the other program does and keeps doing
+    bool copyReadable;  // whether the game can still read what was committed
   };
   const Case cases[] = {
       {"a long write", "BEGIN IMMEDIATE; INSERT INTO prefs VALUES('unsaved', 1);", true},
