@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/script.h"
+#include "tests/app/scripted_game.h"
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
@@ -23,67 +23,12 @@
 
 namespace {
 
-constexpr float kFrame = platform::Engine::kHeadlessDeltaTime;
-
-struct Event {
-  int64_t frame;
-  std::string what;  // "log: text", "sound: sounds/door", "prefs: key=1", "analytics: fail"
-};
+using test::kFrame;
 
 // The bundled game on a fixture level, started from the menu's Play button at 0.5 s.
-struct ScriptedRun {
-  ScriptedRun(int level, const std::string& script) {
-    KorvBaseManager::ResetStatics();
-    GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
-    engine.log().SetEcho(false);
-    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
-      std::string what = e.kind;
-      if (e.kind == "log" || e.kind == "warning" || e.kind == "error") what += ": " + e.Text("text");
-      if (e.kind == "sound") what += ": " + e.Text("name");
-      if (e.kind == "state" || e.kind == "panel") what += ": " + e.Text("value");
-      if (e.kind == "analytics") what += ": " + e.Text("status");
-      if (e.kind == "prefs") {
-        const platform::TraceEvent::Value* value = e.Find("value");
-        const int64_t* number = value ? std::get_if<int64_t>(value) : nullptr;
-        what += ": " + e.Text("key") + "=" + (number ? std::to_string(*number) : "?");
-      }
-      events.push_back({engine.time().frameCount, what});
-    });
-    platform::UseDataFolders(engine, {SLING_EVENTS_DATA, platform::BundledDataFolder()});
-    engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", level);
-    std::vector<platform::DataError> errors;
-    platform::LoadSceneFile(engine, platform::BundledDataFolder() / "scenes/Main.json", errors);
-    for (const auto& e : errors) ADD_FAILURE() << e.ToString();
-    std::string error;
-    auto parsed = app::ParseScript("at 0.5 click /UI/StartPanel/Play\n" + script, "run.txt", error);
-    EXPECT_TRUE(parsed) << error;
-    if (parsed) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*parsed));
-  }
-  ~ScriptedRun() { GlobalVariable::poseMod = GlobalConstants::PoseMods::Move; }
-
-  void RunUntil(double seconds) {
-    while (engine.time().time < seconds - 1e-6) {
-      if (runner) runner->RunDue(kFrame);
-      engine.Step(kFrame);
-    }
-  }
-  std::vector<int64_t> FramesOf(const std::string& what) const {
-    std::vector<int64_t> out;
-    for (const Event& e : events)
-      if (e.what == what) out.push_back(e.frame);
-    return out;
-  }
-  std::vector<std::string> Problems() const {
-    std::vector<std::string> out;
-    for (const Event& e : events)
-      if (e.what.starts_with("error") || e.what.starts_with("warning")) out.push_back(e.what);
-    return out;
-  }
-
-  platform::Engine engine;
-  std::unique_ptr<app::ScriptRunner> runner;
-  std::vector<Event> events;
-  platform::Subscription tracing;
+struct ScriptedRun : test::ScriptedGame {
+  ScriptedRun(int level, const std::string& script)
+      : ScriptedGame({SLING_EVENTS_DATA, platform::BundledDataFolder()}, level, script) {}
 };
 
 // A press at 4 s dragged a little down aims at the floor about 5 m ahead; the release throws.

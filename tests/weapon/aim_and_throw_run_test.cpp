@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/script.h"
+#include "tests/app/scripted_game.h"
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
@@ -22,60 +22,21 @@
 
 namespace {
 
-constexpr float kFrame = platform::Engine::kHeadlessDeltaTime;
-
-struct Event {
-  int64_t frame;
-  std::string what;  // "log: text", "haptic", "state: Fail", "analytics: fail", "panel: fail", "sound: sounds/hit"
-};
+using test::kFrame;
+using test::TracedEvent;
 
 // The bundled game at level 1, started from the menu's Play button at 0.5 s; the rest of the
 // script follows. The character stands at the first station and aims from about 3 s on.
-struct ScriptedRun {
-  explicit ScriptedRun(const std::string& script) {
-    KorvBaseManager::ResetStatics();
-    GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
-    engine.log().SetEcho(false);
-    tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
-      std::string what = e.kind;
-      if (e.kind == "log" || e.kind == "warning" || e.kind == "error") what += ": " + e.Text("text");
-      if (e.kind == "state" || e.kind == "panel") what += ": " + e.Text("value");
-      if (e.kind == "analytics") what += ": " + e.Text("status");
-      if (e.kind == "sound") what += ": " + e.Text("name");
-      events.push_back({engine.time().frameCount, what});
-    });
-    platform::UseDataFolders(engine, {platform::BundledDataFolder()});
-    engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", 1);
-    std::vector<platform::DataError> errors;
-    platform::LoadSceneFile(engine, platform::BundledDataFolder() / "scenes/Main.json", errors);
-    for (const auto& e : errors) ADD_FAILURE() << e.ToString();
-    std::string error;
-    auto parsed = app::ParseScript("at 0.5 click /UI/StartPanel/Play\n" + script, "run.txt", error);
-    EXPECT_TRUE(parsed) << error;
-    if (parsed) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*parsed));
+struct ScriptedRun : test::ScriptedGame {
+  explicit ScriptedRun(const std::string& script) : ScriptedGame({platform::BundledDataFolder()}, 1, script) {
     character = engine.scene().FindFirst<FpsCharacter>();
     gun = engine.scene().FindFirst<Gun>();
     pressing = character->mouseDown.AddListener([this] { presses.push_back(engine.time().frameCount); });
   }
-  ~ScriptedRun() { GlobalVariable::poseMod = GlobalConstants::PoseMods::Move; }
-
-  void RunUntil(double seconds) {
-    while (engine.time().time < seconds - 1e-6) {
-      if (runner) runner->RunDue(kFrame);
-      engine.Step(kFrame);
-    }
-  }
-  // Frames of the events that read so, in order.
-  std::vector<int64_t> FramesOf(const std::string& what) const {
-    std::vector<int64_t> out;
-    for (const Event& e : events)
-      if (e.what == what) out.push_back(e.frame);
-    return out;
-  }
   // The sounds played after frame `from`, by name, in order.
   std::vector<std::string> SoundsFrom(int64_t from) const {
     std::vector<std::string> out;
-    for (const Event& e : events)
+    for (const TracedEvent& e : events)
       if (e.frame >= from && e.what.starts_with("sound: ")) out.push_back(e.what.substr(7));
     return out;
   }
@@ -88,20 +49,11 @@ struct ScriptedRun {
     if (rat) rat->agent->Warp(gun->aimPoint());
     return rat;
   }
-  std::vector<std::string> Problems() const {
-    std::vector<std::string> out;
-    for (const Event& e : events)
-      if (e.what.starts_with("error") || e.what.starts_with("warning")) out.push_back(e.what);
-    return out;
-  }
 
-  platform::Engine engine;
-  std::unique_ptr<app::ScriptRunner> runner;
-  std::vector<Event> events;
   std::vector<int64_t> presses;  // the accepted presses [Units: frames]
   FpsCharacter* character = nullptr;
   Gun* gun = nullptr;
-  platform::Subscription tracing, pressing;
+  platform::Subscription pressing;
 };
 
 // Frames from an accepted press to the shot of a hold that runs out: the countdown sums the
@@ -160,7 +112,7 @@ TEST(AimAndThrowRun, EveryShotPulsesOnceAndTheLastFailsTheLevelThenItsPanelFollo
   EXPECT_EQ(run.gun->currentBulletCount(), 0);
   std::vector<std::string> ending;
   int64_t failed = 0;
-  for (const Event& e : run.events) {
+  for (const TracedEvent& e : run.events) {
     if (e.what == "log: FAILED!" && !failed) failed = e.frame;
     if (failed &&
         (e.what == "log: FAILED!" || e.what == "analytics: fail" || e.what == "state: Fail" || e.what == "panel: fail"))
