@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bundled_game.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -22,19 +24,7 @@ using platform::Engine;
 
 constexpr float kFrame = Engine::kHeadlessDeltaTime;
 
-// The bundled main scene in a fresh engine with preferences in memory; false on any error.
-bool StartUp(Engine& engine) {
-  engine.log().SetEcho(false);
-  std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
-  platform::UseDataFolders(engine, folders);
-  platform::UseUserStore(engine, ":memory:");
-  auto scene = platform::LocateDataFile(folders, "scenes/Main");
-  if (!scene) return false;
-  std::vector<platform::DataError> errors;
-  platform::LoadSceneFile(engine, *scene, errors);
-  engine.Step(kFrame);
-  return errors.empty();
-}
+bool StartUp(Engine& engine) { return bench::StartBundledGame(engine); }
 
 void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bundled_game.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -28,17 +30,9 @@ using platform::Engine;
 bool AtFirstStation(Engine& engine) {
   KorvBaseManager::ResetStatics();
   GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
-  engine.log().SetEcho(false);
-  std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
-  platform::UseDataFolders(engine, folders);
-  platform::UseUserStore(engine, ":memory:");
-  auto scene = platform::LocateDataFile(folders, "scenes/Main");
-  if (!scene) return false;
-  std::vector<platform::DataError> errors;
-  platform::LoadSceneFile(engine, *scene, errors);
-  engine.Step(Engine::kHeadlessDeltaTime);
+  if (!bench::StartBundledGame(engine)) return false;
   KorvBaseManager* manager = KorvBaseManager::Instance(engine);
-  if (!errors.empty() || !manager) return false;
+  if (!manager) return false;
   manager->GetLastLevel(false);
   for (int i = 0; i < 240 && !GlobalVariable::IsFpsAim(); ++i) engine.Step(Engine::kHeadlessDeltaTime);
   return GlobalVariable::IsFpsAim();

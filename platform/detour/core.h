@@ -119,6 +119,13 @@ class NavigationCore {
   dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
   void PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);
   void PostStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);
+  // An agent on a link waits there, still on its path, until the link is completed.
+  static void HoldOnLink(NavAgent::State& s) {
+    s.velocity = {};
+    s.onNavMesh = true;
+    s.pathPending = false;
+    s.hasPath = true;
+  }
   bool Place(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot);
   void LeaveCrowd(AgentSlot& slot, World& world);
   void Request(AgentSlot& slot, NavAgent& agent, World& world);

@@ -268,13 +268,7 @@ void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, flo
 
 void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
   NavAgent::State& s = agent._state.value;
-  if (slot.phase == Phase::OnLink) {
-    s.velocity = {};
-    s.onNavMesh = true;
-    s.pathPending = false;
-    s.hasPath = true;
-    return;
-  }
+  if (slot.phase == Phase::OnLink) return HoldOnLink(s);
   if (slot.index < 0) {
     s.velocity = {};
     s.onNavMesh = false;

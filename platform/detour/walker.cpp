@@ -72,13 +72,7 @@ bool NavigationCore::Advance(AgentSlot& slot, NavAgent& agent, World& world, flo
 
 void NavigationCore::StepSolo(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
   NavAgent::State& s = agent._state.value;
-  if (slot.phase == Phase::OnLink) {
-    s.velocity = {};
-    s.onNavMesh = true;
-    s.pathPending = false;
-    s.hasPath = true;
-    return;
-  }
+  if (slot.phase == Phase::OnLink) return HoldOnLink(s);
   // Placed again when moved by code or when the mesh changed under it, the path found anew.
   const Vector3 pivot = agent.transform().position();
   const bool moved = slot.placed && (pivot - slot.written).sqrMagnitude() > kMovedByCode * kMovedByCode;
