@@ -132,7 +132,7 @@ class Component : public Object {
   ~Component() override;
 
   GameObject& gameObject() const { return *_gameObject; }
-  Transform& transform() const;
+  Transform& transform() const { return *_transform; }
   Scene& scene() const;
   Engine& engine() const;
 
@@ -156,9 +156,9 @@ class Component : public Object {
   virtual void OnDisable() {}     // each time it stops being active and enabled
   virtual void OnFirstFrame() {}  // once, before its first per-frame step
   // The defaults note that they were not overridden, so the loop stops calling them.
-  virtual void OnPhysicsStep() { _idleSteps |= kIdlePhysics; }    // every 0.02 s, before the physics step
-  virtual void OnFrame() { _idleSteps |= kIdleFrame; }            // once per frame
-  virtual void OnAfterFrame() { _idleSteps |= kIdleAfterFrame; }  // once per frame, after tweens and routines
+  virtual void OnPhysicsStep() { _idleSteps |= IdleBit(kPhysicsStep); }    // every 0.02 s, before the physics step
+  virtual void OnFrame() { _idleSteps |= IdleBit(kFrameStep); }            // once per frame
+  virtual void OnAfterFrame() { _idleSteps |= IdleBit(kAfterFrameStep); }  // once per frame, after tweens and routines
   virtual void OnTriggerEnter(Collider& /*other*/) {}
   virtual void OnTriggerLeave(Collider& /*other*/) {}
   virtual void OnCollisionEnter(const Collision& /*collision*/) {}
@@ -169,9 +169,12 @@ class Component : public Object {
   friend class Scene;
   using Cloner = std::unique_ptr<Component> (*)(const Component&);
 
-  static constexpr uint8_t kIdlePhysics = 1, kIdleFrame = 2, kIdleAfterFrame = 4;
+  // The steps the frame loop calls on every component, and the bits of those it does not override.
+  enum LoopStep : size_t { kPhysicsStep, kFrameStep, kAfterFrameStep, kLoopSteps };
+  static constexpr uint8_t IdleBit(size_t step) { return static_cast<uint8_t>(1u << step); }
 
   GameObject* _gameObject = nullptr;
+  Transform* _transform = nullptr;  // its object's, kept here for the many who reach it each frame
   Cloner _cloner = nullptr;
   uint8_t _idleSteps = 0;  // per-frame steps this component does not override
   size_t _index = 0;       // place in the scene's creation-ordered list

@@ -5,6 +5,7 @@
 // transform hierarchy (children go with their parent). Everything is reached through weak
 // references (Ref<T>) that read empty once their target is destroyed.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -217,7 +218,7 @@ class Scene {
   std::unique_ptr<GameObject> CopyTree(const GameObject& original, Transform* parent);
   GameObject& CopyObjects(const GameObject& original);
   template <class Step>
-  void RunStep(uint8_t idleBit, Step step);
+  void RunStep(size_t list, Step step);
   void Compact();
 
   Engine& _engine;
@@ -227,8 +228,10 @@ class Scene {
   std::vector<ObjectId> _pendingFirstFrame;
   std::vector<PendingDestroy> _pendingDestroy;
   size_t _nullComponents = 0;
-  std::vector<uint8_t> _idleSteps;  // per entry of _components: the steps it is known to skip
-  bool _copying = false;            // no lifecycle steps while a copy is being built
+  // Per step of the frame loop: the places in _components of those not
+  // known to skip it, in creation order, so that a frame visits only components with work.
+  std::array<std::vector<uint32_t>, Component::kLoopSteps> _runners;
+  bool _copying = false;  // no lifecycle steps while a copy is being built
 };
 
 }  // namespace platform

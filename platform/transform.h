@@ -23,8 +23,14 @@ class Transform final : public Component {
   void SetLocalScale(Vector3 s);
   void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
+  Vector3 position() const {
+    if (_dirty) UpdateWorld();
+    return _worldPosition;
+  }
+  Quaternion rotation() const {
+    if (_dirty) UpdateWorld();
+    return _worldRotation;
+  }
   /// Product of the local scales up the hierarchy (no skew).
   Vector3 lossyScale() const;
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }

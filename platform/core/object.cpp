@@ -87,7 +87,6 @@ void CopyScope::Redirect() {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return *_gameObject->_transform; }
 Scene& Component::scene() const { return *_gameObject->_scene; }
 Engine& Component::engine() const { return _gameObject->_scene->engine(); }
 

@@ -11,6 +11,7 @@ namespace platform {
 GameObject::GameObject() {
   auto transform = std::make_unique<Transform>();
   transform->_gameObject = this;
+  transform->_transform = transform.get();
   transform->_created = true;
   _transform = transform.get();
   _components.push_back(std::move(transform));
@@ -42,6 +43,7 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> component, Compon
 void GameObject::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c._gameObject = this;
+  c._transform = _transform;
   _components.push_back(std::move(component));
   if (_scene && !_scene->_copying && !_dying && activeInHierarchy()) _scene->Create(c);
 }
@@ -162,6 +164,7 @@ std::unique_ptr<GameObject> Scene::CopyTree(const GameObject& original, Transfor
     detail::CopyScope::Current()->Map(c, *clone);
     clone->_cloner = c._cloner;
     clone->_gameObject = copy.get();
+    clone->_transform = copy->_transform;
     copy->_components.push_back(std::move(clone));
   }
   return copy;
@@ -236,7 +239,7 @@ void Scene::Create(Component& c) {
   if (&c == c._gameObject->_transform) return;
   c._index = _components.size();
   _components.push_back(&c);
-  _idleSteps.push_back(0);
+  for (auto& runners : _runners) runners.push_back(static_cast<uint32_t>(c._index));
   _pendingFirstFrame.push_back(c.id());
   ObjectId id = c.id();
   c.OnCreate();
@@ -295,7 +298,6 @@ void Scene::Retire(Component& c) {
   if (c._created && &c != c._gameObject->_transform) {
     c.OnDestroy();
     _components[c._index] = nullptr;
-    _idleSteps[c._index] = Component::kIdlePhysics | Component::kIdleFrame | Component::kIdleAfterFrame;
     ++_nullComponents;
   }
 }
@@ -365,10 +367,12 @@ void Scene::Compact() {
   // Once half the entries are gone; until then walks skip them, so destroying stays linear.
   if (_nullComponents > 0 && _nullComponents * 2 >= _components.size()) {
     std::erase(_components, nullptr);
-    _idleSteps.resize(_components.size());
+    for (auto& runners : _runners) runners.clear();
     for (size_t i = 0; i < _components.size(); ++i) {
       _components[i]->_index = i;
-      _idleSteps[i] = _components[i]->_idleSteps;
+      for (size_t list = 0; list < _runners.size(); ++list)
+        if (!(_components[i]->_idleSteps & Component::IdleBit(list)))
+          _runners[list].push_back(static_cast<uint32_t>(i));
     }
     _nullComponents = 0;
   }
@@ -405,18 +409,27 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
   return out;
 }
 
+namespace {
+constexpr uint32_t kNoRunner = ~uint32_t{0};
+}  // namespace
+
 template <class Step>
-void Scene::RunStep(uint8_t idleBit, Step step) {
-  // Components created during the phase have not had their first frame yet and wait. The
-  // steps a component does not take are looked up beside the list, so that a frame does not
-  // visit every component of a large scene.
-  for (size_t i = 0; i < _components.size(); ++i) {
-    if (_idleSteps[i] & idleBit) continue;
+void Scene::RunStep(size_t list, Step step) {
+  // Components created during the step have not had their first frame yet and wait.
+  std::vector<uint32_t>& runners = _runners[list];
+  const uint8_t idleBit = Component::IdleBit(list);
+  bool dropped = false;
+  for (size_t k = 0; k < runners.size(); ++k) {
+    const uint32_t i = runners[k];
     Component* c = _components[i];
-    if (!c || !c->_live || !c->_started) continue;
-    step(*c);
-    if (_components[i] == c) _idleSteps[i] = c->_idleSteps;
+    if (c && (!c->_live || !c->_started)) continue;
+    if (c) step(*c);
+    if (!c || _components[i] != c || (c->_idleSteps & idleBit)) {
+      runners[k] = kNoRunner;
+      dropped = true;
+    }
   }
+  if (dropped) std::erase(runners, kNoRunner);
 }
 
 void Scene::RunFirstFrames() {
@@ -435,13 +448,13 @@ void Scene::RunFirstFrames() {
 }
 
 void Scene::RunPhysicsSteps() {
-  RunStep(Component::kIdlePhysics, [](Component& c) { c.OnPhysicsStep(); });
+  RunStep(Component::kPhysicsStep, [](Component& c) { c.OnPhysicsStep(); });
 }
 void Scene::RunFrames() {
-  RunStep(Component::kIdleFrame, [](Component& c) { c.OnFrame(); });
+  RunStep(Component::kFrameStep, [](Component& c) { c.OnFrame(); });
 }
 void Scene::RunAfterFrames() {
-  RunStep(Component::kIdleAfterFrame, [](Component& c) { c.OnAfterFrame(); });
+  RunStep(Component::kAfterFrameStep, [](Component& c) { c.OnAfterFrame(); });
 }
 
 }  // namespace platform

@@ -57,14 +57,6 @@ void Transform::SetLocalScale(Vector3 s) {
   MarkDirty();
 }
 
-Vector3 Transform::position() const {
-  UpdateWorld();
-  return _worldPosition;
-}
-Quaternion Transform::rotation() const {
-  UpdateWorld();
-  return _worldRotation;
-}
 Vector3 Transform::lossyScale() const {
   UpdateWorld();
   return _worldScale;
