@@ -125,6 +125,12 @@ constexpr Vector3 operator/(Vector3 a, float s) { return {a.x / s, a.y / s, a.z 
 inline Vector3& operator+=(Vector3& a, Vector3 b) { return a = a + b; }
 inline Vector3& operator-=(Vector3& a, Vector3 b) { return a = a - b; }
 inline Vector3& operator*=(Vector3& a, float s) { return a = a * s; }
+inline Vector3 Vector3::Cross(Vector3 a, Vector3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
+inline Vector3 Vector3::LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
+inline Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
 /// Equal when the squared distance is below kEqualSqrDistance.
 bool operator==(Vector3 a, Vector3 b);
 

@@ -4,6 +4,7 @@
 // Every game object and component has an id in one object table; a weak reference (Ref<T>)
 // holds the id and reads empty once its target is destroyed.
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -172,11 +173,13 @@ class Component : public Object {
   // The steps the frame loop calls on every component, and the bits of those it does not override.
   enum LoopStep : size_t { kPhysicsStep, kFrameStep, kAfterFrameStep, kLoopSteps };
   static constexpr uint8_t IdleBit(size_t step) { return static_cast<uint8_t>(1u << step); }
+  static constexpr uint32_t kNoRunner = ~uint32_t{0};
 
   GameObject* _gameObject = nullptr;
   Transform* _transform = nullptr;  // its object's, kept here for the many who reach it each frame
   Cloner _cloner = nullptr;
   uint8_t _idleSteps = 0;  // per-frame steps this component does not override
+  std::array<uint32_t, kLoopSteps> _runnerSlot{kNoRunner, kNoRunner, kNoRunner};  // its place in the scene's list of each step that it takes
   size_t _index = 0;       // place in the scene's creation-ordered list
   bool _enabled = true;
   bool _created = false;

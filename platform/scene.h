@@ -219,6 +219,7 @@ class Scene {
   GameObject& CopyObjects(const GameObject& original);
   template <class Step>
   void RunStep(size_t list, Step step);
+  void LeaveRunners(Component& c, size_t list);
   void Compact();
 
   Engine& _engine;
@@ -228,9 +229,10 @@ class Scene {
   std::vector<ObjectId> _pendingFirstFrame;
   std::vector<PendingDestroy> _pendingDestroy;
   size_t _nullComponents = 0;
-  // Per step of the frame loop: the places in _components of those not
-  // known to skip it, in creation order, so that a frame visits only components with work.
-  std::array<std::vector<uint32_t>, Component::kLoopSteps> _runners;
+  // Per step of the frame loop: the components not known to skip it, in creation order, so
+  // that a frame visits only components with work. Retired ones leave a null until the sweep.
+  std::array<std::vector<Component*>, Component::kLoopSteps> _runners;
+  std::array<bool, Component::kLoopSteps> _runnerHoles{};
   bool _copying = false;  // no lifecycle steps while a copy is being built
 };
 

@@ -71,11 +71,15 @@ class Transform final : public Component {
   uint64_t version() const { return _version; }
   /// Bumped whenever the placement against the parent, or the parent, changes.
   uint64_t localVersion() const { return _localVersion; }
+  /// Bumped whenever the localVersion of a transform anywhere below this one changes.
+  uint64_t belowVersion() const { return _belowVersion; }
 
  private:
   friend class GameObject;
   friend class Scene;
   void MarkDirty();
+  /// The placement against the parent changed: its localVersion and its ancestors' belowVersion move.
+  void BumpLocalVersion();
   void UpdateWorld() const;
 
   Vector3 _localPosition;
@@ -89,6 +93,7 @@ class Transform final : public Component {
   mutable bool _dirty = true;
   uint64_t _version = 0;
   uint64_t _localVersion = 0;
+  uint64_t _belowVersion = 0;
 };
 
 }  // namespace platform

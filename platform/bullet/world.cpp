@@ -10,15 +10,15 @@ namespace {
 // Share of its half size by which a moving box is widened ahead of its motion. [Units: 1]
 constexpr float kBroadphasePrediction = 1;
 
+// Children of a body's compound shape beyond which Bullet keeps a tree of their boxes.
+constexpr size_t kCompoundTreeChildren = 8;
+
 btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
-btTransform BodyPose(const Rigidbody& rb) {
-  const Transform& t = rb.transform();
-  return btTransform(ToBt(t.rotation()), ToBt(t.position()));
-}
+btTransform BodyPose(const Transform& t) { return btTransform(ToBt(t.rotation()), ToBt(t.position())); }
 
 // Changes whenever a placement between a body's collider and the body's own object changes.
 uint64_t ChainVersion(const ColliderRecord& r) {
@@ -221,6 +221,7 @@ void World::RemoveBody(Rigidbody& rb) {
     r->body = nullptr;
     Attach(*r, NearestBody(*r->collider));
   }
+  if (b->listedDynamic) std::erase(_dynamic, b);
   std::erase_if(_bodies, [b](auto& p) { return p.get() == b; });
 }
 
@@ -322,6 +323,13 @@ void World::Rebuild(BodyRecord& b) {
   if (b.inWorld) _world.removeRigidBody(&body);
   b.inWorld = false;
   b.kinematic = rb.isKinematic;
+  if (b.listedDynamic == b.kinematic) {
+    if (b.kinematic)
+      std::erase(_dynamic, &b);
+    else
+      _dynamic.push_back(&b);
+    b.listedDynamic = !b.kinematic;
+  }
   b.solids.clear();
   for (ColliderRecord* r : b.colliders) {
     if (r->trigger || !r->shape) continue;
@@ -338,7 +346,7 @@ void World::Rebuild(BodyRecord& b) {
     }
     b.solids.push_back(r);
   }
-  btTransform pose = BodyPose(rb);
+  btTransform pose = BodyPose(rb.transform());
   btTransform toBody = pose.inverse();
   for (ColliderRecord* r : b.solids) {
     r->local = toBody * ColliderPose(*r->collider);
@@ -348,7 +356,9 @@ void World::Rebuild(BodyRecord& b) {
   if (b.solids.size() == 1 && IsIdentity(b.solids.front()->local)) {
     body.setCollisionShape(b.solids.front()->shape.get());
   } else {
-    compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+    // A tree over the children's boxes pays off only for many children.
+    const bool tree = b.solids.size() > kCompoundTreeChildren;
+    compound = std::make_unique<btCompoundShape>(tree, static_cast<int>(b.solids.size()));
     for (ColliderRecord* r : b.solids) compound->addChildShape(r->local, r->shape.get());
     body.setCollisionShape(compound.get());
   }
@@ -356,6 +366,7 @@ void World::Rebuild(BodyRecord& b) {
   body.setWorldTransform(pose);
   body.setInterpolationWorldTransform(pose);
   b.syncedVersion = rb.transform().version();
+  b.belowVersion = rb.transform().belowVersion();
   ApplySettings(b);
   int group = b.solids.empty() ? kInert : (b.kinematic ? kKinematic : kDynamic);
   _world.addRigidBody(&body, group, -1);
@@ -430,12 +441,14 @@ void World::Sync(bool forQuery) {
 }
 
 void World::PushBody(BodyRecord& b, bool forQuery) {
-  Rigidbody& rb = *b.rigidbody;
+  const Transform& t = b.rigidbody->transform();
   btRigidBody& body = *b.body;
-  uint64_t version = rb.transform().version();
+  const uint64_t version = t.version();
   if (version != b.syncedVersion) {
-    btTransform pose = BodyPose(rb);
-    body.setWorldTransform(pose);
+    // Written in place: a pose built aside and copied in stalls on reading back what was just stored.
+    btTransform& pose = body.getWorldTransform();
+    pose.setOrigin(ToBt(t.position()));
+    pose.getBasis().setRotation(ToBt(t.rotation()));
     // A kinematic body keeps its previous pose, so that the step sees it move.
     if (!b.kinematic) {
       body.setInterpolationWorldTransform(pose);
@@ -444,8 +457,9 @@ void World::PushBody(BodyRecord& b, bool forQuery) {
     if (forQuery) _world.updateSingleAabb(&body);
     b.syncedVersion = version;
   }
-  if (!b.compound) return;
-  // Colliders on child objects move against the body only when a placement between them changes.
+  // Colliders on child objects move against the body only when a placement below it changes.
+  if (!b.compound || t.belowVersion() == b.belowVersion) return;
+  b.belowVersion = t.belowVersion();
   bool changed = false;
   btTransform toBody;
   for (size_t i = 0; i < b.solids.size(); ++i) {
@@ -453,7 +467,7 @@ void World::PushBody(BodyRecord& b, bool forQuery) {
     const uint64_t chain = ChainVersion(r);
     if (chain == r.chainVersion) continue;
     r.chainVersion = chain;
-    if (!changed) toBody = BodyPose(rb).inverse();
+    if (!changed) toBody = BodyPose(t).inverse();
     r.local = toBody * ColliderPose(*r.collider);
     b.compound->updateChildTransform(static_cast<int>(i), r.local, false);
     changed = true;
@@ -467,8 +481,8 @@ void World::PushBody(BodyRecord& b, bool forQuery) {
 void World::WriteBack() {
   std::vector<BodyRecord*>& moving = _moving;
   moving.clear();
-  for (auto& b : _bodies)
-    if (b->inWorld && !b->kinematic && b->body->isActive()) moving.push_back(b.get());
+  for (BodyRecord* b : _dynamic)
+    if (b->inWorld && b->body->isActive()) moving.push_back(b);
   // Parents first: writing a parent moves its children.
   std::stable_sort(moving.begin(), moving.end(), [](BodyRecord* a, BodyRecord* b) { return a->depth < b->depth; });
   for (BodyRecord* b : moving) {

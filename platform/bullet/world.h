@@ -43,20 +43,23 @@ struct ColliderRecord {
   uint64_t syncedVersion = ~uint64_t{0};           // of its transform, for a collider of its own
 };
 
-struct BodyRecord {
+// The fields read at every step come first, within one cache line.
+struct alignas(64) BodyRecord {
   Rigidbody* rigidbody = nullptr;
-  uint32_t serial = 0;
-  int depth = 0;  // of its transform, so that parents are written back before children
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
-  std::vector<ColliderRecord*> colliders;  // attached, in joining order
-  std::vector<ColliderRecord*> solids;     // in the body's shape; compound child order
-  bool inWorld = false;
-  bool dirty = true;  // shape or settings must be rebuilt before the next step or query
+  uint64_t syncedVersion = ~uint64_t{0};
+  uint64_t belowVersion = 0;  // of its transform, when its solids' placements were last taken
   // Settings as applied to Bullet, to notice changes of the component's fields.
   float mass = 0, drag = -1, angularDrag = -1;
   bool kinematic = false, gravity = false;
-  uint64_t syncedVersion = ~uint64_t{0};
+  bool inWorld = false;
+  bool dirty = true;           // shape or settings must be rebuilt before the next step or query
+  bool listedDynamic = false;  // in the world's list of bodies that are not kinematic
+  uint32_t serial = 0;
+  int depth = 0;                           // of its transform, so that parents are written back before children
+  std::vector<ColliderRecord*> colliders;  // attached, in joining order
+  std::vector<ColliderRecord*> solids;     // in the body's shape; compound child order
 };
 
 // Bullet's tree of boxes, counting the proxies it has to move within the tree.
@@ -122,7 +125,8 @@ class World {
   std::vector<ColliderRecord*> _standalone;                 // own Bullet object, follow their transform
   std::vector<ColliderRecord*> _pending;                    // enabled, not built yet
   Contacts _contacts;
-  std::vector<BodyRecord*> _moving;  // scratch of the write-back
+  std::vector<BodyRecord*> _dynamic;  // the bodies not kinematic, so that the write-back visits no others
+  std::vector<BodyRecord*> _moving;   // scratch of the write-back
   uint32_t _nextSerial = 1;
   uint64_t _steps = 0;
   bool _aabbsStale = false;  // bodies moved by a step since the broadphase last saw them

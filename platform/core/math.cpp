@@ -91,11 +91,7 @@ Vector3 Vector3::normalized() const {
   return len > 1e-5f ? *this / len : Vector3{};
 }
 
-Vector3 Vector3::Cross(Vector3 a, Vector3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 
-float Vector3::Distance(Vector3 a, Vector3 b) { return (a - b).magnitude(); }
 
 float Vector3::Angle(Vector3 from, Vector3 to) {
   float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
@@ -109,8 +105,6 @@ float Vector3::SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
   return Dot(axis, Cross(from, to)) < 0.0f ? -angle : angle;
 }
 
-Vector3 Vector3::Lerp(Vector3 a, Vector3 b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
-Vector3 Vector3::LerpUnclamped(Vector3 a, Vector3 b, float t) { return a + (b - a) * t; }
 
 Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistance) {
   Vector3 delta = target - current;
@@ -211,6 +205,16 @@ float Wrap360(float degrees) {
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
   Vector3 f = forward.normalized();
   if (f.sqrMagnitude() == 0.0f) return identity();
+  if (f.y == 0.0f && up.x == 0.0f && up.y == 1.0f && up.z == 0.0f) {
+    // A turn about y alone, as walkers face every frame: the half angle without the basis,
+    // signed as the basis would give it.
+    if (f.z > -0.5f) {
+      const float c = std::sqrt((1.0f + f.z) * 0.5f);
+      return Quaternion{0, f.x / (2.0f * c), 0, c}.normalized();
+    }
+    const float s = std::sqrt((1.0f - f.z) * 0.5f);
+    return Quaternion{0, s, 0, f.x / (2.0f * s)}.normalized();
+  }
   Vector3 r = Vector3::Cross(up, f);
   if (r.sqrMagnitude() < 1e-12f) {
     // Up is parallel to forward: any perpendicular will do, pick one deterministically.
@@ -247,6 +251,17 @@ Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
       .normalized();
 }
 
+namespace {
+// Slerp from a to b, given cos(theta) = Dot(a, b) >= 0, with theta its angle when known.
+Quaternion SlerpNear(Quaternion a, Quaternion b, float cosine, float theta, float t) {
+  if (cosine > 0.9995f) return Quaternion::Lerp(a, b, t);
+  const float s = std::sqrt(std::max(1.0f - cosine * cosine, 0.0f));
+  const float wa = std::sin((1.0f - t) * theta) / s;
+  const float wb = std::sin(t * theta) / s;
+  return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
+}
+}  // namespace
+
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
   t = Clamp01(t);
   float cosine = Dot(a, b);
@@ -254,12 +269,8 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
     b = {-b.x, -b.y, -b.z, -b.w};
     cosine = -cosine;
   }
-  if (cosine > 0.9995f) return Lerp(a, b, t);
-  float theta = std::acos(Clamp(cosine, -1.0f, 1.0f));
-  float s = std::sin(theta);
-  float wa = std::sin((1.0f - t) * theta) / s;
-  float wb = std::sin(t * theta) / s;
-  return Quaternion{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb}.normalized();
+  cosine = std::min(cosine, 1.0f);
+  return SlerpNear(a, b, cosine, cosine > 0.9995f ? 0.0f : std::acos(cosine), t);
 }
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
@@ -268,9 +279,14 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
 }
 
 Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegrees) {
-  float angle = Angle(from, to);
-  if (angle == 0.0f) return to;
-  return Slerp(from, to, std::min(1.0f, maxDegrees / angle));
+  // Angle and Slerp in one, so that the angle is taken once.
+  float cosine = std::min(Dot(from, to), 1.0f);
+  if (std::fabs(cosine) > 1.0f - 1e-6f) return to;
+  const Quaternion near = cosine < 0.0f ? Quaternion{-to.x, -to.y, -to.z, -to.w} : to;
+  cosine = std::fabs(cosine);
+  const float theta = std::acos(cosine);
+  const float angle = theta * 2.0f * kRad2Deg;
+  return SlerpNear(from, near, cosine, theta, Clamp01(maxDegrees / angle));
 }
 
 Vector3 Quaternion::eulerAngles() const {

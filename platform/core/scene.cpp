@@ -239,7 +239,10 @@ void Scene::Create(Component& c) {
   if (&c == c._gameObject->_transform) return;
   c._index = _components.size();
   _components.push_back(&c);
-  for (auto& runners : _runners) runners.push_back(static_cast<uint32_t>(c._index));
+  for (size_t list = 0; list < _runners.size(); ++list) {
+    c._runnerSlot[list] = static_cast<uint32_t>(_runners[list].size());
+    _runners[list].push_back(&c);
+  }
   _pendingFirstFrame.push_back(c.id());
   ObjectId id = c.id();
   c.OnCreate();
@@ -298,6 +301,7 @@ void Scene::Retire(Component& c) {
   if (c._created && &c != c._gameObject->_transform) {
     c.OnDestroy();
     _components[c._index] = nullptr;
+    for (size_t list = 0; list < _runners.size(); ++list) LeaveRunners(c, list);
     ++_nullComponents;
   }
 }
@@ -367,13 +371,7 @@ void Scene::Compact() {
   // Once half the entries are gone; until then walks skip them, so destroying stays linear.
   if (_nullComponents > 0 && _nullComponents * 2 >= _components.size()) {
     std::erase(_components, nullptr);
-    for (auto& runners : _runners) runners.clear();
-    for (size_t i = 0; i < _components.size(); ++i) {
-      _components[i]->_index = i;
-      for (size_t list = 0; list < _runners.size(); ++list)
-        if (!(_components[i]->_idleSteps & Component::IdleBit(list)))
-          _runners[list].push_back(static_cast<uint32_t>(i));
-    }
+    for (size_t i = 0; i < _components.size(); ++i) _components[i]->_index = i;
     _nullComponents = 0;
   }
   if (_nullObjects > 0 && _nullObjects * 2 >= _objects.size()) {
@@ -409,27 +407,31 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
   return out;
 }
 
-namespace {
-constexpr uint32_t kNoRunner = ~uint32_t{0};
-}  // namespace
+void Scene::LeaveRunners(Component& c, size_t list) {
+  uint32_t& slot = c._runnerSlot[list];
+  if (slot == Component::kNoRunner) return;
+  _runners[list][slot] = nullptr;
+  slot = Component::kNoRunner;
+  _runnerHoles[list] = true;
+}
 
 template <class Step>
 void Scene::RunStep(size_t list, Step step) {
   // Components created during the step have not had their first frame yet and wait.
-  std::vector<uint32_t>& runners = _runners[list];
+  const std::vector<Component*>& runners = _runners[list];
   const uint8_t idleBit = Component::IdleBit(list);
-  bool dropped = false;
   for (size_t k = 0; k < runners.size(); ++k) {
-    const uint32_t i = runners[k];
-    Component* c = _components[i];
-    if (c && (!c->_live || !c->_started)) continue;
-    if (c) step(*c);
-    if (!c || _components[i] != c || (c->_idleSteps & idleBit)) {
-      runners[k] = kNoRunner;
-      dropped = true;
-    }
+    Component* c = runners[k];
+    if (!c || !c->_live || !c->_started) continue;
+    step(*c);
+    // Unless the step retired it, which emptied its place already.
+    if (runners[k] == c && (c->_idleSteps & idleBit)) LeaveRunners(*c, list);
   }
-  if (dropped) std::erase(runners, kNoRunner);
+  if (!_runnerHoles[list]) return;
+  _runnerHoles[list] = false;
+  std::vector<Component*>& kept = _runners[list];
+  std::erase(kept, nullptr);
+  for (size_t k = 0; k < kept.size(); ++k) kept[k]->_runnerSlot[list] = static_cast<uint32_t>(k);
 }
 
 void Scene::RunFirstFrames() {

@@ -25,6 +25,11 @@ void Transform::MarkDirty() {
   for (Transform* child : _children) child->MarkDirty();
 }
 
+void Transform::BumpLocalVersion() {
+  ++_localVersion;
+  for (Transform* t = _parent; t; t = t->_parent) ++t->_belowVersion;
+}
+
 void Transform::UpdateWorld() const {
   if (!_dirty) return;
   if (_parent) {
@@ -43,17 +48,17 @@ void Transform::UpdateWorld() const {
 
 void Transform::SetLocalPosition(Vector3 p) {
   _localPosition = p;
-  ++_localVersion;
+  BumpLocalVersion();
   MarkDirty();
 }
 void Transform::SetLocalRotation(Quaternion q) {
   _localRotation = q.normalized();
-  ++_localVersion;
+  BumpLocalVersion();
   MarkDirty();
 }
 void Transform::SetLocalScale(Vector3 s) {
   _localScale = s;
-  ++_localVersion;
+  BumpLocalVersion();
   MarkDirty();
 }
 
@@ -77,7 +82,7 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
   // One change for the children to hear of, not two.
   _localPosition = p;
   _localRotation = q.normalized();
-  ++_localVersion;
+  BumpLocalVersion();
   MarkDirty();
 }
 
@@ -170,7 +175,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Vector3 worldPosition = position();
   Quaternion worldRotation = rotation();
   Vector3 worldScale = lossyScale();
-  if (_parent) std::erase(_parent->_children, this);
+  if (_parent) {
+    BumpLocalVersion();  // the old ancestors lose it
+    std::erase(_parent->_children, this);
+  }
   _parent = parent;
   if (parent) parent->_children.push_back(this);
   if (worldPositionStays) {
@@ -179,7 +187,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     _localScale = parent ? SafeDivide(worldScale, parent->lossyScale()) : worldScale;
   }
   _dirty = false;  // force propagation below
-  ++_localVersion;
+  BumpLocalVersion();
   MarkDirty();
   if (Scene* scene = self._scene; scene && !scene->_copying) {
     bool isActive = self.activeInHierarchy();

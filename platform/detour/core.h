@@ -80,7 +80,7 @@ class NavigationCore {
   };
   enum class Phase { Idle, Requested, Walking, Approaching, Braking, OnLink };
   struct AgentSlot {
-    Ref<NavAgent> agent;
+    NavAgent* agent = nullptr;  // from its OnEnable to its OnDisable, which empties the slot
     int world = 0;
     int index = -1;  // in the crowd; -1 while out of it
     Phase phase = Phase::Idle;
@@ -107,9 +107,15 @@ class NavigationCore {
 
     Vector3 onMesh;                // where it stands, alone
     std::vector<PathVertex> path;  // from where the path began to its end
+    float pathLength = 0;          // path's last along, kept beside it to spare a read far into it [Units: m]
     size_t next = 0;               // vertex walked towards
     float along = 0;               // walked along the path [Units: m]
     float speed = 0;               // along the path [Units: m/s]
+
+    void ClearPath() {
+      path.clear();
+      pathLength = 0;
+    }
   };
 
   World& WorldFor(int agentType);
@@ -129,7 +135,7 @@ class NavigationCore {
   bool Place(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot);
   void LeaveCrowd(AgentSlot& slot, World& world);
   void Request(AgentSlot& slot, NavAgent& agent, World& world);
-  void WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt);
+  void WritePose(AgentSlot& slot, NavAgent& agent, const Vector3& onMesh, const Vector3& velocity, float dt);
   void StepSolo(AgentSlot& slot, NavAgent& agent, World& world, float dt);
   bool PlaceSolo(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot);
   void RequestSolo(AgentSlot& slot, NavAgent& agent, World& world);

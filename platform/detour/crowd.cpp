@@ -86,7 +86,7 @@ void NavigationCore::ResetPath(NavAgent& agent) {
   slot->request = false;
   if (slot->phase == Phase::OnLink) return;
   slot->phase = Phase::Idle;
-  slot->path.clear();
+  slot->ClearPath();
   if (World* world = FindWorld(slot->world); world && slot->index >= 0) world->crowd().resetMoveTarget(slot->index);
 }
 
@@ -344,7 +344,7 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
   WritePose(slot, agent, ToVector(ag.npos), velocity, dt);
 }
 
-void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, Vector3 onMesh, Vector3 velocity, float dt) {
+void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, const Vector3& onMesh, const Vector3& velocity, float dt) {
   Transform& t = agent.transform();
   const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
   const Vector3 flat{velocity.x, 0, velocity.z};
@@ -372,31 +372,36 @@ void NavigationCore::Update(float dt) {
   Refresh();
   if (!(dt > 0)) return;  // paused: agents stand still
   bool crowded = false;
+  World* world = nullptr;  // of the agent type met last: nearly every agent shares one
+  int worldType = 0;
   for (AgentSlot& slot : _agents) {
-    NavAgent* agent = slot.agent.get();
+    NavAgent* agent = slot.agent;
     if (!agent) continue;
-    World& world = WorldFor(slot.world);
+    if (!world || slot.world != worldType) {
+      world = &WorldFor(slot.world);
+      worldType = slot.world;
+    }
     if (slot.solo == agent->obstacleAvoidance) {
       // Avoidance switched: it walks on in the crowd or alone, from where it stands.
       const Vector3 pivot = agent->transform().position();
-      LeaveCrowd(slot, world);
+      LeaveCrowd(slot, *world);
       slot.solo = !agent->obstacleAvoidance;
-      slot.path.clear();
+      slot.ClearPath();
       slot.failedVersion = 0;
-      if (slot.phase != Phase::OnLink && Place(slot, *agent, world, pivot))
+      if (slot.phase != Phase::OnLink && Place(slot, *agent, *world, pivot))
         slot.request = agent->_state.value.hasDestination && slot.phase != Phase::Idle;
     }
     if (slot.solo) {
-      StepSolo(slot, *agent, world, dt);
+      StepSolo(slot, *agent, *world, dt);
     } else {
-      PreStep(slot, *agent, world, dt);
+      PreStep(slot, *agent, *world, dt);
       crowded = true;
     }
   }
   if (!crowded) return;
-  for (auto& [type, world] : _worlds) world->crowd().update(dt, nullptr);
+  for (auto& [type, each] : _worlds) each->crowd().update(dt, nullptr);
   for (AgentSlot& slot : _agents) {
-    NavAgent* agent = slot.agent.get();
+    NavAgent* agent = slot.agent;
     if (!agent || slot.solo) continue;
     PostStep(slot, *agent, WorldFor(slot.world), dt);
   }

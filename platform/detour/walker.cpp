@@ -10,7 +10,7 @@
 namespace platform::detour {
 
 bool NavigationCore::PlaceSolo(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot) {
-  slot.path.clear();
+  slot.ClearPath();
   slot.speed = 0;
   slot.placed = false;
   Vector3 onMesh;
@@ -32,11 +32,12 @@ void NavigationCore::RequestSolo(AgentSlot& slot, NavAgent& agent, World& world)
   NavAgent::State& s = agent._state.value;
   const dtQueryFilter& filter = *world.crowd().getFilter(world.FilterFor(agent.areaMask));
   if (!world.WalkPath(slot.onMesh, s.destination, filter, slot.path)) {
-    slot.path.clear();
+    slot.ClearPath();
     slot.phase = Phase::Idle;
     return;
   }
   slot.target = slot.path.back().point;
+  slot.pathLength = slot.path.back().along;
   slot.next = 1;
   slot.along = 0;
   slot.phase = Phase::Walking;
@@ -45,7 +46,7 @@ void NavigationCore::RequestSolo(AgentSlot& slot, NavAgent& agent, World& world)
 bool NavigationCore::Advance(AgentSlot& slot, NavAgent& agent, World& world, float distance) {
   const std::vector<PathVertex>& path = slot.path;
   if (path.empty()) return true;
-  slot.along = std::min(slot.along + distance, path.back().along);
+  slot.along = std::min(slot.along + distance, slot.pathLength);
   NavAgent::State& s = agent._state.value;
   while (slot.next < path.size() && path[slot.next].along <= slot.along) {
     const PathVertex& reached = path[slot.next++];
@@ -65,7 +66,7 @@ bool NavigationCore::Advance(AgentSlot& slot, NavAgent& agent, World& world, flo
     const PathVertex& to = path[slot.next];
     const float length = to.along - from.along;
     slot.onMesh = length > 0 ? Vector3::Lerp(from.point, to.point, (slot.along - from.along) / length) : to.point;
-    if (!(from.flags & DT_STRAIGHTPATH_OFFMESH_CONNECTION)) s.link = {};
+    if (s.link.valid && !(from.flags & DT_STRAIGHTPATH_OFFMESH_CONNECTION)) s.link = {};
   }
   return true;
 }
@@ -91,11 +92,12 @@ void NavigationCore::StepSolo(AgentSlot& slot, NavAgent& agent, World& world, fl
   if (slot.request && !slot.stopped) RequestSolo(slot, agent, world);
 
   const float acceleration = std::max(agent.acceleration, 1e-3f);
-  float remaining = slot.path.empty() ? 0 : slot.path.back().along - slot.along;
+  float remaining = slot.path.empty() ? 0 : slot.pathLength - slot.along;
   if (slot.phase == Phase::Walking) {
     // Near the end the top speed follows a braking curve that the acceleration can keep to.
     const float room = std::max(remaining - agent.stoppingDistance, 0.0f);
-    const float wanted = slot.stopped ? 0 : std::min(std::max(agent.speed, 0.0f), std::sqrt(acceleration * room));
+    const float top = std::max(agent.speed, 0.0f);
+    const float wanted = slot.stopped ? 0 : acceleration * room >= top * top ? top : std::sqrt(acceleration * room);
     slot.speed = wanted > slot.speed ? std::min(wanted, slot.speed + acceleration * dt)
                                      : std::max(wanted, slot.speed - acceleration * dt);
   } else if (slot.phase == Phase::Braking) {
@@ -112,7 +114,7 @@ void NavigationCore::StepSolo(AgentSlot& slot, NavAgent& agent, World& world, fl
     s.pathPending = false;
     return;
   }
-  remaining = slot.path.empty() ? 0 : slot.path.back().along - slot.along;
+  remaining = slot.path.empty() ? 0 : slot.pathLength - slot.along;
   if (slot.phase == Phase::Walking && !slot.stopped && remaining <= agent.stoppingDistance + kArrivalDistance) {
     // Arrived: brake, gently enough for the acceleration, so as to rest about where the
     // stopping distance ends.
