@@ -12,7 +12,7 @@
 namespace platform {
 
 /// Placement of an object; always the first component of its object.
-class Transform final : public Component {
+class alignas(64) Transform final : public Component {
  public:
   Vector3 localPosition() const { return _localPosition; }
   Quaternion localRotation() const { return _localRotation; }
@@ -82,17 +82,18 @@ class Transform final : public Component {
   void BumpLocalVersion();
   void UpdateWorld() const;
 
-  Vector3 _localPosition;
-  Quaternion _localRotation;
-  Vector3 _localScale = Vector3::one();
-  Transform* _parent = nullptr;
-  std::vector<Transform*> _children;
-  mutable Vector3 _worldPosition;
-  mutable Quaternion _worldRotation;
-  mutable Vector3 _worldScale = Vector3::one();
+  // What moving and reading a placement touch comes first, so that it spans few cache lines.
   mutable bool _dirty = true;
   uint64_t _version = 0;
   uint64_t _localVersion = 0;
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+  Vector3 _localPosition;
+  Quaternion _localRotation;
+  mutable Vector3 _worldPosition;
+  mutable Quaternion _worldRotation;
+  Vector3 _localScale = Vector3::one();
+  mutable Vector3 _worldScale = Vector3::one();
   uint64_t _belowVersion = 0;
 };
 

@@ -188,6 +188,7 @@ void World::AddBody(Rigidbody& rb) {
   auto record = std::make_unique<BodyRecord>();
   BodyRecord& b = *record;
   b.rigidbody = &rb;
+  b.transform = &rb.transform();
   b.serial = _nextSerial++;
   for (const Transform* t = rb.transform().parent(); t; t = t->parent()) ++b.depth;
   btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass, 1e-7f), nullptr, nullptr,
@@ -441,7 +442,7 @@ void World::Sync(bool forQuery) {
 }
 
 void World::PushBody(BodyRecord& b, bool forQuery) {
-  const Transform& t = b.rigidbody->transform();
+  const Transform& t = *b.transform;
   btRigidBody& body = *b.body;
   const uint64_t version = t.version();
   if (version != b.syncedVersion) {

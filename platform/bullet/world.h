@@ -46,6 +46,7 @@ struct ColliderRecord {
 // The fields read at every step come first, within one cache line.
 struct alignas(64) BodyRecord {
   Rigidbody* rigidbody = nullptr;
+  const Transform* transform = nullptr;  // the rigidbody's, reached without touching it
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   uint64_t syncedVersion = ~uint64_t{0};
