@@ -179,8 +179,9 @@ class Component : public Object {
   Transform* _transform = nullptr;  // its object's, kept here for the many who reach it each frame
   Cloner _cloner = nullptr;
   uint8_t _idleSteps = 0;  // per-frame steps this component does not override
-  std::array<uint32_t, kLoopSteps> _runnerSlot{kNoRunner, kNoRunner, kNoRunner};  // its place in the scene's list of each step that it takes
-  size_t _index = 0;       // place in the scene's creation-ordered list
+  std::array<uint32_t, kLoopSteps> _runnerSlot{kNoRunner, kNoRunner,
+                                               kNoRunner};  // its place in the scene's list of each step that it takes
+  size_t _index = 0;                                        // place in the scene's creation-ordered list
   bool _enabled = true;
   bool _created = false;
   bool _live = false;     // OnEnable called and OnDisable not yet

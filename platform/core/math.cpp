@@ -92,7 +92,6 @@ Vector3 Vector3::normalized() const {
 }
 
 
-
 float Vector3::Angle(Vector3 from, Vector3 to) {
   float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
   if (denominator < 1e-15f) return 0.0f;

@@ -344,7 +344,8 @@ void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, fl
   WritePose(slot, agent, ToVector(ag.npos), velocity, dt);
 }
 
-void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, const Vector3& onMesh, const Vector3& velocity, float dt) {
+void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, const Vector3& onMesh, const Vector3& velocity,
+                               float dt) {
   Transform& t = agent.transform();
   const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
   const Vector3 flat{velocity.x, 0, velocity.z};
