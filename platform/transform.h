@@ -24,11 +24,11 @@ class alignas(64) Transform final : public Component {
   void SetLocalEulerAngles(Vector3 degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
 
   Vector3 position() const {
-    if (_dirty) UpdateWorld();
+    UpdateWorld();
     return _worldPosition;
   }
   Quaternion rotation() const {
-    if (_dirty) UpdateWorld();
+    UpdateWorld();
     return _worldRotation;
   }
   /// Product of the local scales up the hierarchy (no skew).
@@ -67,8 +67,13 @@ class alignas(64) Transform final : public Component {
   Transform& root();
   bool IsChildOf(const Transform& ancestor) const;
 
-  /// Bumped whenever the world placement may have changed; adapters compare it.
-  uint64_t version() const { return _version; }
+  /// Grows whenever the world placement may have changed; adapters compare it.
+  uint64_t version() const {
+    // Its own changes and its ancestors': moving an object leaves its descendants untouched.
+    uint64_t sum = _ownVersion;
+    for (const Transform* t = _parent; t; t = t->_parent) sum += t->_ownVersion;
+    return sum;
+  }
   /// Bumped whenever the placement against the parent, or the parent, changes.
   uint64_t localVersion() const { return _localVersion; }
   /// Bumped whenever the localVersion of a transform anywhere below this one changes.
@@ -77,14 +82,18 @@ class alignas(64) Transform final : public Component {
  private:
   friend class GameObject;
   friend class Scene;
-  void MarkDirty();
+  /// The world placement of it and all below it may have changed.
+  void MarkDirty() { ++_ownVersion; }
   /// The placement against the parent changed: its localVersion and its ancestors' belowVersion move.
   void BumpLocalVersion();
-  void UpdateWorld() const;
+  void UpdateWorld() const {
+    if (_parent || _ownVersion != _worldVersion) UpdateWorldFromParent();
+  }
+  void UpdateWorldFromParent() const;
 
   // What moving and reading a placement touch comes first, so that it spans few cache lines.
-  mutable bool _dirty = true;
-  uint64_t _version = 0;
+  uint64_t _ownVersion = 0;
+  mutable uint64_t _worldVersion = ~uint64_t{0};  // the version the cached world placement is of
   uint64_t _localVersion = 0;
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;

@@ -196,7 +196,6 @@ std::vector<GameObject*> Scene::InstantiateAll(std::span<const GameObject* const
   for (const GameObject* original : originals) roots.push_back(&CopyObjects(*original));
   scope.Redirect();
   for (GameObject* root : roots) {
-    root->_transform->_dirty = false;
     root->_transform->MarkDirty();
   }
   _copying = wasCopying;
@@ -217,7 +216,6 @@ GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {
   scope.Redirect();
 
   if (parent) root->_transform->SetParent(parent, false);
-  root->_transform->_dirty = false;
   root->_transform->MarkDirty();
   _copying = wasCopying;
   if (!_copying && root->activeInHierarchy()) Activate(*root);

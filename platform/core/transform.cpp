@@ -14,24 +14,14 @@ Vector3 SafeDivide(Vector3 a, Vector3 b) {
 }
 }  // namespace
 
-void Transform::MarkDirty() {
-  ++_version;
-  if (_dirty) {
-    // Children of a dirty transform are dirty already, but their versions must move too.
-    for (Transform* child : _children) child->MarkDirty();
-    return;
-  }
-  _dirty = true;
-  for (Transform* child : _children) child->MarkDirty();
-}
-
 void Transform::BumpLocalVersion() {
   ++_localVersion;
   for (Transform* t = _parent; t; t = t->_parent) ++t->_belowVersion;
 }
 
-void Transform::UpdateWorld() const {
-  if (!_dirty) return;
+void Transform::UpdateWorldFromParent() const {
+  const uint64_t version = this->version();
+  if (version == _worldVersion) return;
   if (_parent) {
     _parent->UpdateWorld();
     _worldPosition = _parent->_worldPosition +
@@ -43,7 +33,7 @@ void Transform::UpdateWorld() const {
     _worldRotation = _localRotation;
     _worldScale = _localScale;
   }
-  _dirty = false;
+  _worldVersion = version;
 }
 
 void Transform::SetLocalPosition(Vector3 p) {
@@ -172,6 +162,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     return;
   }
   bool wasActive = self.activeInHierarchy();
+  const uint64_t oldVersion = version();
   Vector3 worldPosition = position();
   Quaternion worldRotation = rotation();
   Vector3 worldScale = lossyScale();
@@ -186,9 +177,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     _localRotation = parent ? Quaternion::Inverse(parent->rotation()) * worldRotation : worldRotation;
     _localScale = parent ? SafeDivide(worldScale, parent->lossyScale()) : worldScale;
   }
-  _dirty = false;  // force propagation below
   BumpLocalVersion();
-  MarkDirty();
+  // The new ancestors may have moved less than the old: the version must still grow, here and below.
+  const uint64_t newVersion = version();
+  _ownVersion += newVersion > oldVersion ? 1 : oldVersion - newVersion + 1;
   if (Scene* scene = self._scene; scene && !scene->_copying) {
     bool isActive = self.activeInHierarchy();
     if (isActive && !wasActive) scene->Activate(self);

@@ -304,6 +304,30 @@ TEST(Transform, WorldPlacementAndReparenting) {
   EXPECT_EQ(parent.transform().Find("Child"), &child.transform());
 }
 
+TEST(Transform, AMoveOrAReparentReachesEverythingBelow) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  GameObject& moved = scene.CreateObject("Moved");
+  GameObject& still = scene.CreateObject("Still");
+  GameObject& child = scene.CreateObject("Child", &moved.transform());
+  GameObject& grandchild = scene.CreateObject("Grandchild", &child.transform());
+  grandchild.transform().SetLocalPosition({0, 0, 1});
+  for (int i = 0; i <= 4; ++i) moved.transform().SetPosition({float(i), 0, 0});
+  const Transform& below = grandchild.transform();
+  EXPECT_EQ(below.position(), (Vector3{4, 0, 1}));
+  uint64_t seen = below.version();
+
+  moved.transform().SetPosition({10, 0, 0});
+  EXPECT_GT(below.version(), seen);
+  EXPECT_EQ(below.position(), (Vector3{10, 0, 1}));
+  seen = below.version();
+
+  // The new parent has moved less often than the old one: versions below must still grow.
+  child.transform().SetParent(&still.transform(), false);
+  EXPECT_GT(below.version(), seen);
+  EXPECT_EQ(below.position(), (Vector3{0, 0, 1}));
+}
+
 TEST(Transform, ParentingUnderAnInactiveObjectDeactivates) {
   Calls calls;  // outlives the engine, whose teardown still reports
   Engine engine;
