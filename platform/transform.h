@@ -84,6 +84,8 @@ class alignas(64) Transform final : public Component {
   friend class Scene;
   /// The world placement of it and all below it may have changed.
   void MarkDirty() { ++_ownVersion; }
+  /// Its local position or rotation was set.
+  void Changed();
   /// The placement against the parent changed: its localVersion and its ancestors' belowVersion move.
   void BumpLocalVersion();
   void UpdateWorld() const {

@@ -238,15 +238,17 @@ void World::AddCollider(Collider& collider) {
 }
 
 void World::FlushPending() {
-  // Building may log, and a log listener may enable more colliders.
-  while (!_pending.empty()) {
-    ColliderRecord& r = *_pending.front();
-    _pending.erase(_pending.begin());
-    r.pending = false;
-    r.trigger = r.collider->isTrigger;
-    MakeShape(r, _engine.log());
-    Attach(r, NearestBody(*r.collider));
+  // Building may log, and a log listener may enable more colliders or remove pending ones
+  // (which leaves a null in their place).
+  for (size_t i = 0; i < _pending.size(); ++i) {
+    ColliderRecord* r = _pending[i];
+    if (!r) continue;
+    r->pending = false;
+    r->trigger = r->collider->isTrigger;
+    MakeShape(*r, _engine.log());
+    Attach(*r, NearestBody(*r->collider));
   }
+  _pending.clear();
 }
 
 void World::RemoveCollider(Collider& collider) {
@@ -254,7 +256,7 @@ void World::RemoveCollider(Collider& collider) {
   if (!r) return;
   std::vector<Contacts::Event> leaves = _contacts.EndPairsOf(*r);
   if (r->pending)
-    std::erase(_pending, r);
+    std::replace(_pending.begin(), _pending.end(), r, static_cast<ColliderRecord*>(nullptr));
   else
     Detach(*r);
   collider._record.value = nullptr;

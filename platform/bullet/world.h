@@ -124,7 +124,7 @@ class World {
   std::vector<std::unique_ptr<BodyRecord>> _bodies;         // joining order
   std::vector<std::unique_ptr<ColliderRecord>> _colliders;  // joining order
   std::vector<ColliderRecord*> _standalone;                 // own Bullet object, follow their transform
-  std::vector<ColliderRecord*> _pending;                    // enabled, not built yet
+  std::vector<ColliderRecord*> _pending;                    // enabled, not built yet; nulls were removed
   Contacts _contacts;
   std::vector<BodyRecord*> _dynamic;  // the bodies not kinematic, so that the write-back visits no others
   std::vector<BodyRecord*> _moving;   // scratch of the write-back

@@ -14,6 +14,17 @@ Vector3 SafeDivide(Vector3 a, Vector3 b) {
 }
 }  // namespace
 
+void Transform::Changed() {
+  // A root whose world placement was up to date keeps it so: world and local are one.
+  const bool cached = !_parent && _worldVersion == _ownVersion;
+  BumpLocalVersion();
+  MarkDirty();
+  if (!cached) return;
+  _worldPosition = _localPosition;
+  _worldRotation = _localRotation;
+  _worldVersion = _ownVersion;
+}
+
 void Transform::BumpLocalVersion() {
   ++_localVersion;
   for (Transform* t = _parent; t; t = t->_parent) ++t->_belowVersion;
@@ -38,13 +49,11 @@ void Transform::UpdateWorldFromParent() const {
 
 void Transform::SetLocalPosition(Vector3 p) {
   _localPosition = p;
-  BumpLocalVersion();
-  MarkDirty();
+  Changed();
 }
 void Transform::SetLocalRotation(Quaternion q) {
   _localRotation = q.normalized();
-  BumpLocalVersion();
-  MarkDirty();
+  Changed();
 }
 void Transform::SetLocalScale(Vector3 s) {
   _localScale = s;
@@ -72,8 +81,7 @@ void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) {
   // One change for the children to hear of, not two.
   _localPosition = p;
   _localRotation = q.normalized();
-  BumpLocalVersion();
-  MarkDirty();
+  Changed();
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
