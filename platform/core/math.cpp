@@ -88,9 +88,8 @@ bool operator==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude() < kEqualSq
 
 Vector3 Vector3::normalized() const {
   float len = magnitude();
-  return len > 1e-5f ? *this / len : Vector3{};
+  return len > 1e-5f ? *this * (1.0f / len) : Vector3{};
 }
-
 
 float Vector3::Angle(Vector3 from, Vector3 to) {
   float denominator = std::sqrt(from.sqrMagnitude() * to.sqrMagnitude());
@@ -206,13 +205,13 @@ Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {
   if (f.sqrMagnitude() == 0.0f) return identity();
   if (f.y == 0.0f && up.x == 0.0f && up.y == 1.0f && up.z == 0.0f) {
     // A turn about y alone, as walkers face every frame: the half angle without the basis,
-    // signed as the basis would give it.
+    // signed as the basis would give it, and of unit length as f is.
     if (f.z > -0.5f) {
       const float c = std::sqrt((1.0f + f.z) * 0.5f);
-      return Quaternion{0, f.x / (2.0f * c), 0, c}.normalized();
+      return Quaternion{0, f.x / (2.0f * c), 0, c};
     }
     const float s = std::sqrt((1.0f - f.z) * 0.5f);
-    return Quaternion{0, s, 0, f.x / (2.0f * s)}.normalized();
+    return Quaternion{0, s, 0, f.x / (2.0f * s)};
   }
   Vector3 r = Vector3::Cross(up, f);
   if (r.sqrMagnitude() < 1e-12f) {
@@ -240,7 +239,8 @@ Quaternion Quaternion::FromToRotation(Vector3 from, Vector3 to) {
 Quaternion Quaternion::normalized() const {
   float len = std::sqrt(x * x + y * y + z * z + w * w);
   if (len < 1e-12f) return identity();
-  return {x / len, y / len, z / len, w / len};
+  const float inverse = 1.0f / len;
+  return {x * inverse, y * inverse, z * inverse, w * inverse};
 }
 
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {

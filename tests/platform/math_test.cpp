@@ -77,6 +77,22 @@ TEST(LookRotation, PointsForwardKeepsUp) {
   ExpectNear(Quaternion::LookRotation(Vector3::up(), Vector3::up()) * Vector3::forward(), Vector3::up());
 }
 
+TEST(LookRotation, LevelDirectionsTakeTheTurnAboutUpThatAnyUpWouldGive) {
+  // Straight up takes a shortcut; an up a hair off it takes the general way. Both must agree,
+  // signs included, all the way round (through the branch at z = -0.5 and straight behind).
+  const Vector3 nearlyUp = Vector3{0, 1, 1e-7f}.normalized();
+  for (float degrees = -180; degrees <= 180; degrees += 7.5f) {
+    SCOPED_TRACE(degrees);
+    const float radians = degrees * kDeg2Rad;
+    const Vector3 flat{2 * std::sin(radians), 0, 2 * std::cos(radians)};
+    const Quaternion q = Quaternion::LookRotation(flat);
+    const Quaternion general = Quaternion::LookRotation(flat, nearlyUp);
+    ExpectNear(q, general);
+    EXPECT_NEAR(Quaternion::Dot(q, q), 1.0f, 1e-6f);
+    ExpectNear(q * Vector3::forward(), flat.normalized());
+  }
+}
+
 TEST(Slerp, ClampsAndTakesTheShortWay) {
   Quaternion a = Quaternion::Euler(0, 10, 0), b = Quaternion::Euler(0, 350, 0);
   ExpectNear(Quaternion::Slerp(a, b, 0.5f) * Vector3::forward(), Vector3::forward());
