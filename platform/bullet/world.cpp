@@ -66,6 +66,16 @@ class PairFilter : public btOverlapFilterCallback {
 
 std::string PathOf(const Component& c) { return c.gameObject().path(); }
 
+// Puts the body in the list or takes it out, as wanted.
+void Relist(std::vector<BodyRecord*>& list, bool& listed, bool wanted, BodyRecord& b) {
+  if (listed == wanted) return;
+  if (wanted)
+    list.push_back(&b);
+  else
+    std::erase(list, &b);
+  listed = wanted;
+}
+
 float Positive(float value, const Collider& c, const char* what, Log& log) {
   if (value > 0 && std::isfinite(value)) return value;
   log.Warning("collider '" + PathOf(c) + "': " + what + " must be positive and finite; using 0.001");
@@ -130,6 +140,27 @@ void MakeShape(ColliderRecord& r, Log& log) {
 }
 
 }  // namespace
+
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+  if (timeStep == 0) return;
+  for (BodyRecord* b : kinematic) {
+    btRigidBody& body = *b->body;
+    if (!b->inWorld || body.getActivationState() == ISLAND_SLEEPING) continue;
+    const btTransform& from = body.getInterpolationWorldTransform();
+    const btTransform& to = body.getWorldTransform();
+    const btVector3 linear = (to.getOrigin() - from.getOrigin()) / timeStep;
+    btVector3 angular(0, 0, 0);
+    if (!(to.getBasis() == from.getBasis())) {
+      btVector3 unused;
+      btTransformUtil::calculateVelocity(from, to, timeStep, unused, angular);
+    }
+    body.setLinearVelocity(linear);
+    body.setAngularVelocity(angular);
+    body.setInterpolationLinearVelocity(linear);
+    body.setInterpolationAngularVelocity(angular);
+    body.setInterpolationWorldTransform(to);
+  }
+}
 
 void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                          btDispatcher* dispatcher) {
@@ -222,7 +253,8 @@ void World::RemoveBody(Rigidbody& rb) {
     r->body = nullptr;
     Attach(*r, NearestBody(*r->collider));
   }
-  if (b->listedDynamic) std::erase(_dynamic, b);
+  Relist(_dynamic, b->listedDynamic, false, *b);
+  Relist(_world.kinematic, b->listedKinematic, false, *b);
   std::erase_if(_bodies, [b](auto& p) { return p.get() == b; });
 }
 
@@ -326,13 +358,8 @@ void World::Rebuild(BodyRecord& b) {
   if (b.inWorld) _world.removeRigidBody(&body);
   b.inWorld = false;
   b.kinematic = rb.isKinematic;
-  if (b.listedDynamic == b.kinematic) {
-    if (b.kinematic)
-      std::erase(_dynamic, &b);
-    else
-      _dynamic.push_back(&b);
-    b.listedDynamic = !b.kinematic;
-  }
+  Relist(_dynamic, b.listedDynamic, !b.kinematic, b);
+  Relist(_world.kinematic, b.listedKinematic, b.kinematic, b);
   b.solids.clear();
   for (ColliderRecord* r : b.colliders) {
     if (r->trigger || !r->shape) continue;

@@ -55,8 +55,9 @@ struct alignas(64) BodyRecord {
   float mass = 0, drag = -1, angularDrag = -1;
   bool kinematic = false, gravity = false;
   bool inWorld = false;
-  bool dirty = true;           // shape or settings must be rebuilt before the next step or query
-  bool listedDynamic = false;  // in the world's list of bodies that are not kinematic
+  bool dirty = true;             // shape or settings must be rebuilt before the next step or query
+  bool listedDynamic = false;    // in the world's list of bodies that are not kinematic
+  bool listedKinematic = false;  // in its list of those that are
   uint32_t serial = 0;
   int depth = 0;                           // of its transform, so that parents are written back before children
   std::vector<ColliderRecord*> colliders;  // attached, in joining order
@@ -69,6 +70,17 @@ class Broadphase : public btDbvtBroadphase {
   void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                btDispatcher* dispatcher) override;
   uint64_t reinsertions = 0;
+};
+
+// Bullet's world, saving the motion of kinematic bodies from a list of just them: Bullet's own
+// pass visits every object and works out a turn even for a body that only moved.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  std::vector<BodyRecord*> kinematic;
+
+ protected:
+  void saveKinematicState(btScalar timeStep) override;
 };
 
 class World {
@@ -119,7 +131,7 @@ class World {
   Broadphase _broadphase;
   btSequentialImpulseConstraintSolver _solver;
   std::unique_ptr<btOverlapFilterCallback> _filter;
-  btDiscreteDynamicsWorld _world;
+  DynamicsWorld _world;
 
   std::vector<std::unique_ptr<BodyRecord>> _bodies;         // joining order
   std::vector<std::unique_ptr<ColliderRecord>> _colliders;  // joining order

@@ -14,9 +14,12 @@
 #include "platform/camera.h"
 #include "platform/data.h"
 #include "platform/registry.h"
+#include "tests/platform/expect_near.h"
 
 namespace platform {
 namespace {
+
+using test::ExpectNear;
 
 // Writes every contact its object hears as "object:event:other".
 class Recorder : public Component {
@@ -141,6 +144,42 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushes) {
   }
   EXPECT_NEAR(pusher.transform().position().x, 2, 1e-4f);  // never moved by the simulation
   EXPECT_GT(ball.transform().position().x, 2.5f);
+}
+
+TEST_F(PhysicsTest, KinematicBodyTakesTheVelocityOfItsMotionOverTheStep) {
+  struct Case {
+    const char* name;
+    Vector3 move;       // each step [Units: m]
+    float turnDegrees;  // about y, each step
+    Vector3 velocity;
+    Vector3 angularVelocity;  // [Units: rad/s]
+  };
+  const Case cases[] = {
+      {"still", {}, 0, {}, {}},
+      {"moving", {0.1f, 0, -0.02f}, 0, {5, 0, -1}, {}},
+      {"turning", {}, 1, {}, {0, kDeg2Rad / Time::fixedDeltaTime, 0}},
+      {"both", {0, 0.04f, 0}, -2, {0, 2, 0}, {0, -2 * kDeg2Rad / Time::fixedDeltaTime, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameObject& o = Make(c.name, {0, 5, 0});
+    o.transform().SetRotation(Quaternion::Euler(0, 37, 0));
+    o.AddComponent<BoxCollider>();
+    auto& rb = o.AddComponent<Rigidbody>();
+    rb.isKinematic = true;
+    Steps(1);
+    for (int i = 0; i < 3; ++i) {
+      o.transform().SetPositionAndRotation(o.transform().position() + c.move,
+                                           Quaternion::Euler(0, c.turnDegrees, 0) * o.transform().rotation());
+      Steps(1);
+    }
+    ExpectNear(rb.velocity(), c.velocity, 1e-3f);
+    ExpectNear(rb.angularVelocity(), c.angularVelocity, 1e-3f);
+    if (c.turnDegrees == 0) {
+      EXPECT_EQ(rb.angularVelocity().sqrMagnitude(), 0.0f);  // exactly: no turn
+    }
+    engine.scene().DestroyImmediate(o);
+  }
 }
 
 TEST_F(PhysicsTest, SwitchingToKinematicStopsTheSimulationMovingIt) {
