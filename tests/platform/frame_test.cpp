@@ -247,14 +247,19 @@ TEST(Routines, StopWithTheirObjectAndFromInside) {
   EXPECT_EQ(engine.routines().count(), 0u);
 }
 
-// An owner going stops its own routines wherever they stand among the others'; the rest run on
-// in the order they were started, through many stops.
-TEST(Routines, AnOwnerStopsOnlyItsOwnAndTheRestKeepTheirOrder) {
+// Two owners whose routines say their names into `ran`.
+class RoutineOwners : public ::testing::Test {
+ protected:
   Engine engine;
   std::vector<std::string> ran;
   GameObject& a = engine.scene().CreateObject("A");
-  auto& ta = a.AddComponent<Ticker>();
-  auto& tb = engine.scene().CreateObject("B").AddComponent<Ticker>();
+  Ticker& ta = a.AddComponent<Ticker>();
+  Ticker& tb = engine.scene().CreateObject("B").AddComponent<Ticker>();
+};
+
+// An owner going stops its own routines wherever they stand among the others'; the rest run on
+// in the order they were started, through many stops.
+TEST_F(RoutineOwners, OneStopsOnlyItsOwnAndTheRestKeepTheirOrder) {
   for (std::string name : {"a1", "b1", "a2", "b2", "a3"}) {
     Ticker& owner = name[0] == 'a' ? ta : tb;
     owner.StartRoutine(owner.Named(name, &ran));
@@ -277,12 +282,7 @@ TEST(Routines, AnOwnerStopsOnlyItsOwnAndTheRestKeepTheirOrder) {
 }
 
 // A frame being destroyed may stop and start routines itself.
-TEST(Routines, ARoutineEndingMayStopAndStartOthers) {
-  Engine engine;
-  std::vector<std::string> ran;
-  GameObject& a = engine.scene().CreateObject("A");
-  auto& ta = a.AddComponent<Ticker>();
-  auto& tb = engine.scene().CreateObject("B").AddComponent<Ticker>();
+TEST_F(RoutineOwners, ARoutineEndingMayStopAndStartOthers) {
   tb.handle = tb.StartRoutine(tb.Named("stopped", &ran));
   ta.StartRoutine(ta.Guarded([&] {
     tb.StopRoutine(tb.handle);
