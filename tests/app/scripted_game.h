@@ -17,6 +17,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/trace.h"
+#include "tests/main_scene.h"
 
 namespace test {
 
@@ -47,11 +48,8 @@ class ScriptedGame {
       }
       events.push_back({engine.time().frameCount, what});
     });
-    platform::UseDataFolders(engine, std::move(folders));
     engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", level);
-    std::vector<platform::DataError> errors;
-    platform::LoadSceneFile(engine, platform::BundledDataFolder() / "scenes/Main.json", errors);
-    for (const auto& e : errors) ADD_FAILURE() << e.ToString();
+    test::LoadMainScene(engine, std::move(folders));
     std::string error;
     auto parsed = app::ParseScript("at 0.5 click /UI/StartPanel/Play\n" + script, "run.txt", error);
     EXPECT_TRUE(parsed) << error;

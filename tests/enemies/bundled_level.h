@@ -2,7 +2,6 @@
 // The bundled main scene and one of the bundled levels, played headless with a seed while the
 // trace is recorded.
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,12 +10,12 @@
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"
-#include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/trace.h"
 #include "tests/frames.h"
+#include "tests/main_scene.h"
 
 namespace enemies_test {
 
@@ -27,13 +26,9 @@ class BundledLevel {
     engine.log().SetEcho(false);
     _tracing = engine.Service<platform::Trace>().AddListener(
         [this](const platform::TraceEvent& e) { trace.push_back(e); });
-    std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
-    platform::UseDataFolders(engine, folders);
     platform::UseUserStore(engine, ":memory:");
     engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", number);
-    std::vector<platform::DataError> errors;
-    if (auto scene = platform::LocateDataFile(folders, "scenes/Main")) platform::LoadSceneFile(engine, *scene, errors);
-    EXPECT_TRUE(errors.empty());
+    test::LoadMainScene(engine);
     Step();
     manager = engine.scene().FindFirst<KorvBaseManager>();
     if (manager) manager->GetLastLevel(false);

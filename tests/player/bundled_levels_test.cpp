@@ -11,12 +11,12 @@
 #include "flow/korv_base_manager.h"
 #include "level/global_variable.h"
 #include "level/level_manager.h"
-#include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/pathfinding.h"
 #include "platform/prefs.h"
 #include "player/fps_character.h"
 #include "tests/frames.h"
+#include "tests/main_scene.h"
 
 using platform::Vector3;
 using Pose = GlobalConstants::PoseMods;
@@ -38,11 +38,8 @@ struct BundledGame {
       else if (text != "death")
         lines.emplace_back(text);
     });
-    platform::UseDataFolders(engine, {platform::BundledDataFolder()});
     engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", levelNumber);
-    std::vector<platform::DataError> errors;
-    platform::LoadSceneFile(engine, platform::BundledDataFolder() / "scenes/Main.json", errors);
-    for (const auto& e : errors) ADD_FAILURE() << e.ToString();
+    test::LoadMainScene(engine);
   }
   ~BundledGame() { GlobalVariable::poseMod = Pose::Move; }
 

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "tests/frames.h"
 #include "ui/ui_manager.h"
+#include "tests/main_scene.h"
 
 namespace {
 
@@ -102,11 +103,7 @@ TEST(InterfaceData, AMapOfFourSlotsIsTooShort) {
 TEST(BundledInterface, TheHeadshotBannerPopsUpOnItsTriggerAndGoesAgain) {
   platform::Engine engine;
   engine.log().SetEcho(false);
-  std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
-  platform::UseDataFolders(engine, folders);
-  std::vector<platform::DataError> errors;
-  platform::LoadSceneFile(engine, *platform::LocateDataFile(folders, "scenes/Main"), errors);
-  ASSERT_TRUE(errors.empty()) << errors.front().ToString();
+  ASSERT_TRUE(test::LoadMainScene(engine));
   test::StepSeconds(engine, 0.1f);
   UIManager* ui = UIManager::Instance(engine);
   ASSERT_TRUE(ui && ui->headshotPanel);
