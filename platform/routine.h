@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -103,7 +105,7 @@ class RoutineScheduler {
   bool IsRunning(const RoutineHandle& handle) const;
   /// Resumes every routine whose wait is over, in the order they were started.
   void Resume();
-  size_t count() const { return _routines.size(); }
+  size_t count() const { return _routines.size() - _gaps; }
 
   const struct Time& time() const { return _time; }
 
@@ -111,16 +113,25 @@ class RoutineScheduler {
   struct Entry {
     uint64_t id;
     const Component* owner;
-    Routine::Handle handle;
-    bool stopped = false;
+    Routine::Handle handle;  // null once its frame is destroyed
+    bool stopped = false;    // stopped or finished; its frame goes at the next sweep
   };
-  void Step(Entry& entry);
+  size_t IndexOf(uint64_t id) const;  // the entry's index, or the count of entries when there is none
+  void Step(size_t index);
+  void End(Entry& entry);
   void Sweep();
 
   const struct Time& _time;
+  // In the order they were started, which is by id. A destroyed frame leaves a gap until
+  // gaps make up half of it.
   std::vector<Entry> _routines;
+  size_t _gaps = 0;
+  // The ids of the routines still in frames, by owner, so that retiring a component visits
+  // only its own routines.
+  std::unordered_map<const Component*, std::set<uint64_t>> _byOwner;
+  std::vector<uint64_t> _ended;  // stopped or finished since the last sweep
   uint64_t _nextId = 1;
-  int _running = 0;  // > 0 while resuming; finished frames are swept afterwards
+  int _running = 0;  // > 0 while a routine runs or frames are destroyed; sweeping waits for 0
 };
 
 }  // namespace platform

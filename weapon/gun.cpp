@@ -212,34 +212,32 @@ platform::Routine Gun::HoldingCounter() {
   auto tell = [this](float progress, State state) {
     if (SlingCrosshair* crosshair = Crosshair(engine())) crosshair->DrawingCrosshairAnimation(progress, state);
   };
-  auto blend = [](float from, float to, float timer) { return std::lerp(from, to, std::clamp(timer, 0.0f, 1.0f)); };
+  // Each stretch of the hold runs its own timer at its own rate, from one limit to the next.
+  auto advance = [this](float& timer, float rate, float from, float to) {
+    timer += rate * engine().time().deltaTime;
+    return std::lerp(from, to, std::clamp(timer, 0.0f, 1.0f));
+  };
   for (;;) {
     float d = holdingDuration;
-    float dt = engine().time().deltaTime;
     if (d >= redLimit) co_return;
     if (d < yellowLimit) {
-      yellowTimerValue += 2.8f * dt;
-      d = blend(0, yellowLimit, yellowTimerValue);
+      d = advance(yellowTimerValue, 2.8f, 0, yellowLimit);
       tell(d / yellowLimit, State::Yellow);
       bulletForce = 0.2f;
     } else if (d < yellowGreenLimit) {
-      yellowGreenTimer += 2.8f * dt;
-      d = blend(yellowLimit, yellowGreenLimit, yellowGreenTimer);
+      d = advance(yellowGreenTimer, 2.8f, yellowLimit, yellowGreenLimit);
       float p = (d - yellowLimit) / 1.0f;
       tell(p, State::Green);
       bulletForce = std::clamp(p, 0.0f, 0.5f) + 0.2f;
     } else if (d < greenLimit) {
-      greenTimerValue += 1.947f * dt;
-      d = blend(yellowGreenLimit, greenLimit, greenTimerValue);
+      d = advance(greenTimerValue, 1.947f, yellowGreenLimit, greenLimit);
       float p = (d - yellowGreenLimit) / 1.0f;
       tell(p, State::Green2);
       bulletForce = std::clamp(p, 0.6f, 0.8f) + 0.2f;
     } else if (d < waitLimit) {
-      waitTimer += 0.75f * dt;
-      d = blend(greenLimit, waitLimit, waitTimer);
+      d = advance(waitTimer, 0.75f, greenLimit, waitLimit);
     } else {
-      redTimerValue += 0.1f * dt;
-      d = blend(waitLimit, redLimit, redTimerValue);
+      d = advance(redTimerValue, 0.1f, waitLimit, redLimit);
       tell((d - waitLimit) / 2.0f, State::Red);
     }
     holdingDuration = d;

@@ -1,45 +1,37 @@
 #include "platform/data_value.h"
 
+#include <utility>
+
 namespace platform {
 
-DataValue DataValue::Bool(bool b, int line) {
+namespace {
+
+// A value of `kind` whose content is in `field`.
+template <class T>
+DataValue Holding(DataValue::Kind kind, T DataValue::*field, T content, int line) {
   DataValue v;
-  v.kind = Kind::Bool;
-  v.boolean = b;
+  v.kind = kind;
+  v.*field = std::move(content);
   v.line = line;
   return v;
 }
 
-DataValue DataValue::Number(double n, int line) {
-  DataValue v;
-  v.kind = Kind::Number;
-  v.number = n;
-  v.line = line;
-  return v;
-}
+}  // namespace
+
+DataValue DataValue::Bool(bool b, int line) { return Holding(Kind::Bool, &DataValue::boolean, b, line); }
+
+DataValue DataValue::Number(double n, int line) { return Holding(Kind::Number, &DataValue::number, n, line); }
 
 DataValue DataValue::String(std::string s, int line) {
-  DataValue v;
-  v.kind = Kind::String;
-  v.string = std::move(s);
-  v.line = line;
-  return v;
+  return Holding(Kind::String, &DataValue::string, std::move(s), line);
 }
 
 DataValue DataValue::Array(std::vector<DataValue> items, int line) {
-  DataValue v;
-  v.kind = Kind::Array;
-  v.items = std::move(items);
-  v.line = line;
-  return v;
+  return Holding(Kind::Array, &DataValue::items, std::move(items), line);
 }
 
 DataValue DataValue::Object(std::vector<Member> members, int line) {
-  DataValue v;
-  v.kind = Kind::Object;
-  v.members = std::move(members);
-  v.line = line;
-  return v;
+  return Holding(Kind::Object, &DataValue::members, std::move(members), line);
 }
 
 const DataValue* DataValue::Find(std::string_view key) const {

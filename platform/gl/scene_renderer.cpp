@@ -1,6 +1,7 @@
 #include "platform/gl/scene_renderer.h"
 
 #include "platform/gl/shader.h"
+#include "platform/gl/vertex_array.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -130,17 +131,10 @@ SceneRenderer::SceneRenderer(Log& log) : _log(log) {
   for (int shape = 0; shape < 5; ++shape)
     _primitives[shape] = Upload(render::BuildPrimitive(static_cast<PrimitiveShape>(shape)));
 
-  glGenVertexArrays(1, &_billboardVao);
-  glGenBuffers(1, &_billboardVbo);
-  glBindVertexArray(_billboardVao);
-  glBindBuffer(GL_ARRAY_BUFFER, _billboardVbo);
-  const GLsizei stride = sizeof(BillboardVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, color)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(BillboardVertex, uv)));
+  MakeVertexArray(_billboardVao, _billboardVbo, sizeof(BillboardVertex),
+                  {{3, offsetof(BillboardVertex, position)},
+                   {4, offsetof(BillboardVertex, color)},
+                   {2, offsetof(BillboardVertex, uv)}});
   glBindVertexArray(0);
 }
 
@@ -162,22 +156,13 @@ SceneRenderer::Mesh SceneRenderer::Upload(const render::MeshData& data) {
   Mesh m;
   m.indexCount = static_cast<int>(data.indices.size());
   for (const render::MeshVertex& v : data.vertices) m.radius = std::max(m.radius, v.position.magnitude());
-  glGenVertexArrays(1, &m.vao);
-  glGenBuffers(1, &m.vbo);
-  glGenBuffers(1, &m.ebo);
-  glBindVertexArray(m.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  MakeVertexArray(m.vao, m.vbo, sizeof(render::MeshVertex),
+                  {{3, offsetof(render::MeshVertex, position)}, {3, offsetof(render::MeshVertex, normal)}});
   glBufferData(GL_ARRAY_BUFFER, data.vertices.size() * sizeof(render::MeshVertex), data.vertices.data(),
                GL_STATIC_DRAW);
+  glGenBuffers(1, &m.ebo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, data.indices.size() * sizeof(uint32_t), data.indices.data(), GL_STATIC_DRAW);
-  const GLsizei stride = sizeof(render::MeshVertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(render::MeshVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<void*>(offsetof(render::MeshVertex, normal)));
   glBindVertexArray(0);
   return m;
 }

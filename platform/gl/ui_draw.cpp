@@ -1,6 +1,7 @@
 #include "platform/gl/ui_draw.h"
 
 #include "platform/gl/shader.h"
+#include "platform/gl/vertex_array.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -8,6 +9,7 @@
 #include <stb_image.h>
 #include <stb_truetype.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -53,6 +55,19 @@ void main() {
 struct Vertex {
   float x, y, u, v, r, g, b, a;
 };
+
+// A texture of tightly packed rows of bytes, filtered alike up and down.
+GLuint MakeTexture(GLint internalFormat, GLenum format, int width, int height, const unsigned char* pixels,
+                   GLint filter) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  return texture;
+}
 
 // Decodes one UTF-8 sequence; malformed bytes read as '?'.
 unsigned NextCodepoint(const std::string& s, size_t& i) {
@@ -106,21 +121,11 @@ void Setup(detail::UiDrawerGl& gl, Log& log) {
   gl.screenUniform = glGetUniformLocation(gl.program, "screen");
   gl.glyphsUniform = glGetUniformLocation(gl.program, "glyphs");
 
-  glGenVertexArrays(1, &gl.vao);
-  glGenBuffers(1, &gl.vbo);
-  glBindVertexArray(gl.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, gl.vbo);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(0));
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(2 * sizeof(float)));
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(4 * sizeof(float)));
-  for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+  gl::MakeVertexArray(gl.vao, gl.vbo, sizeof(Vertex),
+                      {{2, offsetof(Vertex, x)}, {2, offsetof(Vertex, u)}, {4, offsetof(Vertex, r)}});
 
   const unsigned char whitePixel[4] = {255, 255, 255, 255};
-  glGenTextures(1, &gl.white);
-  glBindTexture(GL_TEXTURE_2D, gl.white);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, whitePixel);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.white = MakeTexture(GL_RGBA8, GL_RGBA, 1, 1, whitePixel, GL_NEAREST);
 
   std::ifstream file(kFontPath, std::ios::binary);
   gl.fontData.assign(std::istreambuf_iterator<char>(file), {});
@@ -134,12 +139,7 @@ void Setup(detail::UiDrawerGl& gl, Log& log) {
   stbtt_PackSetOversampling(&pack, 2, 2);
   stbtt_PackFontRange(&pack, gl.fontData.data(), 0, kBakedPx, kFirstChar, kCharCount, gl.chars);
   stbtt_PackEnd(&pack);
-  glGenTextures(1, &gl.atlas);
-  glBindTexture(GL_TEXTURE_2D, gl.atlas);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kAtlasSize, kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl.atlas = MakeTexture(GL_R8, GL_RED, kAtlasSize, kAtlasSize, pixels.data(), GL_LINEAR);
   int a, d, gap;
   stbtt_GetFontVMetrics(&gl.font, &a, &d, &gap);
   float s = stbtt_ScaleForPixelHeight(&gl.font, kBakedPx);
@@ -164,12 +164,7 @@ GLuint TextureFor(detail::UiDrawerGl& gl, const std::string& path, Log& log) {
       std::copy_n(pixels + static_cast<size_t>(h - 1 - y) * w * 4, w * 4,
                   flipped.data() + static_cast<size_t>(y) * w * 4);
     stbi_image_free(pixels);
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    texture = MakeTexture(GL_RGBA8, GL_RGBA, w, h, flipped.data(), GL_LINEAR);
   }
   gl.textures.emplace(path, texture);
   return texture;

@@ -283,6 +283,14 @@ TEST(TraceFile, EventsBecomeOneJsonObjectALineWithFrameAndTime) {
             R"({"frame":0,"time":0.0,"kind":"log","text":"say \"hi\"\n�"})");
 }
 
+// The events of a trace file, a line each.
+std::vector<nlohmann::json> TraceEvents(const fs::path& trace) {
+  std::vector<nlohmann::json> events;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) events.push_back(nlohmann::json::parse(line));
+  return events;
+}
+
 class Binary : public ::testing::Test {
  protected:
   Binary() { fs::create_directories(folder); }
@@ -298,6 +306,25 @@ class Binary : public ::testing::Test {
     std::ifstream in(errFile);
     err.assign(std::istreambuf_iterator<char>(in), {});
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Writes a script into the folder; its path.
+  fs::path Script(const std::string& text, const std::string& name = "s.txt") {
+    fs::path file = folder / name;
+    std::ofstream(file) << text;
+    return file;
+  }
+
+  // Plays a script headless on fresh preferences; the events it traced.
+  std::vector<nlohmann::json> Play(const std::string& script, int frames) {
+    fs::path trace = folder / "t.jsonl";
+    std::string err;
+    EXPECT_EQ(Run("--headless --frames " + std::to_string(frames) + " --prefs :memory: --script " +
+                      Script(script).string() + " --trace " + trace.string(),
+                  err),
+              0)
+        << err;
+    return TraceEvents(trace);
   }
 
   fs::path folder = fs::path(::testing::TempDir()) / ("sling_app_" + std::to_string(::getpid()) + "_" +
@@ -326,13 +353,13 @@ TEST_F(Binary, AHeadlessRunWritesWellFormedTraceLines) {
 // A run is a function of its data, script and seed: the same scripted level played twice
 // writes the same trace, byte for byte.
 TEST_F(Binary, TheSameScriptedLevelTracesTheSameTwice) {
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.5 call KorvBaseManager.GetLastLevel false\n"
-                           "at 2.0 press 270 480\n"
-                           "at 2.3 move 300 520\n"
-                           "at 3.2 release\n"
-                           "at 4.0 press 260 470\n"
-                           "at 4.8 release\n";
+  fs::path script = Script(
+      "at 0.5 call KorvBaseManager.GetLastLevel false\n"
+      "at 2.0 press 270 480\n"
+      "at 2.3 move 300 520\n"
+      "at 3.2 release\n"
+      "at 4.0 press 260 470\n"
+      "at 4.8 release\n");
   std::string traces[2];
   for (std::string& trace : traces) {
     std::string err;
@@ -352,23 +379,16 @@ TEST_F(Binary, TheSameScriptedLevelTracesTheSameTwice) {
 // The real start-up from the bundled main scene, a level played from the menu, won, a stray
 // failure after the win, and the next level.
 TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.5 call KorvBaseManager.GetLastLevel false\n"
-                           "at 1.0 call KorvBaseManager.WinState\n"
-                           "at 1.1 call KorvBaseManager.FailState\n"
-                           "at 1.5 call KorvBaseManager.GetLastLevel false\n";
-  fs::path trace = folder / "t.jsonl";
-  std::string err;
-  ASSERT_EQ(Run("--headless --frames 120 --prefs :memory: --script " + script.string() + " --trace " + trace.string(),
-                err),
-            0)
-      << err;
+  const std::vector<nlohmann::json> traced = Play(
+      "at 0.5 call KorvBaseManager.GetLastLevel false\n"
+      "at 1.0 call KorvBaseManager.WinState\n"
+      "at 1.1 call KorvBaseManager.FailState\n"
+      "at 1.5 call KorvBaseManager.GetLastLevel false\n",
+      120);
 
   // "kind: what" of the game flow's kinds; the level floors' navigation warnings left out.
   std::vector<std::string> events;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);) {
-    auto e = nlohmann::json::parse(line);
+  for (const nlohmann::json& e : traced) {
     std::string kind = e["kind"];
     std::string what;
     if (kind == "social" || kind == "log" || kind == "warning" || kind == "error")
@@ -419,9 +439,8 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
 // The game states a trace file records, in order.
 std::vector<std::string> TracedStates(const fs::path& trace) {
   std::vector<std::string> states;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);)
-    if (auto e = nlohmann::json::parse(line); e["kind"] == "state") states.push_back(e["value"]);
+  for (const nlohmann::json& e : TraceEvents(trace))
+    if (e["kind"] == "state") states.push_back(e["value"]);
   return states;
 }
 
@@ -475,29 +494,21 @@ TEST_F(Binary, TheExamplesOfTheHelpAndTheReadmeRunAsShown) {
 
 // The bundled interface through a game: Play, a win, Next, a failure paused half way.
 TEST_F(Binary, ThePanelsFollowTheGameWithTheirDelaysAndThePauseHoldsThem) {
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.5 click /UI/StartPanel/Play\n"
-                           "at 1.0 call KorvBaseManager.WinState\n"
-                           "at 2.5 click /UI/WinPanel/Card/Next\n"
-                           "at 3.0 call KorvBaseManager.FailState\n"
-                           "at 3.5 click /UI/GameplayPanel/Pause\n"  // the clock stops for 1.5 s
-                           "at 5.0 click /UI/PausePanel/Card/Resume\n";
-  fs::path trace = folder / "t.jsonl";
-  std::string err;
-  ASSERT_EQ(Run("--headless --frames 420 --prefs :memory: --script " + script.string() + " --trace " + trace.string(),
-                err),
-            0)
-      << err;
+  const std::vector<nlohmann::json> traced = Play(
+      "at 0.5 click /UI/StartPanel/Play\n"
+      "at 1.0 call KorvBaseManager.WinState\n"
+      "at 2.5 click /UI/WinPanel/Card/Next\n"
+      "at 3.0 call KorvBaseManager.FailState\n"
+      "at 3.5 click /UI/GameplayPanel/Pause\n"  // the clock stops for 1.5 s
+      "at 5.0 click /UI/PausePanel/Card/Resume\n",
+      420);
   struct Shown {
     std::string kind, value;
     double time;  // game seconds
   };
   std::vector<Shown> shown;
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);) {
-    auto e = nlohmann::json::parse(line);
+  for (const nlohmann::json& e : traced)
     if (e["kind"] == "panel" || e["kind"] == "state") shown.push_back({e["kind"], e["value"], e["time"]});
-  }
   const Shown expected[] = {
       {"panel", "start", 0},      {"panel", "start", 0.017},  {"state", "Main", 0.017},  // start-up
       {"state", "Play", 0.5},     {"panel", "gameplay", 0.5}, {"state", "Win", 1.0},
@@ -507,7 +518,7 @@ TEST_F(Binary, ThePanelsFollowTheGameWithTheirDelaysAndThePauseHoldsThem) {
       {"panel", "gameplay", 3.5}, {"state", "Fail", 3.5},   // back where it was
       {"panel", "fail", 5.0},                               // 2 s of game time
   };
-  ASSERT_EQ(shown.size(), std::size(expected)) << err;
+  ASSERT_EQ(shown.size(), std::size(expected));
   for (size_t i = 0; i < shown.size(); ++i) {
     EXPECT_EQ(shown[i].kind + " " + shown[i].value, expected[i].kind + " " + expected[i].value) << i;
     EXPECT_NEAR(shown[i].time, expected[i].time, 0.02) << shown[i].kind << " " << shown[i].value;
@@ -517,8 +528,7 @@ TEST_F(Binary, ThePanelsFollowTheGameWithTheirDelaysAndThePauseHoldsThem) {
 TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
   fs::create_directories(folder / "mine" / "Levels");
   std::ofstream(folder / "mine" / "Levels" / "Level_1.json") << "{\"name\": \"Level_1\", \"layer\": \"Nope\"}";
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.1 call KorvBaseManager.GetLastLevel false\n";
+  fs::path script = Script("at 0.1 call KorvBaseManager.GetLastLevel false\n");
   std::string err;
   EXPECT_EQ(Run("--headless --frames 10 --prefs :memory: --data " + (folder / "mine").string() + " --script " +
                     script.string(),
@@ -574,8 +584,7 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   };
   fs::create_directories(folder / "mine/Levels");
   fs::create_directories(folder / "mine/Meshes");
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.1 call KorvBaseManager.GetLastLevel false\n";
+  fs::path script = Script("at 0.1 call KorvBaseManager.GetLastLevel false\n");
   const std::string run = "--headless --frames 10 --prefs :memory: --data " + (folder / "mine").string() +
                           " --script " + script.string();
   const std::string check = "--data " + (folder / "mine").string() + " check " + level;
@@ -604,19 +613,21 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
 // where a run on fresh preferences traces them. Neither run has a sound card, and neither
 // complains about it.
 TEST_F(Binary, SwitchesTurnedOffStayOffAfterARestartAndARunWithoutASoundCardIsClean) {
-  std::ofstream(folder / "off.txt") << "at 0.1 click /UI/StartPanel/Settings/Sound\n"
-                                       "at 0.2 click /UI/StartPanel/Settings/Vibration\n";
-  std::ofstream(folder / "shot.txt") << "at 0.5 click /UI/StartPanel/Play\n"
-                                        "at 4 press 270 500\n"
-                                        "at 4.6 release\n";
+  Script(
+      "at 0.1 click /UI/StartPanel/Settings/Sound\n"
+      "at 0.2 click /UI/StartPanel/Settings/Vibration\n",
+      "off.txt");
+  Script(
+      "at 0.5 click /UI/StartPanel/Play\n"
+      "at 4 press 270 500\n"
+      "at 4.6 release\n",
+      "shot.txt");
   const std::string noSoundCard = "SDL_AUDIODRIVER=no-such-output";
   const fs::path prefs = folder / "p.db";
   const fs::path trace = folder / "t.jsonl";
   auto kinds = [&](std::vector<std::string>& problems) {
     std::map<std::string, int> count;
-    std::ifstream in(trace);
-    for (std::string line; std::getline(in, line);) {
-      auto e = nlohmann::json::parse(line);
+    for (const nlohmann::json& e : TraceEvents(trace)) {
       ++count[e["kind"]];
       if ((e["kind"] == "warning" || e["kind"] == "error") && !std::string(e["text"]).starts_with("navigation surface"))
         problems.push_back(e["text"]);
@@ -652,8 +663,7 @@ TEST_F(Binary, SwitchesTurnedOffStayOffAfterARestartAndARunWithoutASoundCardIsCl
 }
 
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.5 press 10 10\nat 1 fly away\n";
+  fs::path script = Script("at 0.5 press 10 10\nat 1 fly away\n");
   std::string err;
   EXPECT_EQ(Run("--headless --frames 60 --prefs :memory: --script " + script.string(), err), 2);
   EXPECT_EQ(err, "sling: " + script.string() + ":2: unknown action 'fly' (press, move, release, click, call)\n");
@@ -676,9 +686,9 @@ TEST_F(Binary, AHitOnThePlayerFlashesTheScreenAsItsRuleSays) {
   test::UseSoftwareGl();
   // Frame 64 of a level started from the menu, with and without a hit in frame 60.
   auto draw = [&](const std::string& name, bool hit) {
-    fs::path script = folder / (name + ".txt");
-    std::ofstream(script) << "at 0.3 click /UI/StartPanel/Play\n"
-                          << (hit ? "at 1.0 call DamageManager.Damage 1\n" : "");
+    fs::path script = Script(std::string("at 0.3 click /UI/StartPanel/Play\n") +
+                                 (hit ? "at 1.0 call DamageManager.Damage 1\n" : ""),
+                             name + ".txt");
     fs::path png = folder / (name + ".png");
     std::string err;
     EXPECT_EQ(Run("--screenshot " + png.string() + " --frames 64 --prefs :memory: --script " + script.string(), err), 0)
@@ -727,8 +737,7 @@ TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
 TEST_F(Binary, TheAimingPoseShowsTheHandsAndTheSlingAtTheStation) {
   if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.1 call KorvBaseManager.GetLastLevel false\n";
+  fs::path script = Script("at 0.1 call KorvBaseManager.GetLastLevel false\n");
   fs::path png = folder / "aim.png";
   std::string err;
   ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 200 --prefs :memory: --script " + script.string(), err), 0)
@@ -751,8 +760,7 @@ TEST_F(Binary, TheAimingPoseShowsTheHandsAndTheSlingAtTheStation) {
 TEST_F(Binary, AScriptActsOnAWindowedRunToo) {
   if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
-  fs::path script = folder / "s.txt";
-  std::ofstream(script) << "at 0.02 click /World/Ground\n";
+  fs::path script = Script("at 0.02 click /World/Ground\n");
   std::string err;
   EXPECT_EQ(Run("--frames 3 --prefs :memory: --script " + script.string(), err), 1);
   EXPECT_NE(err.find(script.string() + ":1: click /World/Ground: '/World/Ground' is not an interface element"),

@@ -2,7 +2,6 @@
 // The bundled main scene and one of the bundled levels, played headless with a seed while the
 // trace is recorded.
 
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/trace.h"
+#include "tests/frames.h"
 
 namespace enemies_test {
 
@@ -40,10 +40,8 @@ class BundledLevel {
     Step();
   }
 
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
-  }
-  void StepSeconds(float seconds) { Step(static_cast<int>(std::lround(seconds * 60))); }
+  void Step(int frames = 1) { test::StepFrames(engine, frames); }
+  void StepSeconds(float seconds) { test::StepSeconds(engine, seconds); }
 
   LevelManager* level() const { return KorvBaseManager::currentLevel.get(); }
   std::vector<Insect*> StationInsects() const {

@@ -28,6 +28,7 @@
 #include "ui/ui_manager.h"
 #include "weapon/gun.h"
 #include "weapon/sling_controller.h"
+#include "tests/frames.h"
 
 namespace game_test {
 
@@ -203,9 +204,8 @@ class GameScene {
     main.SetActive(true);
   }
 
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
-  }
+  void Step(int frames = 1) { test::StepFrames(engine, frames); }
+  void StepSeconds(float seconds) { test::StepSeconds(engine, seconds); }
 
   /// Trace events of a kind, as "field" values: analytics "start LevelStarted_0", prefs
   /// "LastLevelIndex=2", state "Play", log lines by their text.

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 
 #include "tests/flow/game_scene.h"
 
@@ -36,7 +35,6 @@ struct LevelRun {
     Insect* victim = level().stations[station].insects[insect].get();
     level().RemoveEnemy(victim);
   }
-  void StepSeconds(float seconds) { game.Step(static_cast<int>(std::lround(seconds * 60))); }
 
   GameScene game;
   int departures = 0;
@@ -72,7 +70,7 @@ TEST(Stations, ClearingTheOnlyStationWinsAtOnce) {
   EXPECT_EQ(run.game.manager->gameState, KorvBaseManager::GameStates::Win);
   EXPECT_THAT(run.game.Events("analytics"), testing::Contains("complete LevelCompleted_0"));
   EXPECT_EQ(run.level().currentStationIndex, 0);
-  run.StepSeconds(1);
+  run.game.StepSeconds(1);
   EXPECT_EQ(run.departures, 0);
 }
 
@@ -87,10 +85,10 @@ TEST(Stations, ClearingAMiddleStationMovesOnAfterTheWait) {
   EXPECT_TRUE(run.StationOn(0));
   EXPECT_FALSE(run.StationOn(1));
 
-  run.StepSeconds(0.45f);
+  run.game.StepSeconds(0.45f);
   EXPECT_TRUE(run.StationOn(0));
   EXPECT_EQ(run.departures, 0);
-  run.StepSeconds(0.1f);
+  run.game.StepSeconds(0.1f);
   EXPECT_FALSE(run.StationOn(0));
   EXPECT_TRUE(run.StationOn(1));
   EXPECT_FALSE(run.StationOn(2));
@@ -100,7 +98,7 @@ TEST(Stations, ClearingAMiddleStationMovesOnAfterTheWait) {
   // The last station ends the level.
   run.Kill(1, 0);
   run.Kill(1, 0);
-  run.StepSeconds(0.6f);
+  run.game.StepSeconds(0.6f);
   run.Kill(2, 0);
   EXPECT_EQ(run.game.manager->gameState, KorvBaseManager::GameStates::Win);
   EXPECT_EQ(run.departures, 2);
@@ -109,14 +107,14 @@ TEST(Stations, ClearingAMiddleStationMovesOnAfterTheWait) {
 TEST(Stations, APauseDelaysTheDepartureByItsLength) {
   LevelRun run({{1}, {1}});
   run.Kill(0, 0);
-  run.StepSeconds(0.25f);
+  run.game.StepSeconds(0.25f);
   run.game.engine.time().timeScale = 0;
-  run.StepSeconds(2);
+  run.game.StepSeconds(2);
   EXPECT_FALSE(run.StationOn(1));
   run.game.engine.time().timeScale = 1;
-  run.StepSeconds(0.2f);
+  run.game.StepSeconds(0.2f);
   EXPECT_EQ(run.departures, 0);
-  run.StepSeconds(0.1f);
+  run.game.StepSeconds(0.1f);
   EXPECT_TRUE(run.StationOn(1));
   EXPECT_EQ(run.departures, 1);
 }
@@ -154,7 +152,7 @@ TEST(Stations, AStationClearedInsideAFrameCountsThatFramesTimeTowardsTheWait) {
     auto& shot = run.game.engine.scene().CreateObject("Shooter").AddComponent<InFrameShot>();
     shot.inPhysicsStep = inPhysicsStep;
     shot.fromFrame = run.game.engine.time().frameCount + 2;
-    run.StepSeconds(1);
+    run.game.StepSeconds(1);
     ASSERT_NE(shot.firedInFrame, 0);
     // 0.5 s at 60 fps: the frame of the clearing and the 29 after it.
     EXPECT_EQ(departedInFrame, shot.firedInFrame + 29);
@@ -165,10 +163,10 @@ TEST(Stations, AStationClearedInsideAFrameCountsThatFramesTimeTowardsTheWait) {
 TEST(Stations, AReplacedLevelNeverDeparts) {
   LevelRun run({{1}, {1}});
   run.Kill(0, 0);
-  run.StepSeconds(0.25f);
+  run.game.StepSeconds(0.25f);
   run.game.manager->GetLastLevel(false);
   int departuresOfNewLevel = run.departures;
-  run.StepSeconds(1);
+  run.game.StepSeconds(1);
   EXPECT_EQ(run.departures, departuresOfNewLevel);
   EXPECT_EQ(run.level().currentStationIndex, 0);
   EXPECT_TRUE(run.StationOn(0));
@@ -183,9 +181,9 @@ TEST(Stations, AnEmptyStationWaitsForAZoneOrARemoval) {
     SCOPED_TRACE(c.name);
     LevelRun run({{1}, {0}, {1}});
     run.Kill(0, 0);
-    run.StepSeconds(1);
+    run.game.StepSeconds(1);
     ASSERT_EQ(run.level().currentStationIndex, 1);
-    run.StepSeconds(2);
+    run.game.StepSeconds(2);
     EXPECT_EQ(run.level().currentStationIndex, 1);  // nothing moves on by itself
     if (c.byZone) {
       run.level().CheckEnemiesCount(true);
@@ -195,7 +193,7 @@ TEST(Stations, AnEmptyStationWaitsForAZoneOrARemoval) {
       EXPECT_EQ(run.level().stations[2].insects.size(), 1u);
     }
     EXPECT_EQ(run.level().currentStationIndex, 2);
-    run.StepSeconds(0.6f);
+    run.game.StepSeconds(0.6f);
     EXPECT_TRUE(run.StationOn(2));
     EXPECT_EQ(run.departures, 2);
   }
@@ -212,7 +210,7 @@ TEST(Stations, DeadInsectsAreLeftAloneWhenStationsSwitch) {
   LevelRun run({{1}, {1}});
   platform::Ref<Insect> corpse = run.level().stations[0].insects[0];
   run.Kill(0, 0);
-  run.StepSeconds(0.6f);
+  run.game.StepSeconds(0.6f);
   ASSERT_TRUE(corpse);
   EXPECT_TRUE(corpse->gameObject().activeSelf());  // no longer listed, so not switched off
 }

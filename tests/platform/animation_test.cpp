@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "tests/frames.h"
 
 using namespace platform;
 
@@ -46,9 +47,7 @@ class AnimationTest : public ::testing::Test {
     player = &model->AddComponent<AnimationPlayer>();
   }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.Step(Engine::kHeadlessDeltaTime);
-  }
+  void Frames(int n) { test::StepFrames(engine, n); }
   float HandX() const { return hand->transform().localPosition().x; }
   float BodyX() const { return body->transform().localPosition().x; }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,21 @@ class Ticker : public Component {
     co_await NextFrame{};
     log.push_back("never");
   }
+  // Says its name into `out` every frame.
+  Routine Named(std::string name, std::vector<std::string>* out) {
+    for (;;) {
+      out->push_back(name);
+      co_await NextFrame{};
+    }
+  }
+  // Waits for ever; `atExit` runs when its frame is destroyed.
+  Routine Guarded(std::function<void()> atExit) {
+    struct OnExit {
+      std::function<void()> run;
+      ~OnExit() { run(); }
+    } guard{std::move(atExit)};
+    for (;;) co_await NextFrame{};
+  }
 };
 
 TEST(Routines, RunAtOnceThenWaitOnGameTime) {
@@ -229,6 +245,55 @@ TEST(Routines, StopWithTheirObjectAndFromInside) {
   engine.scene().Destroy(o);
   engine.Step(1.0f / 60);
   EXPECT_EQ(engine.routines().count(), 0u);
+}
+
+// Two owners whose routines say their names into `ran`.
+class RoutineOwners : public ::testing::Test {
+ protected:
+  Engine engine;
+  std::vector<std::string> ran;
+  GameObject& a = engine.scene().CreateObject("A");
+  Ticker& ta = a.AddComponent<Ticker>();
+  Ticker& tb = engine.scene().CreateObject("B").AddComponent<Ticker>();
+};
+
+// An owner going stops its own routines wherever they stand among the others'; the rest run on
+// in the order they were started, through many stops.
+TEST_F(RoutineOwners, OneStopsOnlyItsOwnAndTheRestKeepTheirOrder) {
+  for (std::string name : {"a1", "b1", "a2", "b2", "a3"}) {
+    Ticker& owner = name[0] == 'a' ? ta : tb;
+    owner.StartRoutine(owner.Named(name, &ran));
+  }
+  a.SetActive(false);
+  ran.clear();
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(ran, (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(engine.routines().count(), 2u);
+
+  std::vector<RoutineHandle> brief(50);
+  for (RoutineHandle& h : brief) h = tb.StartRoutine(tb.Named("brief", &ran));
+  for (RoutineHandle& h : brief) tb.StopRoutine(h);
+  a.SetActive(true);
+  ta.StartRoutine(ta.Named("a4", &ran));
+  ran.clear();
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(ran, (std::vector<std::string>{"b1", "b2", "a4"}));
+  EXPECT_EQ(engine.routines().count(), 3u);
+}
+
+// A frame being destroyed may stop and start routines itself.
+TEST_F(RoutineOwners, ARoutineEndingMayStopAndStartOthers) {
+  tb.handle = tb.StartRoutine(tb.Named("stopped", &ran));
+  ta.StartRoutine(ta.Guarded([&] {
+    tb.StopRoutine(tb.handle);
+    tb.StartRoutine(tb.Named("started", &ran));
+  }));
+  ran.clear();
+  engine.scene().DestroyImmediate(a);
+  EXPECT_EQ(ran, std::vector<std::string>{"started"});  // at once
+  engine.Step(1.0f / 60);
+  EXPECT_EQ(ran, (std::vector<std::string>{"started", "started"}));
+  EXPECT_EQ(engine.routines().count(), 1u);
 }
 
 class Target : public Component {

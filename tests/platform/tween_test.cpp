@@ -10,6 +10,7 @@
 #include "platform/curve.h"
 #include "platform/engine.h"
 #include "tests/platform/recording_context.h"
+#include "tests/frames.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ class TweenTest : public ::testing::Test {
       if (level == platform::LogLevel::Warning) warnings.emplace_back(text);
     });
   }
-  void Frames(int count) {
-    for (int i = 0; i < count; ++i) engine.Step(kFrame);
-  }
+  void Frames(int count) { test::StepFrames(engine, count); }
   int64_t frame() const { return engine.time().frameCount; }
   /// A callback that notes the frame it ran in.
   std::function<void()> Mark(std::string what) {

@@ -16,6 +16,7 @@
 #include "platform/pathfinding.h"
 #include "platform/prefs.h"
 #include "player/fps_character.h"
+#include "tests/frames.h"
 
 using platform::Vector3;
 using Pose = GlobalConstants::PoseMods;
@@ -45,9 +46,7 @@ struct BundledGame {
   }
   ~BundledGame() { GlobalVariable::poseMod = Pose::Move; }
 
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine.Step(kFrame);
-  }
+  void Step(int frames = 1) { test::StepFrames(engine, frames); }
   void StepUntilStopped(size_t count) {
     for (int i = 0; i < 1200 && stops.size() < count; ++i) Step();
   }

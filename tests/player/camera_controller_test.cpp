@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "player/fp_input.h"
 #include "player/fp_lookpad.h"
+#include "tests/frames.h"
 
 using platform::Vector2;
 using platform::Vector3;
@@ -50,9 +51,7 @@ struct AimRig {
   }
   ~AimRig() { GlobalVariable::poseMod = Pose::Move; }
 
-  void Step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
-  }
+  void Step(int frames = 1) { test::StepFrames(engine, frames); }
   // Presses at from, then moves by delta in equal steps, one a frame, then lets the view settle.
   void Drag(Vector2 from, Vector2 delta, int frames = 10) {
     engine.input().QueuePress(from, true);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 
 #include "tests/flow/game_scene.h"
@@ -29,7 +28,6 @@ struct Controller {
     cac->draw = Transition(0.5f);
     cac->reload = Transition(0.6f);
   }
-  void StepSeconds(float seconds) { game.Step(static_cast<int>(std::lround(seconds * 60))); }
   platform::AnimationLayer& hands() { return game.model->Layer(1); }
 
   game_test::GameScene game;
@@ -61,7 +59,7 @@ TEST(CharacterAnimation, FadesTakeTheDefaultsOnlyForMinusOneAndNone) {
 TEST(CharacterAnimation, EveryPlayRestartsTheClipAndReturnsItsDuration) {
   Controller rig;
   rig.cac->Draw();
-  rig.StepSeconds(0.3f);
+  rig.game.StepSeconds(0.3f);
   EXPECT_GT(rig.cac->currentState->time(), 0.25f);
   rig.cac->Draw();
   EXPECT_EQ(rig.cac->currentState->time(), 0);
@@ -76,14 +74,14 @@ TEST(CharacterAnimation, AHandAnimationShowsForOneRunThenFadesOut) {
   EXPECT_EQ(rig.cac->currentClip.clip, rig.cac->reload.clip);
   EXPECT_EQ(rig.hands().weight(), 1);
   // A second one 0.2 s later postpones the fade-out to its own end.
-  rig.StepSeconds(0.2f);
+  rig.game.StepSeconds(0.2f);
   rig.cac->Reload();
-  rig.StepSeconds(0.55f);
+  rig.game.StepSeconds(0.55f);
   EXPECT_EQ(rig.hands().weight(), 1);
-  rig.StepSeconds(0.2f);
+  rig.game.StepSeconds(0.2f);
   EXPECT_GT(rig.hands().weight(), 0);
   EXPECT_LT(rig.hands().weight(), 1);
-  rig.StepSeconds(0.2f);
+  rig.game.StepSeconds(0.2f);
   EXPECT_EQ(rig.hands().weight(), 0);
 }
 

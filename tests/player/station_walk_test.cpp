@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -58,7 +57,6 @@ struct Walk {
     game.manager->GetLastLevel(false);
   }
   double Now() const { return game.engine.time().time; }
-  void StepSeconds(float seconds) { game.Step(static_cast<int>(std::lround(seconds * 60))); }
   // Steps until the character stops at its next station, at most 10 s.
   void StepUntilStopped() {
     const size_t seen = stops.size();
@@ -84,7 +82,7 @@ TEST(StationWalk, WalksToTheFirstStationTurnsToItsFacingAndAims) {
   // The walk starts in the frame after the load and ends 0.15 m short of the point.
   const double expected = kFrame + (Vector3::Distance(start, {0, 0, 0}) - 0.15) / walk.game.pathFollower->speed;
   EXPECT_NEAR(walk.stops.at(0), expected, 2 * kFrame);
-  walk.StepSeconds(0.1f);
+  walk.game.StepSeconds(0.1f);
   ASSERT_EQ(walk.hooks.size(), 2u);
   EXPECT_EQ(walk.hooks[0], "before");
   EXPECT_NEAR(walk.game.character->transform().eulerAngles().y, 30, 0.01f);
@@ -92,7 +90,7 @@ TEST(StationWalk, WalksToTheFirstStationTurnsToItsFacingAndAims) {
   EXPECT_FALSE(walk.game.roadCamera->gameObject().activeSelf());
   EXPECT_NEAR(walk.game.fpsCamera->thirdPersonFollow.verticalArmLength, 2.7f, 1e-4f);
   // The station's camera offset in 0.2 s, then the aiming pose in 0.4 s.
-  walk.StepSeconds(0.65f);
+  walk.game.StepSeconds(0.65f);
   EXPECT_THAT(walk.hooks, ElementsAre("before", HasSubstr("arrived"), "aiming"));
   EXPECT_EQ(GlobalVariable::poseMod, Pose::Aim);
   EXPECT_EQ(walk.model().parent(), walk.game.mode->fpsParent.get());
@@ -106,7 +104,7 @@ TEST(StationWalk, WalksToTheFirstStationTurnsToItsFacingAndAims) {
 TEST(StationWalk, ClearingAStationWalksOnAfterTheWaitAndTheLastOneWins) {
   Walk walk({{0, 0, 0}, {0, 0, 4}});
   walk.StepUntilStopped();
-  walk.StepSeconds(1);
+  walk.game.StepSeconds(1);
   ASSERT_EQ(GlobalVariable::poseMod, Pose::Aim);
   const double cleared = walk.Now();
   walk.level().RemoveEnemy(walk.level().stations[0].insects[0].get());
@@ -115,7 +113,7 @@ TEST(StationWalk, ClearingAStationWalksOnAfterTheWaitAndTheLastOneWins) {
   // 0.5 s wait, 0.2 s before the walk starts, 4 m less 0.15 m at 3 m/s.
   EXPECT_NEAR(walk.stops.at(1) - cleared, 0.5 + 0.2 + 3.85 / 3, 3 * kFrame);
   EXPECT_THAT(walk.game.Events("log"), testing::Contains("verticalArmLength: 2.7"));
-  walk.StepSeconds(1);
+  walk.game.StepSeconds(1);
   EXPECT_EQ(std::count(walk.hooks.begin(), walk.hooks.end(), "before"), 2);
   EXPECT_EQ(std::count(walk.hooks.begin(), walk.hooks.end(), "aiming"), 2);
   EXPECT_NEAR(Vector3::Distance(walk.game.character->transform().position(), {0, 0, 4}), 0, 0.2f);
@@ -139,7 +137,7 @@ TEST(StationWalk, AStationTheWalkwayDoesNotReachIsReachedAtOnceWithAnError) {
     });
     EXPECT_THAT(walk.game.Events("error"),
                 ElementsAre(HasSubstr("no walkway reaches station 0 ('/Level_1/Station0/Point')")));
-    walk.StepSeconds(1);
+    walk.game.StepSeconds(1);
     EXPECT_THAT(walk.hooks, ElementsAre("before", HasSubstr("arrived"), "aiming"));
     EXPECT_NEAR(Vector3::Distance(walk.game.character->transform().position(), c.point), 0, 1e-4f);
     EXPECT_EQ(walk.stops.size(), 1u);
@@ -162,11 +160,11 @@ TEST(PoseModes, AChangeWithinATenthOfASecondOfAimingDropsTheAimingSteps) {
     SCOPED_TRACE(c.what);
     Walk walk({{0, 0, 0}});
     walk.StepUntilStopped();
-    walk.StepSeconds(0.1f + 0.2f);  // the turn and the station's offset: FpsMod has just run
+    walk.game.StepSeconds(0.1f + 0.2f);  // the turn and the station's offset: FpsMod has just run
     ASSERT_EQ(GlobalVariable::poseMod, Pose::Aim);
-    walk.StepSeconds(0.05f);
+    walk.game.StepSeconds(0.05f);
     c.change(*walk.game.mode);
-    walk.StepSeconds(1);
+    walk.game.StepSeconds(1);
     EXPECT_EQ(GlobalVariable::poseMod, c.pose);
     EXPECT_EQ(walk.model().parent(), walk.game.mode->freeLookParent.get());
     EXPECT_TRUE(walk.body->activeSelf());
@@ -180,14 +178,14 @@ TEST(PoseModes, LeavingTheAimWithAReloadEndsOutOfAmmunition) {
   int freed = 0;
   auto countFreed = walk.game.mode->onFreeMod.AddListener([&] { ++freed; });
   walk.StepUntilStopped();
-  walk.StepSeconds(1);
+  walk.game.StepSeconds(1);
   walk.game.mode->FreeMod(true);
   EXPECT_EQ(GlobalVariable::poseMod, Pose::Free);
   EXPECT_FALSE(walk.game.mode->_isFpsModOn);
-  walk.StepSeconds(0.25f);
+  walk.game.StepSeconds(0.25f);
   EXPECT_EQ(freed, 0);
   EXPECT_FALSE(walk.game.character->isOutOfAmmo);
-  walk.StepSeconds(0.1f);
+  walk.game.StepSeconds(0.1f);
   EXPECT_EQ(freed, 1);
   EXPECT_TRUE(walk.game.character->isOutOfAmmo);
   EXPECT_EQ(walk.model().parent(), walk.game.mode->freeLookParent.get());
@@ -204,19 +202,19 @@ TEST(PoseModes, LeavingTheAimWithAReloadEndsOutOfAmmunition) {
 TEST(PoseModes, ALoadWithinTheFreePosesWaitKeepsTheNewAttemptArmed) {
   Walk walk({{0, 0, 0}});
   walk.StepUntilStopped();
-  walk.StepSeconds(1);
+  walk.game.StepSeconds(1);
   walk.game.mode->FreeMod(true);
-  walk.StepSeconds(0.1f);
+  walk.game.StepSeconds(0.1f);
   walk.game.mode->ResetMode();
   walk.game.character->isOutOfAmmo = false;  // the load's refill
-  walk.StepSeconds(0.5f);
+  walk.game.StepSeconds(0.5f);
   EXPECT_FALSE(walk.game.character->isOutOfAmmo);
 }
 
 TEST(PoseModes, TheWalkingPoseRunsWhenAimingOrForASkippedStationOnly) {
   Walk walk({{0, 0, 0}});
   walk.StepUntilStopped();
-  walk.StepSeconds(0.1f);
+  walk.game.StepSeconds(0.1f);
   ASSERT_EQ(GlobalVariable::poseMod, Pose::Free);  // arrived, the aiming pose not yet on
   int moved = 0;
   auto countMoved = walk.game.mode->OnMoveMod.AddListener([&] { ++moved; });
@@ -224,9 +222,9 @@ TEST(PoseModes, TheWalkingPoseRunsWhenAimingOrForASkippedStationOnly) {
   EXPECT_EQ(GlobalVariable::poseMod, Pose::Free);
   walk.game.mode->MoveMod(true);
   EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
-  walk.StepSeconds(0.25f);
+  walk.game.StepSeconds(0.25f);
   EXPECT_EQ(moved, 0);
-  walk.StepSeconds(0.1f);
+  walk.game.StepSeconds(0.1f);
   EXPECT_EQ(moved, 1);
   EXPECT_EQ(walk.game.follow->localPosition(), Vector3::zero());
   EXPECT_NEAR(walk.game.fpsCamera->cameraOffset.offset.magnitude(), 0, 1e-4f);  // the centre offset
@@ -238,11 +236,11 @@ TEST(PoseModes, AStationSkippedWhileAimingTakesTheHandsBackToTheBody) {
   Walk walk({{0, 0, 0}, {0, 0, 4}});
   walk.level().stations[1].insects.clear();
   walk.StepUntilStopped();
-  walk.StepSeconds(1);
+  walk.game.StepSeconds(1);
   ASSERT_EQ(walk.model().parent(), walk.game.mode->fpsParent.get());
   walk.level().stations[0].insects.clear();
   walk.level().CheckEnemiesCount(true);
-  walk.StepSeconds(0.6f);
+  walk.game.StepSeconds(0.6f);
   EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
   EXPECT_EQ(walk.model().parent(), walk.game.mode->freeLookParent.get());
   EXPECT_EQ(walk.model().localPosition(), Vector3::zero());

@@ -9,6 +9,7 @@
 #include "platform/animation.h"
 #include "platform/data.h"
 #include "platform/engine.h"
+#include "tests/frames.h"
 #include "ui/ui_manager.h"
 
 namespace {
@@ -106,19 +107,16 @@ TEST(BundledInterface, TheHeadshotBannerPopsUpOnItsTriggerAndGoesAgain) {
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *platform::LocateDataFile(folders, "scenes/Main"), errors);
   ASSERT_TRUE(errors.empty()) << errors.front().ToString();
-  auto steps = [&](float seconds) {
-    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
-  };
-  steps(0.1f);
+  test::StepSeconds(engine, 0.1f);
   UIManager* ui = UIManager::Instance(engine);
   ASSERT_TRUE(ui && ui->headshotPanel);
   platform::Transform& banner = ui->headshotPanel->transform();
   EXPECT_EQ(banner.localScale().x, 0) << "hidden at rest";
   ui->headshotPanel->GetComponent<platform::Animator>()->SetTrigger(UIManager::kHeadshotTrigger);
-  steps(0.4f);
+  test::StepSeconds(engine, 0.4f);
   EXPECT_NEAR(banner.localScale().x, 1, 0.05f);
   EXPECT_NEAR(banner.localScale().y, 1, 0.05f);
-  steps(1.2f);
+  test::StepSeconds(engine, 1.2f);
   EXPECT_EQ(banner.localScale().x, 0);
 }
 

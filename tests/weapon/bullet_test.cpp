@@ -9,6 +9,7 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "tests/frames.h"
 #include "tests/platform/expect_near.h"
 #include "ui/damage_manager.h"
 
@@ -48,9 +49,7 @@ struct Range {
     box.isTrigger = trigger;
     return o;
   }
-  void Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine.Step(platform::Engine::kHeadlessDeltaTime);
-  }
+  void Step(int frames) { test::StepFrames(engine, frames); }
   bool ShotAlive() { return engine.scene().Find("/Shot") != nullptr; }
 
   platform::Engine engine;
