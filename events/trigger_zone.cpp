@@ -1,5 +1,7 @@
 #include "events/trigger_zone.h"
 
+#include <algorithm>
+
 #include "platform/data_check.h"
 #include "platform/registry.h"
 
@@ -17,9 +19,7 @@ SLING_COMPONENT(TriggerZone) {
   type.Field("OnEnterEvent", &TriggerZone::OnEnterEvent)
       .Field("OnLeaveEvent", &TriggerZone::OnLeaveEvent)
       .Check([](const TriggerZone& zone, platform::DataCheck& check) {
-        bool hasTrigger = false;
-        for (const platform::Collider* collider : zone.gameObject().GetComponents<platform::Collider>())
-          hasTrigger = hasTrigger || collider->isTrigger;
-        if (!hasTrigger) check.Error("", "a zone needs a trigger collider on its object to notice the player");
+        if (std::ranges::none_of(zone.gameObject().GetComponents<platform::Collider>(), &platform::Collider::isTrigger))
+          check.Error("", "a zone needs a trigger collider on its object to notice the player");
       });
 }

@@ -34,12 +34,6 @@ constexpr float kTremblingShare = 1.75f;  // the hold trembles once less than it
 
 GameController* Hub(const platform::Component& caller) { return CheckedInstance<GameController>(caller); }
 
-GlobalConstants::Station* CurrentStation(const platform::Component& caller) {
-  LevelManager* level = KorvBaseManager::currentLevel.get();
-  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
-  if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
-  return station;
-}
 }  // namespace
 
 CharacterAnimationController* FpsCharacter::cac() const {
@@ -119,7 +113,7 @@ void FpsCharacter::StartCharacter() {
 
 void FpsCharacter::Run() {
   GlobalVariable::poseMod = Pose::Move;
-  if (auto* station = CurrentStation(*this))
+  if (auto* station = CheckedStation(*this))
     if (auto* follower = Checked(*this, playerPathf, "playerPathf"))
       follower->StartMove(&transform(), Checked(*this, station->pointFps, "pointFps of the current station"));
   isArrived = false;
@@ -137,7 +131,7 @@ void FpsCharacter::GoNextStation(bool isByPassStation) {
 }
 
 void FpsCharacter::ArrivedStationBeforeAnim() {
-  auto* station = CurrentStation(*this);
+  auto* station = CheckedStation(*this);
   if (!station) return;
   if (auto* animations = cac()) {
     if (station->fpsCoverTypeData)
@@ -162,7 +156,7 @@ void FpsCharacter::ArrivedStation() {
     road->gameObject().SetActive(false);
   isArrived = true;
   GlobalVariable::poseMod = Pose::Free;
-  auto* station = CurrentStation(*this);
+  auto* station = CheckedStation(*this);
   if (station && !station->isAnimationStage)
     if (auto* mode = Checked(*this, fpsMode, "fpsMode")) mode->SetOffSet(*this, onArrivedStation);
   if (!hub) return;

@@ -61,12 +61,6 @@ GameController* Hub(const platform::Component& caller) { return CheckedInstance<
 
 LevelManager* CurrentLevel() { return KorvBaseManager::currentLevel.get(); }
 
-GlobalConstants::Station* CurrentStation(const platform::Component& caller) {
-  LevelManager* level = CurrentLevel();
-  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
-  if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
-  return station;
-}
 }  // namespace
 
 CharacterAnimationController* FpsMode::cac() const {
@@ -262,7 +256,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
             if (left >= 0 && left < static_cast<int>(level->stations.size()) && !level->stations[left].isAnimationStage)
               PlayOld(0);
           }));
-  if (auto* station = CurrentStation(*this)) {
+  if (auto* station = CheckedStation(*this)) {
     engine().log().Line("verticalArmLength: " + Decimal(station->verticalArmLength));
     if (VirtualCamera* camera = FpsCamera()) {
       Ref<VirtualCamera> arm = camera;
@@ -287,7 +281,7 @@ void FpsMode::SetOffSet(const platform::Component& hookOwner, const platform::Ev
   auto& tweens = engine().tweens();
   sequence.Kill();
   sequence = tweens.Sequence(this);
-  auto* station = CurrentStation(*this);
+  auto* station = CheckedStation(*this);
   const CameraOffsetData* data = station ? station->fpsCameraOffsetData.get() : nullptr;
   if (station && !data) engine().log().Error("FpsMode: the current station has no fpsCameraOffsetData");
   if (data) {
@@ -304,7 +298,7 @@ void FpsMode::SetOffSet(const platform::Component& hookOwner, const platform::Ev
 }
 
 void FpsMode::SetOffSetNoAnim() {
-  auto* station = CurrentStation(*this);
+  auto* station = CheckedStation(*this);
   VirtualCamera* camera = Checked(*this, cco, "cco");
   if (!station || !camera) return;
   if (station->fpsCameraOffsetData)

@@ -1,5 +1,7 @@
 #include "weapon/explosive_fail.h"
 
+#include <algorithm>
+
 #include "flow/checked.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
@@ -43,10 +45,9 @@ SLING_COMPONENT(ExplosiveFail) {
   type.Field("explosionParticle", &ExplosiveFail::explosionParticle)
       .Field("flameParticle", &ExplosiveFail::flameParticle)
       .Check([](const ExplosiveFail& hazard, platform::DataCheck& check) {
-        bool hasTrigger = false;
-        for (const platform::Collider* collider : hazard.gameObject().GetComponents<platform::Collider>())
-          hasTrigger = hasTrigger || collider->isTrigger;
-        if (!hasTrigger) check.Error("", "a hazard needs a trigger collider on its object, or no shot can set it off");
+        if (std::ranges::none_of(hazard.gameObject().GetComponents<platform::Collider>(),
+                                 &platform::Collider::isTrigger))
+          check.Error("", "a hazard needs a trigger collider on its object, or no shot can set it off");
       })
       .Operation("Explode", &ExplosiveFail::Explode);
 }
