@@ -14,6 +14,11 @@
 // a rigid body. Collision contacts: enter once when two solid colliders, one of them on a
 // dynamic body, start touching; reported after the step, so velocities already include the
 // response.
+//
+// A dynamic body that moves further than its inner radius in one step is swept along the step
+// and stops where it meets a solid collider, so that it cannot pass through a thin one; it is
+// told the contact at the next step. A body of several solids, or of one off its centre, is not
+// swept.
 
 #include <cstdint>
 #include <limits>

@@ -1,5 +1,6 @@
 #pragma once
-// Holder of the aim dot image, for the scene hub to point at.
+// Holder of the aim dot image, for the scene hub to point at. The dot marks the aim only while
+// the player can aim; walking, scripted shots, panels and the ends of a level hide it.
 
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -7,4 +8,6 @@
 class UIElements : public platform::Component {
  public:
   platform::Ref<platform::UiImage> aimDotImg;
+
+  void OnAfterFrame() override;
 };

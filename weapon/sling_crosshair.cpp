@@ -4,12 +4,24 @@
 #include <cmath>
 
 #include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
+#include "level/global_variable.h"
 #include "platform/camera.h"
 #include "platform/data_check.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
 
 using platform::Color;
 using platform::Vector3;
+
+bool SlingCrosshair::CanAim(platform::Engine& engine) {
+  if (!GlobalVariable::IsFpsAim()) return false;
+  KorvBaseManager* manager = KorvBaseManager::Instance(engine);
+  if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return false;
+  GameController* hub = GameController::Instance(engine);
+  platform::VirtualCamera* aim = hub ? hub->fpsVirtualCamera.get() : nullptr;
+  return aim && engine.Service<platform::CameraRig>().LiveCamera() == aim;
+}
 
 void SlingCrosshair::OnPhysicsStep() {
   platform::UiImage* image = pointer.get();
@@ -58,8 +70,22 @@ void SlingCrosshair::ResetSlider() {
   }
 }
 
+void SlingCrosshair::OnAfterFrame() {
+  // A draw timer that fires after the shot, a pause, a scripted shot or the walk on: none of
+  // them may leave the crosshair over a view the player cannot aim in.
+  if (!GlobalVariable::IsFpsAim()) _isShown = false;
+  ApplyShown();
+}
+
 void SlingCrosshair::CrosshairActivator(bool isActive) {
-  if (platform::GameObject* parent = crosshairParent.get()) parent->SetActive(isActive);
+  _isShown = isActive && GlobalVariable::IsFpsAim();
+  ApplyShown();
+}
+
+void SlingCrosshair::ApplyShown() {
+  platform::GameObject* parent = crosshairParent.get();
+  bool shown = _isShown && CanAim(engine());
+  if (parent && parent->activeSelf() != shown) parent->SetActive(shown);
 }
 
 void SlingCrosshair::SpotEnemy(bool /*condition*/) {}

@@ -1,7 +1,7 @@
 #pragma once
 // The crosshair: its pointer follows a point in front of the aim camera on screen (the aim
 // ray goes through it), and while the sling is held it shrinks and changes colour window by
-// window of the hold timing, swelling red at the end.
+// window of the hold timing, swelling red at the end. It shows only while the player can aim.
 
 #include <cstdint>
 
@@ -29,16 +29,28 @@ class SlingCrosshair : public platform::Component {
   platform::Color redStateColor = platform::Color::red();        // the red window
   platform::Color enemySpottedColor = platform::Color::red();    // kept for the data; not shown
 
+  /// Whether the player can aim now: playing, in the aiming pose, and seeing through the aim
+  /// camera (not a scripted shot). The crosshair and the aim dot show only then.
+  static bool CanAim(platform::Engine& engine);
+
   void OnPhysicsStep() override;
+  void OnAfterFrame() override;
 
   /// Sets the pointer's scale and colour for a progress of 0..1 through a window.
   void DrawingCrosshairAnimation(float _holdingDuration, CrosshairState _crosshairState);
   /// Restores the resting look.
   void ResetSlider();
+  /// Asks for the crosshair to be shown or hidden; it shows only while the player can aim,
+  /// and an ask to show lapses when the aiming pose ends (the next one draws and asks again).
   void CrosshairActivator(bool isActive);
   /// The gun's aim ray moved onto (true) or off an insect.
   void SpotEnemy(bool condition);
 
   /// Where the pointer stands. [Units: px]
   platform::Vector2 pointerPosition() const;
+
+ private:
+  void ApplyShown();
+
+  bool _isShown = false;  // the gun asked for it and the aiming pose has not ended since
 };

@@ -13,6 +13,11 @@ constexpr float kBroadphasePrediction = 1;
 // Children of a body's compound shape beyond which Bullet keeps a tree of their boxes.
 constexpr size_t kCompoundTreeChildren = 8;
 
+// Share of a body's inner radius given to the sphere that sweeps its fast steps: a little less
+// than the body, so that where the sweep stops it the body overlaps what it met, and the
+// contact is told and answered at the next step. [Units: 1] [Limit: 0.5..1]
+constexpr float kSweptSphereShare = 0.8f;
+
 btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
 btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -35,6 +40,20 @@ btTransform ColliderPose(const Collider& c) {
 
 bool IsIdentity(const btTransform& t) {
   return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(t.getRotation().w()) - 1) < 1e-6f;
+}
+
+// Radius of the largest ball around the origin inside a body's own shape; 0 for a compound,
+// which Bullet does not sweep.
+float InnerRadius(const btCollisionShape& shape) {
+  switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: return static_cast<const btSphereShape&>(shape).getRadius();
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      return half[half.minAxis()];
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: return static_cast<const btCapsuleShape&>(shape).getRadius();
+    default: return 0;
+  }
 }
 
 // Inertia of a solid ball of 0.5 m, for bodies whose colliders give none.
@@ -429,6 +448,11 @@ void World::ApplySettings(BodyRecord& b) {
     if (inertia.isZero()) inertia = FallbackInertia(mass);
     body.setMassProps(mass, inertia);
   }
+  // A body that moves further than its inner radius in a step could pass a thin collider between
+  // two steps; such steps are swept, and the body stops where the sweep meets something.
+  const float inner = b.kinematic || b.solids.empty() ? 0 : InnerRadius(*body.getCollisionShape());
+  body.setCcdMotionThreshold(inner);
+  body.setCcdSweptSphereRadius(inner * kSweptSphereShare);
   body.updateInertiaTensor();
   bool gravity = rb.useGravity && !b.kinematic;
   body.setFlags(gravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);

@@ -73,7 +73,8 @@ class Broadphase : public btDbvtBroadphase {
 };
 
 // Bullet's world, saving the motion of kinematic bodies from a list of just them: Bullet's own
-// pass visits every object and works out a turn even for a body that only moved.
+// pass visits every object and works out a turn even for a body that only moved. Fast bodies
+// are swept without Bullet's speculative contacts.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -81,6 +82,9 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
  protected:
   void saveKinematicState(btScalar timeStep) override;
+  // A fast body stops where the sweep of its step meets something, and the contact is answered
+  // at the next step; the speculative contacts Bullet would add besides cost a second sweep.
+  void createPredictiveContacts(btScalar /*timeStep*/) override {}
 };
 
 class World {

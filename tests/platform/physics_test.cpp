@@ -253,6 +253,40 @@ TEST_F(PhysicsTest, DroppedSphereHitsTheFloorOnceWithAnUpwardNormal) {
   EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.02f);
 }
 
+TEST_F(PhysicsTest, FastSmallBodyMeetsAThinWallInsteadOfPassingThrough) {
+  // A thrown stone (0.04 m, 50 g) from a lob up to twice the hardest throw (30 m/s, 0.6 m a
+  // step), against a pane, a board and a door that moves by its transform; four starting points
+  // a quarter step apart put the step ends everywhere around the wall.
+  constexpr float kWallZ = 1, kRadius = 0.04f;
+  for (float speed : {2.0f, 10.0f, 30.0f, 60.0f})
+    for (float thickness : {0.01f, 0.05f})
+      for (bool door : {false, true})
+        for (Vector3 direction : {Vector3{0, 0, 1}, Vector3{0.5f, 0, 0.866f}})
+          for (int phase = 0; phase < 4; ++phase) {
+            SCOPED_TRACE(testing::Message() << speed << " m/s, " << thickness << " m thick" << (door ? ", door" : "")
+                                            << ", heading x " << direction.x << ", phase " << phase);
+            GameObject& wall = Make("wall", {0, 0, kWallZ});
+            wall.AddComponent<BoxCollider>().size = {8, 4, thickness};
+            if (door) wall.AddComponent<Rigidbody>().isKinematic = true;
+            const float stepLength = speed * Time::fixedDeltaTime;
+            GameObject& stone = Make("stone", direction * -(phase * stepLength / 4));
+            stone.AddComponent<SphereCollider>().radius = kRadius;
+            auto& rb = stone.AddComponent<Rigidbody>();
+            rb.mass = 0.05f;
+            rb.useGravity = false;
+            rb.SetVelocity(direction * speed);
+            Listen(stone);
+            // Far enough to have passed the wall, and a step more for the contact to be told.
+            Steps(static_cast<int>(std::ceil(2.5f / stepLength)) + 1);
+            EXPECT_LT(stone.transform().position().z, kWallZ - thickness / 2);
+            // Told, so that the stone's own reaction runs.
+            EXPECT_EQ(log.empty() ? "" : log.front(), "stone:hit:wall");
+            log.clear();
+            scene().DestroyImmediate(stone);
+            scene().DestroyImmediate(wall);
+          }
+}
+
 TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndToTheBodysObject) {
   Floor();
   GameObject& root = Make("root", {0, 2, 0});

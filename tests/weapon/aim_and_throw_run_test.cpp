@@ -18,7 +18,9 @@
 #include "platform/trace.h"
 #include "player/camera_controller.h"
 #include "player/fps_character.h"
+#include "ui/ui_elements.h"
 #include "weapon/gun.h"
+#include "weapon/sling_crosshair.h"
 
 namespace {
 
@@ -178,6 +180,44 @@ TEST(AimAndThrowRun, ADragTurnsTheAimByTheSensitivityAndStopsAtTheLimits) {
   EXPECT_NEAR(CameraController::GetAngle(follow.localEulerAngles().x), pitch - 30 * aim->sensitivity, 0.1f);
   run.RunUntil(7.5);
   EXPECT_NEAR(CameraController::GetAngle(follow.localEulerAngles().x), -33, 1e-3f);
+}
+
+// The crosshair and the aim dot are up only while the player can aim: not on the walk from the
+// start, not over a scripted camera shot or the pause panel (both come back after them), and
+// not on the walk on, where the draw timer of a quick throw (press and release within 0.48 s)
+// fires after the character has left.
+TEST(AimAndThrowRun, TheCrosshairAndTheAimDotShowOnlyWhileThePlayerCanAim) {
+  ScriptedRun run("at 4.3 press 270 500\nat 4.4 release\nat 4.5 call FpsMode.MoveMod false\n");
+  platform::GameObject& crosshair = *run.engine.scene().FindFirst<SlingCrosshair>()->crosshairParent;
+  platform::GameObject& dot = run.engine.scene().FindFirst<UIElements>()->aimDotImg->gameObject();
+  KorvBaseManager& manager = *run.engine.scene().FindFirst<KorvBaseManager>();
+  platform::GameObject& shot = run.engine.scene().CreateObject("Shot");
+  shot.AddComponent<platform::VirtualCamera>().priority = 30;
+  shot.SetActive(false);
+  using State = KorvBaseManager::GameStates;
+  struct Moment {
+    double until;
+    bool shotLive;
+    State state;  // the pause is set here, not through the panel, so that game time goes on
+    bool crosshairShown, dotShown;
+    const char* when;
+  } moments[] = {{1.5, false, State::Play, false, false, "walking from the start"},
+                 {3.95, false, State::Play, true, true, "aiming at the station"},
+                 {4.0, true, State::Play, false, false, "over a scripted shot"},
+                 {4.1, false, State::Play, true, true, "back from the shot"},
+                 {4.15, false, State::Pause, false, false, "paused"},
+                 {4.2, false, State::Play, true, true, "back from the pause"},
+                 {4.45, false, State::Play, false, true, "just thrown"},
+                 {4.8, false, State::Play, false, false, "walking on after the draw timer"}};
+  for (const Moment& m : moments) {
+    shot.SetActive(m.shotLive);
+    manager.gameState = m.state;
+    run.RunUntil(m.until);
+    EXPECT_EQ(crosshair.activeSelf(), m.crosshairShown) << "crosshair, " << m.when;
+    EXPECT_EQ(dot.activeSelf(), m.dotShown) << "aim dot, " << m.when;
+  }
+  EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5").size(), 1u);  // the quick press did throw
+  EXPECT_EQ(GlobalVariable::poseMod, GlobalConstants::PoseMods::Move);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "enemies/interactable_objects.h"
+#include "platform/render.h"
 #include "tests/platform/expect_near.h"
 #include "tests/weapon/weapon_scene.h"
 
@@ -75,6 +78,38 @@ TEST(Bullet, AWallStopsTheShotAndSolidContactsSlowItWithoutLosingTheHit) {
     game.Step(40);
     EXPECT_EQ(rat.layersHit.size(), 1u);
   }
+}
+
+TEST(Bullet, AThinBoardStopsAFullThrowAndAGlassPaneInItsWayShatters) {
+  // 40 m/s is 0.8 m a step against 1 cm of board or glass, a rat behind it.
+  for (bool glass : {false, true})
+    for (float z = 2.0f; z < 2.8f; z += 0.1f) {
+      SCOPED_TRACE(testing::Message() << (glass ? "pane" : "board") << " at " << z);
+      WeaponScene game;
+      platform::GameObject& board = game.engine.scene().CreateObject(glass ? "Pane" : "Board");
+      board.transform().SetPosition({0, 1.4f, z});
+      board.AddComponent<platform::BoxCollider>().size = {4, 4, 0.01f};
+      if (glass) {
+        auto& pane = board.AddComponent<InteractableObjects>();
+        auto shards = std::make_shared<platform::Template>("Shards");
+        platform::GameObject& piece = shards->CreateObject("Piece", &shards->CreateObject("Shards", nullptr));
+        piece.AddComponent<platform::MeshRenderer>();
+        piece.AddComponent<platform::Rigidbody>();
+        pane.glassObj = shards;
+        pane.glassSpawnObj = &board.transform();
+      }
+      Target& rat = game.AddTarget("Rat", {0, 1.4f, z + 1}, {0.3f, 0.3f, 0.3f});
+      platform::Ref<platform::GameObject> shot = &Throw(game, {0, 1.4f, z + 1}).gameObject();
+      game.Step(30);
+      EXPECT_TRUE(rat.layersHit.empty());
+      if (glass) {
+        EXPECT_FALSE(board.activeSelf());
+        EXPECT_FALSE(shot) << "the pane took the hit";
+      } else {
+        ASSERT_TRUE(shot);
+        EXPECT_LT(shot->transform().position().z, z);
+      }
+    }
 }
 
 TEST(Bullet, AimsStraightWithoutSpreadLiftsWithTheUpwardForceAndEndsWithinFiveSeconds) {

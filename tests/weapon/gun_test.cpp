@@ -139,6 +139,8 @@ TEST(Gun, AShotThrowsAtTheAimPointAndCountsDown) {
   game.Step(3);  // the pointer is placed in one physics step, the ray follows it in the next
   platform::test::ExpectNear(game.gun->aimPoint(), {0, 1.6f, 11.5f}, 1e-3f);
   EXPECT_EQ(game.ammoText->text, "3");
+  Aiming aiming;  // the crosshair shows only while the player can aim
+  game.manager->SetGameState(KorvBaseManager::GameStates::Play);
   game.gun->Draw();
   game.Step(28);
   EXPECT_FALSE(game.crosshair->crosshairParent->activeSelf());
