@@ -68,6 +68,7 @@ void Contacts::Collect(btCollisionDispatcher& dispatcher, std::vector<Event>& ev
   std::vector<uint64_t>& present = _present;
   enters.clear();
   present.clear();
+  for (auto& pair : _touching) ++pair.second;
   for (size_t i = 0; i < _observations.size();) {
     size_t end = i;
     bool penetrating = false;
@@ -84,11 +85,10 @@ void Contacts::Collect(btCollisionDispatcher& dispatcher, std::vector<Event>& ev
       if (_triggerPairs.contains(o.key) || penetrating) present.push_back(o.key);
       if (!_triggerPairs.contains(o.key) && penetrating)
         enters.push_back({Event::TriggerEnter, o.key, side(o.a), side(o.b), {}});
-    } else if (_touching.contains(o.key)) {
-      present.push_back(o.key);
+    } else if (auto touching = _touching.find(o.key); touching != _touching.end()) {
+      touching->second = 0;
     } else if (penetrating) {
-      present.push_back(o.key);
-      _touching.insert(o.key);
+      _touching.emplace(o.key, 0);
       Event e{Event::CollisionEnter, o.key, side(o.a), side(o.b), {}};
       for (size_t k = i; k < end; ++k) {
         const Observation& part = _observations[k];
@@ -105,12 +105,12 @@ void Contacts::Collect(btCollisionDispatcher& dispatcher, std::vector<Event>& ev
     }
     i = end;
   }
-  // Pairs no longer present end: trigger pairs with a leave, solid ones quietly.
+  // Pairs no longer present end: trigger pairs with a leave, solid ones quietly once missed
+  // for a second step in a row.
   for (const auto& [key, pair] : _triggerPairs)
     if (!std::binary_search(present.begin(), present.end(), key))
       events.push_back({Event::TriggerLeave, key, pair.a, pair.b, {}});
-  std::erase_if(_touching,
-                [&present](uint64_t key) { return !std::binary_search(present.begin(), present.end(), key); });
+  std::erase_if(_touching, [](const auto& pair) { return pair.second > 1; });
   for (Event& e : enters) events.push_back(std::move(e));
 }
 
@@ -119,7 +119,9 @@ std::vector<Contacts::Event> Contacts::EndPairsOf(const ColliderRecord& r) {
   for (const auto& [key, pair] : _triggerPairs)
     if (pair.a.serial == r.serial || pair.b.serial == r.serial)
       leaves.push_back({Event::TriggerLeave, key, pair.a, pair.b, {}});
-  std::erase_if(_touching, [&r](uint64_t key) { return (key >> 32) == r.serial || (key & 0xffffffffu) == r.serial; });
+  std::erase_if(_touching, [&r](const auto& pair) {
+    return (pair.first >> 32) == r.serial || (pair.first & 0xffffffffu) == r.serial;
+  });
   return leaves;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 // Contact pairs over the steps: a pair of colliders starts when their surfaces overlap and
-// lasts while the manifold keeps any point; its start and end are told to the components of
-// both sides, in a fixed order, after the step.
+// lasts while the manifold keeps any point, or lost them for one step only; its start and end
+// are told to the components of both sides, in a fixed order, after the step.
 
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <vector>
 
 #include "platform/physics.h"
@@ -61,7 +60,10 @@ class Contacts {
   void Tell(const Side& self, const Side& other, const Event& event, bool reversed);
 
   std::map<uint64_t, TriggerPair> _triggerPairs;  // overlapping, or leave not told yet
-  std::set<uint64_t> _touching;                   // solid pairs in contact now
+  // Solid pairs in contact, each with the steps in a row it has not been seen (0 or 1): Bullet
+  // drops a small body's points when the surfaces part by a millimetre, and a step of that is
+  // not a new contact.
+  std::map<uint64_t, int> _touching;
   // Scratch of the step, kept so that a step allocates nothing once the level has settled.
   std::vector<Observation> _observations;
   std::vector<Event> _events, _enters;

@@ -287,6 +287,45 @@ TEST_F(PhysicsTest, FastSmallBodyMeetsAThinWallInsteadOfPassingThrough) {
           }
 }
 
+TEST_F(PhysicsTest, StoneLiftedOffABoxForOneStepHitsItOnce) {
+  // A stone thrown slowly onto a box settles on it. Bullet drops a small body's contact points
+  // once the surfaces part by about a millimetre, so a stone that lifts off that far for a single
+  // step and comes back is still the one contact; away for longer, it meets the box anew.
+  struct Away {
+    float lift;  // m off the top
+    int steps;
+    size_t hits;
+  };
+  constexpr float kRadius = 0.04f;
+  for (float speed : {1.0f, 1.5f, 2.0f, 2.5f})
+    for (float degrees : {0.0f, 30.0f, 60.0f})
+      for (Away away : {Away{0.002f, 1, 1}, Away{0.004f, 1, 1}, Away{0.05f, 3, 2}}) {
+        SCOPED_TRACE(testing::Message() << speed << " m/s, " << degrees << " deg off vertical, " << away.lift
+                                        << " m off for " << away.steps << " steps");
+        GameObject& box = Floor();
+        const float radians = degrees * 3.14159265f / 180;
+        const Vector3 heading{std::sin(radians), -std::cos(radians), 0};
+        GameObject& stone = Make("stone", Vector3{0, kRadius, 0} - heading * 0.3f);
+        stone.AddComponent<SphereCollider>().radius = kRadius;
+        auto& rb = stone.AddComponent<Rigidbody>();
+        rb.mass = 0.05f;
+        rb.SetVelocity(heading * speed);
+        Listen(stone);
+        Steps(50);  // landed, and rolling or at rest on the top
+        ASSERT_EQ(log, std::vector<std::string>{"stone:hit:floor"});
+        ASSERT_NEAR(stone.transform().position().y, kRadius, 0.002f);
+        rb.SetVelocity({});
+        stone.transform().SetPosition(stone.transform().position() + Vector3{0, away.lift, 0});
+        Steps(away.steps - 1);
+        rb.SetVelocity({0, -away.lift / Time::fixedDeltaTime, 0});  // back within the step
+        Steps(10);
+        EXPECT_EQ(log, std::vector<std::string>(away.hits, "stone:hit:floor"));
+        log.clear();
+        scene().DestroyImmediate(stone);
+        scene().DestroyImmediate(box);
+      }
+}
+
 TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndToTheBodysObject) {
   Floor();
   GameObject& root = Make("root", {0, 2, 0});
