@@ -16,6 +16,13 @@ bool ParseNumber(std::string_view text, T& out) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// Two whole numbers joined by one separator, as in "2-5" or "540x960".
+bool ParsePair(std::string_view text, char separator, int& first, int& second) {
+  const size_t at = text.find(separator);
+  return at != std::string_view::npos && ParseNumber(text.substr(0, at), first) &&
+         ParseNumber(text.substr(at + 1), second);
+}
+
 // The field of an option that takes a file or folder name; null for any other argument.
 std::optional<std::filesystem::path>* FileOption(Options& o, std::string_view arg) {
   using Field = std::optional<std::filesystem::path> Options::*;
@@ -80,21 +87,17 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     } else if (arg == "--levels") {
       auto v = value();
       if (!v) return std::nullopt;
-      size_t dash = v->find('-');
       int first = 0, last = 0;
-      if (dash == std::string_view::npos || !ParseNumber(v->substr(0, dash), first) ||
-          !ParseNumber(v->substr(dash + 1), last) || first < 1 || last < first)
+      if (!ParsePair(*v, '-', first, last) || first < 1 || last < first)
         return wrong(*v, "a range of level numbers, A-B with 1 <= A <= B");
       o.firstLevel = first;
       o.lastLevel = last;
     } else if (arg == "--window") {
       auto v = value();
       if (!v) return std::nullopt;
-      size_t x = v->find('x');
       int width = 0, height = 0;
       auto side = [](int px) { return px >= 16 && px <= 8192; };
-      if (x == std::string_view::npos || !ParseNumber(v->substr(0, x), width) ||
-          !ParseNumber(v->substr(x + 1), height) || !side(width) || !side(height))
+      if (!ParsePair(*v, 'x', width, height) || !side(width) || !side(height))
         return wrong(*v, "a size in pixels, WIDTHxHEIGHT, each from 16 to 8192");
       o.windowWidth = width;
       o.windowHeight = height;
