@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench soak screenshots clean
+.PHONY: play test deps build bench soak golden screenshots clean
 
 deps:
 	@tools/install-deps.sh
@@ -22,6 +22,10 @@ test: deps
 # The bot plays 100 levels in one run of the sanitizer build; memory must not grow.
 soak: deps
 	@tools/soak.sh 100
+
+# Every bundled level played by the bot, and the golden scripts, against their recorded traces.
+golden: build
+	@tools/golden-traces.sh build/release/app/sling --all
 
 bench: build
 	@for b in build/release/bench/bench_*; do [ "$$b" = build/release/bench/bench_stress ] || "$$b"; done
