@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"

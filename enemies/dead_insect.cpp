@@ -1,6 +1,6 @@
 #include "enemies/dead_insect.h"
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"

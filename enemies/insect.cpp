@@ -7,7 +7,7 @@
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
 #include "enemies/dead_insect.h"
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"

@@ -9,7 +9,7 @@
 
 #include "enemies/insect_base.h"
 #include "enemies/jump_data.h"
-#include "level/global_constants.h"
+#include "base/global_constants.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/event_hook.h"

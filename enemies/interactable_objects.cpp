@@ -1,7 +1,7 @@
 #include "enemies/interactable_objects.h"
 
 #include "enemies/glass_shards.h"
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"

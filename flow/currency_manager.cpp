@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/prefs.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "flow/singleton.h"
+#include "base/singleton.h"
 
 class CurrencyManager : public Singleton<CurrencyManager> {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "flow/app_settings.h"
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/physics.h"

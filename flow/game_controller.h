@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "flow/singleton.h"
+#include "base/singleton.h"
 #include "platform/camera.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"

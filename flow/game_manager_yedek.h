@@ -2,7 +2,7 @@
 // A smaller game manager: loads level templates by number in place of the previous one and
 // advances the number on a win, with no game states, statistics or interface.
 
-#include "flow/singleton.h"
+#include "base/singleton.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"
 

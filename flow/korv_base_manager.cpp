@@ -4,7 +4,7 @@
 
 #include "enemies/dead_insect.h"
 #include "flow/app_settings.h"
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "flow/level_templates.h"
 #include "level/level_manager.h"

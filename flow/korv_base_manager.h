@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/singleton.h"
+#include "base/singleton.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"
 

@@ -1,10 +1,10 @@
 #include "level/level_manager.h"
 
 #include "enemies/insect.h"
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/tween.h"
@@ -16,6 +16,13 @@ using platform::Ref;
 GlobalConstants::Station* LevelManager::CurrentStation() {
   if (currentStationIndex < 0 || currentStationIndex >= static_cast<int>(stations.size())) return nullptr;
   return &stations[currentStationIndex];
+}
+
+GlobalConstants::Station* CheckedStation(const platform::Component& caller) {
+  LevelManager* level = KorvBaseManager::currentLevel.get();
+  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
+  if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
+  return station;
 }
 
 void LevelManager::OnCreate() {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "level/global_constants.h"
+#include "base/global_constants.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"
 
@@ -47,3 +47,6 @@ class LevelManager : public platform::Component {
 
   platform::Subscription _onStart;
 };
+
+/// The current level's current station, or null after logging "<caller>: no current station".
+GlobalConstants::Station* CheckedStation(const platform::Component& caller);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"

@@ -1,6 +1,6 @@
 #include "player/character_animation_controller.h"
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"

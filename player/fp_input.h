@@ -1,7 +1,7 @@
 #pragma once
 // The look input of the aim camera: how far the finger moved on the look pad this frame.
 
-#include "flow/singleton.h"
+#include "base/singleton.h"
 #include "platform/math.h"
 #include "player/inputs.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The invisible touch pad of the interface that measures the finger's drag for aiming.
 
-#include "flow/singleton.h"
+#include "base/singleton.h"
 #include "platform/event_hook.h"
 #include "platform/math.h"
 #include "platform/ui.h"

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <string>
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"

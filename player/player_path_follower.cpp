@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"
 #include "platform/data_check.h"

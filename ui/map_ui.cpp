@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"

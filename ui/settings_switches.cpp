@@ -1,6 +1,6 @@
 #include "ui/settings_switches.h"
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "platform/audio.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"

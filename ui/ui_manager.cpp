@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "level/level_manager.h"
 #include "platform/animation.h"
 #include "platform/data_check.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/korv_base_manager.h"
-#include "flow/singleton.h"
+#include "base/singleton.h"
 #include "platform/event_hook.h"
 #include "platform/tween.h"
 #include "platform/ui.h"

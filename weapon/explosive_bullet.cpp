@@ -6,7 +6,7 @@
 #include "enemies/insect.h"
 #include "enemies/insect_base.h"
 #include "enemies/interactable_objects.h"
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "platform/engine.h"
 #include "platform/physics.h"

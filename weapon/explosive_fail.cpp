@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flow/checked.h"
+#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
 #include "platform/data_check.h"

@@ -9,7 +9,7 @@
 #include "enemies/interactable_objects.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/camera.h"
 #include "platform/data_check.h"

@@ -5,7 +5,7 @@
 
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "platform/camera.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"

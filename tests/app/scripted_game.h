@@ -12,7 +12,7 @@
 
 #include "app/script.h"
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"

@@ -11,7 +11,7 @@
 #include "tests/app/scripted_game.h"
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/data.h"
 #include "platform/engine.h"

@@ -10,7 +10,7 @@
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
 #include "flow/level_templates.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"

@@ -1,4 +1,4 @@
-#include "flow/singleton.h"
+#include "base/singleton.h"
 
 #include <gtest/gtest.h>
 

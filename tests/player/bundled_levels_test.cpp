@@ -9,7 +9,7 @@
 
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
 #include "platform/pathfinding.h"

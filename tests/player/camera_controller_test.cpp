@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "flow/korv_base_manager.h"
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
 #include "platform/ui.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "player/fps_mode.h"
 #include "tests/weapon/weapon_scene.h"
 

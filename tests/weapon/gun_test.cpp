@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "level/global_variable.h"
+#include "base/global_variable.h"
 #include "tests/platform/expect_near.h"
 #include "tests/weapon/weapon_scene.h"
 

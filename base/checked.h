@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "level/global_constants.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
@@ -26,6 +25,3 @@ T* CheckedInstance(const platform::Component& caller) {
                               std::string(platform::Registry::Global().NameOf<T>()) + " in the scene");
   return nullptr;
 }
-
-/// The current level's current station, or null after logging "<caller>: no current station".
-GlobalConstants::Station* CheckedStation(const platform::Component& caller);

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide pose state; it survives level loads.
 
-#include "level/global_constants.h"
+#include "base/global_constants.h"
 
 class GlobalVariable {
  public:

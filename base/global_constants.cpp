@@ -1,4 +1,4 @@
-#include "level/global_constants.h"
+#include "base/global_constants.h"
 
 #include "enemies/insect.h"
 #include "platform/engine.h"
