@@ -151,8 +151,8 @@ void Autoplay::StartAttempt() {
     // own advance after a win already agrees with the plan, but not a retry after the last level
     // failed (the numbering goes back to 1) nor a level given up.
     int level = Wrapped(_plan[_planned]);
-    if (KorvBaseManager::currentLevelIndex != level) {
-      KorvBaseManager::currentLevelIndex = level;
+    if (KorvBaseManager::currentLevelIndex(_engine) != level) {
+      KorvBaseManager::currentLevelIndex(_engine) = level;
       _engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", level);
     }
   }

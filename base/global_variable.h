@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide pose state; it survives level loads.
+// The pose state shared by every part; it survives level loads and lives in the game session.
 
+#include "base/game_session.h"
 #include "base/global_constants.h"
 
 class GlobalVariable {
@@ -8,9 +9,12 @@ class GlobalVariable {
   using PoseMods = GlobalConstants::PoseMods;
 
   /// The current pose; Move before anything sets it.
-  static inline PoseMods poseMod = PoseMods::Move;
+  static PoseMods& poseMod(platform::Engine& engine) { return GameSession::Of(engine).poseMod; }
 
   /// At a station (free or aiming): the aim camera follows the drag.
-  static bool CanSwerveFps() { return poseMod == PoseMods::Free || poseMod == PoseMods::Aim; }
-  static bool IsFpsAim() { return poseMod == PoseMods::Aim; }
+  static bool CanSwerveFps(platform::Engine& engine) {
+    PoseMods pose = poseMod(engine);
+    return pose == PoseMods::Free || pose == PoseMods::Aim;
+  }
+  static bool IsFpsAim(platform::Engine& engine) { return poseMod(engine) == PoseMods::Aim; }
 };

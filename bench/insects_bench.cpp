@@ -46,7 +46,6 @@ Vector3 GridPoint(int i, int n) {
 
 void BM_RatsRoaming(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  KorvBaseManager::ResetStatics();
   Engine engine(11);
   engine.log().SetEcho(false);
   platform::UseDataFolders(engine, {platform::BundledDataFolder()});
@@ -62,7 +61,7 @@ void BM_RatsRoaming(benchmark::State& state) {
   auto& level = levelObject.AddComponent<LevelManager>();
   level.stations.emplace_back();
   level.stations[0].stationNavMeshes.push_back(&MakeFloor(engine, &levelObject.transform()));
-  KorvBaseManager::currentLevel = &level;
+  KorvBaseManager::currentLevel(engine) = &level;
   for (int i = 0; i < n; ++i) {
     GameObject& copy = engine.scene().Instantiate(*rat, GridPoint(i, n), platform::Quaternion::Euler(0, i * 37.0f, 0),
                                                   &levelObject.transform());
@@ -79,7 +78,6 @@ void BM_RatsRoaming(benchmark::State& state) {
     if (Insect* insect = level.stations[0].insects[i].get())
       moved += Vector3::Distance(insect->transform().position(), before[i]) > 0.5f ? 1 : 0;
   state.counters["moved"] = static_cast<double>(moved) / n;
-  KorvBaseManager::ResetStatics();
 }
 BENCHMARK(BM_RatsRoaming)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 

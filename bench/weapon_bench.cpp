@@ -28,14 +28,12 @@ using platform::Engine;
 
 // The bundled game at level 1, standing at its first station and aiming; false on any error.
 bool AtFirstStation(Engine& engine) {
-  KorvBaseManager::ResetStatics();
-  GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
   if (!bench::StartBundledGame(engine)) return false;
   KorvBaseManager* manager = KorvBaseManager::Instance(engine);
   if (!manager) return false;
   manager->GetLastLevel(false);
-  for (int i = 0; i < 240 && !GlobalVariable::IsFpsAim(); ++i) engine.Step(Engine::kHeadlessDeltaTime);
-  return GlobalVariable::IsFpsAim();
+  for (int i = 0; i < 240 && !GlobalVariable::IsFpsAim(engine); ++i) engine.Step(Engine::kHeadlessDeltaTime);
+  return GlobalVariable::IsFpsAim(engine);
 }
 
 void BM_AimRayAndCrosshairPerStep(benchmark::State& state) {

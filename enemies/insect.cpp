@@ -1,5 +1,6 @@
 #include "enemies/insect.h"
 
+#include "base/game_session.h"
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -68,7 +69,7 @@ void Insect::InsectMove(bool isDelayed) {
   if (canChangeSurface) {
     // Only among the surfaces that can be chosen, so that the draw always ends.
     std::vector<platform::NavSurface*> eligible;
-    LevelManager* level = KorvBaseManager::currentLevel.get();
+    LevelManager* level = GameSession::Of(engine()).currentLevel.get();
     if (auto* station = level ? level->CurrentStation() : nullptr)
       for (const auto& candidate : station->stationNavMeshes)
         if (candidate && std::ranges::find(blockedNavSurfaces, candidate) == blockedNavSurfaces.end())
@@ -91,7 +92,7 @@ void Insect::InsectMove(bool isDelayed) {
 }
 
 platform::NavSurface* Insect::GetNavSurface() {
-  LevelManager* level = KorvBaseManager::currentLevel.get();
+  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
   auto* station = level ? level->CurrentStation() : nullptr;
   if (!station) return nullptr;
   platform::NavSurface* best = nullptr;
@@ -248,7 +249,7 @@ void Insect::Death(Vector3 hitPosition) {
     platform::GameObject& copy = scene().Instantiate(*deadRat);
     corpse = copy.GetComponent<DeadInsect>();
     if (corpse) {
-      KorvBaseManager::deadInsectsList.push_back(corpse);
+      GameSession::Of(engine()).deadInsectsList.push_back(corpse);
     } else {
       engine().log().Error("Insect: the corpse '" + deadRat->name() + "' of '" + gameObject().path() +
                            "' has no DeadInsect at its root");
@@ -264,7 +265,7 @@ void Insect::Death(Vector3 hitPosition) {
       body.SetLocalScale(transform().localScale());
       dead->DeathAnimation(hitPosition);
     }
-    if (LevelManager* level = KorvBaseManager::currentLevel.get()) level->RemoveEnemy(this);
+    if (LevelManager* level = GameSession::Of(engine()).currentLevel.get()) level->RemoveEnemy(this);
     scene().Destroy(gameObject());
   });
 }

@@ -14,7 +14,7 @@ constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
 
 void GameManagerYedek::OnCreate() {
   engine().app() = kGameAppSettings;
-  currentLevelIndex = engine().Service<platform::PrefsStore>().GetInt(kLastLevelIndex, 0);
+  currentLevelIndex(engine()) = engine().Service<platform::PrefsStore>().GetInt(kLastLevelIndex, 0);
 }
 
 void GameManagerYedek::LoadLevel(int levelIndex) {
@@ -22,7 +22,7 @@ void GameManagerYedek::LoadLevel(int levelIndex) {
   if (!level) return;
   auto& prefs = engine().Service<platform::PrefsStore>();
   prefs.SetInt(kLastLevelIndex, level->levelNumber);
-  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 0);
+  currentLevelIndex(engine()) = prefs.GetInt(kLastLevelIndex, 0);
   if (platform::GameObject* old = currentLevel.get()) {
     scene().Destroy(*old);
     destroyLevelEvent.Invoke();
@@ -31,12 +31,12 @@ void GameManagerYedek::LoadLevel(int levelIndex) {
   loadLevelEvent.Invoke();
 }
 
-void GameManagerYedek::GetLastLevel() { LoadLevel(currentLevelIndex); }
+void GameManagerYedek::GetLastLevel() { LoadLevel(currentLevelIndex(engine())); }
 
 void GameManagerYedek::WinState() {
   winEvent.Invoke();
-  currentLevelIndex = NextLevelNumber(engine(), currentLevelIndex);
-  engine().Service<platform::PrefsStore>().SetInt(kLastLevelIndex, currentLevelIndex);
+  currentLevelIndex(engine()) = NextLevelNumber(engine(), currentLevelIndex(engine()));
+  engine().Service<platform::PrefsStore>().SetInt(kLastLevelIndex, currentLevelIndex(engine()));
 }
 
 void GameManagerYedek::FailState() { failEvent.Invoke(); }

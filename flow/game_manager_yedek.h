@@ -8,17 +8,14 @@
 
 class GameManagerYedek : public Singleton<GameManagerYedek> {
  public:
-  /// The level number to load; kept apart from the game-state manager's.
-  static inline int currentLevelIndex = 0;
+  /// The level number to load; kept apart from the game-state manager's, in the game session.
+  static int& currentLevelIndex(platform::Engine& engine) { return GameSession::Of(engine).spareLevelIndex; }
   /// Root of the level instance; empty before the first load.
   platform::Ref<platform::GameObject> currentLevel;
   platform::EventHook<> loadLevelEvent;
   platform::EventHook<> destroyLevelEvent;
   platform::EventHook<> winEvent;
   platform::EventHook<> failEvent;
-
-  /// Puts the static number back as at process start.
-  static void ResetStatics() { currentLevelIndex = 0; }
 
   void OnCreate() override;
   void LoadLevel(int levelIndex);

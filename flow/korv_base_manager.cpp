@@ -29,18 +29,12 @@ constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
 constexpr std::string_view kPlayedLevelCount = "playedLevelCount";
 }  // namespace
 
-void KorvBaseManager::ResetStatics() {
-  currentLevelIndex = 0;
-  currentLevel.reset();
-  deadInsectsList.clear();
-}
-
 void KorvBaseManager::OnCreate() {
   engine().app() = kGameAppSettings;
   engine().Service<platform::SocialSdk>().Initialize();
   engine().Service<platform::AnalyticsService>().Initialize();
   auto& prefs = engine().Service<platform::PrefsStore>();
-  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
+  currentLevelIndex(engine()) = prefs.GetInt(kLastLevelIndex, 1);
   playedLevelCount = prefs.GetInt(kPlayedLevelCount, 0);
 }
 
@@ -49,7 +43,7 @@ void KorvBaseManager::OnFirstFrame() {
   // interface can be written to, and whoever subscribed to the main-menu hook hears it.
   ShowLevelText();
   // A level started before this frame (a script's action at time 0) stays in play.
-  if (!currentLevel) mainMenuEvent.Invoke();
+  if (!currentLevel(engine())) mainMenuEvent.Invoke();
 }
 
 void KorvBaseManager::LoadLevel(int levelIndex) { LoadLevelNumber(levelIndex); }
@@ -63,16 +57,16 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
   }
   auto& prefs = engine().Service<platform::PrefsStore>();
   prefs.SetInt(kLastLevelIndex, level->levelNumber);
-  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
-  if (auto* ui = CheckedInstance<UIManager>(*this)) ui->ActivateExplosiveToggle(currentLevelIndex);
-  if (LevelManager* old = currentLevel.get()) {
+  currentLevelIndex(engine()) = prefs.GetInt(kLastLevelIndex, 1);
+  if (auto* ui = CheckedInstance<UIManager>(*this)) ui->ActivateExplosiveToggle(currentLevelIndex(engine()));
+  if (LevelManager* old = currentLevel(engine()).get()) {
     // At once, so that the old level's stations and listeners are gone before the new one starts.
     scene().DestroyImmediate(old->gameObject());
     destroyLevelEvent.Invoke();
   }
   platform::GameObject& instance = scene().Instantiate(*level->tree);
-  currentLevel = instance.GetComponent<LevelManager>();
-  if (!currentLevel)
+  currentLevel(engine()) = instance.GetComponent<LevelManager>();
+  if (!currentLevel(engine()))
     engine().log().Error("KorvBaseManager: '" + LevelTemplatePath(level->levelNumber) +
                          "' has no LevelManager on its root");
   _isAttemptOver = false;
@@ -91,38 +85,38 @@ void KorvBaseManager::LoadLevel(const std::shared_ptr<const platform::Template>&
     engine().log().Error("KorvBaseManager: LoadLevel was given no level template; the level stays");
     return;
   }
-  if (LevelManager* old = currentLevel.get()) {
+  if (LevelManager* old = currentLevel(engine()).get()) {
     scene().Destroy(old->gameObject());
     destroyLevelEvent.Invoke();
   }
   platform::GameObject& instance = scene().Instantiate(*levelObj);
-  currentLevel = instance.GetComponent<LevelManager>();
-  if (!currentLevel)
+  currentLevel(engine()) = instance.GetComponent<LevelManager>();
+  if (!currentLevel(engine()))
     engine().log().Error("KorvBaseManager: '" + levelObj->name() + "' has no LevelManager on its root");
   _isAttemptOver = false;
   if (auto* hub = CheckedInstance<GameController>(*this)) ResetPoseAndRoadCamera(*hub);
   auto& prefs = engine().Service<platform::PrefsStore>();
-  prefs.SetInt(kLastLevelIndex, currentLevelIndex);
-  currentLevelIndex = prefs.GetInt(kLastLevelIndex, 1);
+  prefs.SetInt(kLastLevelIndex, currentLevelIndex(engine()));
+  currentLevelIndex(engine()) = prefs.GetInt(kLastLevelIndex, 1);
   ShowLevelText();
   loadLevelEvent.Invoke();
   PlayState();
 }
 
 void KorvBaseManager::GetLastLevel(bool isMainMenu) {
-  for (auto& corpse : deadInsectsList)
+  for (auto& corpse : deadInsectsList(engine()))
     if (DeadInsect* dead = corpse.get()) scene().Destroy(dead->gameObject());
-  deadInsectsList.clear();
+  deadInsectsList(engine()).clear();
   if (auto* hub = CheckedInstance<GameController>(*this))
     if (auto* sling = Checked(*this, hub->slingController, "GameController.slingController"))
-      sling->ChangeSling(currentLevelIndex);
+      sling->ChangeSling(currentLevelIndex(engine()));
   if (isMainMenu) {
     MainMenuState();
     mainMenuEvent.Invoke();
     return;
   }
-  if (!LoadLevelNumber(currentLevelIndex)) return;
-  if (LevelManager* level = currentLevel.get()) level->isLevelFinished = false;
+  if (!LoadLevelNumber(currentLevelIndex(engine()))) return;
+  if (LevelManager* level = currentLevel(engine()).get()) level->isLevelFinished = false;
   gameplayEvent.Invoke();
 }
 
@@ -142,8 +136,8 @@ void KorvBaseManager::CountCompletedLevel() {
   auto& prefs = engine().Service<platform::PrefsStore>();
   playedLevelCount = platform::SaturatingAdd(playedLevelCount, 1);
   prefs.SetInt(kPlayedLevelCount, playedLevelCount);
-  currentLevelIndex = NextLevelNumber(engine(), currentLevelIndex);
-  prefs.SetInt(kLastLevelIndex, currentLevelIndex);
+  currentLevelIndex(engine()) = NextLevelNumber(engine(), currentLevelIndex(engine()));
+  prefs.SetInt(kLastLevelIndex, currentLevelIndex(engine()));
 }
 
 void KorvBaseManager::WinState() {
@@ -160,7 +154,7 @@ void KorvBaseManager::FailState() {
   engine().Service<platform::AnalyticsService>().SendProgression(ProgressionStatus::Fail,
                                                                  "LevelFailed_" + std::to_string(playedLevelCount));
   // The last level of a run counts as completed even when it is failed.
-  if (LevelManager* level = currentLevel.get(); level && level->isLastLevel) CountCompletedLevel();
+  if (LevelManager* level = currentLevel(engine()).get(); level && level->isLastLevel) CountCompletedLevel();
   failEvent.Invoke();
   SetGameState(GameStates::Fail);
 }
@@ -177,7 +171,7 @@ void KorvBaseManager::SetGameState(GameStates state) {
 void KorvBaseManager::ShowLevelText() {
   if (auto* ui = CheckedInstance<UIManager>(*this))
     if (auto* text = Checked(*this, ui->levelTxt, "UIManager.levelTxt"))
-      text->text = "LEVEL " + std::to_string(currentLevelIndex);
+      text->text = "LEVEL " + std::to_string(currentLevelIndex(engine()));
 }
 
 void KorvBaseManager::ResetPlayerForLevel() {

@@ -18,12 +18,14 @@ class KorvBaseManager : public Singleton<KorvBaseManager> {
  public:
   enum class GameStates : int32_t { Main = 0, Fail = 1, Win = 2, Pause = 3, Play = 4, Walk = 5 };
 
-  /// Number of the level being played or to be played next; 1 is the first.
-  static inline int currentLevelIndex = 0;
-  /// The loaded level; empty before the first load.
-  static inline platform::Ref<LevelManager> currentLevel;
-  /// Corpses of the level, destroyed by the next GetLastLevel.
-  static inline std::vector<platform::Ref<DeadInsect>> deadInsectsList;
+  // The level number, the loaded level and its corpses live in the game session.
+  static int& currentLevelIndex(platform::Engine& engine) { return GameSession::Of(engine).currentLevelIndex; }
+  static platform::Ref<LevelManager>& currentLevel(platform::Engine& engine) {
+    return GameSession::Of(engine).currentLevel;
+  }
+  static std::vector<platform::Ref<DeadInsect>>& deadInsectsList(platform::Engine& engine) {
+    return GameSession::Of(engine).deadInsectsList;
+  }
 
   platform::EventHook<> loadLevelEvent;
   platform::EventHook<> destroyLevelEvent;
@@ -32,9 +34,6 @@ class KorvBaseManager : public Singleton<KorvBaseManager> {
   platform::EventHook<> winEvent;
   platform::EventHook<> failEvent;
   GameStates gameState = GameStates::Play;
-
-  /// Puts the statics back as at process start; every run (and test) begins with this.
-  static void ResetStatics();
 
   /// Platform set-up and the stored progress.
   void OnCreate() override;

@@ -1,5 +1,6 @@
 #include "level/level_manager.h"
 
+#include "base/game_session.h"
 #include "enemies/insect.h"
 #include "base/checked.h"
 #include "flow/game_controller.h"
@@ -19,7 +20,7 @@ GlobalConstants::Station* LevelManager::CurrentStation() {
 }
 
 GlobalConstants::Station* CheckedStation(const platform::Component& caller) {
-  LevelManager* level = KorvBaseManager::currentLevel.get();
+  LevelManager* level = GameSession::Of(caller.engine()).currentLevel.get();
   GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
   if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
   return station;
@@ -68,7 +69,7 @@ void LevelManager::CheckEnemiesCount(bool isByPassStation) {
     if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) manager->WinState();
     return;
   }
-  GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
+  GlobalVariable::poseMod(engine()) = GlobalConstants::PoseMods::Move;
   ++currentStationIndex;
   // Not kept: each cleared station sends the character on once. Owned by the level, so the
   // departure goes with it when a load replaces it; a tween interval, so that a station

@@ -1,5 +1,6 @@
 #include "player/camera_controller.h"
 
+#include "base/game_session.h"
 #include <algorithm>
 #include <cmath>
 
@@ -38,7 +39,7 @@ float CameraController::GetAngle(float angle) {
 Vector2 CameraController::CameraSmoothSensivity(Vector2 newInput) { return {Sign(newInput.x), Sign(newInput.y)}; }
 
 void CameraController::OnFrame() {
-  if (characterShooter == CharacterShooter::Fps && GlobalVariable::CanSwerveFps()) OnCameraMove();
+  if (characterShooter == CharacterShooter::Fps && GlobalVariable::CanSwerveFps(engine())) OnCameraMove();
 }
 
 void CameraController::OnCameraMove() {
@@ -70,7 +71,7 @@ void CameraController::OnCameraMove() {
   }
 
   if (characterShooter == CharacterShooter::Fps)
-    if (LevelManager* level = KorvBaseManager::currentLevel.get())
+    if (LevelManager* level = GameSession::Of(engine).currentLevel.get())
       if (const GlobalConstants::Station* station = level->CurrentStation(); station && station->isClampFps) {
         verticalDefaultX = station->clampDataFpsVertical.x;
         verticalDefaultY = station->clampDataFpsVertical.y;

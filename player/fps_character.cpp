@@ -57,7 +57,7 @@ void FpsCharacter::InputStep() {
   if (UIManager::IsPointerOverUIObject(engine())) return;
   KorvBaseManager* manager = KorvBaseManager::Instance(engine());
   if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return;
-  if (!GlobalVariable::IsFpsAim() || isOutOfAmmo) return;
+  if (!GlobalVariable::IsFpsAim(engine()) || isOutOfAmmo) return;
   Gun* weapon = gun();
   if (!weapon || weapon->isShootingDelay) return;
 
@@ -112,7 +112,7 @@ void FpsCharacter::StartCharacter() {
 }
 
 void FpsCharacter::Run() {
-  GlobalVariable::poseMod = Pose::Move;
+  GlobalVariable::poseMod(engine()) = Pose::Move;
   if (auto* station = CheckedStation(*this))
     if (auto* follower = Checked(*this, playerPathf, "playerPathf"))
       follower->StartMove(&transform(), Checked(*this, station->pointFps, "pointFps of the current station"));
@@ -155,7 +155,7 @@ void FpsCharacter::ArrivedStation() {
   if (auto* road = hub ? Checked(*this, hub->fpsRoadCamera, "GameController.fpsRoadCamera") : nullptr)
     road->gameObject().SetActive(false);
   isArrived = true;
-  GlobalVariable::poseMod = Pose::Free;
+  GlobalVariable::poseMod(engine()) = Pose::Free;
   auto* station = CheckedStation(*this);
   if (station && !station->isAnimationStage)
     if (auto* mode = Checked(*this, fpsMode, "fpsMode")) mode->SetOffSet(*this, onArrivedStation);

@@ -1,5 +1,6 @@
 #include "player/fps_mode.h"
 
+#include "base/game_session.h"
 #include <charconv>
 #include <string>
 
@@ -59,7 +60,7 @@ std::string Decimal(float value) {
 
 GameController* Hub(const platform::Component& caller) { return CheckedInstance<GameController>(caller); }
 
-LevelManager* CurrentLevel() { return KorvBaseManager::currentLevel.get(); }
+LevelManager* CurrentLevel(platform::Engine& engine) { return GameSession::Of(engine).currentLevel.get(); }
 
 }  // namespace
 
@@ -139,7 +140,7 @@ platform::Tween FpsMode::NearPlaneTo(float end, float duration) {
 }
 
 void FpsMode::FpsMod() {
-  GlobalVariable::poseMod = Pose::Aim;
+  GlobalVariable::poseMod(engine()) = Pose::Aim;
   _isFpsModOn = true;
   isOffAnim = true;
   RestoreModel();
@@ -184,7 +185,7 @@ void FpsMode::FreeMod(bool isReload) {
 }
 
 platform::Routine FpsMode::FreeModCor(bool isReload) {
-  if (GlobalVariable::poseMod == Pose::Move) co_return;
+  if (GlobalVariable::poseMod(engine()) == Pose::Move) co_return;
   const Vector3 o = Offset();
   auto& tweens = engine().tweens();
   sequence.Kill();
@@ -200,7 +201,7 @@ platform::Routine FpsMode::FreeModCor(bool isReload) {
           ShowHiddenObjects(true);
         }));
   sequence.Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));
-  GlobalVariable::poseMod = Pose::Free;
+  GlobalVariable::poseMod(engine()) = Pose::Free;
   _isFpsModOn = false;
   co_await platform::WaitSeconds{kFreeWait};
   FpsCharacter* character = Character();
@@ -224,7 +225,7 @@ void FpsMode::ResetMode() {
   auto* hub = Hub(*this);
   if (auto* gun = hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr)
     gun->PlayAnimation(gun->reload, kDefaultFade, FadeMode::None);
-  GlobalVariable::poseMod = Pose::Free;
+  GlobalVariable::poseMod(engine()) = Pose::Free;
   if (VirtualCamera* camera = FpsCamera()) camera->lens.nearClipPlane = nearClipPlaneTPS;
 }
 
@@ -233,7 +234,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
   // A station skipped while aiming moves no model below: the hands go back to the body at once
   // instead of staying where the aiming rig is while the character walks on.
   if (isEmptyStation && _isFpsModOn) RestoreModel();
-  GlobalVariable::poseMod = Pose::Move;
+  GlobalVariable::poseMod(engine()) = Pose::Move;
   _isFpsModOn = false;
   const Vector3 o = Offset();
   auto& tweens = engine().tweens();
@@ -251,7 +252,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
       sequence.Join(
           tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kMoveModelDuration, this).OnComplete([this] {
             RestoreModel();
-            LevelManager* level = CurrentLevel();
+            LevelManager* level = CurrentLevel(engine());
             const int left = level ? level->currentStationIndex - 1 : -1;
             if (left >= 0 && left < static_cast<int>(level->stations.size()) && !level->stations[left].isAnimationStage)
               PlayOld(0);

@@ -1,5 +1,6 @@
 #include "player/player_path_follower.h"
 
+#include "base/game_session.h"
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ bool Reaches(const std::vector<Vector3>& corners, Vector3 point) {
   return !corners.empty() && Vector3::Distance(corners.back(), point) <= kReachTolerance;
 }
 
-GlobalConstants::Station* CurrentStation() {
-  LevelManager* level = KorvBaseManager::currentLevel.get();
+GlobalConstants::Station* CurrentStation(platform::Engine& engine) {
+  LevelManager* level = GameSession::Of(engine).currentLevel.get();
   return level ? level->CurrentStation() : nullptr;
 }
 }  // namespace
@@ -46,7 +47,7 @@ void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
   }
   const Vector3 end = endT->position();
   planner->StartPath(startT->position(), end);
-  LevelManager* level = KorvBaseManager::currentLevel.get();
+  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
   const int stationIndex = level ? level->currentStationIndex : 0;
   const bool reaches = Reaches(follower->corners(), end);
   if (!reaches) {
@@ -83,7 +84,7 @@ void PlayerPathFollower::OnFrame() {
   if (!(follower->remainingDistance() < kStopDistance) || !follower->canMove) return;
   follower->canMove = false;
   engine().log().Line("stopped");
-  auto* station = CurrentStation();
+  auto* station = CurrentStation(engine());
   Transform* point = station ? Checked(*this, station->pointFps, "pointFps of the current station") : nullptr;
   const platform::Quaternion facing = point ? point->rotation() : transform().rotation();
   engine().tweens().RotateTo(&transform(), facing, kTurnDuration, this).OnComplete([this] {

@@ -1,5 +1,6 @@
 #include "ui/map_ui.h"
 
+#include "base/game_session.h"
 #include <string>
 
 #include "base/checked.h"
@@ -36,7 +37,7 @@ void MapUI::ActivationAnimation() {
   activationSequence.Kill();
   auto& tweens = engine().tweens();
   activationSequence = tweens.Sequence(this);
-  currentLevelIndex = SlotOf(KorvBaseManager::currentLevelIndex);
+  currentLevelIndex = SlotOf(GameSession::Of(engine()).currentLevelIndex);
   auto& log = engine().log();
   log.Line("currentLevelIndex: " + std::to_string(currentLevelIndex));
   int slots = static_cast<int>(levelImagesList.size());

@@ -1,27 +1,28 @@
 #include "ui/pointer_up_handler.h"
 
+#include "base/game_session.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 
-void PointerUpHandler::OnEnable() { isMouseEnter = false; }
+void PointerUpHandler::OnEnable() { GameSession::Of(engine()).isMouseEnter = false; }
 
 void PointerUpHandler::OnFrame() {
-  if (isMouseEnter && engine().input().GetPointer()) Execute();
+  if (GameSession::Of(engine()).isMouseEnter && engine().input().GetPointer()) Execute();
 }
 
-void PointerUpHandler::OnPointerEnter(platform::UiPointerEvent&) { isMouseEnter = true; }
+void PointerUpHandler::OnPointerEnter(platform::UiPointerEvent&) { GameSession::Of(engine()).isMouseEnter = true; }
 
-void PointerUpHandler::OnPointerExit(platform::UiPointerEvent&) { isMouseEnter = false; }
+void PointerUpHandler::OnPointerExit(platform::UiPointerEvent&) { GameSession::Of(engine()).isMouseEnter = false; }
 
 void PointerUpHandler::Execute() {
-  if (!isMouseEnter) return;
+  if (!GameSession::Of(engine()).isMouseEnter) return;
   onExecute.Invoke();
-  isMouseEnter = false;
+  GameSession::Of(engine()).isMouseEnter = false;
 }
 
 void PointerUpHandler::Execute(platform::UiPointerEvent&) {
   Execute();
-  isMouseEnter = false;
+  GameSession::Of(engine()).isMouseEnter = false;
 }
 
 SLING_COMPONENT(PointerUpHandler) {

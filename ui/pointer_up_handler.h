@@ -9,9 +9,6 @@
 class PointerUpHandler : public platform::Component {
  public:
   platform::EventHook<> onExecute;
-  /// True while a pointer is over a handler's element; one flag for every handler.
-  static inline bool isMouseEnter = false;
-
   void OnEnable() override;
   void OnFrame() override;
   void OnPointerEnter(platform::UiPointerEvent& eventData);

@@ -1,5 +1,6 @@
 #include "ui/ui_manager.h"
 
+#include "base/game_session.h"
 #include <algorithm>
 #include <iomanip>
 #include <iterator>
@@ -43,7 +44,7 @@ void UIManager::OnFirstFrame() {
   Subscribe(*manager);
   // A level started before now (a script's action at time 0) was announced before the
   // interface could hear it.
-  if (KorvBaseManager::currentLevel && manager->gameState == State::Play) Gameplay();
+  if (GameSession::Of(engine()).currentLevel && manager->gameState == State::Play) Gameplay();
 }
 
 void UIManager::Subscribe(KorvBaseManager& manager) {
@@ -71,7 +72,7 @@ void UIManager::Gameplay() {
 void UIManager::Win() { ShowLater(kWinPanelDelay, &UIManager::ShowWinPanel); }
 
 void UIManager::Fail() {
-  LevelManager* level = KorvBaseManager::currentLevel.get();
+  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
   ShowLater(level && level->isLastLevel ? kLastLevelFailPanelDelay : kFailPanelDelay, &UIManager::ShowFailPanel);
 }
 
@@ -181,7 +182,7 @@ void UIManager::ActivateExplosiveToggle(int /*currentLevel*/) {
 }
 
 void UIManager::SwitchExplosive(bool isExplosive) {
-  LevelManager* level = KorvBaseManager::currentLevel.get();
+  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
   if (!level) {
     engine().log().Warning("UIManager: SwitchExplosive ignored; no level is loaded");
     return;

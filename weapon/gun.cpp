@@ -1,5 +1,6 @@
 #include "weapon/gun.h"
 
+#include "base/game_session.h"
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -98,7 +99,8 @@ void Gun::Shoot() {
                                                      platform::Quaternion::identity());
     shot.transform().LookAt(_aimPoint);
     if (BulletController* bullet = shot.GetComponent<BulletController>()) {
-      if (LevelManager* level = KorvBaseManager::currentLevel.get()) bullet->isExplosiveLevel = level->isExplosiveLevel;
+      if (LevelManager* level = GameSession::Of(engine()).currentLevel.get())
+        bullet->isExplosiveLevel = level->isExplosiveLevel;
       bullet->SetVariables(_aimPoint, _currentBulletCount == 1);
     } else {
       engine().log().Error("Gun: the bullet template '" + hub->bullet->name() + "' has no BulletController");
@@ -168,7 +170,7 @@ void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, De
   if (_enemy) _enemy->GetHit(_hitPos);
   if (_interactableObject) _interactableObject->GetHit(_hitPos);
   if (_deadEnemy) _deadEnemy->DeadInsectHitted(_hitPos);
-  if (_currentBulletCount <= 0 && GlobalVariable::IsFpsAim()) {
+  if (_currentBulletCount <= 0 && GlobalVariable::IsFpsAim(engine())) {
     GameController* hub = GameController::Instance(engine());
     if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
     engine().log().Line("FAILED!");

@@ -15,7 +15,7 @@ using platform::Color;
 using platform::Vector3;
 
 bool SlingCrosshair::CanAim(platform::Engine& engine) {
-  if (!GlobalVariable::IsFpsAim()) return false;
+  if (!GlobalVariable::IsFpsAim(engine)) return false;
   KorvBaseManager* manager = KorvBaseManager::Instance(engine);
   if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return false;
   GameController* hub = GameController::Instance(engine);
@@ -73,12 +73,12 @@ void SlingCrosshair::ResetSlider() {
 void SlingCrosshair::OnAfterFrame() {
   // A draw timer that fires after the shot, a pause, a scripted shot or the walk on: none of
   // them may leave the crosshair over a view the player cannot aim in.
-  if (!GlobalVariable::IsFpsAim()) _isShown = false;
+  if (!GlobalVariable::IsFpsAim(engine())) _isShown = false;
   ApplyShown();
 }
 
 void SlingCrosshair::CrosshairActivator(bool isActive) {
-  _isShown = isActive && GlobalVariable::IsFpsAim();
+  _isShown = isActive && GlobalVariable::IsFpsAim(engine());
   ApplyShown();
 }
 

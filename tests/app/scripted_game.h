@@ -32,8 +32,6 @@ class ScriptedGame {
  public:
   /// Level `level` from the data folders (searched first to last), started by the Play button.
   ScriptedGame(std::vector<std::filesystem::path> folders, int level, const std::string& script) {
-    KorvBaseManager::ResetStatics();
-    GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
     tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
       std::string what = e.kind;
@@ -55,7 +53,6 @@ class ScriptedGame {
     EXPECT_TRUE(parsed) << error;
     if (parsed) runner = std::make_unique<app::ScriptRunner>(engine, std::move(*parsed));
   }
-  ~ScriptedGame() { GlobalVariable::poseMod = GlobalConstants::PoseMods::Move; }
   ScriptedGame(const ScriptedGame&) = delete;
   ScriptedGame& operator=(const ScriptedGame&) = delete;
 

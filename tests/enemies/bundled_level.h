@@ -22,7 +22,6 @@ namespace enemies_test {
 class BundledLevel {
  public:
   explicit BundledLevel(int number, uint32_t seed = 7) : engine(seed) {
-    KorvBaseManager::ResetStatics();
     engine.log().SetEcho(false);
     _tracing = engine.Service<platform::Trace>().AddListener(
         [this](const platform::TraceEvent& e) { trace.push_back(e); });
@@ -38,8 +37,8 @@ class BundledLevel {
   void Step(int frames = 1) { test::StepFrames(engine, frames); }
   void StepSeconds(float seconds) { test::StepSeconds(engine, seconds); }
 
-  LevelManager* level() const { return KorvBaseManager::currentLevel.get(); }
-  std::vector<Insect*> StationInsects() const {
+  LevelManager* level() { return KorvBaseManager::currentLevel(engine).get(); }
+  std::vector<Insect*> StationInsects() {
     std::vector<Insect*> out;
     if (auto* station = level() ? level()->CurrentStation() : nullptr)
       for (auto& ref : station->insects)

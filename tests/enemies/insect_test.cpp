@@ -138,13 +138,13 @@ TEST(Hits, EachHitCostsOnePointAndOnlyTheKillingOneBleeds) {
       EXPECT_NEAR(Vector3::Distance(root->transform().position(), at), 0, 1e-4f);
     }
   EXPECT_EQ(bloods, 2);
-  ASSERT_EQ(KorvBaseManager::deadInsectsList.size(), 1u);
+  ASSERT_EQ(KorvBaseManager::deadInsectsList(game.engine).size(), 1u);
   const Vector3 last = tough->transform().position();
   game.Step(2);
   EXPECT_THAT(game.Texts("log"), Contains("death"));
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("death")), 1);
   EXPECT_EQ(game.StationInsects().size(), 2u);
-  DeadInsect* corpse = KorvBaseManager::deadInsectsList[0].get();
+  DeadInsect* corpse = KorvBaseManager::deadInsectsList(game.engine)[0].get();
   ASSERT_NE(corpse, nullptr);
   EXPECT_NEAR(Vector3::Distance(corpse->transform().position(), last), 0, 0.1f);
   game.StepSeconds(3.1f);
@@ -184,7 +184,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   platform::Ref<Insect> alive = runner;
   for (int frame = 0; frame < 60 && alive; ++frame) game.Step();
   EXPECT_FALSE(alive);
-  EXPECT_EQ(KorvBaseManager::deadInsectsList.size(), 1u);
+  EXPECT_EQ(KorvBaseManager::deadInsectsList(game.engine).size(), 1u);
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("Headshot!")), 1);
 
   for (Insect* rat : {rats[0], rats[1]})
@@ -197,7 +197,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   game.Step(2);
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("Headshot!")), 1);
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("death")), 3);
-  EXPECT_EQ(KorvBaseManager::deadInsectsList.size(), 3u);
+  EXPECT_EQ(KorvBaseManager::deadInsectsList(game.engine).size(), 3u);
   EXPECT_EQ(game.manager->gameState, KorvBaseManager::GameStates::Win);
   auto& prefs = game.engine.Service<platform::PrefsStore>();
   EXPECT_EQ(prefs.GetInt("LastLevelIndex", 0), 2);
@@ -207,7 +207,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   EXPECT_TRUE(completed);
   // The corpses lie on the floor and are cleared by the next level.
   game.StepSeconds(2);
-  for (auto& corpse : KorvBaseManager::deadInsectsList) EXPECT_LT(corpse->transform().position().y, 1.5f);
+  for (auto& corpse : KorvBaseManager::deadInsectsList(game.engine)) EXPECT_LT(corpse->transform().position().y, 1.5f);
   game.manager->GetLastLevel(false);
   game.Step();
   for (auto* root : game.engine.scene().roots()) EXPECT_NE(root->name, "DeadRat");

@@ -21,7 +21,6 @@ using platform::Vector3;
 // force * 0.02 s after one physics step.
 struct Target {
   Target() {
-    KorvBaseManager::ResetStatics();
     engine.log().SetEcho(false);
     tracing = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
       if (e.kind == "warning") warnings.push_back(e.Text("text"));

@@ -44,7 +44,7 @@ TEST(SkipRun, AZoneSendsTheCharacterOnAtItsDurationAndSkipsTheLastStationIntoThe
   int lastStation = 0;
   while (run.engine.time().time < 12) {
     run.RunUntil(run.engine.time().time + kFrame);
-    if (!level) level = KorvBaseManager::currentLevel.get();
+    if (!level) level = KorvBaseManager::currentLevel(run.engine).get();
     if (level && level->currentStationIndex != lastStation) {
       stationChanges.push_back(run.engine.time().frameCount);
       lastStation = level->currentStationIndex;
@@ -76,7 +76,7 @@ TEST(DoorRun, TheWalkSwingsTheDoorToItsAngleBurstsTheWindowAndEndsTheShotAtItsPl
   ScriptedRun replay(1, "");
   replay.RunUntil((opened[0] + FrameAt(0.5) + 1) * kFrame);
   platform::Scene& scene = replay.engine.scene();
-  const std::string root = "/" + KorvBaseManager::currentLevel->gameObject().name + "/DoorWay/";
+  const std::string root = "/" + KorvBaseManager::currentLevel(replay.engine)->gameObject().name + "/DoorWay/";
   platform::GameObject* hinge = scene.Find(root + "Hinge");
   platform::GameObject* window = scene.Find(root + "Window");
   platform::GameObject* shot = scene.Find(root + "Shot");

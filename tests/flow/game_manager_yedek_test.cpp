@@ -13,7 +13,6 @@ using testing::HasSubstr;
 
 struct Spare {
   explicit Spare(std::initializer_list<int> levels) {
-    GameManagerYedek::ResetStatics();
     for (int n : levels) game.AddLevel(MakeLevel(n, {{1}}));
     // No game-state manager: levels are plain templates here.
     manager = &game.engine.scene().CreateObject("Spare").AddComponent<GameManagerYedek>();
@@ -43,13 +42,14 @@ TEST(SpareManager, WinStoresTheNextNumberAfterTellingListeners) {
   Spare s({1, 2});
   s.manager->LoadLevel(2);
   int seen = -1;
-  Subscription listen = s.manager->winEvent.AddListener([&] { seen = GameManagerYedek::currentLevelIndex; });
+  Subscription listen = s.manager->winEvent.AddListener(
+      [&] { seen = GameManagerYedek::currentLevelIndex(s.game.engine); });
   s.manager->WinState();
   EXPECT_EQ(seen, 2);
-  EXPECT_EQ(GameManagerYedek::currentLevelIndex, 1);
+  EXPECT_EQ(GameManagerYedek::currentLevelIndex(s.game.engine), 1);
   EXPECT_EQ(s.game.prefs().GetInt("LastLevelIndex"), 1);
   // The game-state manager's number is its own.
-  EXPECT_EQ(KorvBaseManager::currentLevelIndex, 0);
+  EXPECT_EQ(KorvBaseManager::currentLevelIndex(s.game.engine), 0);
 }
 
 TEST(SpareManager, TwoLoadsInAFrameLeaveOnlyTheLast) {

@@ -113,8 +113,6 @@ class GameScene {
 
   GameScene() : GameScene(Options{}) {}
   explicit GameScene(Options options) {
-    KorvBaseManager::ResetStatics();
-    GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
     engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>("CameraOffsetDatas/center",
                                                                           std::make_shared<const CameraOffsetData>(
@@ -227,7 +225,7 @@ class GameScene {
   /// Forgets what was recorded so far.
   void ClearTrace() { trace.clear(); }
 
-  LevelManager* level() const { return KorvBaseManager::currentLevel.get(); }
+  LevelManager* level() { return KorvBaseManager::currentLevel(engine).get(); }
 
   platform::Engine engine;
   std::vector<platform::TraceEvent> trace;

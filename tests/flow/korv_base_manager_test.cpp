@@ -40,7 +40,7 @@ TEST(GameStart, FirstStartOnEmptyPreferencesPlaysLevelOneAsStartZero) {
   EXPECT_FALSE(app.multiTouchEnabled);
   EXPECT_TRUE(game.engine.Service<platform::AnalyticsService>().initialized());
   EXPECT_THAT(game.Events("social"), ElementsAre("initialised"));
-  EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
+  EXPECT_EQ(KorvBaseManager::currentLevelIndex(game.engine), 1);
   EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 1");
   EXPECT_TRUE(game.Events("analytics").empty());
 
@@ -152,7 +152,7 @@ TEST(LevelEnd, CountsAndNumbersAcrossWinFailAndLastLevelFail) {
     EXPECT_THAT(game.Events("state"), ElementsAre(platform::Registry::Global().NameOf(c.state)));
     EXPECT_EQ(wins, c.win ? 1 : 0);
     EXPECT_EQ(fails, c.win ? 0 : 1);
-    EXPECT_EQ(KorvBaseManager::currentLevelIndex, c.nextLevel);
+    EXPECT_EQ(KorvBaseManager::currentLevelIndex(game.engine), c.nextLevel);
 
     game.manager->GetLastLevel(false);
     EXPECT_EQ(game.level()->gameObject().name, "Level_" + std::to_string(c.nextLevel));
@@ -170,7 +170,7 @@ TEST(LevelEnd, NumberingWrapsAtTheFirstMissingTemplate) {
   game.Start();
   game.manager->GetLastLevel(false);
   game.manager->WinState();
-  EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
+  EXPECT_EQ(KorvBaseManager::currentLevelIndex(game.engine), 1);
   EXPECT_EQ(game.prefs().GetInt("LastLevelIndex"), 1);
 
   // Level 5 is reached only by asking for it.
@@ -186,7 +186,7 @@ TEST(LevelEnd, NumberingWrapsAtTheFirstMissingTemplate) {
   top.prefs().SetInt("LastLevelIndex", std::numeric_limits<int>::max());
   top.Start();
   top.manager->WinState();
-  EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
+  EXPECT_EQ(KorvBaseManager::currentLevelIndex(game.engine), 1);
 }
 
 TEST(LevelEnd, ThePlayedCountHoldsAtTheLargest32BitValue) {
@@ -259,7 +259,7 @@ TEST(LevelLoad, MissingTemplateFallsBackToLevelOne) {
   EXPECT_THAT(game.Events("warning")[0], HasSubstr("Levels/Level_7"));
   ASSERT_NE(game.level(), nullptr);
   EXPECT_EQ(game.level()->gameObject().name, "Level_1");
-  EXPECT_EQ(KorvBaseManager::currentLevelIndex, 1);
+  EXPECT_EQ(KorvBaseManager::currentLevelIndex(game.engine), 1);
   EXPECT_THAT(game.Events("prefs"), ElementsAre("LastLevelIndex=1"));
   EXPECT_EQ(game.ui->levelTxt->text, "LEVEL 1");
   EXPECT_THAT(game.Events("analytics"), ElementsAre("start LevelStarted_0"));
@@ -337,11 +337,11 @@ TEST(LevelLoad, MainMenuRemovesCorpsesButKeepsTheLevel) {
   for (int i = 0; i < 2; ++i) {
     auto& corpse = game.engine.scene().CreateObject("Corpse").AddComponent<DeadInsect>();
     corpses.push_back(&corpse);
-    KorvBaseManager::deadInsectsList.push_back(&corpse);
+    KorvBaseManager::deadInsectsList(game.engine).push_back(&corpse);
   }
   game.ClearTrace();
   game.manager->GetLastLevel(true);
-  EXPECT_TRUE(KorvBaseManager::deadInsectsList.empty());
+  EXPECT_TRUE(KorvBaseManager::deadInsectsList(game.engine).empty());
   EXPECT_TRUE(corpses[0]);  // destruction takes effect at the end of the frame
   game.Step();
   EXPECT_FALSE(corpses[0]);

@@ -76,10 +76,10 @@ TEST(Stations, ClearingTheOnlyStationWinsAtOnce) {
 
 TEST(Stations, ClearingAMiddleStationMovesOnAfterTheWait) {
   LevelRun run({{1}, {2}, {1}});
-  GlobalVariable::poseMod = Pose::Aim;
+  GlobalVariable::poseMod(run.game.engine) = Pose::Aim;
   run.Kill(0, 0);
   // At once: walking pose and the next index, the stations not yet switched.
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+  EXPECT_EQ(GlobalVariable::poseMod(run.game.engine), Pose::Move);
   EXPECT_EQ(run.level().currentStationIndex, 1);
   EXPECT_EQ(run.level().CurrentStation(), &run.level().stations[1]);
   EXPECT_TRUE(run.StationOn(0));
@@ -135,7 +135,7 @@ class InFrameShot : public platform::Component {
 
  private:
   void Fire() {
-    LevelManager* level = KorvBaseManager::currentLevel.get();
+    LevelManager* level = KorvBaseManager::currentLevel(engine()).get();
     if (firedInFrame || engine().time().frameCount < fromFrame || !level) return;
     firedInFrame = engine().time().frameCount;
     level->RemoveEnemy(level->stations[0].insects[0].get());
@@ -235,12 +235,12 @@ TEST(PoseState, ReadOnlyFlagsFollowThePose) {
     Pose pose;
     bool canSwerve, isAim;
   };
+  platform::Engine engine;
   for (Case c : {Case{Pose::Move, false, false}, Case{Pose::Free, true, false}, Case{Pose::Aim, true, true}}) {
-    GlobalVariable::poseMod = c.pose;
-    EXPECT_EQ(GlobalVariable::CanSwerveFps(), c.canSwerve);
-    EXPECT_EQ(GlobalVariable::IsFpsAim(), c.isAim);
+    GlobalVariable::poseMod(engine) = c.pose;
+    EXPECT_EQ(GlobalVariable::CanSwerveFps(engine), c.canSwerve);
+    EXPECT_EQ(GlobalVariable::IsFpsAim(engine), c.isAim);
   }
-  GlobalVariable::poseMod = Pose::Move;
 }
 
 

@@ -27,8 +27,6 @@ constexpr float kFrame = 1 / 60.0f;
 
 struct BundledGame {
   explicit BundledGame(int levelNumber) {
-    KorvBaseManager::ResetStatics();
-    GlobalVariable::poseMod = Pose::Move;
     engine.log().SetEcho(false);
     logging = engine.log().AddListener([this](platform::LogLevel level, std::string_view text) {
       if (level != platform::LogLevel::Line)
@@ -41,7 +39,6 @@ struct BundledGame {
     engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", levelNumber);
     test::LoadMainScene(engine);
   }
-  ~BundledGame() { GlobalVariable::poseMod = Pose::Move; }
 
   void Step(int frames = 1) { test::StepFrames(engine, frames); }
   void StepUntilStopped(size_t count) {
@@ -63,7 +60,7 @@ TEST(BundledLevels, EachIsWalkedStationByStationToTheWinWithoutAWarning) {
     KorvBaseManager* manager = KorvBaseManager::Instance(game.engine);
     ASSERT_NE(manager, nullptr);
     manager->GetLastLevel(false);
-    LevelManager* level = KorvBaseManager::currentLevel.get();
+    LevelManager* level = KorvBaseManager::currentLevel(game.engine).get();
     ASSERT_NE(level, nullptr);
     auto* character = game.engine.scene().FindFirst<FpsCharacter>();
     ASSERT_NE(character, nullptr);
@@ -84,7 +81,7 @@ TEST(BundledLevels, EachIsWalkedStationByStationToTheWinWithoutAWarning) {
       const double length = Vector3::Distance(from, to) - 0.15 + (i == 0 ? 0.22 : 0);
       EXPECT_NEAR(game.stops[i] - setOff, length / walker->speed, 3 * kFrame);
       game.Step(60);
-      EXPECT_EQ(GlobalVariable::poseMod, Pose::Aim);
+      EXPECT_EQ(GlobalVariable::poseMod(game.engine), Pose::Aim);
       EXPECT_NEAR(Vector3::Distance(character->transform().position(), to), 0, 0.4f);
       EXPECT_NEAR(character->transform().eulerAngles().y, station.pointFps->eulerAngles().y, 0.5f);
       const auto insects = station.insects;
@@ -92,7 +89,7 @@ TEST(BundledLevels, EachIsWalkedStationByStationToTheWinWithoutAWarning) {
         if (insect) insect->Death(insect->transform().position());
       game.Step(2);
       if (i + 1 < level->stations.size()) {
-        EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+        EXPECT_EQ(GlobalVariable::poseMod(game.engine), Pose::Move);
       }
       from = character->transform().position();
     }

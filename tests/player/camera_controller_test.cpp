@@ -28,8 +28,7 @@ float Pitch(const platform::Transform& t) { return CameraController::GetAngle(t.
 // posed Aim; pointer input goes through the interface as a finger's would.
 struct AimRig {
   AimRig() {
-    KorvBaseManager::ResetStatics();
-    GlobalVariable::poseMod = Pose::Aim;
+    GlobalVariable::poseMod(engine) = Pose::Aim;
     engine.log().SetEcho(false);
     engine.input().screenSize = {540, 960};
     auto& scene = engine.scene();
@@ -49,7 +48,6 @@ struct AimRig {
     follow = &scene.CreateObject("AimTarget", &player.transform()).transform();
     aim->followObject = follow;
   }
-  ~AimRig() { GlobalVariable::poseMod = Pose::Move; }
 
   void Step(int frames = 1) { test::StepFrames(engine, frames); }
   // Presses at from, then moves by delta in equal steps, one a frame, then lets the view settle.
@@ -144,7 +142,7 @@ TEST(AimCamera, StopsAtTheLimitsAndAClampedStationReplacesThem) {
   station.clampDataFpsHorizontal = {-10, 10};
   station.clampDataFpsVertical = {-5, 5};
   level.stations.push_back(station);
-  KorvBaseManager::currentLevel = rig.engine.scene().Instantiate(*tree).GetComponent<LevelManager>();
+  KorvBaseManager::currentLevel(rig.engine) = rig.engine.scene().Instantiate(*tree).GetComponent<LevelManager>();
   rig.follow->SetLocalEulerAngles({20, 50, 0});
   rig.Step();
   EXPECT_NEAR(Yaw(*rig.follow), 10, 1e-3f);
@@ -172,11 +170,11 @@ TEST(AimCamera, TheEdgeZonesTurnByThemselvesBeyondTheScreenLimitOnly) {
 TEST(AimCamera, OnlyFreeAndAimTurnAndPausedOrBrokenFramesStayFinite) {
   AimRig rig;
   rig.Step();
-  GlobalVariable::poseMod = Pose::Move;
+  GlobalVariable::poseMod(rig.engine) = Pose::Move;
   rig.Drag({200, 480}, {40, 0});
   EXPECT_NEAR(Yaw(*rig.follow), 0, 1e-5f);
 
-  GlobalVariable::poseMod = Pose::Free;
+  GlobalVariable::poseMod(rig.engine) = Pose::Free;
   rig.engine.time().timeScale = 0;
   rig.Drag({200, 480}, {40, 0});
   EXPECT_NEAR(Yaw(*rig.follow), 0, 1e-5f);
@@ -193,7 +191,7 @@ TEST(AimCamera, OnlyFreeAndAimTurnAndPausedOrBrokenFramesStayFinite) {
   still.clampDataFpsHorizontal = {0, 0};
   auto tree = std::make_shared<platform::Template>("Still");
   tree->CreateObject("Level", nullptr).AddComponent<LevelManager>().stations.push_back(still);
-  KorvBaseManager::currentLevel = rig.engine.scene().Instantiate(*tree).GetComponent<LevelManager>();
+  KorvBaseManager::currentLevel(rig.engine) = rig.engine.scene().Instantiate(*tree).GetComponent<LevelManager>();
   rig.Drag({200, 480}, {40, 0});
   EXPECT_NEAR(Yaw(*rig.follow), 0, 1e-4f);
   rig.aim->sensitivity = std::numeric_limits<float>::infinity();

@@ -17,9 +17,8 @@ struct Rig : WeaponScene {
     character->fpsMode = mode;
     Step();  // start-up shows the main menu
     manager->SetGameState(KorvBaseManager::GameStates::Play);
-    GlobalVariable::poseMod = Pose::Aim;
+    GlobalVariable::poseMod(engine) = Pose::Aim;
   }
-  ~Rig() { GlobalVariable::poseMod = Pose::Move; }
   void Press() { engine.input().QueuePress({270, 480}, true); }
   void Release() { engine.input().QueueRelease(); }
   int Shots() const { return 5 - gun->currentBulletCount(); }
@@ -93,7 +92,7 @@ TEST(InputStep, OnlyTheAimingPoseInPlayTakesInput) {
                {Pose::Aim, KorvBaseManager::GameStates::Play, true}};
   for (const Case& c : cases) {
     Rig rig;
-    GlobalVariable::poseMod = c.pose;
+    GlobalVariable::poseMod(rig.engine) = c.pose;
     rig.manager->gameState = c.state;
     rig.character->isOutOfAmmo = c.outOfAmmo;
     rig.Press();

@@ -75,7 +75,7 @@ struct Walk {
 TEST(StationWalk, WalksToTheFirstStationTurnsToItsFacingAndAims) {
   Walk walk({{0, 0, 0}});
   const Vector3 start = walk.game.character->transform().position();
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+  EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Move);
   EXPECT_FALSE(walk.game.character->isArrived);
   walk.StepUntilStopped();
   EXPECT_THAT(walk.game.Events("log"), ElementsAre("OnStart", "first", "Load Level", "stopped"));
@@ -92,7 +92,7 @@ TEST(StationWalk, WalksToTheFirstStationTurnsToItsFacingAndAims) {
   // The station's camera offset in 0.2 s, then the aiming pose in 0.4 s.
   walk.game.StepSeconds(0.65f);
   EXPECT_THAT(walk.hooks, ElementsAre("before", HasSubstr("arrived"), "aiming"));
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Aim);
+  EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Aim);
   EXPECT_EQ(walk.model().parent(), walk.game.mode->fpsParent.get());
   EXPECT_FALSE(walk.body->activeSelf());
   EXPECT_NEAR(walk.game.fpsCamera->cameraOffset.offset.z, 2.0f, 1e-4f);
@@ -105,10 +105,10 @@ TEST(StationWalk, ClearingAStationWalksOnAfterTheWaitAndTheLastOneWins) {
   Walk walk({{0, 0, 0}, {0, 0, 4}});
   walk.StepUntilStopped();
   walk.game.StepSeconds(1);
-  ASSERT_EQ(GlobalVariable::poseMod, Pose::Aim);
+  ASSERT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Aim);
   const double cleared = walk.Now();
   walk.level().RemoveEnemy(walk.level().stations[0].insects[0].get());
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+  EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Move);
   walk.StepUntilStopped();
   // 0.5 s wait, 0.2 s before the walk starts, 4 m less 0.15 m at 3 m/s.
   EXPECT_NEAR(walk.stops.at(1) - cleared, 0.5 + 0.2 + 3.85 / 3, 3 * kFrame);
@@ -161,11 +161,11 @@ TEST(PoseModes, AChangeWithinATenthOfASecondOfAimingDropsTheAimingSteps) {
     Walk walk({{0, 0, 0}});
     walk.StepUntilStopped();
     walk.game.StepSeconds(0.1f + 0.2f);  // the turn and the station's offset: FpsMod has just run
-    ASSERT_EQ(GlobalVariable::poseMod, Pose::Aim);
+    ASSERT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Aim);
     walk.game.StepSeconds(0.05f);
     c.change(*walk.game.mode);
     walk.game.StepSeconds(1);
-    EXPECT_EQ(GlobalVariable::poseMod, c.pose);
+    EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), c.pose);
     EXPECT_EQ(walk.model().parent(), walk.game.mode->freeLookParent.get());
     EXPECT_TRUE(walk.body->activeSelf());
     EXPECT_TRUE(walk.game.mode->isOffAnim);
@@ -180,7 +180,7 @@ TEST(PoseModes, LeavingTheAimWithAReloadEndsOutOfAmmunition) {
   walk.StepUntilStopped();
   walk.game.StepSeconds(1);
   walk.game.mode->FreeMod(true);
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Free);
+  EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Free);
   EXPECT_FALSE(walk.game.mode->_isFpsModOn);
   walk.game.StepSeconds(0.25f);
   EXPECT_EQ(freed, 0);
@@ -215,13 +215,13 @@ TEST(PoseModes, TheWalkingPoseRunsWhenAimingOrForASkippedStationOnly) {
   Walk walk({{0, 0, 0}});
   walk.StepUntilStopped();
   walk.game.StepSeconds(0.1f);
-  ASSERT_EQ(GlobalVariable::poseMod, Pose::Free);  // arrived, the aiming pose not yet on
+  ASSERT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Free);  // arrived, the aiming pose not yet on
   int moved = 0;
   auto countMoved = walk.game.mode->OnMoveMod.AddListener([&] { ++moved; });
   walk.game.mode->MoveMod(false);
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Free);
+  EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Free);
   walk.game.mode->MoveMod(true);
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+  EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Move);
   walk.game.StepSeconds(0.25f);
   EXPECT_EQ(moved, 0);
   walk.game.StepSeconds(0.1f);
@@ -241,7 +241,7 @@ TEST(PoseModes, AStationSkippedWhileAimingTakesTheHandsBackToTheBody) {
   walk.level().stations[0].insects.clear();
   walk.level().CheckEnemiesCount(true);
   walk.game.StepSeconds(0.6f);
-  EXPECT_EQ(GlobalVariable::poseMod, Pose::Move);
+  EXPECT_EQ(GlobalVariable::poseMod(walk.game.engine), Pose::Move);
   EXPECT_EQ(walk.model().parent(), walk.game.mode->freeLookParent.get());
   EXPECT_EQ(walk.model().localPosition(), Vector3::zero());
   EXPECT_TRUE(walk.body->activeSelf());

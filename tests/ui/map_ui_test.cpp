@@ -40,7 +40,7 @@ class MapTest : public testing::Test {
 
   // Opens the menu with that level stored and returns the map's log lines.
   Strings OpenMenu(int level) {
-    KorvBaseManager::currentLevelIndex = level;
+    KorvBaseManager::currentLevelIndex(game.engine) = level;
     game.ClearTrace();
     game.manager->GetLastLevel(true);
     return game.Events("log");

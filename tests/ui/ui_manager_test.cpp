@@ -329,7 +329,7 @@ TEST(PointerUpHandler, FiresOncePerEntryOfAHeldTouch) {
   handler.Execute(e);  // the release
   frame();
   EXPECT_EQ(fired, 3);
-  EXPECT_FALSE(PointerUpHandler::isMouseEnter);
+  EXPECT_FALSE(GameSession::Of(engine).isMouseEnter);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ struct ScriptedRun : test::ScriptedGame {
   // Puts the first station's scripted rat, which stands still until about 5.5 s, where the
   // sling aims now, so that the next shot strikes it.
   Insect* RatInTheLineOfFire() {
-    LevelManager* level = KorvBaseManager::currentLevel.get();
+    LevelManager* level = KorvBaseManager::currentLevel(engine).get();
     if (!level || level->stations.empty() || level->stations[0].insects.size() < 3) return nullptr;
     Insect* rat = level->stations[0].insects[2].get();
     if (rat) rat->agent->Warp(gun->aimPoint());
@@ -217,7 +217,7 @@ TEST(AimAndThrowRun, TheCrosshairAndTheAimDotShowOnlyWhileThePlayerCanAim) {
     EXPECT_EQ(dot.activeSelf(), m.dotShown) << "aim dot, " << m.when;
   }
   EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5").size(), 1u);  // the quick press did throw
-  EXPECT_EQ(GlobalVariable::poseMod, GlobalConstants::PoseMods::Move);
+  EXPECT_EQ(GlobalVariable::poseMod(run.engine), GlobalConstants::PoseMods::Move);
 }
 
 }  // namespace

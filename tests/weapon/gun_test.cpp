@@ -18,11 +18,6 @@ using State = SlingCrosshair::CrosshairState;
 
 namespace {
 
-struct Aiming {
-  Aiming() { GlobalVariable::poseMod = GlobalConstants::PoseMods::Aim; }
-  ~Aiming() { GlobalVariable::poseMod = GlobalConstants::PoseMods::Move; }
-};
-
 // The force the hold gives at a progress d, for a hold that has passed through every window
 // before it.
 float ForceAt(float d) {
@@ -139,7 +134,7 @@ TEST(Gun, AShotThrowsAtTheAimPointAndCountsDown) {
   game.Step(3);  // the pointer is placed in one physics step, the ray follows it in the next
   platform::test::ExpectNear(game.gun->aimPoint(), {0, 1.6f, 11.5f}, 1e-3f);
   EXPECT_EQ(game.ammoText->text, "3");
-  Aiming aiming;  // the crosshair shows only while the player can aim
+  GlobalVariable::poseMod(game.engine) = GlobalConstants::PoseMods::Aim;  // the crosshair shows only while aiming
   game.manager->SetGameState(KorvBaseManager::GameStates::Play);
   game.gun->Draw();
   game.Step(28);
@@ -193,8 +188,8 @@ TEST(Gun, AMissAimsFarAlongTheRayInsteadOfAtTheWorldOrigin) {
 }
 
 TEST(Gun, TheLastShotFailsTheLevelAsItLeavesAndAHitAfterwardsAddsNothing) {
-  Aiming aiming;
   WeaponScene game({.bulletCount = 1});
+  GlobalVariable::poseMod(game.engine) = GlobalConstants::PoseMods::Aim;
   auto& target = game.AddTarget("Rat", {0, 1.6f, 6}, {0.3f, 0.3f, 0.3f});
   game.Step(3);
   game.ClearTrace();

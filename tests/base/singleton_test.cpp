@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/game_session.h"
+#include "base/global_variable.h"
 #include "platform/engine.h"
 
 namespace {
@@ -55,6 +57,29 @@ TEST(Singleton, FindsInTheEngineItIsAsked) {
     EXPECT_EQ(Keeper::Instance(old), &stale);
   }
   EXPECT_EQ(Keeper::Instance(old), &stale);
+}
+
+// The game's shared state belongs to an engine: another engine in the same process starts from
+// the defaults, and nothing carries over to the next engine.
+TEST(GameSession, EachEngineHasItsOwnAndItGoesWithIt) {
+  using Pose = GlobalConstants::PoseMods;
+  auto expectFresh = [](platform::Engine& engine) {
+    GameSession& session = GameSession::Of(engine);
+    EXPECT_EQ(session.currentLevelIndex, 0);
+    EXPECT_FALSE(session.currentLevel.id());
+    EXPECT_TRUE(session.deadInsectsList.empty());
+    EXPECT_EQ(GlobalVariable::poseMod(engine), Pose::Move);
+  };
+  for (int run = 0; run < 2; ++run) {
+    platform::Engine first;
+    expectFresh(first);
+    GameSession::Of(first).currentLevelIndex = 7;
+    GlobalVariable::poseMod(first) = Pose::Aim;
+    platform::Engine second;
+    expectFresh(second);
+    EXPECT_EQ(GameSession::Of(first).currentLevelIndex, 7);
+    EXPECT_TRUE(GlobalVariable::IsFpsAim(first));
+  }
 }
 
 }  // namespace
