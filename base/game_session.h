@@ -12,7 +12,7 @@
 #include "platform/scene.h"
 
 class DeadInsect;
-class LevelManager;
+class LevelState;
 
 class GameSession {
  public:
@@ -23,7 +23,7 @@ class GameSession {
   /// Number of the level being played or to be played next; 1 is the first.
   int currentLevelIndex = 0;
   /// The loaded level; empty before the first load.
-  platform::Ref<LevelManager> currentLevel;
+  platform::Ref<LevelState> currentLevel;
   /// Corpses of the level, destroyed by the next GetLastLevel.
   std::vector<platform::Ref<DeadInsect>> deadInsectsList;
   /// The current pose; Move before anything sets it.

@@ -1,8 +1,8 @@
 #include "enemies/glass_shards.h"
 
 #include "base/game_session.h"
-#include "flow/korv_base_manager.h"
-#include "level/level_manager.h"
+#include "base/game_flow.h"
+#include "base/level_state.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/tween.h"
@@ -14,7 +14,7 @@ platform::GameObject& SpawnGlassShards(const platform::Component& caller, const 
   platform::GameObject& shards = caller.scene().Instantiate(glassObj, spawnParent);
   // With the level, so that leaving it takes them along; at the root when no level is loaded,
   // so that they do not vanish with whatever spawned them.
-  LevelManager* level = GameSession::Of(engine).currentLevel.get();
+  LevelState* level = GameSession::Of(engine).currentLevel.get();
   shards.transform().SetParent(level ? &level->transform() : nullptr);
   auto& random = engine.random();
   for (platform::Transform* piece : shards.transform().children()) {

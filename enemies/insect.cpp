@@ -9,9 +9,9 @@
 #include "enemies/agent_link_mover.h"
 #include "enemies/dead_insect.h"
 #include "base/checked.h"
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
-#include "level/level_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
+#include "base/level_state.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -69,7 +69,7 @@ void Insect::InsectMove(bool isDelayed) {
   if (canChangeSurface) {
     // Only among the surfaces that can be chosen, so that the draw always ends.
     std::vector<platform::NavSurface*> eligible;
-    LevelManager* level = GameSession::Of(engine()).currentLevel.get();
+    LevelState* level = GameSession::Of(engine()).currentLevel.get();
     if (auto* station = level ? level->CurrentStation() : nullptr)
       for (const auto& candidate : station->stationNavMeshes)
         if (candidate && std::ranges::find(blockedNavSurfaces, candidate) == blockedNavSurfaces.end())
@@ -92,7 +92,7 @@ void Insect::InsectMove(bool isDelayed) {
 }
 
 platform::NavSurface* Insect::GetNavSurface() {
-  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
+  LevelState* level = GameSession::Of(engine()).currentLevel.get();
   auto* station = level ? level->CurrentStation() : nullptr;
   if (!station) return nullptr;
   platform::NavSurface* best = nullptr;
@@ -232,7 +232,7 @@ void Insect::GetHit(Vector3 tr) {
   --currentHealth;
   if (currentHealth > 0) return;
   Death(tr);
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   if (!hub || !hub->bloodParticle) return;
   platform::GameObject& blood = scene().Instantiate(*hub->bloodParticle);
   blood.transform().SetPosition(tr);
@@ -265,35 +265,10 @@ void Insect::Death(Vector3 hitPosition) {
       body.SetLocalScale(transform().localScale());
       dead->DeathAnimation(hitPosition);
     }
-    if (LevelManager* level = GameSession::Of(engine()).currentLevel.get()) level->RemoveEnemy(this);
+    if (LevelState* level = GameSession::Of(engine()).currentLevel.get()) level->RemoveEnemy(this);
     scene().Destroy(gameObject());
   });
 }
-
-namespace {
-
-bool CoversPoint(const platform::BoxCollider& box, Vector3 point) {
-  // Rotation is left out: link modules are upright boxes.
-  const platform::Transform& t = box.transform();
-  const Vector3 center = t.TransformPoint(box.center);
-  const Vector3 half = Vector3::Scale(box.size, t.lossyScale()) * 0.5f;
-  const Vector3 d = point - center;
-  return std::abs(d.x) <= std::abs(half.x) && std::abs(d.y) <= std::abs(half.y) && std::abs(d.z) <= std::abs(half.z);
-}
-
-// Whether a "LinkModule" trigger with jump data covers the point, so that an insect heading
-// for a link there learns how to cross it.
-bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
-  for (const auto* box : root.GetComponentsInChildren<platform::BoxCollider>(true)) {
-    const platform::GameObject& module = box->gameObject();
-    const auto* jump = module.GetComponent<AgentJump>();
-    if (box->isTrigger && module.CompareTag("LinkModule") && jump && jump->jumpData && CoversPoint(*box, point))
-      return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 SLING_RECORD(InsectTargets, Insect::InsectTargets) {
   type.Field("targetPosition", &Insect::InsectTargets::targetPosition)
@@ -361,40 +336,10 @@ SLING_COMPONENT(Insect) {
       .Operation("StopRandomIdle", &Insect::StopRandomIdle);
 }
 
-SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
-  const auto* level = root.GetComponent<LevelManager>();
-  if (!level) return;
-  for (const Insect* insect : root.GetComponentsInChildren<Insect>(true)) {
-    int stations = 0;
-    for (const auto& station : level->stations)
-      stations += static_cast<int>(std::ranges::count(station.insects, Ref<Insect>(const_cast<Insect*>(insect))));
-    if (stations != 1)
-      check.Error("", "insect '" + insect->gameObject().name + "' is listed in " + std::to_string(stations) +
-                          " stations; it must be in exactly one");
-  }
-  for (size_t i = 0; i < level->stations.size(); ++i) {
-    const auto& station = level->stations[i];
-    const std::string where = "stations[" + std::to_string(i) + "]";
-    for (const auto& ref : station.stationNavMesLinks) {
-      const platform::NavLink* link = ref.get();
-      if (!link) continue;
-      const bool covered = LinkModuleCovers(root, link->startPosition()) &&
-                           (!link->bidirectional || LinkModuleCovers(root, link->endPosition()));
-      if (!covered)
-        check.Error(
-            where + ".stationNavMesLinks",
-            "link '" + link->gameObject().name +
-                "' needs a \"LinkModule\" trigger with an AgentJump and jump data over each end it starts from");
-    }
-    for (const auto& ref : station.insects) {
-      const Insect* insect = ref.get();
-      if (!insect || !insect->canChangeSurface) continue;
-      const bool anyFree = std::ranges::any_of(station.stationNavMeshes, [insect](const auto& surface) {
-        return surface && std::ranges::find(insect->blockedNavSurfaces, surface) == insect->blockedNavSurfaces.end();
-      });
-      if (!anyFree)
-        check.Error(where + ".insects",
-                    "insect '" + insect->gameObject().name + "' may change surface but every surface is blocked");
-    }
-  }
+SLING_RECORD(InsectMovement, GlobalConstants::InsectMovement) {
+  using M = GlobalConstants::InsectMovement;
+  type.Field("idleAnimations", &M::idleAnimations)
+      .Field("walkAnimation", &M::walkAnimation)
+      .Field("runAnimation", &M::runAnimation)
+      .Field("navMeshChanging", &M::navMeshChanging);
 }

@@ -1,7 +1,7 @@
 #include "events/camera_follow_event.h"
 
 #include "base/checked.h"
-#include "flow/game_controller.h"
+#include "base/scene_hub.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -25,7 +25,7 @@ void CameraFollowEvent::OnEnable() {
     if (lookAtPos) {
       camera->lookAt = lookAtPos;
     } else if (isPlayerFollow) {
-      GameController* hub = CheckedInstance<GameController>(*this);
+      SceneHub* hub = CheckedInstance<SceneHub>(*this);
       if (auto* player = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr)
         camera->lookAt = &player->transform();
     }

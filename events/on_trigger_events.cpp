@@ -1,7 +1,7 @@
 #include "events/on_trigger_events.h"
 
 #include "base/game_session.h"
-#include "flow/korv_base_manager.h"
+#include "base/game_flow.h"
 #include "level/level_manager.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -32,14 +32,14 @@ void OnTriggerEvents::OpenDoor(platform::Transform* door, float yaw) {
 void OnTriggerEvents::Skip() { StartRoutine(SkipStation()); }
 
 platform::Routine OnTriggerEvents::SkipStation() {
-  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
+  LevelState* level = GameSession::Of(engine()).currentLevel.get();
   const float wait = duration - (level ? level->nextstationWaitDuration : 0);
   if (wait > 0)
     co_await platform::WaitSeconds{wait};
   else
     co_await platform::NextFrame{};
   // Looked up again: the level may have been replaced while the skip waited.
-  if (LevelManager* current = GameSession::Of(engine()).currentLevel.get())
+  if (LevelManager* current = LevelManager::Current(engine()))
     current->CheckEnemiesCount(true);
   else
     engine().log().Error("OnTriggerEvents: a station skip found no level loaded");

@@ -59,7 +59,7 @@ bool KorvBaseManager::LoadLevelNumber(int levelIndex) {
   prefs.SetInt(kLastLevelIndex, level->levelNumber);
   currentLevelIndex(engine()) = prefs.GetInt(kLastLevelIndex, 1);
   if (auto* ui = CheckedInstance<UIManager>(*this)) ui->ActivateExplosiveToggle(currentLevelIndex(engine()));
-  if (LevelManager* old = currentLevel(engine()).get()) {
+  if (LevelState* old = currentLevel(engine()).get()) {
     // At once, so that the old level's stations and listeners are gone before the new one starts.
     scene().DestroyImmediate(old->gameObject());
     destroyLevelEvent.Invoke();
@@ -85,7 +85,7 @@ void KorvBaseManager::LoadLevel(const std::shared_ptr<const platform::Template>&
     engine().log().Error("KorvBaseManager: LoadLevel was given no level template; the level stays");
     return;
   }
-  if (LevelManager* old = currentLevel(engine()).get()) {
+  if (LevelState* old = currentLevel(engine()).get()) {
     scene().Destroy(old->gameObject());
     destroyLevelEvent.Invoke();
   }
@@ -116,7 +116,7 @@ void KorvBaseManager::GetLastLevel(bool isMainMenu) {
     return;
   }
   if (!LoadLevelNumber(currentLevelIndex(engine()))) return;
-  if (LevelManager* level = currentLevel(engine()).get()) level->isLevelFinished = false;
+  if (LevelState* level = currentLevel(engine()).get()) level->isLevelFinished = false;
   gameplayEvent.Invoke();
 }
 
@@ -154,7 +154,7 @@ void KorvBaseManager::FailState() {
   engine().Service<platform::AnalyticsService>().SendProgression(ProgressionStatus::Fail,
                                                                  "LevelFailed_" + std::to_string(playedLevelCount));
   // The last level of a run counts as completed even when it is failed.
-  if (LevelManager* level = currentLevel(engine()).get(); level && level->isLastLevel) CountCompletedLevel();
+  if (LevelState* level = currentLevel(engine()).get(); level && level->isLastLevel) CountCompletedLevel();
   failEvent.Invoke();
   SetGameState(GameStates::Fail);
 }

@@ -6,34 +6,28 @@
 #include <string_view>
 #include <vector>
 
+#include "base/game_flow.h"
 #include "base/singleton.h"
 #include "platform/event_hook.h"
 #include "platform/scene.h"
 
 class DeadInsect;
 class GameController;
-class LevelManager;
+class LevelState;
 
-class KorvBaseManager : public Singleton<KorvBaseManager> {
+class KorvBaseManager : public Singleton<KorvBaseManager>, public GameFlow {
  public:
-  enum class GameStates : int32_t { Main = 0, Fail = 1, Win = 2, Pause = 3, Play = 4, Walk = 5 };
+  using Singleton<KorvBaseManager>::Instance;
 
   // The level number, the loaded level and its corpses live in the game session.
   static int& currentLevelIndex(platform::Engine& engine) { return GameSession::Of(engine).currentLevelIndex; }
-  static platform::Ref<LevelManager>& currentLevel(platform::Engine& engine) {
+  static platform::Ref<LevelState>& currentLevel(platform::Engine& engine) {
     return GameSession::Of(engine).currentLevel;
   }
   static std::vector<platform::Ref<DeadInsect>>& deadInsectsList(platform::Engine& engine) {
     return GameSession::Of(engine).deadInsectsList;
   }
 
-  platform::EventHook<> loadLevelEvent;
-  platform::EventHook<> destroyLevelEvent;
-  platform::EventHook<> mainMenuEvent;
-  platform::EventHook<> gameplayEvent;
-  platform::EventHook<> winEvent;
-  platform::EventHook<> failEvent;
-  GameStates gameState = GameStates::Play;
 
   /// Platform set-up and the stored progress.
   void OnCreate() override;
@@ -46,12 +40,11 @@ class KorvBaseManager : public Singleton<KorvBaseManager> {
   void LoadLevel(const std::shared_ptr<const platform::Template>& levelObj);
   /// Clears the corpses, then shows the main menu or (re)starts the current level.
   void GetLastLevel(bool isMainMenu);
-  void WinState();
-  void FailState();
+  void WinState() override;
+  void FailState() override;
   void PlayState();
   void MainMenuState();
-  /// Enters a state and records it in the trace.
-  void SetGameState(GameStates state);
+  void SetGameState(GameStates state) override;
 
  private:
   /// False, with the game left in the main menu, when no template could be loaded.

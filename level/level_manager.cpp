@@ -3,8 +3,8 @@
 #include "base/game_session.h"
 #include "enemies/insect.h"
 #include "base/checked.h"
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
 #include "base/global_variable.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -14,20 +14,8 @@
 
 using platform::Ref;
 
-GlobalConstants::Station* LevelManager::CurrentStation() {
-  if (currentStationIndex < 0 || currentStationIndex >= static_cast<int>(stations.size())) return nullptr;
-  return &stations[currentStationIndex];
-}
-
-GlobalConstants::Station* CheckedStation(const platform::Component& caller) {
-  LevelManager* level = GameSession::Of(caller.engine()).currentLevel.get();
-  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
-  if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
-  return station;
-}
-
 void LevelManager::OnCreate() {
-  if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) {
+  if (auto* manager = CheckedInstance<GameFlow>(*this)) {
     _onStart = manager->loadLevelEvent.AddListener([this] { OnStart(); });
   }
   if (auto* ui = CheckedInstance<UIManager>(*this))
@@ -38,7 +26,7 @@ void LevelManager::OnCreate() {
 void LevelManager::OnStart() {
   engine().log().Line("OnStart");
   currentStationIndex = 0;
-  auto* hub = CheckedInstance<GameController>(*this);
+  auto* hub = CheckedInstance<SceneHub>(*this);
   FpsCharacter* character = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr;
   if (character) {
     if (auto* start = Checked(*this, fpsStartpos, "fpsStartpos")) {
@@ -66,7 +54,7 @@ void LevelManager::CheckEnemiesCount(bool isByPassStation) {
   }
   if (!station->insects.empty()) return;
   if (currentStationIndex >= static_cast<int>(stations.size()) - 1) {
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) manager->WinState();
+    if (auto* manager = CheckedInstance<GameFlow>(*this)) manager->WinState();
     return;
   }
   GlobalVariable::poseMod(engine()) = GlobalConstants::PoseMods::Move;
@@ -81,7 +69,7 @@ void LevelManager::CheckEnemiesCount(bool isByPassStation) {
 
 void LevelManager::GoToNextStation(bool isByPassStation) {
   EnableDisableStations();
-  auto* hub = CheckedInstance<GameController>(*this);
+  auto* hub = CheckedInstance<SceneHub>(*this);
   if (auto* character = hub ? Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter") : nullptr)
     character->GoNextStation(isByPassStation);
 }
@@ -124,4 +112,26 @@ SLING_COMPONENT(LevelManager) {
       .Operation("CheckEnemiesCount", &LevelManager::CheckEnemiesCount)
       .Operation("EnableDisableStations", &LevelManager::EnableDisableStations)
       .Operation("IncreaseStationIndex", &LevelManager::IncreaseStationIndex);
+}
+
+SLING_RECORD(Station, GlobalConstants::Station) {
+  using S = GlobalConstants::Station;
+  type.Field("insects", &S::insects)
+      .Field("stationNavMeshes", &S::stationNavMeshes)
+      .Field("stationNavMesLinks", &S::stationNavMesLinks)
+      .Field("pointFps", &S::pointFps)
+      .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData)
+      .Field("fpsCoverTypeData", &S::fpsCoverTypeData)
+      .Field("verticalArmLength", &S::verticalArmLength, platform::Above(0))
+      .Field("isClampFps", &S::isClampFps)
+      .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
+      .Field("clampDataFpsVertical", &S::clampDataFpsVertical)
+      .Field("isAnimationStage", &S::isAnimationStage)
+      .Check([](const S& station, platform::DataCheck& check) {
+        if (!station.pointFps.get()) check.Error("pointFps", "a station needs the point the character stands at");
+        if (!station.fpsCoverTypeData || !station.fpsCoverTypeData->animation.clip)
+          check.Error("fpsCoverTypeData", "a station needs a cover pose with a clip, played on arrival");
+        if (!station.fpsCameraOffsetData && !station.isAnimationStage)
+          check.Error("fpsCameraOffsetData", "a station needs its camera pose, unless it is an animation stage");
+      });
 }

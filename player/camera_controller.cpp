@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/korv_base_manager.h"
+#include "base/game_flow.h"
 #include "base/global_variable.h"
-#include "level/level_manager.h"
+#include "base/level_state.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -71,7 +71,7 @@ void CameraController::OnCameraMove() {
   }
 
   if (characterShooter == CharacterShooter::Fps)
-    if (LevelManager* level = GameSession::Of(engine).currentLevel.get())
+    if (LevelState* level = GameSession::Of(engine).currentLevel.get())
       if (const GlobalConstants::Station* station = level->CurrentStation(); station && station->isClampFps) {
         verticalDefaultX = station->clampDataFpsVertical.x;
         verticalDefaultY = station->clampDataFpsVertical.y;

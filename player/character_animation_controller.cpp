@@ -1,7 +1,7 @@
 #include "player/character_animation_controller.h"
 
 #include "base/checked.h"
-#include "flow/game_controller.h"
+#include "base/scene_hub.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -79,7 +79,7 @@ float CharacterAnimationController::Reload() { return PlayHandAnimation(reload, 
 
 float CharacterAnimationController::OutOfAmmo() {
   float duration = PlayAnimation(idle, kDefaultFade, FadeMode::None);
-  if (auto* hub = CheckedInstance<GameController>(*this))
+  if (auto* hub = CheckedInstance<SceneHub>(*this))
     if (auto* character = Checked(*this, hub->fpsCharacter, "GameController.fpsCharacter"))
       character->isOutOfAmmo = true;
   return duration;

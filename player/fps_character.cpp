@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "base/checked.h"
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
 #include "base/global_variable.h"
-#include "level/level_manager.h"
+#include "base/level_state.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -32,7 +32,7 @@ constexpr float kAmplitudePace = 3;       // the amplitude tween's length per un
 constexpr float kLateShotDelay = 0.33f;   // a release while the aiming pose builds shoots this late [Units: s]
 constexpr float kTremblingShare = 1.75f;  // the hold trembles once less than its limit / this is left
 
-GameController* Hub(const platform::Component& caller) { return CheckedInstance<GameController>(caller); }
+SceneHub* Hub(const platform::Component& caller) { return CheckedInstance<SceneHub>(caller); }
 
 }  // namespace
 
@@ -55,8 +55,8 @@ void FpsCharacter::OnFrame() { InputStep(); }
 void FpsCharacter::InputStep() {
   // Input met by a guard is dropped, not kept for later: the hold timer stands still too.
   if (UIManager::IsPointerOverUIObject(engine())) return;
-  KorvBaseManager* manager = KorvBaseManager::Instance(engine());
-  if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return;
+  GameFlow* manager = GameFlow::Instance(engine());
+  if (!manager || manager->gameState != GameFlow::GameStates::Play) return;
   if (!GlobalVariable::IsFpsAim(engine()) || isOutOfAmmo) return;
   Gun* weapon = gun();
   if (!weapon || weapon->isShootingDelay) return;

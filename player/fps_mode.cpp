@@ -5,10 +5,10 @@
 #include <string>
 
 #include "base/checked.h"
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
 #include "base/global_variable.h"
-#include "level/level_manager.h"
+#include "base/level_state.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -58,9 +58,9 @@ std::string Decimal(float value) {
   return std::string(digits, end);
 }
 
-GameController* Hub(const platform::Component& caller) { return CheckedInstance<GameController>(caller); }
+SceneHub* Hub(const platform::Component& caller) { return CheckedInstance<SceneHub>(caller); }
 
-LevelManager* CurrentLevel(platform::Engine& engine) { return GameSession::Of(engine).currentLevel.get(); }
+LevelState* CurrentLevel(platform::Engine& engine) { return GameSession::Of(engine).currentLevel.get(); }
 
 }  // namespace
 
@@ -252,7 +252,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
       sequence.Join(
           tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kMoveModelDuration, this).OnComplete([this] {
             RestoreModel();
-            LevelManager* level = CurrentLevel(engine());
+            LevelState* level = CurrentLevel(engine());
             const int left = level ? level->currentStationIndex - 1 : -1;
             if (left >= 0 && left < static_cast<int>(level->stations.size()) && !level->stations[left].isAnimationStage)
               PlayOld(0);

@@ -13,7 +13,7 @@
 
 class CharacterAnimationController;
 class FpsCharacter;
-class GameController;
+class SceneHub;
 
 class FpsMode : public platform::Component {
  public:

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/checked.h"
-#include "flow/korv_base_manager.h"
-#include "level/level_manager.h"
+#include "base/game_flow.h"
+#include "base/level_state.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
@@ -33,7 +33,7 @@ bool Reaches(const std::vector<Vector3>& corners, Vector3 point) {
 }
 
 GlobalConstants::Station* CurrentStation(platform::Engine& engine) {
-  LevelManager* level = GameSession::Of(engine).currentLevel.get();
+  LevelState* level = GameSession::Of(engine).currentLevel.get();
   return level ? level->CurrentStation() : nullptr;
 }
 }  // namespace
@@ -47,7 +47,7 @@ void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
   }
   const Vector3 end = endT->position();
   planner->StartPath(startT->position(), end);
-  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
+  LevelState* level = GameSession::Of(engine()).currentLevel.get();
   const int stationIndex = level ? level->currentStationIndex : 0;
   const bool reaches = Reaches(follower->corners(), end);
   if (!reaches) {
@@ -95,7 +95,7 @@ void PlayerPathFollower::OnFrame() {
 // Every station must be walkable from the one before (the first from the start point): the walk
 // to a station the walkway misses would end with the character put there.
 SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
-  const LevelManager* level = root.GetComponent<LevelManager>();
+  const LevelState* level = root.GetComponent<LevelState>();
   const Transform* start = level ? level->fpsStartpos.get() : nullptr;
   if (!start || level->stations.empty()) return;
   // The level's walkway alone, baked in an engine of its own.

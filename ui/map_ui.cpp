@@ -14,16 +14,16 @@ using platform::Vector3;
 void MapUI::OnCreate() {
   transparentColor = {1, 1, 1, 0};
   // The game-state manager may come later in the scene; then the first frame subscribes.
-  if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) Subscribe(*manager);
+  if (GameFlow* manager = GameFlow::Instance(engine())) Subscribe(*manager);
 }
 
 void MapUI::OnFirstFrame() {
   if (!_manager)
-    if (auto* manager = CheckedInstance<KorvBaseManager>(*this)) Subscribe(*manager);
+    if (auto* manager = CheckedInstance<GameFlow>(*this)) Subscribe(*manager);
 }
 
-void MapUI::Subscribe(KorvBaseManager& manager) {
-  _manager = &manager;
+void MapUI::Subscribe(GameFlow& manager) {
+  _manager = dynamic_cast<platform::Component*>(&manager);
   _mainMenuListener = manager.mainMenuEvent.AddListener([this] { ActivationAnimation(); });
 }
 

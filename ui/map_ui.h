@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "flow/korv_base_manager.h"
+#include "base/game_flow.h"
 #include "platform/event_hook.h"
 #include "platform/math.h"
 #include "platform/scene.h"
@@ -43,11 +43,11 @@ class MapUI : public platform::Component {
   static int SlotOf(int levelNumber);
 
  private:
-  void Subscribe(KorvBaseManager& manager);
+  void Subscribe(GameFlow& manager);
 
   platform::TweenSequence activationSequence;
   int currentLevelIndex = 0;  // the current level's slot, 0..4
   platform::Color transparentColor;
-  platform::Ref<KorvBaseManager> _manager;
+  platform::Ref<platform::Component> _manager;  // the manager subscribed to
   platform::Subscription _mainMenuListener;
 };

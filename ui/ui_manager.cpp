@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "base/checked.h"
-#include "level/level_manager.h"
+#include "base/level_state.h"
 #include "platform/animation.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -20,7 +20,7 @@
 
 using platform::GameObject;
 using platform::Ref;
-using State = KorvBaseManager::GameStates;
+using State = GameFlow::GameStates;
 
 namespace {
 constexpr std::string_view kExplosiveActivated = "isExplosiveActivated";
@@ -30,7 +30,7 @@ constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
 void UIManager::OnCreate() {
   // The game-state manager may come later in the scene; then the first frame subscribes, before
   // the manager announces the main menu at its own.
-  if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) Subscribe(*manager);
+  if (GameFlow* manager = GameFlow::Instance(engine())) Subscribe(*manager);
   if (platform::UiToggle* toggle = isExplosiveToggle.get()) {
     _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
   }
@@ -39,7 +39,7 @@ void UIManager::OnCreate() {
 
 void UIManager::OnFirstFrame() {
   if (_manager) return;
-  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
+  GameFlow* manager = CheckedInstance<GameFlow>(*this);
   if (!manager) return;
   Subscribe(*manager);
   // A level started before now (a script's action at time 0) was announced before the
@@ -47,8 +47,8 @@ void UIManager::OnFirstFrame() {
   if (GameSession::Of(engine()).currentLevel && manager->gameState == State::Play) Gameplay();
 }
 
-void UIManager::Subscribe(KorvBaseManager& manager) {
-  _manager = &manager;
+void UIManager::Subscribe(GameFlow& manager) {
+  _manager = dynamic_cast<platform::Component*>(&manager);
   _mainMenuListener = manager.mainMenuEvent.AddListener([this] { MainMenu(); });
   _gameplayListener = manager.gameplayEvent.AddListener([this] { Gameplay(); });
   _winListener = manager.winEvent.AddListener([this] { Win(); });
@@ -59,7 +59,7 @@ void UIManager::MainMenu() {
   _panelDelay.Kill();
   OnPanel(startPanel, true);
   OnMainMenuPanelEvent.Invoke();
-  if (auto* manager = KorvBaseManager::Instance(engine()); manager && manager->gameState != State::Main)
+  if (auto* manager = GameFlow::Instance(engine()); manager && manager->gameState != State::Main)
     manager->SetGameState(State::Main);
 }
 
@@ -72,7 +72,7 @@ void UIManager::Gameplay() {
 void UIManager::Win() { ShowLater(kWinPanelDelay, &UIManager::ShowWinPanel); }
 
 void UIManager::Fail() {
-  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
+  LevelState* level = GameSession::Of(engine()).currentLevel.get();
   ShowLater(level && level->isLastLevel ? kLastLevelFailPanelDelay : kFailPanelDelay, &UIManager::ShowFailPanel);
 }
 
@@ -93,7 +93,7 @@ void UIManager::ShowFailPanel() {
 }
 
 void UIManager::Pause() {
-  KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this);
+  GameFlow* manager = CheckedInstance<GameFlow>(*this);
   GameObject* pause = Checked(*this, pausePanel, "pausePanel");
   if (!pause) return;
   if (pause->activeSelf()) {
@@ -182,7 +182,7 @@ void UIManager::ActivateExplosiveToggle(int /*currentLevel*/) {
 }
 
 void UIManager::SwitchExplosive(bool isExplosive) {
-  LevelManager* level = GameSession::Of(engine()).currentLevel.get();
+  LevelState* level = GameSession::Of(engine()).currentLevel.get();
   if (!level) {
     engine().log().Warning("UIManager: SwitchExplosive ignored; no level is loaded");
     return;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "flow/korv_base_manager.h"
+#include "base/game_flow.h"
 #include "base/singleton.h"
 #include "platform/event_hook.h"
 #include "platform/tween.h"
@@ -82,7 +82,7 @@ class UIManager : public Singleton<UIManager> {
   static bool IsPointerOverUIObject(platform::Engine& engine);
 
  private:
-  void Subscribe(KorvBaseManager& manager);
+  void Subscribe(GameFlow& manager);
   /// Runs show after delay seconds of game time, in place of any panel still waiting.
   void ShowLater(float delay, void (UIManager::*show)());
   void ShowWinPanel();
@@ -91,11 +91,11 @@ class UIManager : public Singleton<UIManager> {
   std::string_view PanelName(const platform::GameObject* panel) const;
   platform::GameObject* ShownPanel() const;
 
-  KorvBaseManager::GameStates _tempGameState = KorvBaseManager::GameStates::Play;
+  GameFlow::GameStates _tempGameState = GameFlow::GameStates::Play;
   int isExplosiveTutorial = 0;                     // 1 once the explosive toggle has been used
   platform::Ref<platform::GameObject> _tempPanel;  // the panel the pause covers
   platform::TweenSequence _panelDelay;
-  platform::Ref<KorvBaseManager> _manager;
+  platform::Ref<platform::Component> _manager;  // the manager subscribed to
   platform::Subscription _mainMenuListener, _gameplayListener, _winListener, _failListener;
   platform::Subscription _toggleListener;
 };

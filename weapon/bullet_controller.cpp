@@ -7,8 +7,8 @@
 #include "enemies/insect.h"
 #include "enemies/insect_base.h"
 #include "enemies/interactable_objects.h"
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -25,7 +25,7 @@ constexpr float kContactSlowDown = 0.5f;  // share of the velocity kept after a 
 
 void BulletController::SetVariables(Vector3 hitPoint, bool _isLastBullet) {
   target = hitPoint;
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   gun = hub ? hub->fpsGun : platform::Ref<Gun>();
   holdingDuration = gun ? gun->bulletForce : 0;
   isLastBullet = _isLastBullet;
@@ -58,10 +58,10 @@ void BulletController::BulletMovement() {
 
 platform::Routine BulletController::DestroySelfCountdown(float delay) {
   if (isLastBullet) {
-    GameController* hub = GameController::Instance(engine());
+    SceneHub* hub = SceneHub::Instance(engine());
     if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
     engine().log().Line("FAILED!");
-    if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) manager->FailState();
+    if (GameFlow* manager = GameFlow::Instance(engine())) manager->FailState();
   }
   co_await platform::WaitSeconds{delay};
   scene().Destroy(gameObject());
@@ -94,7 +94,7 @@ void BulletController::Detonate(Vector3 at) {
   if (isCollision) return;
   _isTriggered = true;
   isCollision = true;
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   if (hub && hub->explosiveBullet)
     scene().Instantiate(hub->explosiveBullet->root(), at, platform::Quaternion::identity());
   scene().Destroy(gameObject());

@@ -7,7 +7,7 @@
 #include "enemies/insect_base.h"
 #include "enemies/interactable_objects.h"
 #include "base/checked.h"
-#include "flow/game_controller.h"
+#include "base/scene_hub.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
@@ -33,7 +33,7 @@ void ExplosiveBullet::BlastAll() {
   // Gone after its effects have played, whatever it found.
   scene().Destroy(gameObject(), kLifetime);
   if (objectsList.empty()) return;
-  GameController* hub = CheckedInstance<GameController>(*this);
+  SceneHub* hub = CheckedInstance<SceneHub>(*this);
   if (!hub) return;
   if (!hub->bullet) {
     engine().log().Error("ExplosiveBullet: GameController.bullet is not set");

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/checked.h"
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
@@ -27,7 +27,7 @@ void ExplosiveFail::Explode() {
   _isExploded = true;
   if (auto* effect = Checked(*this, explosionParticle, "explosionParticle")) effect->SetActive(true);
   if (auto* effect = Checked(*this, flameParticle, "flameParticle")) effect->SetActive(true);
-  if (GameController* hub = CheckedInstance<GameController>(*this)) {
+  if (SceneHub* hub = CheckedInstance<SceneHub>(*this)) {
     CameraController* aim = Checked(*this, hub->fpsCC, "GameController.fpsCC");
     if (platform::Transform* follow = aim ? Checked(*aim, aim->followObject, "followObject") : nullptr)
       engine().tweens().MoveTo(follow, follow->position() - kThrowBack * follow->forward(), kThrowBackDuration);
@@ -38,7 +38,7 @@ void ExplosiveFail::Explode() {
   }
   if (UIManager* ui = CheckedInstance<UIManager>(*this)) ui->isExplosiveActivated = 1;
   engine().Service<platform::PrefsStore>().SetInt("isExplosiveActivated", 1);
-  if (KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this)) manager->FailState();
+  if (GameFlow* manager = CheckedInstance<GameFlow>(*this)) manager->FailState();
 }
 
 SLING_COMPONENT(ExplosiveFail) {

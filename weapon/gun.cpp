@@ -8,10 +8,10 @@
 #include "enemies/dead_insect.h"
 #include "enemies/insect.h"
 #include "enemies/interactable_objects.h"
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
 #include "base/global_variable.h"
-#include "level/level_manager.h"
+#include "base/level_state.h"
 #include "platform/camera.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -35,7 +35,7 @@ constexpr float kDelayedHapticWait = 0.6f;    // [Units: s]
 constexpr int kSpottedLayerA = 11, kSpottedLayerB = 19;
 
 SlingCrosshair* Crosshair(platform::Engine& engine) {
-  GameController* hub = GameController::Instance(engine);
+  SceneHub* hub = SceneHub::Instance(engine);
   return hub ? hub->slingCrosshair.get() : nullptr;
 }
 
@@ -61,7 +61,7 @@ void Gun::OnPhysicsStep() { CastAimRay(); }
 
 void Gun::CastAimRay() {
   if (UIManager::IsPointerOverUIObject(engine())) return;
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
   SlingCrosshair* crosshair = hub ? hub->slingCrosshair.get() : nullptr;
   if (!camera || !crosshair) return;
@@ -92,14 +92,14 @@ void Gun::Shoot() {
   SetCrosshairShown(engine(), false);
   if (platform::GameObject* model = fakeBullet.get()) model->SetActive(false);
 
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   platform::Transform* muzzle = shootPoint.get();
   if (hub && hub->bullet && muzzle) {
     platform::GameObject& shot = scene().Instantiate(hub->bullet->root(), muzzle->position(),
                                                      platform::Quaternion::identity());
     shot.transform().LookAt(_aimPoint);
     if (BulletController* bullet = shot.GetComponent<BulletController>()) {
-      if (LevelManager* level = GameSession::Of(engine()).currentLevel.get())
+      if (LevelState* level = GameSession::Of(engine()).currentLevel.get())
         bullet->isExplosiveLevel = level->isExplosiveLevel;
       bullet->SetVariables(_aimPoint, _currentBulletCount == 1);
     } else {
@@ -152,7 +152,7 @@ void Gun::ChangeCameraFOV(float fov, float duration, bool isDelayed) {
   auto& tweens = engine().tweens();
   fovSequence = tweens.Sequence(this);
   if (isDelayed) fovSequence.AppendInterval(kFovDelay);
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   platform::VirtualCamera* camera = hub ? hub->fpsVirtualCamera.get() : nullptr;
   if (camera)
     fovSequence.Append(tweens.To(camera->lens.fieldOfView, fov, duration, camera).SetEase(platform::Ease::OutCubic));
@@ -171,10 +171,10 @@ void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, De
   if (_interactableObject) _interactableObject->GetHit(_hitPos);
   if (_deadEnemy) _deadEnemy->DeadInsectHitted(_hitPos);
   if (_currentBulletCount <= 0 && GlobalVariable::IsFpsAim(engine())) {
-    GameController* hub = GameController::Instance(engine());
+    SceneHub* hub = SceneHub::Instance(engine());
     if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
     engine().log().Line("FAILED!");
-    if (KorvBaseManager* manager = KorvBaseManager::Instance(engine())) manager->FailState();
+    if (GameFlow* manager = GameFlow::Instance(engine())) manager->FailState();
   }
 }
 
@@ -188,7 +188,7 @@ void Gun::Headshot() {
 }
 
 void Gun::ReloadNoAnimation() {
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   if (FpsCharacter* character = hub ? hub->fpsCharacter.get() : nullptr) character->isOutOfAmmo = false;
   _currentBulletCount = bulletCount;
   RefreshAmmo(engine(), _currentBulletCount);
@@ -268,7 +268,7 @@ float Gun::PlayAnimation(const platform::AnimationTransition& animationClip, flo
 }
 
 void Gun::SpawnBulletCoil() {
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
   platform::Transform* point = shellPoint.get();
   if (!hub || !hub->bulletShell || !camera || !point) return;
@@ -284,7 +284,7 @@ void Gun::SpawnBulletCoil() {
 }
 
 void Gun::CreateBulletHole() {
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   if (!hub || !hub->bulletHole) return;
   platform::GameObject& hole = scene().Instantiate(hub->bulletHole->root(), hit.point,
                                                    platform::Quaternion::identity());

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/game_controller.h"
-#include "flow/korv_base_manager.h"
+#include "base/scene_hub.h"
+#include "base/game_flow.h"
 #include "base/global_variable.h"
 #include "platform/camera.h"
 #include "platform/data_check.h"
@@ -16,9 +16,9 @@ using platform::Vector3;
 
 bool SlingCrosshair::CanAim(platform::Engine& engine) {
   if (!GlobalVariable::IsFpsAim(engine)) return false;
-  KorvBaseManager* manager = KorvBaseManager::Instance(engine);
-  if (!manager || manager->gameState != KorvBaseManager::GameStates::Play) return false;
-  GameController* hub = GameController::Instance(engine);
+  GameFlow* manager = GameFlow::Instance(engine);
+  if (!manager || manager->gameState != GameFlow::GameStates::Play) return false;
+  SceneHub* hub = SceneHub::Instance(engine);
   platform::VirtualCamera* aim = hub ? hub->fpsVirtualCamera.get() : nullptr;
   return aim && engine.Service<platform::CameraRig>().LiveCamera() == aim;
 }
@@ -26,7 +26,7 @@ bool SlingCrosshair::CanAim(platform::Engine& engine) {
 void SlingCrosshair::OnPhysicsStep() {
   platform::UiImage* image = pointer.get();
   platform::Transform* point = raycastPoint.get();
-  GameController* hub = GameController::Instance(engine());
+  SceneHub* hub = SceneHub::Instance(engine());
   platform::Camera* camera = hub ? hub->mainCamera.get() : nullptr;
   if (!image || !point || !camera) return;
   Vector3 screen = camera->WorldToScreenPoint(point->position());

@@ -37,7 +37,7 @@ class BundledLevel {
   void Step(int frames = 1) { test::StepFrames(engine, frames); }
   void StepSeconds(float seconds) { test::StepSeconds(engine, seconds); }
 
-  LevelManager* level() { return KorvBaseManager::currentLevel(engine).get(); }
+  LevelManager* level() { return LevelManager::Current(engine); }
   std::vector<Insect*> StationInsects() {
     std::vector<Insect*> out;
     if (auto* station = level() ? level()->CurrentStation() : nullptr)

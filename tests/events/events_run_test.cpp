@@ -44,7 +44,7 @@ TEST(SkipRun, AZoneSendsTheCharacterOnAtItsDurationAndSkipsTheLastStationIntoThe
   int lastStation = 0;
   while (run.engine.time().time < 12) {
     run.RunUntil(run.engine.time().time + kFrame);
-    if (!level) level = KorvBaseManager::currentLevel(run.engine).get();
+    if (!level) level = LevelManager::Current(run.engine);
     if (level && level->currentStationIndex != lastStation) {
       stationChanges.push_back(run.engine.time().frameCount);
       lastStation = level->currentStationIndex;

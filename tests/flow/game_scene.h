@@ -225,7 +225,7 @@ class GameScene {
   /// Forgets what was recorded so far.
   void ClearTrace() { trace.clear(); }
 
-  LevelManager* level() { return KorvBaseManager::currentLevel(engine).get(); }
+  LevelManager* level() { return LevelManager::Current(engine); }
 
   platform::Engine engine;
   std::vector<platform::TraceEvent> trace;

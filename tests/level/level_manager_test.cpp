@@ -135,7 +135,7 @@ class InFrameShot : public platform::Component {
 
  private:
   void Fire() {
-    LevelManager* level = KorvBaseManager::currentLevel(engine()).get();
+    LevelManager* level = LevelManager::Current(engine());
     if (firedInFrame || engine().time().frameCount < fromFrame || !level) return;
     firedInFrame = engine().time().frameCount;
     level->RemoveEnemy(level->stations[0].insects[0].get());

@@ -60,7 +60,7 @@ TEST(BundledLevels, EachIsWalkedStationByStationToTheWinWithoutAWarning) {
     KorvBaseManager* manager = KorvBaseManager::Instance(game.engine);
     ASSERT_NE(manager, nullptr);
     manager->GetLastLevel(false);
-    LevelManager* level = KorvBaseManager::currentLevel(game.engine).get();
+    LevelManager* level = LevelManager::Current(game.engine);
     ASSERT_NE(level, nullptr);
     auto* character = game.engine.scene().FindFirst<FpsCharacter>();
     ASSERT_NE(character, nullptr);

@@ -45,7 +45,7 @@ struct ScriptedRun : test::ScriptedGame {
   // Puts the first station's scripted rat, which stands still until about 5.5 s, where the
   // sling aims now, so that the next shot strikes it.
   Insect* RatInTheLineOfFire() {
-    LevelManager* level = KorvBaseManager::currentLevel(engine).get();
+    LevelManager* level = LevelManager::Current(engine);
     if (!level || level->stations.empty() || level->stations[0].insects.size() < 3) return nullptr;
     Insect* rat = level->stations[0].insects[2].get();
     if (rat) rat->agent->Warp(gun->aimPoint());

@@ -1,0 +1,38 @@
+#pragma once
+// The loaded level as every layer reads it: its ordered stations, which of them is current and
+// the level's flags. LevelManager, in the level layer above, runs it; the game session holds
+// the loaded one.
+
+#include <vector>
+
+#include "base/global_constants.h"
+#include "platform/scene.h"
+
+class Insect;
+
+class LevelState : public platform::Component {
+ public:
+  int currentStationIndex = 0;  // index into stations
+  /// A failure here still advances the level number; the fail panel comes sooner.
+  bool isLastLevel = false;
+  /// Shots are explosive; copied from the interface's explosive toggle on creation.
+  bool isExplosiveLevel = false;
+  /// Visited in list order; at least one.
+  std::vector<GlobalConstants::Station> stations;
+  /// Where the character is placed when the level starts.
+  platform::Ref<platform::Transform> fpsStartpos;
+  bool isLevelFinished = false;
+  float nextstationWaitDuration = 0.5f;  // game time, >= 0 [Units: s]
+
+  /// The station the character is at or walking to; null when the index is outside stations.
+  GlobalConstants::Station* CurrentStation() {
+    if (currentStationIndex < 0 || currentStationIndex >= static_cast<int>(stations.size())) return nullptr;
+    return &stations[currentStationIndex];
+  }
+
+  /// A dying insect leaves the current station.
+  virtual void RemoveEnemy(Insect* enemy) = 0;
+};
+
+/// The loaded level's current station, or null after logging "<caller>: no current station".
+GlobalConstants::Station* CheckedStation(const platform::Component& caller);
