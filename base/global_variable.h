@@ -17,4 +17,7 @@ class GlobalVariable {
     return pose == PoseMods::Free || pose == PoseMods::Aim;
   }
   static bool IsFpsAim(platform::Engine& engine) { return poseMod(engine) == PoseMods::Aim; }
+  /// Whether the player can aim now: playing, in the aiming pose, and seeing through the aim
+  /// camera (not a scripted shot). The crosshair and the aim dot show only then.
+  static bool CanAim(platform::Engine& engine);
 };

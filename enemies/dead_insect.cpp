@@ -4,13 +4,8 @@
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
-#include "weapon/bullet_controller.h"
 
-void DeadInsect::GetHitted(BulletController* bullet, platform::LayerMask /*hittedLayer*/) {
-  if (!bullet) return;
-  bullet->deadEnemy = this;
-  bullet->TargetHitted();
-}
+void DeadInsect::GetHitted(Hit& hit) { hit.deadEnemy = this; }
 
 void DeadInsect::DeathAnimation(platform::Vector3 hitPoint) { Push(hitPoint); }
 

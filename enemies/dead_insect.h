@@ -20,7 +20,7 @@ class DeadInsect : public InsectBase {
   /// Sideways part of a push per metre between the corpse and the hit point. [Units: N/m]
   static constexpr float kHitPull = 220;
 
-  void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
+  void GetHitted(Hit& hit) override;
   /// The push of the death, from the killing hit's point.
   void DeathAnimation(platform::Vector3 hitPoint);
   /// The push of a later shot.

@@ -1,7 +1,7 @@
 #include "enemies/glass_shards.h"
 
-#include "base/game_session.h"
 #include "base/game_flow.h"
+#include "base/game_session.h"
 #include "base/level_state.h"
 #include "platform/engine.h"
 #include "platform/render.h"

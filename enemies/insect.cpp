@@ -1,22 +1,21 @@
 #include "enemies/insect.h"
 
-#include "base/game_session.h"
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "base/checked.h"
+#include "base/game_flow.h"
+#include "base/game_session.h"
+#include "base/level_state.h"
+#include "base/scene_hub.h"
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
 #include "enemies/dead_insect.h"
-#include "base/checked.h"
-#include "base/scene_hub.h"
-#include "base/game_flow.h"
-#include "base/level_state.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
-#include "weapon/bullet_controller.h"
 
 using platform::Ref;
 using platform::Vector3;
@@ -218,12 +217,10 @@ void Insect::JumpEnd(const JumpData& jumpData) {
     if (platform::AnimationPlayer* player = hac.get()) player->Play(insectMovement.walkAnimation);
 }
 
-void Insect::GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) {
-  if (!bullet) return;
-  if (static_cast<int>(hittedLayer.value) == platform::LayerTable::Global().NameToLayer("Head"))
-    bullet->isHeadshot = true;
-  bullet->enemy = this;
-  bullet->TargetHitted();
+void Insect::GetHitted(Hit& hit) {
+  if (hit.hittedLayer >= 0 && hit.hittedLayer == platform::LayerTable::Global().NameToLayer("Head"))
+    hit.isHeadshot = true;
+  hit.enemy = this;
 }
 
 void Insect::GetHit(Vector3 tr) {

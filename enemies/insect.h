@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/global_constants.h"
 #include "enemies/insect_base.h"
 #include "enemies/jump_data.h"
-#include "base/global_constants.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/event_hook.h"
@@ -58,7 +58,7 @@ class Insect : public InsectBase {
   void OnEnable() override;
   void OnAfterFrame() override;
 
-  void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
+  void GetHitted(Hit& hit) override;
   /// One hit at world point tr; the last health point starts the death.
   void GetHit(platform::Vector3 tr);
   void Death(platform::Vector3 hitPosition);

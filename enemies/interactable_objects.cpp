@@ -1,19 +1,14 @@
 #include "enemies/interactable_objects.h"
 
-#include "enemies/glass_shards.h"
 #include "base/checked.h"
+#include "enemies/glass_shards.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
-#include "weapon/bullet_controller.h"
 
 using platform::Vector3;
 
-void InteractableObjects::GetHitted(BulletController* bullet, platform::LayerMask /*hittedLayer*/) {
-  if (!bullet) return;
-  bullet->interactableObject = this;
-  bullet->TargetHitted();
-}
+void InteractableObjects::GetHitted(Hit& hit) { hit.interactableObject = this; }
 
 void InteractableObjects::GetHit(Vector3 hitPoint) {
   switch (objectType) {

@@ -33,7 +33,7 @@ class InteractableObjects : public InsectBase {
   /// Sideways part of a push per metre between the prop and the hit point. [Units: N/m]
   static constexpr float kHitPull = 220;
 
-  void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override;
+  void GetHitted(Hit& hit) override;
   /// Applies a shot at hitPoint as the prop's kind says.
   void GetHit(platform::Vector3 hitPoint);
   void BreakableObject(platform::Vector3 hitPoint);

@@ -1,7 +1,7 @@
 #include "events/on_trigger_events.h"
 
-#include "base/game_session.h"
 #include "base/game_flow.h"
+#include "base/game_session.h"
 #include "level/level_manager.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"

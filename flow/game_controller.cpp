@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "flow/app_settings.h"
 #include "base/checked.h"
+#include "flow/app_settings.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/physics.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "base/checked.h"
 #include "enemies/dead_insect.h"
 #include "flow/app_settings.h"
-#include "base/checked.h"
 #include "flow/game_controller.h"
 #include "flow/level_templates.h"
 #include "level/level_manager.h"

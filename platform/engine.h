@@ -26,13 +26,15 @@ class TweenService;
 /// The place of each subsystem within the phases it takes part in, lowest first. One table, so
 /// that what runs first never depends on which service a data file happens to make first.
 struct SubsystemOrder {
-  static constexpr int kScriptCalls = 100;  ///< 1: the script's timed calls, right after the input
-  static constexpr int kPhysics = 200;      ///< 3: the physics step and its contacts
-  static constexpr int kNavigation = 300;   ///< 4: agents move, then
-  static constexpr int kAnimation = 400;    ///< 4: animation poses what moved
-  static constexpr int kCameraRig = 500;    ///< 8: the camera rig follows, then
-  static constexpr int kUi = 600;           ///< 8: the interface is laid out (1: pointer routing after the calls)
-  static constexpr int kRenderer = 700;     ///< 10: the scene is drawn
+  static constexpr int kScriptCalls = 100;      ///< 1: the script's timed calls, right after the input
+  static constexpr int kBeforeWorldStep = 150;  ///< 3: after the components' physics steps
+  static constexpr int kPhysics = 200;          ///< 3: the physics step and its contacts, then
+  static constexpr int kAfterContacts = 250;    ///< 3: what the game collected from those contacts
+  static constexpr int kNavigation = 300;       ///< 4: agents move, then
+  static constexpr int kAnimation = 400;        ///< 4: animation poses what moved
+  static constexpr int kCameraRig = 500;        ///< 8: the camera rig follows, then
+  static constexpr int kUi = 600;               ///< 8: the interface is laid out (1: pointer routing after the calls)
+  static constexpr int kRenderer = 700;         ///< 10: the scene is drawn
 };
 
 /// A service that takes part in the frame. Within a phase, subsystems run by their order

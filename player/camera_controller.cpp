@@ -1,10 +1,10 @@
 #include "player/camera_controller.h"
 
-#include "base/game_session.h"
 #include <algorithm>
 #include <cmath>
 
 #include "base/game_flow.h"
+#include "base/game_session.h"
 #include "base/global_variable.h"
 #include "base/level_state.h"
 #include "platform/data_check.h"

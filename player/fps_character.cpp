@@ -3,10 +3,11 @@
 #include <cmath>
 
 #include "base/checked.h"
-#include "base/scene_hub.h"
 #include "base/game_flow.h"
 #include "base/global_variable.h"
 #include "base/level_state.h"
+#include "base/scene_hub.h"
+#include "base/weapon.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -15,7 +16,6 @@
 #include "player/fps_mode.h"
 #include "player/player_path_follower.h"
 #include "ui/ui_manager.h"
-#include "weapon/gun.h"
 
 using platform::FadeMode;
 using platform::Ref;
@@ -41,9 +41,9 @@ CharacterAnimationController* FpsCharacter::cac() const {
   return hub ? Checked(*this, hub->fpsCac, "GameController.fpsCac") : nullptr;
 }
 
-Gun* FpsCharacter::gun() const {
+Weapon* FpsCharacter::gun() const {
   auto* hub = Hub(*this);
-  return hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr;
+  return hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr;
 }
 
 void FpsCharacter::OnFirstFrame() {
@@ -58,7 +58,7 @@ void FpsCharacter::InputStep() {
   GameFlow* manager = GameFlow::Instance(engine());
   if (!manager || manager->gameState != GameFlow::GameStates::Play) return;
   if (!GlobalVariable::IsFpsAim(engine()) || isOutOfAmmo) return;
-  Gun* weapon = gun();
+  Weapon* weapon = gun();
   if (!weapon || weapon->isShootingDelay) return;
 
   const platform::Input& input = engine().input();
@@ -69,7 +69,7 @@ void FpsCharacter::InputStep() {
       Breathing(0, breathingFrequencyGain, true);
       if (isOffAnim)
         engine().tweens().Sequence(this).AppendInterval(kLateShotDelay).OnComplete([this] {
-          if (Gun* late = gun()) late->Shoot();
+          if (Weapon* late = gun()) late->Shoot();
         });
       else
         weapon->Shoot();

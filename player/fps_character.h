@@ -12,7 +12,7 @@
 
 class CharacterAnimationController;
 class FpsMode;
-class Gun;
+class Weapon;
 class PlayerPathFollower;
 
 class FpsCharacter : public platform::Component {
@@ -67,7 +67,7 @@ class FpsCharacter : public platform::Component {
   /// Press, hold and release into the weapon's draw and shot; runs every frame.
   void InputStep();
   CharacterAnimationController* cac() const;
-  Gun* gun() const;
+  Weapon* gun() const;
 
   bool _isMouseDown = false;                             // an accepted press is being held
   platform::Ref<platform::VirtualCamera> virtualCamera;  // the first-person camera, whose noise sways

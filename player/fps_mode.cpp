@@ -1,21 +1,21 @@
 #include "player/fps_mode.h"
 
-#include "base/game_session.h"
 #include <charconv>
 #include <string>
 
 #include "base/checked.h"
-#include "base/scene_hub.h"
 #include "base/game_flow.h"
+#include "base/game_session.h"
 #include "base/global_variable.h"
 #include "base/level_state.h"
+#include "base/scene_hub.h"
+#include "base/weapon.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "player/camera_controller.h"
 #include "player/character_animation_controller.h"
 #include "player/fps_character.h"
-#include "weapon/gun.h"
 
 using platform::Ease;
 using platform::FadeMode;
@@ -113,7 +113,7 @@ void FpsMode::PlayOld(float fadeDuration) {
 
 void FpsMode::GunIdle() {
   auto* hub = Hub(*this);
-  if (auto* gun = hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Idle();
+  if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Idle();
 }
 
 Vector3 FpsMode::Offset() const {
@@ -160,7 +160,7 @@ void FpsMode::FpsMod() {
         }
         if (auto* animations = cac()) animations->PlayAnimation(animations->draw, kDefaultFade, FadeMode::None);
         auto* hub = Hub(*this);
-        if (auto* gun = hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Draw();
+        if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Draw();
         const Vector3 now = Offset();
         if (model) model->SetLocalPosition(Vector3{now.x, now.y, 0} + fpsCameraOffset + kAimRiseFrom);
         ShowHiddenObjects(false);
@@ -223,8 +223,8 @@ void FpsMode::ResetMode() {
   ShowHiddenObjects(true);
   if (auto* animations = cac()) animations->PlayAnimation(animations->idle, kDefaultFade, FadeMode::None);
   auto* hub = Hub(*this);
-  if (auto* gun = hub ? Checked(*this, hub->fpsGun, "GameController.fpsGun") : nullptr)
-    gun->PlayAnimation(gun->reload, kDefaultFade, FadeMode::None);
+  if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr)
+    gun->PlayReload(kDefaultFade);
   GlobalVariable::poseMod(engine()) = Pose::Free;
   if (VirtualCamera* camera = FpsCamera()) camera->lens.nearClipPlane = nearClipPlaneTPS;
 }

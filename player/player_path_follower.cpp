@@ -1,11 +1,11 @@
 #include "player/player_path_follower.h"
 
-#include "base/game_session.h"
 #include <string>
 #include <vector>
 
 #include "base/checked.h"
 #include "base/game_flow.h"
+#include "base/game_session.h"
 #include "base/level_state.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"

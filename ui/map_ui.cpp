@@ -1,9 +1,9 @@
 #include "ui/map_ui.h"
 
-#include "base/game_session.h"
 #include <string>
 
 #include "base/checked.h"
+#include "base/game_session.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"

@@ -1,13 +1,13 @@
 #include "ui/ui_elements.h"
 
+#include "base/global_variable.h"
 #include "platform/registry.h"
-#include "weapon/sling_crosshair.h"
 
 void UIElements::OnAfterFrame() {
   platform::UiImage* dot = aimDotImg.get();
   if (!dot) return;
   platform::GameObject& object = dot->gameObject();
-  bool shown = SlingCrosshair::CanAim(engine());
+  bool shown = GlobalVariable::CanAim(engine());
   if (object.activeSelf() != shown) object.SetActive(shown);
 }
 

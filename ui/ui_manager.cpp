@@ -1,6 +1,5 @@
 #include "ui/ui_manager.h"
 
-#include "base/game_session.h"
 #include <algorithm>
 #include <iomanip>
 #include <iterator>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "base/checked.h"
+#include "base/game_session.h"
 #include "base/level_state.h"
 #include "platform/animation.h"
 #include "platform/data_check.h"

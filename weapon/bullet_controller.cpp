@@ -3,16 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "enemies/dead_insect.h"
-#include "enemies/insect.h"
-#include "enemies/insect_base.h"
-#include "enemies/interactable_objects.h"
 #include "base/scene_hub.h"
-#include "base/game_flow.h"
+#include "enemies/insect_base.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
-#include "player/fps_mode.h"
 #include "weapon/gun.h"
 
 using platform::Vector3;
@@ -23,12 +18,11 @@ constexpr float kSlowShotShare = 0.4f;    // slower than this share of the launc
 constexpr float kContactSlowDown = 0.5f;  // share of the velocity kept after a solid contact
 }  // namespace
 
-void BulletController::SetVariables(Vector3 hitPoint, bool _isLastBullet) {
+void BulletController::SetVariables(Vector3 hitPoint) {
   target = hitPoint;
   SceneHub* hub = SceneHub::Instance(engine());
   gun = hub ? hub->fpsGun : platform::Ref<Gun>();
   holdingDuration = gun ? gun->bulletForce : 0;
-  isLastBullet = _isLastBullet;
   // The speed before the launch: contacts are compared with the body at rest, so the
   // slow-shot rule never turns away a hit, whatever the bullet lost on its way.
   if (platform::Rigidbody* body = bulletRB.get()) initialVelocity = body->velocity().magnitude();
@@ -57,12 +51,6 @@ void BulletController::BulletMovement() {
 }
 
 platform::Routine BulletController::DestroySelfCountdown(float delay) {
-  if (isLastBullet) {
-    SceneHub* hub = SceneHub::Instance(engine());
-    if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
-    engine().log().Line("FAILED!");
-    if (GameFlow* manager = GameFlow::Instance(engine())) manager->FailState();
-  }
   co_await platform::WaitSeconds{delay};
   scene().Destroy(gameObject());
 }
@@ -82,7 +70,9 @@ void BulletController::HandleTriggerContact(platform::Collider& other) {
   // Marked first: one bullet makes one hit, even when two targets are touched in one step.
   _isTriggered = true;
   DisableTriggers();
-  struck->GetHitted(this, platform::LayerMask{static_cast<uint32_t>(other.gameObject().layer)});
+  Hit hit(id(), target, other.gameObject().layer);
+  struck->GetHitted(hit);
+  TargetHitted(hit);
 }
 
 void BulletController::OnCollisionEnter(const platform::Collision& /*collision*/) {
@@ -100,10 +90,9 @@ void BulletController::Detonate(Vector3 at) {
   scene().Destroy(gameObject());
 }
 
-void BulletController::TargetHitted() {
+void BulletController::TargetHitted(const Hit& hit) {
   DisableTriggers();
-  if (Gun* shooter = gun.get())
-    shooter->LateShoot(enemy.get(), interactableObject.get(), deadEnemy.get(), target, isHeadshot);
+  if (Gun* shooter = gun.get()) shooter->ReportHit(hit);
   scene().Destroy(gameObject());
 }
 
@@ -181,6 +170,5 @@ SLING_COMPONENT(BulletController) {
       .Field("spread", &B::spread, platform::AtLeast(0))
       .Field("bulletRB", &B::bulletRB)
       .Field("explosiveBulletParticle", &B::explosiveBulletParticle)
-      .Check(CheckBulletShape)
-      .Operation("TargetHitted", &B::TargetHitted);
+      .Check(CheckBulletShape);
 }

@@ -1,18 +1,16 @@
 #pragma once
 // A shot in flight: a physical projectile launched by the gun. It finds its target through
-// its trigger volume (an InsectBase records itself and ends the bullet), slows down on solid
-// contacts, and destroys itself within 5 s. The last bullet fails the level as it leaves.
+// its trigger volume (the hit it makes goes to the gun), slows down on solid contacts, and
+// destroys itself within 5 s.
 
+#include "enemies/hit.h"
 #include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 
-class DeadInsect;
 class Gun;
-class Insect;
-class InteractableObjects;
 
 class BulletController : public platform::Component {
  public:
@@ -22,8 +20,6 @@ class BulletController : public platform::Component {
   platform::Vector3 target;
   /// Set by the gun from the current level right after creation.
   bool isExplosiveLevel = false;
-  /// The gun had one bullet left when it threw this one.
-  bool isLastBullet = false;
   platform::LayerMask layers;
   float shootForce = 0;   // forward impulse per unit of launch multiplier [Units: N s] [Limit: > 0]
   float upwardForce = 0;  // upward impulse per unit of launch multiplier [Units: N s] [Limit: >= 0]
@@ -31,19 +27,13 @@ class BulletController : public platform::Component {
   platform::Ref<platform::Rigidbody> bulletRB;
   /// Shown on explosive levels.
   platform::Ref<platform::GameObject> explosiveBulletParticle;
-  /// Set by an insect when the collider touched is on the "Head" layer.
-  bool isHeadshot = false;
   /// Launch multiplier: the gun's bulletForce at launch. [Limit: 0.2..1]
   float holdingDuration = 0;
-  /// Targets, recorded by the one that was touched.
-  platform::Ref<Insect> enemy;
-  platform::Ref<DeadInsect> deadEnemy;
-  platform::Ref<InteractableObjects> interactableObject;
 
   /// Aims at hitPoint and launches at once with the gun's current force.
-  void SetVariables(platform::Vector3 hitPoint, bool _isLastBullet);
-  /// Called by the target after it recorded itself: ends the bullet and reports the hit.
-  void TargetHitted();
+  void SetVariables(platform::Vector3 hitPoint);
+  /// Ends the bullet with the hit its target completed, and hands the hit to its gun.
+  void TargetHitted(const Hit& hit);
 
   void OnFirstFrame() override;
   void OnPhysicsStep() override;

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "enemies/dead_insect.h"
-#include "enemies/insect.h"
-#include "enemies/insect_base.h"
-#include "enemies/interactable_objects.h"
 #include "base/checked.h"
 #include "base/scene_hub.h"
+#include "enemies/insect_base.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
@@ -39,6 +36,7 @@ void ExplosiveBullet::BlastAll() {
     engine().log().Error("ExplosiveBullet: GameController.bullet is not set");
     return;
   }
+  std::vector<Hit> hits;
   for (const platform::Ref<InsectBase>& ref : objectsList) {
     InsectBase* target = ref.get();
     if (!target) continue;
@@ -56,18 +54,12 @@ void ExplosiveBullet::BlastAll() {
     copy.transform().SetPosition(at);
     bullet->gun = hub->fpsGun;
     bullet->target = at * kHitPointScale;
-    bullet->isHeadshot = false;
-    const platform::GameObject& struck = target->gameObject();
-    if (auto* insect = struck.GetComponent<Insect>())
-      bullet->enemy = insect;
-    else if (auto* corpse = struck.GetComponent<DeadInsect>())
-      bullet->deadEnemy = corpse;
-    else if (auto* prop = struck.GetComponent<InteractableObjects>())
-      bullet->interactableObject = prop;
+    Hit& hit = hits.emplace_back(bullet->id(), bullet->target);
+    target->GetHitted(hit);
   }
   // Recorded first, reported after: a hit that clears the station finds every target recorded.
-  for (const platform::Ref<BulletController>& bullet : dummyBullets)
-    if (BulletController* live = bullet.get()) live->TargetHitted();
+  for (size_t i = 0; i < dummyBullets.size(); ++i)
+    if (BulletController* live = dummyBullets[i].get()) live->TargetHitted(hits[i]);
 }
 
 SLING_COMPONENT(ExplosiveBullet) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/checked.h"
-#include "base/scene_hub.h"
 #include "base/game_flow.h"
+#include "base/scene_hub.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"

@@ -1,17 +1,17 @@
 #include "weapon/gun.h"
 
-#include "base/game_session.h"
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "base/game_flow.h"
+#include "base/game_session.h"
+#include "base/global_variable.h"
+#include "base/level_state.h"
+#include "base/scene_hub.h"
 #include "enemies/dead_insect.h"
 #include "enemies/insect.h"
 #include "enemies/interactable_objects.h"
-#include "base/scene_hub.h"
-#include "base/game_flow.h"
-#include "base/global_variable.h"
-#include "base/level_state.h"
 #include "platform/camera.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -46,9 +46,49 @@ void SetCrosshairShown(platform::Engine& engine, bool shown) {
 void RefreshAmmo(platform::Engine& engine, int count) {
   if (UIManager* ui = UIManager::Instance(engine)) ui->RefreshAmmoText(count);
 }
+// The guns that have hits waiting to be applied.
+class ReportedHits {
+ public:
+  explicit ReportedHits(platform::Engine& /*engine*/) {}
+
+  void Add(Gun& gun) {
+    if (std::ranges::find(_guns, platform::Ref<Gun>(gun)) == _guns.end()) _guns.emplace_back(gun);
+  }
+  void Resolve() {
+    std::vector<platform::Ref<Gun>> guns;
+    guns.swap(_guns);
+    for (const platform::Ref<Gun>& gun : guns)
+      if (Gun* live = gun.get()) live->ResolveHits();
+  }
+
+ private:
+  std::vector<platform::Ref<Gun>> _guns;
+};
+
+// Where reported hits are applied: after the components' physics steps, for the hits a shot
+// found sweeping ahead of the step (so that they move bodies in that step); after the step's
+// contacts; and after the frame's steps, for hits reported outside a physics step.
+template <int kOrder>
+class HitResolution : public platform::Subsystem {
+ public:
+  explicit HitResolution(platform::Engine& engine) : Subsystem(kOrder), _hits(engine.Service<ReportedHits>()) {}
+
+  void PhysicsStep(float /*step*/) override { _hits.Resolve(); }
+  void FrameUpdate(float /*deltaTime*/) override { _hits.Resolve(); }
+
+ private:
+  ReportedHits& _hits;
+};
+
+using HitsBeforeWorldStep = HitResolution<platform::SubsystemOrder::kBeforeWorldStep>;
+using HitsAfterContacts = HitResolution<platform::SubsystemOrder::kAfterContacts>;
+
 }  // namespace
 
 void Gun::OnCreate() {
+  // Made now, so that they take part in the physics step of the first hit.
+  engine().Service<HitsBeforeWorldStep>();
+  engine().Service<HitsAfterContacts>();
   // The trembling state exists in the player from the start while nothing shows it.
   if (platform::AnimationPlayer* player = animationPlayer.get()) {
     platform::AnimationState& state = player->Play(shakingHold, -1, platform::FadeMode::None);
@@ -101,7 +141,8 @@ void Gun::Shoot() {
     if (BulletController* bullet = shot.GetComponent<BulletController>()) {
       if (LevelState* level = GameSession::Of(engine()).currentLevel.get())
         bullet->isExplosiveLevel = level->isExplosiveLevel;
-      bullet->SetVariables(_aimPoint, _currentBulletCount == 1);
+      bullet->SetVariables(_aimPoint);
+      if (_currentBulletCount == 1) FailOutOfShots();
     } else {
       engine().log().Error("Gun: the bullet template '" + hub->bullet->name() + "' has no BulletController");
     }
@@ -170,12 +211,28 @@ void Gun::LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, De
   if (_enemy) _enemy->GetHit(_hitPos);
   if (_interactableObject) _interactableObject->GetHit(_hitPos);
   if (_deadEnemy) _deadEnemy->DeadInsectHitted(_hitPos);
-  if (_currentBulletCount <= 0 && GlobalVariable::IsFpsAim(engine())) {
-    SceneHub* hub = SceneHub::Instance(engine());
-    if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
-    engine().log().Line("FAILED!");
-    if (GameFlow* manager = GameFlow::Instance(engine())) manager->FailState();
+}
+
+void Gun::ReportHit(const Hit& report) {
+  _reportedHits.push_back(report);
+  engine().Service<ReportedHits>().Add(*this);
+}
+
+void Gun::ResolveHits() {
+  // By index: a hit applied may report more.
+  for (size_t i = 0; i < _reportedHits.size(); ++i) {
+    const Hit reported = _reportedHits[i];
+    LateShoot(reported.enemy.get(), reported.interactableObject.get(), reported.deadEnemy.get(), reported.point,
+              reported.isHeadshot);
   }
+  _reportedHits.clear();
+}
+
+void Gun::FailOutOfShots() {
+  SceneHub* hub = SceneHub::Instance(engine());
+  if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
+  engine().log().Line("FAILED!");
+  if (GameFlow* manager = GameFlow::Instance(engine())) manager->FailState();
 }
 
 void Gun::Headshot() {
@@ -193,6 +250,8 @@ void Gun::ReloadNoAnimation() {
   _currentBulletCount = bulletCount;
   RefreshAmmo(engine(), _currentBulletCount);
 }
+
+void Gun::PlayReload(float fadeDuration) { PlayAnimation(reload, fadeDuration, platform::FadeMode::None); }
 
 void Gun::Reload() {
   float duration = PlayAnimation(reload, -1, platform::FadeMode::None);

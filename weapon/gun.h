@@ -1,10 +1,14 @@
 #pragma once
 // The player's weapon (a sling): ammunition, the aim ray through the crosshair, drawing with
-// the zoom, the hold routine that sets the throw force, the shot, and the hits that flying
-// bullets report back.
+// the zoom, the hold routine that sets the throw force, the shot, and each shot's outcome: the
+// hits its bullets report, applied after the physics step, and the failure of the level when
+// the last shot allowed is thrown.
 
 #include <memory>
+#include <vector>
 
+#include "base/weapon.h"
+#include "enemies/hit.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/event_hook.h"
@@ -18,7 +22,7 @@ class DeadInsect;
 class Insect;
 class InteractableObjects;
 
-class Gun : public platform::Component {
+class Gun : public platform::Component, public Weapon {
  public:
   int bulletCount = 0;  // bullets after a refill [Limit: >= 1]
   /// Where bullets are created.
@@ -42,8 +46,6 @@ class Gun : public platform::Component {
   std::shared_ptr<const platform::Sound> shakingHoldSound;
   /// With the headshot banner.
   std::shared_ptr<const platform::Sound> headshotSound;
-  /// True from a shot until shootingDelay later; the character ignores press and release then.
-  bool isShootingDelay = false;
   float defaultHoldingDuration = 0;  // hold progress each hold starts from [Limit: 0..7.2]
   float holdingDuration = 0;         // hold progress, driven by the hold routine [Limit: 0..7.2]
   /// Launch multiplier of the next bullet, set by the hold routine. Starts at the first
@@ -53,21 +55,23 @@ class Gun : public platform::Component {
   void OnCreate() override;
   void OnPhysicsStep() override;
 
-  /// Shows the projectile, zooms in, starts the hold routine and shows the crosshair later.
-  void Draw();
+  void Draw() override;
   void Hold();
-  void ShakingHold();
-  /// Throws a bullet at the aim point with the current force; nothing without ammunition.
-  void Shoot();
-  /// Applies a hit that a bullet reported: headshot banner, the target's reaction, and the
-  /// failure once the ammunition is gone while aiming.
+  void ShakingHold() override;
+  void Shoot() override;
+  /// A bullet's hit on a target, applied after the physics step (or after the frame's steps,
+  /// when it came outside one).
+  void ReportHit(const Hit& report);
+  /// Applies the reported hits in the order they came.
+  void ResolveHits();
+  /// Applies one hit: the headshot banner, then the target's reaction.
   void LateShoot(Insect* _enemy, InteractableObjects* _interactableObject, DeadInsect* _deadEnemy,
                  platform::Vector3 _hitPos, bool _isHeadshot);
   void Headshot();
-  void Idle();
+  void Idle() override;
   void Reload();
-  /// Refills the ammunition without the reload animation.
-  void ReloadNoAnimation();
+  void ReloadNoAnimation() override;
+  void PlayReload(float fadeDuration) override;
   /// Ends the hold routine, restoring the crosshair's resting look.
   void StopHoldingCounter();
   void ChangeCameraFOV(float fov, float duration, bool isDelayed);
@@ -93,6 +97,8 @@ class Gun : public platform::Component {
   platform::Routine HoldingCounter();
   platform::Routine ContinuousHapticRoutine(bool isDelayed);
   void CastAimRay();
+  /// The one failure rule of the weapon: the shot that leaves it empty fails the level.
+  void FailOutOfShots();
 
   int _currentBulletCount = 0;
   platform::TweenSequence fovSequence;
@@ -101,6 +107,7 @@ class Gun : public platform::Component {
   platform::RaycastHit hit;
   platform::Vector3 _aimPoint;
   platform::RoutineHandle holdingRoutine;
+  std::vector<Hit> _reportedHits;
   // Hold window bounds on the progress scale.
   static constexpr float yellowLimit = 1.2f, yellowGreenLimit = 2.2f, greenLimit = 3.2f, waitLimit = 5.2f,
                          redLimit = 7.2f;

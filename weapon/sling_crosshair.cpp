@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/scene_hub.h"
 #include "base/game_flow.h"
 #include "base/global_variable.h"
+#include "base/scene_hub.h"
 #include "platform/camera.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -13,15 +13,6 @@
 
 using platform::Color;
 using platform::Vector3;
-
-bool SlingCrosshair::CanAim(platform::Engine& engine) {
-  if (!GlobalVariable::IsFpsAim(engine)) return false;
-  GameFlow* manager = GameFlow::Instance(engine);
-  if (!manager || manager->gameState != GameFlow::GameStates::Play) return false;
-  SceneHub* hub = SceneHub::Instance(engine);
-  platform::VirtualCamera* aim = hub ? hub->fpsVirtualCamera.get() : nullptr;
-  return aim && engine.Service<platform::CameraRig>().LiveCamera() == aim;
-}
 
 void SlingCrosshair::OnPhysicsStep() {
   platform::UiImage* image = pointer.get();
@@ -84,7 +75,7 @@ void SlingCrosshair::CrosshairActivator(bool isActive) {
 
 void SlingCrosshair::ApplyShown() {
   platform::GameObject* parent = crosshairParent.get();
-  bool shown = _isShown && CanAim(engine());
+  bool shown = _isShown && GlobalVariable::CanAim(engine());
   if (parent && parent->activeSelf() != shown) parent->SetActive(shown);
 }
 

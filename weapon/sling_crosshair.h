@@ -29,9 +29,6 @@ class SlingCrosshair : public platform::Component {
   platform::Color redStateColor = platform::Color::red();        // the red window
   platform::Color enemySpottedColor = platform::Color::red();    // kept for the data; not shown
 
-  /// Whether the player can aim now: playing, in the aiming pose, and seeing through the aim
-  /// camera (not a scripted shot). The crosshair and the aim dot show only then.
-  static bool CanAim(platform::Engine& engine);
 
   void OnPhysicsStep() override;
   void OnAfterFrame() override;

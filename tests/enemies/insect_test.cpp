@@ -102,29 +102,24 @@ TEST(Chain, TheScriptedRatWaitsThenHeadsForEachTargetInTurn) {
   EXPECT_FALSE(runner->IsTargetedMoving());
 }
 
-// The layer a bullet reports: a mask whose value is the number of the layer touched.
-platform::LayerMask HitLayer(std::string_view name) {
-  return {static_cast<uint32_t>(platform::LayerTable::Global().NameToLayer(name))};
-}
-
-// A bullet touching the insect: the target records itself in it.
-BulletController& Bullet(BundledLevel& game) {
-  return game.engine.scene().CreateObject("Bullet").AddComponent<BulletController>();
+// A shot's touch on a collider of the named layer.
+Hit Touch(std::string_view layer, platform::Vector3 at = {}) {
+  return Hit({}, at, platform::LayerTable::Global().NameToLayer(layer));
 }
 
 TEST(Hits, EachHitCostsOnePointAndOnlyTheKillingOneBleeds) {
   BundledLevel game(1);
   Insect* tough = game.StationInsects().at(1);  // health 2
   ASSERT_EQ(tough->CurrentHealth(), 2);
-  BulletController& headshot = Bullet(game);
-  tough->GetHitted(&headshot, HitLayer("Head"));
+  Hit headshot = Touch("Head");
+  tough->GetHitted(headshot);
   EXPECT_TRUE(headshot.isHeadshot);
   EXPECT_EQ(headshot.enemy.get(), tough);
   tough->GetHit(tough->transform().position());
   EXPECT_EQ(tough->CurrentHealth(), 1);
   EXPECT_FALSE(tough->IsDeath());
-  BulletController& body = Bullet(game);
-  tough->GetHitted(&body, HitLayer("Enemy"));
+  Hit body = Touch("Enemy");
+  tough->GetHitted(body);
   EXPECT_FALSE(body.isHeadshot);
 
   const Vector3 at = tough->transform().position() + Vector3{0, 0.2f, 0};
@@ -179,7 +174,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   const Vector3 aim = head->TransformPoint({0, 0, 0.07f});
   platform::GameObject& shot = game.engine.scene().Instantiate(bulletRoot, aim + Vector3{0, 0.5f, -1.0f},
                                                                platform::Quaternion::identity());
-  shot.GetComponent<BulletController>()->SetVariables(aim, false);
+  shot.GetComponent<BulletController>()->SetVariables(aim);
   // The corpse takes over within the frame of the hit, and the rat is gone at its end.
   platform::Ref<Insect> alive = runner;
   for (int frame = 0; frame < 60 && alive; ++frame) game.Step();
@@ -189,10 +184,11 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
 
   for (Insect* rat : {rats[0], rats[1]})
     for (int hit = rat->CurrentHealth(); hit > 0; --hit) {
-      BulletController& bullet = Bullet(game);
+      auto& bullet = game.engine.scene().CreateObject("Bullet").AddComponent<BulletController>();
       bullet.gun = hub->fpsGun;
-      bullet.target = rat->transform().position();
-      rat->GetHitted(&bullet, HitLayer("Enemy"));
+      Hit touch = Touch("Enemy", rat->transform().position());
+      rat->GetHitted(touch);
+      bullet.TargetHitted(touch);
     }
   game.Step(2);
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("Headshot!")), 1);

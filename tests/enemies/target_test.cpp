@@ -78,16 +78,16 @@ TEST(Props, MovableAndExplosivePropsArePushedAlike) {
     }
 }
 
-TEST(Props, TargetsRecordThemselvesInTheBullet) {
+TEST(Props, TargetsRecordThemselvesInTheHit) {
   Target t;
   auto& corpse = t.root->AddComponent<DeadInsect>();
   auto& prop = t.root->AddComponent<InteractableObjects>();
-  auto& bullet = t.engine.scene().CreateObject("Bullet").AddComponent<BulletController>();
-  corpse.GetHitted(&bullet, platform::LayerMask::Layer(19));
-  prop.GetHitted(&bullet, platform::LayerMask::Layer(19));
-  EXPECT_EQ(bullet.deadEnemy.get(), &corpse);
-  EXPECT_EQ(bullet.interactableObject.get(), &prop);
-  EXPECT_FALSE(bullet.isHeadshot);
+  Hit hit({}, {}, platform::LayerTable::Global().NameToLayer("Head"));
+  corpse.GetHitted(hit);
+  prop.GetHitted(hit);
+  EXPECT_EQ(hit.deadEnemy.get(), &corpse);
+  EXPECT_EQ(hit.interactableObject.get(), &prop);
+  EXPECT_FALSE(hit.isHeadshot);  // only an insect has a head
 }
 
 // A shards template: two proper pieces and one without a body, which is skipped with a warning.

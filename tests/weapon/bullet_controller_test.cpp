@@ -21,7 +21,7 @@ BulletController& Throw(WeaponScene& game, Vector3 at) {
   game.gun->bulletForce = 1;
   auto& shot = game.engine.scene().Instantiate(game.bulletTemplate->root(), game.muzzle->position(), {});
   auto& bullet = *shot.GetComponent<BulletController>();
-  bullet.SetVariables(at, false);
+  bullet.SetVariables(at);
   return bullet;
 }
 

@@ -206,6 +206,24 @@ TEST(Gun, TheLastShotFailsTheLevelAsItLeavesAndAHitAfterwardsAddsNothing) {
   EXPECT_EQ(game.Events("analytics").size(), 1u);
 }
 
+// Reported hits wait for the physics step to be over, then each is applied once, in the frame
+// that reported it.
+TEST(Gun, ReportedHitsAreAppliedOnceEachAfterTheStep) {
+  WeaponScene game;
+  game.Step();
+  game.ClearTrace();
+  Hit headshot({}, {0, 1.6f, 6});
+  headshot.isHeadshot = true;
+  game.gun->ReportHit(headshot);
+  game.gun->ReportHit(headshot);
+  auto banners = [&] { return std::ranges::count(game.Events("log"), std::string("Headshot!")); };
+  EXPECT_EQ(banners(), 0);
+  game.Step();
+  EXPECT_EQ(banners(), 2);
+  game.Step(5);
+  EXPECT_EQ(banners(), 2);
+}
+
 TEST(Gun, DrawingZoomsInLateAndAShotZoomsBackAtOnce) {
   WeaponScene game;
   float& fov = game.hub->fpsVirtualCamera->lens.fieldOfView;

@@ -19,14 +19,11 @@
 
 namespace weapon_test {
 
-/// A target that records every hit report and ends the bullet, as every target does.
+/// A target that records the layer of every hit it takes.
 class Target : public InsectBase {
  public:
   std::vector<int> layersHit;
-  void GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) override {
-    layersHit.push_back(static_cast<int>(hittedLayer.value));
-    bullet->TargetHitted();
-  }
+  void GetHitted(Hit& hit) override { layersHit.push_back(hit.hittedLayer); }
 };
 
 constexpr platform::Vector3 kEye{0, 1.6f, 0};
