@@ -1,5 +1,6 @@
 // Checks of a level template as a whole: every insect in one station, links that insects can
-// learn to cross, and somewhere to go for an insect that may change surfaces.
+// learn to cross, somewhere to go for an insect that may change surfaces, and a walkway that
+// reaches every station.
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +9,15 @@
 #include "enemies/agent_jump.h"
 #include "enemies/insect.h"
 #include "level/level_manager.h"
+#include "player/player_path_follower.h"
 #include "platform/data_check.h"
+#include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 
 using platform::Ref;
+using platform::Transform;
 using platform::Vector3;
 
 namespace {
@@ -76,5 +80,37 @@ SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
         check.Error(where + ".insects",
                     "insect '" + insect->gameObject().name + "' may change surface but every surface is blocked");
     }
+  }
+}
+
+// Every station must be walkable from the one before (the first from the start point): the walk
+// to a station the walkway misses would end with the character put there.
+SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
+  const LevelState* level = root.GetComponent<LevelManager>();
+  const Transform* start = level ? level->fpsStartpos.get() : nullptr;
+  if (!start || level->stations.empty()) return;
+  // The level's walkway alone, baked in an engine of its own.
+  platform::Engine probe;
+  probe.log().SetEcho(false);
+  for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>()) {
+    if (surface->agentTypeID != PlayerPathFollower::kWalkwayAgentType) continue;
+    const Transform& original = surface->transform();
+    Transform& copy = probe.scene().Instantiate(surface->gameObject()).transform();
+    copy.SetPositionAndRotation(original.position(), original.rotation());
+    copy.SetLocalScale(original.lossyScale());
+  }
+  auto& navigation = probe.Service<platform::Navigation>();
+  Vector3 from = start->position();
+  for (size_t i = 0; i < level->stations.size(); ++i) {
+    const Transform* point = level->stations[i].pointFps.get();
+    if (!point) continue;
+    if (!PlayerPathFollower::Reaches(navigation.FindPath(from, point->position(),
+                                                         {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType}),
+                                     point->position()))
+      check.Error("", "the walkway (navigation surfaces of agent type " +
+                          std::to_string(PlayerPathFollower::kWalkwayAgentType) + ") does not reach station " +
+                          std::to_string(i) + " from " +
+                          (i == 0 ? std::string("the start point") : "station " + std::to_string(i - 1)));
+    from = point->position();
   }
 }

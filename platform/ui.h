@@ -260,6 +260,9 @@ class UiSystem final : public Subsystem {
   std::vector<UiHit> RaycastAll(Vector2 screenPoint);
   /// True when an element on the given layer is under the point.
   bool IsOverLayer(Vector2 screenPoint, int layer);
+  /// True when an element on the given layer is under the primary pointer. A finger is over the
+  /// screen only from its press to its release; a mouse stays where it was left.
+  bool IsPointerOverLayer(int layer);
 
   /// Brings every rect's box up to date with the screen and the current fields.
   void Layout();

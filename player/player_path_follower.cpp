@@ -21,16 +21,8 @@ constexpr float kBeforeArrivalDistance = 0.4f;  // left when the before-arrival 
 constexpr float kStopDistance = 0.15f;          // left when the walk ends [Units: m]
 constexpr float kLaterWalkDelay = 0.2f;         // between the request and the start of a later walk [Units: s]
 constexpr float kTurnDuration = 0.1f;           // to turn to the station point's facing [Units: s]
-// How far the end of a path may lie from the station point: the walkway keeps its agent's
-// radius clear of edges, so a point on an edge is reached only that far in. [Units: m]
+// How far the end of a path may lie from the station point. [Units: m]
 constexpr float kReachTolerance = 1.0f;
-// The main scene's path requester walks the surfaces of this agent type.
-constexpr int kWalkwayAgentType = 1;
-
-// A path that takes the walk to the point, not merely as near it as the walkway goes.
-bool Reaches(const std::vector<Vector3>& corners, Vector3 point) {
-  return !corners.empty() && Vector3::Distance(corners.back(), point) <= kReachTolerance;
-}
 
 GlobalConstants::Station* CurrentStation(platform::Engine& engine) {
   LevelState* level = GameSession::Of(engine).currentLevel.get();
@@ -92,34 +84,8 @@ void PlayerPathFollower::OnFrame() {
   });
 }
 
-// Every station must be walkable from the one before (the first from the start point): the walk
-// to a station the walkway misses would end with the character put there.
-SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
-  const LevelState* level = root.GetComponent<LevelState>();
-  const Transform* start = level ? level->fpsStartpos.get() : nullptr;
-  if (!start || level->stations.empty()) return;
-  // The level's walkway alone, baked in an engine of its own.
-  platform::Engine probe;
-  probe.log().SetEcho(false);
-  for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>()) {
-    if (surface->agentTypeID != kWalkwayAgentType) continue;
-    const Transform& original = surface->transform();
-    Transform& copy = probe.scene().Instantiate(surface->gameObject()).transform();
-    copy.SetPositionAndRotation(original.position(), original.rotation());
-    copy.SetLocalScale(original.lossyScale());
-  }
-  auto& navigation = probe.Service<platform::Navigation>();
-  Vector3 from = start->position();
-  for (size_t i = 0; i < level->stations.size(); ++i) {
-    const Transform* point = level->stations[i].pointFps.get();
-    if (!point) continue;
-    if (!Reaches(navigation.FindPath(from, point->position(), {platform::kAllAreas, kWalkwayAgentType}),
-                 point->position()))
-      check.Error("", "the walkway (navigation surfaces of agent type " + std::to_string(kWalkwayAgentType) +
-                          ") does not reach station " + std::to_string(i) + " from " +
-                          (i == 0 ? std::string("the start point") : "station " + std::to_string(i - 1)));
-    from = point->position();
-  }
+bool PlayerPathFollower::Reaches(const std::vector<Vector3>& corners, Vector3 point) {
+  return !corners.empty() && Vector3::Distance(corners.back(), point) <= kReachTolerance;
 }
 
 SLING_COMPONENT(PlayerPathFollower) {

@@ -196,11 +196,7 @@ void UIManager::SwitchExplosive(bool isExplosive) {
 bool UIManager::IsPointerOverUIObject(platform::Engine& engine) {
   auto* ui = engine.FindService<platform::UiSystem>();
   int layer = platform::LayerTable::Global().NameToLayer("UI");
-  if (!ui || layer < 0) return false;
-  const platform::PointerState& pointer = engine.input().pointer();
-  // A finger is over the screen only from its press to its release.
-  if (pointer.touch && !(pointer.held || pointer.wentDown || pointer.wentUp)) return false;
-  return ui->IsOverLayer(pointer.position, layer);
+  return ui && layer >= 0 && ui->IsPointerOverLayer(layer);
 }
 
 SLING_COMPONENT(UIManager) {

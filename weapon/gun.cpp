@@ -1,6 +1,7 @@
 #include "weapon/gun.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "player/fps_mode.h"
 #include "ui/ui_manager.h"
 #include "weapon/bullet_controller.h"
+#include "weapon/hold_windows.h"
 #include "weapon/sling_crosshair.h"
 
 using platform::Vector3;
@@ -268,39 +270,21 @@ void Gun::StopHoldingCounter() {
 platform::Routine Gun::HoldingCounter() {
   co_await platform::WaitSeconds{kCrosshairShowDelay};
   holdingDuration = defaultHoldingDuration;
-  float yellowTimerValue = 0, yellowGreenTimer = 0, greenTimerValue = 0, waitTimer = 0, redTimerValue = 0;
-  using State = SlingCrosshair::CrosshairState;
-  auto tell = [this](float progress, State state) {
-    if (SlingCrosshair* crosshair = Crosshair(engine())) crosshair->DrawingCrosshairAnimation(progress, state);
-  };
-  // Each stretch of the hold runs its own timer at its own rate, from one limit to the next.
-  auto advance = [this](float& timer, float rate, float from, float to) {
-    timer += rate * engine().time().deltaTime;
-    return std::lerp(from, to, std::clamp(timer, 0.0f, 1.0f));
-  };
+  // Each window runs its own timer, from its start to its end.
+  std::array<float, kHoldWindows.size()> timers{};
   for (;;) {
     float d = holdingDuration;
-    if (d >= redLimit) co_return;
-    if (d < yellowLimit) {
-      d = advance(yellowTimerValue, 2.8f, 0, yellowLimit);
-      tell(d / yellowLimit, State::Yellow);
-      bulletForce = 0.2f;
-    } else if (d < yellowGreenLimit) {
-      d = advance(yellowGreenTimer, 2.8f, yellowLimit, yellowGreenLimit);
-      float p = (d - yellowLimit) / 1.0f;
-      tell(p, State::Green);
-      bulletForce = std::clamp(p, 0.0f, 0.5f) + 0.2f;
-    } else if (d < greenLimit) {
-      d = advance(greenTimerValue, 1.947f, yellowGreenLimit, greenLimit);
-      float p = (d - yellowGreenLimit) / 1.0f;
-      tell(p, State::Green2);
-      bulletForce = std::clamp(p, 0.6f, 0.8f) + 0.2f;
-    } else if (d < waitLimit) {
-      d = advance(waitTimer, 0.75f, greenLimit, waitLimit);
-    } else {
-      d = advance(redTimerValue, 0.1f, waitLimit, redLimit);
-      tell((d - waitLimit) / 2.0f, State::Red);
-    }
+    if (d >= kFullHold) co_return;
+    size_t i = 0;
+    while (d >= kHoldWindows[i].to) ++i;
+    const HoldWindow& window = kHoldWindows[i];
+    timers[i] += window.rate * engine().time().deltaTime;
+    d = std::lerp(window.from, window.to, std::clamp(timers[i], 0.0f, 1.0f));
+    const float progress = (d - window.from) / window.progressSpan;
+    if (window.shown)
+      if (SlingCrosshair* crosshair = Crosshair(engine()))
+        crosshair->DrawingCrosshairAnimation(progress, *window.shown);
+    if (window.setsForce) bulletForce = std::clamp(progress, window.forceLow, window.forceHigh) + kLeastForce;
     holdingDuration = d;
     co_await platform::NextFrame{};
   }
@@ -387,7 +371,7 @@ SLING_COMPONENT(Gun) {
       .Field("drawSound", &Gun::drawSound)
       .Field("shakingHoldSound", &Gun::shakingHoldSound)
       .Field("headshotSound", &Gun::headshotSound)
-      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, InRange(0, 7.2))
+      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, InRange(0, kFullHold))
       .Check([](const Gun& gun, platform::DataCheck& check) {
         if (gun.bulletCount < 1) check.Error("bulletCount", "a refill needs at least 1 bullet");
         CheckAimLayers(gun, check);

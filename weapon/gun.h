@@ -108,7 +108,4 @@ class Gun : public platform::Component, public Weapon {
   platform::Vector3 _aimPoint;
   platform::RoutineHandle holdingRoutine;
   std::vector<Hit> _reportedHits;
-  // Hold window bounds on the progress scale.
-  static constexpr float yellowLimit = 1.2f, yellowGreenLimit = 2.2f, greenLimit = 3.2f, waitLimit = 5.2f,
-                         redLimit = 7.2f;
 };

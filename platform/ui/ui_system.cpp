@@ -161,6 +161,12 @@ bool UiSystem::IsOverLayer(Vector2 screenPoint, int layer) {
   return false;
 }
 
+bool UiSystem::IsPointerOverLayer(int layer) {
+  const PointerState& pointer = _engine.input().pointer();
+  if (pointer.touch && !(pointer.held || pointer.wentDown || pointer.wentUp)) return false;
+  return IsOverLayer(pointer.position, layer);
+}
+
 void UiSystem::AfterInput() {
   const PointerState& p = _engine.input().pointer();
   // The frame folds its events; replay them in the only orders they can have happened in.
