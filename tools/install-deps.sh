@@ -8,7 +8,7 @@ packages=(
   libfmt-dev nlohmann-json3-dev libglm-dev libsqlite3-dev
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libasound2-dev libgl1-mesa-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth python3
 )
 
 missing=()

@@ -1,16 +1,25 @@
 #!/usr/bin/env python3
-"""Writes the bundled levels, data/Levels/Level_N.json, from the descriptions at the end of this file.
+"""Writes the bundled levels, data/Levels/Level_N.json, from their descriptions in tools/levels/Level_N.json.
 
 Each level is a corridor that the character walks along from station to station; at every station it
 turns to face a room (floor, walls, furniture) in which the rats run. A room is put together from set
-pieces (a table, benches, a shelf, a fence, a dais, drain pipes, wall ledges) and props. The files are
-committed and stay hand-editable; running this script again overwrites them, so carry a hand edit over
-into the description here. Needs only Python 3.
+pieces (a table, benches, a shelf, a fence, a dais, drain pipes, wall ledges) and props; a description
+names them with their places, the rats, and the doorways between the rooms, and this script derives
+the rest (heights, links, names, the corridor). tools/levels/README.md describes the format. The
+written files are committed and stay hand-editable, but a test requires that this script writes them
+byte for byte: carry a hand edit over into the description. Needs only Python 3.
 """
+import argparse
+import inspect
+import io
 import json
 import os
+import re
+import sys
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Levels")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DESCRIPTIONS = os.path.join(ROOT, "tools", "levels")
+OUT = os.path.join(ROOT, "data", "Levels")
 
 SPACING = 12.0  # between two stations along the corridor [Units: m]
 FLOOR_Y = 0.2  # top of a room's floor [Units: m]
@@ -358,7 +367,7 @@ def rat_model():
         paw("LegFL", -0.09, 0.14), paw("LegFR", 0.09, 0.14), paw("LegBL", -0.1, -0.14), paw("LegBR", 0.1, -0.14)]}
 
 
-def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3.0, pause=(5, 8)):
+def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3, pause=(5, 8)):
     """A rat of the station. `chain` is a list of (point, delay) it runs through before it roams."""
     name = "Insect%d" % len(st.insects)
     insect = {"type": "Insect", "hitSound": "asset:sounds/hit", "deathSound": "asset:sounds/squeak", "health": health, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat",
@@ -429,6 +438,7 @@ def station_record(st):
 
 
 def level(number, summary, stations, last=False, extra=(), start=-9):
+    """The text of Level_N.json."""
     length = (len(stations) - 1) * SPACING
     # The character comes in from behind the first stand point, the first room straight ahead.
     corridor = [{"name": "Start", "position": [0, 0, start]},
@@ -440,10 +450,11 @@ def level(number, summary, stations, last=False, extra=(), start=-9):
             "components": [{"type": "LevelManager", "isLastLevel": last, "fpsStartpos": "Start",
                             "stations": [station_record(st) for st in stations]}],
             "children": corridor + rooms + list(extra)}
-    with open(os.path.join(OUT, "Level_%d.json" % number), "w") as out:
-        out.write("// Level %d: %s\n" % (number, summary))
-        write_node(out, root, 0)
-        out.write("\n")
+    out = io.StringIO()
+    out.write("// Level %d: %s\n" % (number, summary))
+    write_node(out, root, 0)
+    out.write("\n")
+    return out.getvalue()
 
 
 # Output: an object with children spreads over lines, a leaf object stays on one line.
@@ -479,305 +490,215 @@ def write_node(out, node, depth):
     out.write("\n" + pad + "}")
 
 
-# The levels, in rising difficulty.
+# Descriptions: what a level file may say, checked before anything is built.
 
-def level_1():
-    # A short walk into a wide room: the first aiming pose comes quickly.
-    pace = {"speed": 1.6}  # [Units: m/s]
-    s = Station(0)
-    s.bounds = (5.0, -1.0, 9.0)
-    top = table(s, 1.2, 5.0)
-    bottle(s, 1.6, top, 5.4)
-    crate(s, -3.2, FLOOR_Y, 7.6)
-    rat(s, (-2.0, FLOOR_Y, 5.0), yaw=30, **pace)
-    rat(s, (1.0, FLOOR_Y, 3.0), yaw=-60, **pace, health=2, roams_everywhere=False)
-    rat(s, (-1.0, FLOOR_Y, 7.0), yaw=180, **pace, roams_everywhere=False,
-        chain=[((-3.0, FLOOR_Y, 3.0), 2), ((-1.0, FLOOR_Y, 8.0), 2), ((1.5, FLOOR_Y, 2.5), 2)], chain_delay=3)
-    level(1, "one room with a table and a bottle on it; three rats, one of them tough, one on a scripted run.",
-          [s], start=-6)
+class DescriptionError(Exception):
+    """A fault in a description: where it is (a path of fields and indices) and what is wrong."""
+
+    def __init__(self, where, message):
+        super().__init__("%s: %s" % (where, message) if where else message)
 
 
-def level_2():
-    pace = {"speed": 1.6}  # [Units: m/s]
-    a = Station(0)
-    top = dais(a, 1.6, 6.0)
-    crate(a, -3.0, FLOOR_Y, 8.5)
-    crate(a, -2.3, FLOOR_Y, 8.7, size=0.45)
-    rat(a, (-1.5, FLOOR_Y, 4.0), yaw=90, **pace)
-    rat(a, (1.6, top, 6.0), yaw=-90, **pace, chain=[((-1.0, FLOOR_Y, 7.5), 2)], chain_delay=3)
-    b = Station(1)
-    top = table(b, -0.8, 6.0)
-    bottle(b, -0.3, top, 6.3)
-    rat(b, (2.0, FLOOR_Y, 4.5), yaw=200, **pace)
-    rat(b, (-2.5, FLOOR_Y, 8.0), yaw=120, **pace)
-    rat(b, (1.5, FLOOR_Y, 8.0), yaw=270, **pace, chain=[((-1.3, top, 6.0), 1)], chain_delay=4)
-    level(2, "a stage with a plank, then a table with a bottle on it.", [a, b])
+NUMBER, FLAG, TEXT, PAIR, LIST, OBJECT = "a number", "true or false", "a string", "two numbers", "a list", "an object"
+DOOR_OR_NOT = "true or an object"
 
 
-def level_3():
-    pace = {"speed": 1.6}  # [Units: m/s]
-    a = Station(0)
-    fence(a)
-    barrel(a, -3.2, FLOOR_Y, 8.8)
-    crate(a, 3.0, FLOOR_Y, 3.0)
-    rat(a, (-1.0, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((-2.0, FLOOR_Y, 8.0), 1.5)], chain_delay=3)
-    rat(a, (1.5, FLOOR_Y, 8.0), yaw=180, **pace)
-    rat(a, (2.5, FLOOR_Y, 4.5), yaw=270, **pace)
-    b = Station(1)
-    top = benches(b, 6.5)
-    crate(b, -3.0, FLOOR_Y, 3.2)
-    rat(b, (-2.0, top, 6.8), yaw=90, **pace, chain=[((1.8, top, 6.3), 1.5)], chain_delay=3)
-    rat(b, (1.0, FLOOR_Y, 3.5), yaw=300, **pace)
-    rat(b, (-2.0, FLOOR_Y, 9.0), yaw=150, **pace)
-    level(3, "a fence the rats hurdle, then two benches they leap between.", [a, b])
+def is_a(kind, value):
+    if kind == NUMBER:
+        return isinstance(value, (int, float)) and not isinstance(value, bool)
+    if kind == PAIR:
+        return isinstance(value, list) and len(value) == 2 and all(is_a(NUMBER, v) for v in value)
+    return isinstance(value, {FLAG: bool, TEXT: str, LIST: list, OBJECT: dict, DOOR_OR_NOT: (bool, dict)}[kind])
 
 
-def level_4():
-    pace = {"speed": 1.4}  # [Units: m/s]
-    a = Station(0)
-    pipes(a)
-    crate(a, 2.8, FLOOR_Y, 8.8)
-    barrel(a, -2.8, FLOOR_Y, 3.0)
-    rat(a, (-2.5, FLOOR_Y, 7.0), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((1.0, FLOOR_Y, 5.0), 1.5)],
-        chain_delay=3)
-    rat(a, (1.0, FLOOR_Y, 7.5), yaw=200, **pace)
-    rat(a, (0.0, FLOOR_Y, 4.0), yaw=100, **pace)
-    b = Station(1)
-    top = shelf(b)
-    bottle(b, -2.8, top, ROOM_FAR - 0.65)
-    crate(b, 2.5, FLOOR_Y, 9.0)
-    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((2.0, FLOOR_Y, 6.0), 2)], chain_delay=3)
-    rat(b, (-3.2, FLOOR_Y, 7.0), yaw=0, **pace, chain=[((-2.5, top, ROOM_FAR - 0.65), 2)], chain_delay=5)
-    rat(b, (1.5, FLOOR_Y, 4.0), yaw=220, **pace)
-    level(4, "drain pipes a rat vanishes into; a door; a high shelf the rats climb and dive from.", [a, b],
-          extra=[doorway(0)])
+def checked(entry, where, required, optional):
+    """The entry, once it is an object with every required field, no unknown one, and each of its kind."""
+    if not isinstance(entry, dict):
+        raise DescriptionError(where, "expected an object, got %s" % json.dumps(entry))
+    known = dict(required, **optional)
+    for key, value in entry.items():
+        if key not in known:
+            raise DescriptionError(where, 'unknown field "%s" (known: %s)' % (key, ", ".join(known)))
+        if not is_a(known[key], value):
+            raise DescriptionError("%s.%s" % (where, key), "expected %s, got %s" % (known[key], json.dumps(value)))
+    for key in required:
+        if key not in entry:
+            raise DescriptionError(where, 'missing field "%s"' % key)
+    return entry
 
 
-def level_5():
-    pace = {"speed": 1.5}  # [Units: m/s]
-    a = Station(0)
-    top = ledges(a)
-    crate(a, 0.5, FLOOR_Y, 9.5)
-    rat(a, (-3.4, top, 7.5), yaw=90, **pace, chain=[((3.2, top, 7.5), 1.5)], chain_delay=3)
-    rat(a, (-1.0, FLOOR_Y, 5.0), yaw=45, **pace)
-    rat(a, (2.0, FLOOR_Y, 4.0), yaw=180, **pace)
-    b = Station(1)
-    top = table(b, 0.8, 6.5)
-    bottle(b, 1.5, top, 6.8)
-    barrel(b, -3.0, FLOOR_Y, 9.0)
-    hazard_bracket(b, 3.75, 8.0)
-    rat(b, (-2.0, FLOOR_Y, 4.0), yaw=60, **pace)
-    rat(b, (2.5, FLOOR_Y, 8.5), yaw=240, **pace)
-    rat(b, (0.5, top, 6.5), yaw=270, **pace)
-    c = Station(2)
-    fence(c, z=5.5)
-    crate(c, -3.0, FLOOR_Y, 9.0)
-    crate(c, -2.4, FLOOR_Y, 9.2, size=0.45)
-    rat(c, (-2.0, FLOOR_Y, 8.0), yaw=180, **pace, chain=[((2.0, FLOOR_Y, 3.5), 1)], chain_delay=2)
-    rat(c, (1.5, FLOOR_Y, 7.5), yaw=200, **pace)
-    rat(c, (0.0, FLOOR_Y, 3.5), yaw=0, **pace)
-    level(5, "ledges the rats glide between; a door and a window that burst open; a table under a fuel can; a "
-             "fenced yard.", [a, b, c], extra=[doorway(0, window=True, shot=True), doorway(1)])
+# The set pieces and props by name: the function and its fields, required and optional, all numbers but "on".
+# A prop's height is the top of what it stands "on" (the floor unless told).
+PIECES = {
+    "table": (table, ("x", "z"), ()),
+    "benches": (benches, ("z",), ()),
+    "shelf": (shelf, (), ("z",)),
+    "fence": (fence, (), ("z",)),
+    "dais": (dais, ("x", "z"), ()),
+    "pipes": (pipes, (), ("z_left", "z_right")),
+    "ledges": (ledges, (), ("z",)),
+    "crate": (crate, ("x", "z"), ("on", "size")),
+    "barrel": (barrel, ("x", "z"), ("on",)),
+    "bottle": (bottle, ("x", "z"), ("on",)),
+    "fuel_can": (fuel_can, ("x", "z"), ("on",)),
+    "hazard_bracket": (hazard_bracket, ("x", "z"), ()),
+    "skip_stage": (skip_stage, (), ("seconds",)),
+}
+RAT_FIELDS = {"on": TEXT, "x": NUMBER, "z": NUMBER, "yaw": NUMBER, "health": NUMBER, "speed": NUMBER,
+              "roams_everywhere": FLAG, "chain_delay": NUMBER, "chain": LIST, "pause": PAIR}
+STATION_FIELDS = {"room": OBJECT, "yaw": NUMBER, "arm": NUMBER, "clamp": PAIR, "pieces": LIST, "rats": LIST,
+                  "doorway": DOOR_OR_NOT}
+ROOM_FIELDS = {"half_width": NUMBER, "near": NUMBER, "far": NUMBER}
 
 
-def level_6():
-    pace = {"speed": 1.5}  # [Units: m/s]
-    a = Station(0)
-    top = benches(a, 7.0)
-    barrel(a, 3.0, FLOOR_Y, 3.2)
-    rat(a, (-1.5, top, 7.0), yaw=90, **pace, chain=[((1.5, top, 7.0), 1)], chain_delay=2)
-    rat(a, (1.6, top, 7.0), yaw=270, **pace)
-    rat(a, (0.0, FLOOR_Y, 4.0), yaw=0, **pace)
-    b = Station(1)
-    skip_stage(b)
-    crate(b, -2.5, FLOOR_Y, 8.0)
-    crate(b, 2.0, FLOOR_Y, 6.0, size=0.45)
-    c = Station(2)
-    top = shelf(c)
-    pipes(c, z_left=6.5, z_right=3.5)
-    crate(c, 2.8, FLOOR_Y, 9.0)
-    rat(c, (-1.0, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((2.0, FLOOR_Y, 7.0), 1)], chain_delay=2)
-    rat(c, (-2.0, FLOOR_Y, 5.0), yaw=300, **pace, chain=[((-3.3, FLOOR_Y, 6.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
-        chain_delay=4)
-    rat(c, (1.5, FLOOR_Y, 5.0), yaw=180, **pace)
-    level(6, "a new sling; benches; an empty room the character only looks round; a shelf over drain pipes.",
-          [a, b, c], extra=[doorway(0), doorway(1)])
+def place(entry, where, tops):
+    """(x, y, z) of an entry's "x", "z" and "on": on the floor, or on the top of a piece put in before it, whose
+    own x and z stand in for those the entry leaves out."""
+    on = entry.get("on", "floor")
+    if on == "floor":
+        y, x, z = FLOOR_Y, None, None
+    elif on in tops:
+        y, x, z = tops[on]
+    else:
+        raise DescriptionError(where + ".on", '"%s" is no surface put in before it (there are: %s)'
+                               % (on, ", ".join(["floor"] + list(tops))))
+    x, z = entry.get("x", x), entry.get("z", z)
+    for key, value in (("x", x), ("z", z)):
+        if value is None:
+            raise DescriptionError(where, 'missing field "%s"' % key)
+    return x, y, z
 
 
-def level_7():
-    pace = {"speed": 1.5}  # [Units: m/s]
-    a = Station(0)
-    top = table(a, 1.5, 7.0)
-    barrel(a, -3.4, FLOOR_Y, 9.6)
-    barrel(a, -2.7, FLOOR_Y, 9.9)
-    for i, (x, z) in enumerate(((-1.8, 6.0), (-1.2, 6.4), (-2.3, 6.6))):
-        rat(a, (x, FLOOR_Y, z), yaw=150 + 20 * i, **pace, roams_everywhere=False)
-    b = Station(1)
-    top = dais(b, 0.5, 7.5)
-    crate(b, 3.0, FLOOR_Y, 9.0)
-    for i, (x, z) in enumerate(((0.2, 7.4), (0.8, 7.7), (0.5, 7.1))):
-        rat(b, (x, top, z), yaw=200 + 30 * i, **pace, roams_everywhere=False)
-    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=90, **pace)
-    c = Station(2)
-    fence(c)
-    barrel(c, 0.0, FLOOR_Y, 9.5)
-    hazard_bracket(c, -3.75, 7.0)
-    for i, (x, z) in enumerate(((2.0, 8.0), (2.5, 8.5), (1.6, 8.6))):
-        rat(c, (x, FLOOR_Y, z), yaw=180 + 30 * i, **pace, roams_everywhere=i == 0)
-    level(7, "packs of rats that huddle together: made for the exploding stones.", [a, b, c],
-          extra=[doorway(0), doorway(1)])
+def put_piece(st, entry, where, tops):
+    kind = entry.get("piece") if isinstance(entry, dict) else None
+    if not isinstance(kind, str):
+        raise DescriptionError(where, 'expected an object with a "piece" (one of: %s)' % ", ".join(PIECES))
+    if kind not in PIECES:
+        raise DescriptionError(where, 'unknown set piece "%s" (known: %s)' % (kind, ", ".join(PIECES)))
+    make, required, optional = PIECES[kind]
+    # x and z of a prop on a piece may come from the piece, so place() tells when they are missing.
+    prop = "on" in optional
+    fields = {k: TEXT if k == "on" else NUMBER for k in required + optional}
+    checked(entry, where, {} if prop else {k: fields[k] for k in required}, dict(fields, piece=TEXT))
+    args = {k: v for k, v in entry.items() if k not in ("piece", "on")}
+    if prop:
+        args["x"], args["y"], args["z"] = place(entry, where, tops)
+    names = {o["name"] for o in st.objects + st.floor_parts}
+    counts = len(st.objects), len(st.floor_parts)
+    top = make(st, **args)
+    for made in st.objects[counts[0]:] + st.floor_parts[counts[1]:]:
+        if made["name"] in names:
+            raise DescriptionError(where, 'a second "%s" in the station: put this %s in once' % (made["name"], kind))
+    if top is not None:
+        bound = inspect.signature(make).bind(st, **args)
+        bound.apply_defaults()
+        tops[kind] = (top, bound.arguments.get("x"), bound.arguments.get("z"))
 
 
-def level_8():
-    pace = {"speed": 1.7}  # [Units: m/s]
-    a = Station(0)
-    top = ledges(a, z=8.0)
-    pipes(a, z_left=4.5, z_right=5.5)
-    rat(a, (-3.4, top, 8.0), yaw=90, **pace, chain=[((3.2, top, 8.0), 1)], chain_delay=2)
-    rat(a, (-3.0, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((-3.3, FLOOR_Y, 4.5), 1), ((2.0, FLOOR_Y, 7.0), 1)],
-        chain_delay=3)
-    rat(a, (1.0, FLOOR_Y, 6.0), yaw=200, **pace)
-    b = Station(1)
-    top = table(b, -1.0, 5.5)
-    bottle(b, -1.5, top, 5.8)
-    bottle(b, -0.4, top, 5.2)
-    crate(b, 2.8, FLOOR_Y, 9.0)
-    rat(b, (-1.0, top, 5.5), yaw=90, **pace)
-    rat(b, (2.0, FLOOR_Y, 8.0), yaw=250, **pace)
-    rat(b, (-3.0, FLOOR_Y, 9.0), yaw=120, **pace)
-    c = Station(2)
-    top = benches(c, 8.0)
-    barrel(c, -3.0, FLOOR_Y, 4.0)
-    rat(c, (-1.5, top, 8.0), yaw=90, **pace, chain=[((1.5, top, 8.0), 1), ((2.5, FLOOR_Y, 5.0), 1)], chain_delay=2)
-    rat(c, (0.0, FLOOR_Y, 4.0), yaw=0, **pace, health=2)
-    rat(c, (2.5, FLOOR_Y, 9.5), yaw=200, **pace)
-    level(8, "faster rats: ledges over drain pipes, a table of bottles, benches.", [a, b, c],
-          extra=[doorway(0), doorway(1, shot=True)])
+def put_rat(st, entry, where, tops, speed):
+    checked(entry, where, {}, RAT_FIELDS)
+    options = {k: v for k, v in entry.items() if k not in ("on", "x", "z", "chain")}
+    if speed is not None:
+        options.setdefault("speed", speed)
+    if "pause" in options:
+        options["pause"] = tuple(options["pause"])
+    if "chain" in entry:
+        options["chain"] = []
+        for i, step in enumerate(entry["chain"]):
+            at = "%s.chain[%d]" % (where, i)
+            checked(step, at, {"delay": NUMBER}, {"on": TEXT, "x": NUMBER, "z": NUMBER})
+            options["chain"].append((place(step, at, tops), step["delay"]))
+    elif "chain_delay" in entry:
+        raise DescriptionError(where, '"chain_delay" without a "chain"')
+    rat(st, place(entry, where, tops), **options)
 
 
-def level_9():
-    pace = {"speed": 1.8}  # [Units: m/s]
-    a = Station(0)
-    fence(a, z=6.5)
-    crate(a, 0.0, FLOOR_Y, 9.5)
-    crate(a, 0.6, FLOOR_Y, 9.6, size=0.45)
-    rat(a, (-2.0, FLOOR_Y, 8.5), yaw=180, **pace, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
-    rat(a, (2.0, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((2.0, FLOOR_Y, 9.0), 1)], chain_delay=3)
-    rat(a, (0.0, FLOOR_Y, 8.0), yaw=90, **pace)
-    b = Station(1)
-    top = shelf(b)
-    top_dais = dais(b, 1.5, 5.0)
-    hazard_bracket(b, 3.75, 8.5)
-    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace)
-    rat(b, (1.5, top_dais, 5.0), yaw=270, **pace)
-    rat(b, (-2.5, FLOOR_Y, 4.0), yaw=45, **pace, chain=[((-2.5, top, ROOM_FAR - 0.65), 1)], chain_delay=3)
-    c = Station(2)
-    pipes(c)
-    top = table(c, 0.5, 7.0)
-    barrel(c, 2.8, FLOOR_Y, 9.0)
-    bottle(c, 1.2, top, 7.3)
-    rat(c, (-2.5, FLOOR_Y, 7.0), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.0), 1), ((2.5, FLOOR_Y, 4.5), 1)],
-        chain_delay=2)
-    rat(c, (0.5, top, 7.0), yaw=180, **pace, health=2)
-    rat(c, (2.0, FLOOR_Y, 4.0), yaw=300, **pace)
-    level(9, "a fenced yard, a shelf above a stage, a table beside drain pipes.", [a, b, c],
-          extra=[doorway(0, window=True), doorway(1)])
+def build(number, description):
+    """The text of Level_N.json from its description, parsed from JSON; raises DescriptionError on a fault."""
+    checked(description, "", {"summary": TEXT, "stations": LIST},
+            {"start": NUMBER, "last": FLAG, "rat_speed": NUMBER})
+    if not description["stations"]:
+        raise DescriptionError("stations", "a level has at least one station")
+    stations, doorways = [], []
+    for index, entry in enumerate(description["stations"]):
+        where = "stations[%d]" % index
+        checked(entry, where, {}, STATION_FIELDS)
+        st = Station(index, yaw=entry.get("yaw", 0))
+        room_entry = checked(entry.get("room", {}), where + ".room", {}, ROOM_FIELDS)
+        st.bounds = tuple(room_entry.get(k, default) for k, default in zip(ROOM_FIELDS, st.bounds))
+        st.arm = entry.get("arm", st.arm)
+        st.clamp = entry.get("clamp")
+        tops = {}
+        for i, piece in enumerate(entry.get("pieces", [])):
+            put_piece(st, piece, "%s.pieces[%d]" % (where, i), tops)
+        for i, insect in enumerate(entry.get("rats", [])):
+            put_rat(st, insect, "%s.rats[%d]" % (where, i), tops, description.get("rat_speed"))
+        door = entry.get("doorway", False)
+        if door:
+            if index + 1 == len(description["stations"]):
+                raise DescriptionError(where + ".doorway", "the last station has no next room to open onto")
+            door = checked({} if door is True else door, where + ".doorway", {}, {"window": FLAG, "shot": FLAG})
+            doorways.append(doorway(index, **door))
+        stations.append(st)
+    return level(number, description["summary"], stations, last=description.get("last", False), extra=doorways,
+                 start=description.get("start", -9))
 
 
-def level_10():
-    pace = {"speed": 1.9}  # [Units: m/s]
-    a = Station(0)
-    top = table(a, -1.0, 6.0)
-    crate(a, 2.8, FLOOR_Y, 3.0)
-    rat(a, (-1.0, top, 6.0), yaw=90, **pace, health=2)
-    rat(a, (2.0, FLOOR_Y, 8.0), yaw=200, **pace)
-    b = Station(1)
-    top = ledges(b)
-    rat(b, (-3.4, top, 7.5), yaw=90, **pace, chain=[((3.2, top, 7.5), 1)], chain_delay=2)
-    rat(b, (0.0, FLOOR_Y, 5.0), yaw=0, **pace, health=2)
-    rat(b, (2.5, FLOOR_Y, 9.0), yaw=220, **pace)
-    c = Station(2)
-    top = benches(c, 6.0)
-    barrel(c, 0.0, FLOOR_Y, 9.5)
-    rat(c, (1.5, top, 6.0), yaw=270, **pace, chain=[((-1.5, top, 6.0), 1)], chain_delay=2)
-    rat(c, (-2.5, FLOOR_Y, 9.0), yaw=120, **pace)
-    rat(c, (2.5, FLOOR_Y, 3.5), yaw=300, **pace)
-    d = Station(3)
-    fence(d)
-    pipes(d, z_left=4.0, z_right=8.5)
-    rat(d, (-2.5, FLOOR_Y, 4.0), yaw=0, **pace, chain=[((-3.3, FLOOR_Y, 4.0), 1), ((2.0, FLOOR_Y, 8.0), 1)],
-        chain_delay=2)
-    rat(d, (1.0, FLOOR_Y, 8.5), yaw=180, **pace)
-    rat(d, (2.5, FLOOR_Y, 3.5), yaw=270, **pace)
-    level(10, "four rooms: a table, wall ledges, benches, a fence with drain pipes.", [a, b, c, d],
-          extra=[doorway(0), doorway(1, shot=True), doorway(2)])
+def read(path):
+    """(level number, text of Level_N.json) from the description at `path`; raises DescriptionError on a fault."""
+    match = re.fullmatch(r"Level_([1-9][0-9]*)\.json", os.path.basename(path))
+    if not match:
+        raise DescriptionError("", "a description is named Level_N.json, N its level number")
+    try:
+        with open(path, encoding="utf-8") as file:
+            # Whole-line // comments are kept out of the parse, as blank lines so that line numbers stay.
+            text = "".join("\n" if line.lstrip().startswith("//") else line for line in file)
+    except OSError as error:
+        raise DescriptionError("", error.strerror)
+    try:
+        description = json.loads(text)
+    except json.JSONDecodeError as error:
+        raise DescriptionError("line %d column %d" % (error.lineno, error.colno), error.msg)
+    return int(match.group(1)), build(int(match.group(1)), description)
 
 
-def level_11():
-    pace = {"speed": 2.0}  # [Units: m/s]
-    a = Station(0)
-    top = dais(a, -1.5, 5.5)
-    crate(a, 2.5, FLOOR_Y, 8.5)
-    bottle(a, -1.2, top, 5.8)
-    rat(a, (-1.5, top, 5.5), yaw=90, **pace)
-    rat(a, (2.0, FLOOR_Y, 5.0), yaw=270, **pace)
-    rat(a, (0.0, FLOOR_Y, 9.0), yaw=180, **pace)
-    b = Station(1)
-    top = shelf(b)
-    rat(b, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((2.0, FLOOR_Y, 5.0), 1)], chain_delay=2)
-    rat(b, (2.5, FLOOR_Y, 8.0), yaw=180, **pace, health=2)
-    c = Station(2)
-    top = table(c, 1.0, 6.0)
-    barrel(c, -3.0, FLOOR_Y, 5.0)
-    hazard_bracket(c, 3.75, 9.0)
-    rat(c, (1.0, top, 6.0), yaw=270, **pace)
-    rat(c, (-2.0, FLOOR_Y, 8.5), yaw=150, **pace, health=2)
-    rat(c, (2.8, FLOOR_Y, 3.5), yaw=330, **pace)
-    d = Station(3)
-    top = ledges(d, z=7.0)
-    pipes(d, z_left=4.5, z_right=9.0)
-    rat(d, (-3.4, top, 7.0), yaw=90, **pace, chain=[((3.2, top, 7.0), 1)], chain_delay=2)
-    rat(d, (0.0, FLOOR_Y, 5.0), yaw=0, **pace)
-    rat(d, (2.0, FLOOR_Y, 9.5), yaw=200, **pace)
-    level(11, "four rooms of quick rats, some of them tough.", [a, b, c, d],
-          extra=[doorway(0), doorway(1), doorway(2, window=True, shot=True)])
+def main(argv):
+    parser = argparse.ArgumentParser(
+        description="Writes the bundled levels from their descriptions in tools/levels/ (format: "
+                    "tools/levels/README.md). Writes nothing when any description is at fault.")
+    parser.add_argument("levels", nargs="*", metavar="LEVEL",
+                        help="a level number (its description in tools/levels/) or a description file, "
+                             "Level_N.json; every description in tools/levels/ when none is given")
+    parser.add_argument("--out", metavar="DIR", default=OUT, help="the folder to write into (default: data/Levels)")
+    args = parser.parse_args(argv)
 
-
-def level_12():
-    pace = {"speed": 2.1}  # [Units: m/s]
-    a = Station(0)
-    top = dais(a, -1.5, 6.0)
-    crate(a, -3.0, FLOOR_Y, 3.5)
-    rat(a, (-1.5, top, 6.0), yaw=90, **pace, chain=[((1.5, FLOOR_Y, 7.0), 1)], chain_delay=2)
-    rat(a, (1.5, FLOOR_Y, 5.0), yaw=270, **pace)
-    rat(a, (0.0, FLOOR_Y, 4.5), yaw=0, **pace)
-    b = Station(1)
-    fence(b)
-    barrel(b, 3.0, FLOOR_Y, 9.0)
-    rat(b, (-2.0, FLOOR_Y, 8.0), yaw=180, **pace, chain=[((-2.0, FLOOR_Y, 4.0), 1)], chain_delay=2)
-    rat(b, (2.0, FLOOR_Y, 4.0), yaw=0, **pace)
-    rat(b, (0.0, FLOOR_Y, 9.0), yaw=90, **pace)
-    c = Station(2)
-    top = shelf(c)
-    top_dais = dais(c, 1.5, 5.0)
-    bottle(c, -2.6, top, ROOM_FAR - 0.65)
-    rat(c, (-1.5, top, ROOM_FAR - 0.65), yaw=90, **pace, chain=[((1.8, FLOOR_Y, 7.0), 1)], chain_delay=2)
-    rat(c, (1.5, top_dais, 5.0), yaw=270, **pace)
-    rat(c, (-2.5, FLOOR_Y, 4.0), yaw=45, **pace)
-    d = Station(3)
-    top = table(d, 0.0, 6.5)
-    pipes(d, z_left=8.5, z_right=4.0)
-    crate(d, 2.8, FLOOR_Y, 9.0)
-    hazard_bracket(d, -3.75, 6.0)
-    rat(d, (0.0, top, 6.5), yaw=180, **pace)
-    rat(d, (-2.5, FLOOR_Y, 8.5), yaw=270, **pace, chain=[((-3.3, FLOOR_Y, 8.5), 1), ((2.5, FLOOR_Y, 5.0), 1)],
-        chain_delay=2)
-    rat(d, (2.0, FLOOR_Y, 8.0), yaw=200, **pace)
-    level(12, "the last level: four rooms of the quickest rats.", [a, b, c, d], last=True,
-          extra=[doorway(0, window=True), doorway(1), doorway(2, shot=True)])
+    paths = []
+    for name in args.levels:
+        paths.append(os.path.join(DESCRIPTIONS, "Level_%s.json" % name) if name.isdigit() else name)
+    if not args.levels:
+        found = [n for n in os.listdir(DESCRIPTIONS) if re.fullmatch(r"Level_[0-9]+\.json", n)]
+        paths = [os.path.join(DESCRIPTIONS, n) for n in sorted(found, key=lambda n: int(n[6:-5]))]
+    levels, faults = {}, []
+    for path in paths:
+        shown = os.path.relpath(path) if not os.path.relpath(path).startswith("..") else path
+        try:
+            number, text = read(path)
+            if number in levels:
+                raise DescriptionError("", "a second description of level %d" % number)
+            levels[number] = text
+        except DescriptionError as error:
+            faults.append("%s: %s" % (shown, error))
+    if faults:
+        for fault in faults:
+            print("make-levels: " + fault, file=sys.stderr)
+        print("make-levels: nothing written", file=sys.stderr)
+        return 1
+    os.makedirs(args.out, exist_ok=True)
+    for number, text in levels.items():
+        with open(os.path.join(args.out, "Level_%d.json" % number), "w", encoding="utf-8") as out:
+            out.write(text)
+    return 0
 
 
 if __name__ == "__main__":
-    for make in (level_1, level_2, level_3, level_4, level_5, level_6, level_7, level_8, level_9, level_10, level_11,
-                 level_12):
-        make()
+    sys.exit(main(sys.argv[1:]))

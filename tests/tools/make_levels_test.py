@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""tools/make-levels.py builds the committed data/Levels/ from tools/levels/ byte for byte, and refuses a broken
+description with its file and entry named, writing nothing."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SCRIPT = os.path.join(ROOT, "tools", "make-levels.py")
+COMMITTED = os.path.join(ROOT, "data", "Levels")
+
+
+def make_levels(*args):
+    return subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True)
+
+
+def read(path):
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+class MakeLevelsTest(unittest.TestCase):
+    def test_descriptions_build_the_committed_levels(self):
+        with tempfile.TemporaryDirectory() as out:
+            run = make_levels("--out", out)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            for name in sorted(set(os.listdir(COMMITTED)) - set(os.listdir(out))):
+                self.fail("data/Levels/%s has no description tools/levels/%s" % (name, name))
+            for name in sorted(set(os.listdir(out)) - set(os.listdir(COMMITTED))):
+                self.fail("tools/levels/%s builds data/Levels/%s, which is not committed" % (name, name))
+            for name in sorted(os.listdir(COMMITTED)):
+                built = read(os.path.join(out, name)).split("\n")
+                committed = read(os.path.join(COMMITTED, name)).split("\n")
+                if built != committed:
+                    line = next((i for i, pair in enumerate(zip(built, committed)) if pair[0] != pair[1]),
+                                min(len(built), len(committed)))
+                    self.fail("data/Levels/%s differs from what tools/make-levels.py builds, from line %d: carry the "
+                              "edit into tools/levels/%s and run the script" % (name, line + 1, name))
+
+    def test_help_writes_nothing(self):
+        with tempfile.TemporaryDirectory() as out:
+            run = make_levels("--help", "--out", out)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn("usage:", run.stdout)
+            self.assertEqual(os.listdir(out), [])
+
+    def test_a_broken_description_is_refused(self):
+        # Each case changes the first occurrence of some text in Level_1's description.
+        cases = [
+            ('"piece": "table"', '"piece": "tabel"', 'stations[0].pieces[0]: unknown set piece "tabel"'),
+            ('"summary"', '"summry"', 'unknown field "summry"'),
+            ('"piece": "table", "x": 1.2, ', '"piece": "table", ', 'stations[0].pieces[0]: missing field "x"'),
+            ('"z": 5.0}', '"z": "5.0"}', 'stations[0].pieces[0].z: expected a number, got "5.0"'),
+            ('"health": 2', '"health": true', "stations[0].rats[1].health: expected a number"),
+            ('"on": "table"', '"on": "shelf"', 'stations[0].pieces[1].on: "shelf" is no surface'),
+            ('"yaw": 30}', '"yaw": 30', "line 16 column"),
+        ]
+        original = read(os.path.join(ROOT, "tools", "levels", "Level_1.json"))
+        for old, new, message in cases:
+            with self.subTest(message), tempfile.TemporaryDirectory() as scratch:
+                self.assertIn(old, original)
+                broken = os.path.join(scratch, "Level_1.json")
+                with open(broken, "w", encoding="utf-8") as file:
+                    file.write(original.replace(old, new, 1))
+                out = os.path.join(scratch, "out")
+                # A good level beside the broken one is not written either.
+                run = make_levels("--out", out, "2", broken)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertIn("%s: %s" % (broken, message), run.stderr)
+                self.assertFalse(os.path.exists(out), "written despite the fault")
+
+
+if __name__ == "__main__":
+    unittest.main()
