@@ -1,8 +1,6 @@
 // The sling binary in a window (a virtual display when there is no other): its screenshots,
 // a script acting on it, and the refusal when there is no display at all.
 
-#define STB_IMAGE_IMPLEMENTATION
-
 #include <gtest/gtest.h>
 
 #include <cmath>
