@@ -1,0 +1,34 @@
+#pragma once
+// The sling binary run as a person at the command line would: in a folder of the test's own,
+// with scripts written there and the trace read back. The trace's events are JSON; a test
+// that looks into them includes <nlohmann/json.hpp>.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json_fwd.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace app_test {
+
+/// The events of a trace file, a line each.
+std::vector<nlohmann::json> TraceEvents(const std::filesystem::path& trace);
+
+class Binary : public ::testing::Test {
+ protected:
+  Binary();
+  ~Binary() override;
+
+  /// Runs sling in folder with arguments (after `env` arguments when given); the exit status,
+  /// with standard error in err.
+  int Run(const std::string& args, std::string& err, const std::string& environment = "");
+  /// Writes a script into the folder; its path.
+  std::filesystem::path Script(const std::string& text, const std::string& name = "s.txt");
+  /// Plays a script headless on fresh preferences; the events it traced.
+  std::vector<nlohmann::json> Play(const std::string& script, int frames);
+
+  const std::filesystem::path folder;
+};
+
+}  // namespace app_test
