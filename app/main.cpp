@@ -12,6 +12,7 @@
 #include "app/script.h"
 #include "app/trace_file.h"
 #include "app/windowed.h"
+#include "base/names.h"
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
@@ -104,7 +105,7 @@ int RunGame(const Options& o) {
   // Runs that no one listens to (headless, screenshots) mix on the silent driver.
   if (!platform::AttachMixer(engine.Service<platform::AudioService>(), o.headless || o.screenshot.has_value()))
     engine.log().Line("audio: no sound output could be opened; the game plays silently");
-  if (o.level) engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", *o.level);
+  if (o.level) engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, *o.level);
 
   std::unique_ptr<app::ScriptRunner> runner;
   std::unique_ptr<app::Autoplay> bot;
@@ -118,9 +119,10 @@ int RunGame(const Options& o) {
   }
 
   std::string refusal;
-  auto mainScene = platform::LocateDataFile(folders, "scenes/Main", &refusal);
-  if (!refusal.empty()) return Refuse("the main scene 'scenes/Main' " + refusal);
-  if (!mainScene) return Refuse("no main scene: scenes/Main.json is in none of the data folders");
+  const std::string mainScenePath(names::path::kMainScene);
+  auto mainScene = platform::LocateDataFile(folders, mainScenePath, &refusal);
+  if (!refusal.empty()) return Refuse("the main scene '" + mainScenePath + "' " + refusal);
+  if (!mainScene) return Refuse("no main scene: " + mainScenePath + ".json is in none of the data folders");
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *mainScene, errors);
   if (!errors.empty()) {

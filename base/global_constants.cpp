@@ -1,5 +1,6 @@
 #include "base/global_constants.h"
 
+#include "base/names.h"
 #include "enemies/insect.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -7,7 +8,7 @@
 
 std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset(platform::Engine& engine) {
   // The loader caches assets, so every caller shares one.
-  return engine.Service<platform::ResourceLoader>().Load<CameraOffsetData>("CameraOffsetDatas/center");
+  return engine.Service<platform::ResourceLoader>().Load<CameraOffsetData>(names::path::kWalkCameraOffset);
 }
 
 platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({"Enemy"}); }

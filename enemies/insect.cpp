@@ -8,6 +8,7 @@
 #include "enemies/agent_link_mover.h"
 #include "enemies/dead_insect.h"
 #include "base/checked.h"
+#include "base/names.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"
@@ -123,7 +124,8 @@ void Insect::MoveSequence(float delay, Vector3 targetPos) {
 
 void Insect::HeadFor(Vector3 targetPos) {
   auto& navigation = engine().Service<platform::Navigation>();
-  const platform::NavQueryFilter filter{platform::kAllAreas, platform::Navigation::GetAreaFromName("Walkable")};
+  const platform::NavQueryFilter filter{platform::kAllAreas,
+                                        platform::Navigation::GetAreaFromName(names::area::kWalkable)};
   const auto hit = navigation.SamplePosition(targetPos, kNavMeshSearchRadius, filter);
   if (!hit) {
     engine().log().Warning("Could not find a valid point on navmesh.");
@@ -286,7 +288,8 @@ bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
   for (const auto* box : root.GetComponentsInChildren<platform::BoxCollider>(true)) {
     const platform::GameObject& module = box->gameObject();
     const auto* jump = module.GetComponent<AgentJump>();
-    if (box->isTrigger && module.CompareTag("LinkModule") && jump && jump->jumpData && CoversPoint(*box, point))
+    if (box->isTrigger && module.CompareTag(names::tag::kLinkModule) && jump && jump->jumpData &&
+        CoversPoint(*box, point))
       return true;
   }
   return false;
@@ -360,7 +363,7 @@ SLING_COMPONENT(Insect) {
       .Operation("StopRandomIdle", &Insect::StopRandomIdle);
 }
 
-SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
+SLING_TEMPLATE_CHECK(LevelInsects, names::path::kLevelsFolder) {
   const auto* level = root.GetComponent<LevelManager>();
   if (!level) return;
   for (const Insect* insect : root.GetComponentsInChildren<Insect>(true)) {

@@ -5,6 +5,7 @@
 #include "enemies/dead_insect.h"
 #include "flow/app_settings.h"
 #include "base/checked.h"
+#include "base/names.h"
 #include "flow/game_controller.h"
 #include "flow/level_templates.h"
 #include "level/level_manager.h"
@@ -25,8 +26,8 @@
 using platform::ProgressionStatus;
 
 namespace {
-constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
-constexpr std::string_view kPlayedLevelCount = "playedLevelCount";
+using names::pref::kLastLevelIndex;
+using names::pref::kPlayedLevelCount;
 }  // namespace
 
 void KorvBaseManager::ResetStatics() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/checked.h"
+#include "base/names.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
 #include "base/global_variable.h"
@@ -242,7 +243,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
   if (auto center = GlobalConstants::centerOffset(engine()))
     sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
   else
-    engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");
+    engine().log().Error("FpsMode: no \"" + std::string(names::path::kWalkCameraOffset) + "\" to walk with");
   sequence
       .Join(tweens.Sequence(this).AppendInterval(kMoveShowDelay).AppendCallback([this] { ShowHiddenObjects(true); }))
       .Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/checked.h"
+#include "base/names.h"
 #include "flow/korv_base_manager.h"
 #include "level/level_manager.h"
 #include "platform/data_check.h"
@@ -93,7 +94,7 @@ void PlayerPathFollower::OnFrame() {
 
 // Every station must be walkable from the one before (the first from the start point): the walk
 // to a station the walkway misses would end with the character put there.
-SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
+SLING_TEMPLATE_CHECK(PlayerWalkway, names::path::kLevelsFolder) {
   const LevelManager* level = root.GetComponent<LevelManager>();
   const Transform* start = level ? level->fpsStartpos.get() : nullptr;
   if (!start || level->stations.empty()) return;

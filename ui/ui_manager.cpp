@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/checked.h"
+#include "base/names.h"
 #include "level/level_manager.h"
 #include "platform/animation.h"
 #include "platform/data_check.h"
@@ -22,8 +23,8 @@ using platform::Ref;
 using State = KorvBaseManager::GameStates;
 
 namespace {
-constexpr std::string_view kExplosiveActivated = "isExplosiveActivated";
-constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
+using names::pref::kIsExplosiveActivated;
+using names::pref::kIsExplosiveTutorial;
 }  // namespace
 
 void UIManager::OnCreate() {
@@ -171,8 +172,8 @@ void UIManager::RefreshAmmoText(int ammoLeft) {
 
 void UIManager::ActivateExplosiveToggle(int /*currentLevel*/) {
   auto& prefs = engine().Service<platform::PrefsStore>();
-  isExplosiveActivated = prefs.GetInt(kExplosiveActivated, 0);
-  isExplosiveTutorial = prefs.GetInt(kExplosiveTutorial, 0);
+  isExplosiveActivated = prefs.GetInt(kIsExplosiveActivated, 0);
+  isExplosiveTutorial = prefs.GetInt(kIsExplosiveTutorial, 0);
   bool unlocked = isExplosiveActivated == 1;
   if (platform::UiToggle* toggle = Checked(*this, isExplosiveToggle, "isExplosiveToggle"))
     toggle->gameObject().SetActive(unlocked);
@@ -186,7 +187,7 @@ void UIManager::SwitchExplosive(bool isExplosive) {
     engine().log().Warning("UIManager: SwitchExplosive ignored; no level is loaded");
     return;
   }
-  engine().Service<platform::PrefsStore>().SetInt(kExplosiveTutorial, 1);
+  engine().Service<platform::PrefsStore>().SetInt(kIsExplosiveTutorial, 1);
   isExplosiveTutorial = 1;
   if (GameObject* finger = Checked(*this, tutorialFinger, "tutorialFinger")) finger->SetActive(false);
   level->isExplosiveLevel = isExplosive;
@@ -243,11 +244,10 @@ SLING_COMPONENT(UIManager) {
         }
         const GameObject* banner = ui.headshotPanel.get();
         const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
-        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
+        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == names::trigger::kIsHeadshot; };
         if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
-          check.Error("headshotPanel",
-                      "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
-                      "trigger");
+          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"" +
+                                           std::string(names::trigger::kIsHeadshot) + "\" trigger");
       })
       .Operation("MainMenu", &M::MainMenu)
       .Operation("Gameplay", &M::Gameplay)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/checked.h"
+#include "base/names.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
 #include "platform/data_check.h"
@@ -17,7 +18,7 @@
 #include "ui/ui_manager.h"
 
 void ExplosiveFail::OnTriggerEnter(platform::Collider& other) {
-  if (!other.gameObject().CompareTag("Bullet")) return;
+  if (!other.gameObject().CompareTag(names::tag::kBullet)) return;
   scene().Destroy(other.gameObject());
   Explode();
 }
@@ -37,7 +38,7 @@ void ExplosiveFail::Explode() {
       animations->PlayAnimation(animations->death, -1, platform::FadeMode::None);
   }
   if (UIManager* ui = CheckedInstance<UIManager>(*this)) ui->isExplosiveActivated = 1;
-  engine().Service<platform::PrefsStore>().SetInt("isExplosiveActivated", 1);
+  engine().Service<platform::PrefsStore>().SetInt(names::pref::kIsExplosiveActivated, 1);
   if (KorvBaseManager* manager = CheckedInstance<KorvBaseManager>(*this)) manager->FailState();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "enemies/insect.h"
 #include "enemies/interactable_objects.h"
@@ -182,7 +183,7 @@ void Gun::Headshot() {
   UIManager* ui = UIManager::Instance(engine());
   platform::GameObject* panel = ui ? ui->headshotPanel.get() : nullptr;
   if (platform::Animator* animator = panel ? panel->GetComponent<platform::Animator>() : nullptr)
-    animator->SetTrigger("isHeadshot");
+    animator->SetTrigger(names::trigger::kIsHeadshot);
 }
 
 void Gun::ReloadNoAnimation() {
@@ -294,7 +295,7 @@ namespace {
 // for them instead of what the crosshair shows.
 void CheckAimLayers(const Gun& gun, platform::DataCheck& check) {
   const platform::GameObject& root = gun.transform().root().gameObject();
-  bool player = root.CompareTag("Player");
+  bool player = root.CompareTag(names::tag::kPlayer);
   for (const platform::Collider* collider : root.GetComponentsInChildren<platform::Collider>(true)) {
     const platform::GameObject& object = collider->gameObject();
     if (!gun.layers.Contains(object.layer) || !(collider->isTrigger || player)) continue;

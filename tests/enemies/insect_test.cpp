@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
@@ -163,7 +164,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   // A small fast shot, as the sling throws.
   platform::Template bulletTemplate("Bullet");
   platform::GameObject& bulletRoot = bulletTemplate.CreateObject("Bullet", nullptr);
-  bulletRoot.tag = "Bullet";
+  bulletRoot.tag = names::tag::kBullet;
   auto& bulletBody = bulletRoot.AddComponent<platform::Rigidbody>();
   bulletBody.mass = 0.1f;
   bulletBody.useGravity = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "enemies/insect.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
@@ -116,7 +117,7 @@ class GameScene {
     KorvBaseManager::ResetStatics();
     GlobalVariable::poseMod = GlobalConstants::PoseMods::Move;
     engine.log().SetEcho(false);
-    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>("CameraOffsetDatas/center",
+    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>(names::path::kWalkCameraOffset,
                                                                           std::make_shared<const CameraOffsetData>(
                                                                               CameraOffsetData{}));
     tracing = engine.Service<platform::Trace>().AddListener(
