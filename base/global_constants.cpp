@@ -11,7 +11,7 @@ std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset(platform::
   return engine.Service<platform::ResourceLoader>().Load<CameraOffsetData>(names::path::kWalkCameraOffset);
 }
 
-platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({"Enemy"}); }
+platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({names::layer::kEnemy}); }
 
 SLING_ASSET(CameraOffsetData, CameraOffsetData) {
   type.Field("cameraOffset", &CameraOffsetData::cameraOffset)

@@ -221,7 +221,7 @@ void Insect::JumpEnd(const JumpData& jumpData) {
 
 void Insect::GetHitted(BulletController* bullet, platform::LayerMask hittedLayer) {
   if (!bullet) return;
-  if (static_cast<int>(hittedLayer.value) == platform::LayerTable::Global().NameToLayer("Head"))
+  if (static_cast<int>(hittedLayer.value) == platform::LayerTable::Global().NameToLayer(names::layer::kHead))
     bullet->isHeadshot = true;
   bullet->enemy = this;
   bullet->TargetHitted();
@@ -350,11 +350,11 @@ SLING_COMPONENT(Insect) {
         if (!body || !body->isKinematic)
           check.Error("", "an insect needs a kinematic Rigidbody, so that bullets and link modules meet it");
         const auto colliders = self.GetComponentsInChildren<platform::Collider>(true);
-        const int head = platform::LayerTable::Global().NameToLayer("Head");
+        const int head = platform::LayerTable::Global().NameToLayer(names::layer::kHead);
         if (colliders.empty()) check.Error("", "an insect needs colliders for bullets to hit");
         if (std::ranges::none_of(colliders,
                                  [head](const platform::Collider* c) { return c->gameObject().layer == head; }))
-          check.Error("", "an insect needs a head collider on the layer \"Head\"");
+          check.Error("", "an insect needs a head collider on the layer \"" + std::string(names::layer::kHead) + "\"");
         if (!self.GetComponent<AgentLinkMover>()) check.Error("", "an insect needs an AgentLinkMover to cross links");
       })
       .Operation("GetHit", &Insect::GetHit)

@@ -195,7 +195,7 @@ void UIManager::SwitchExplosive(bool isExplosive) {
 
 bool UIManager::IsPointerOverUIObject(platform::Engine& engine) {
   auto* ui = engine.FindService<platform::UiSystem>();
-  int layer = platform::LayerTable::Global().NameToLayer("UI");
+  int layer = platform::LayerTable::Global().NameToLayer(names::layer::kUI);
   if (!ui || layer < 0) return false;
   const platform::PointerState& pointer = engine.input().pointer();
   // A finger is over the screen only from its press to its release.

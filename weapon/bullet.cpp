@@ -1,6 +1,7 @@
 #include "weapon/bullet.h"
 
 #include "base/names.h"
+#include "platform/layers.h"
 #include "platform/registry.h"
 #include "ui/damage_manager.h"
 
@@ -26,7 +27,7 @@ void Bullet::OnCollisionEnter(const platform::Collision& collision) {
     }
     scene().Destroy(gameObject());
   }
-  if (struck.layer == 0) scene().Destroy(gameObject());
+  if (struck.layer == platform::LayerTable::Global().NameToLayer(names::layer::kDefault)) scene().Destroy(gameObject());
 }
 
 SLING_COMPONENT(Bullet) { type.Field("wallParticle", &Bullet::wallParticle); }

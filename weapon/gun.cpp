@@ -32,7 +32,6 @@ constexpr float kFovDelay = 0.25f;            // wait before the drawing zoom st
 constexpr float kHapticStopDelay = 0.1f;      // one pulse per shot, then the routine stops [Units: s]
 constexpr float kHapticInterval = 0.2f;       // between pulses of the running routine [Units: s]
 constexpr float kDelayedHapticWait = 0.6f;    // [Units: s]
-constexpr int kSpottedLayerA = 11, kSpottedLayerB = 19;
 
 SlingCrosshair* Crosshair(platform::Engine& engine) {
   GameController* hub = GameController::Instance(engine);
@@ -78,7 +77,7 @@ void Gun::CastAimRay() {
   }
   _aimPoint = hit.point;
   int layer = hit.collider->gameObject().layer;
-  bool spotted = layer == kSpottedLayerA || layer == kSpottedLayerB;
+  bool spotted = platform::LayerMask::GetMask({names::layer::kEnemy, names::layer::kHead}).Contains(layer);
   if (spotted != _isSpotted) {
     _isSpotted = spotted;
     crosshair->SpotEnemy(_isSpotted);
@@ -273,7 +272,7 @@ void Gun::SpawnBulletCoil() {
   if (!hub || !hub->bulletShell || !camera || !point) return;
   platform::Transform& view = camera->transform();
   platform::GameObject& shell = scene().Instantiate(hub->bulletShell->root(), point->position(), view.rotation());
-  shell.layer = 0;
+  if (int layer = platform::LayerTable::Global().NameToLayer(names::layer::kDefault); layer >= 0) shell.layer = layer;
   if (platform::Rigidbody* body = shell.GetComponent<platform::Rigidbody>()) {
     float r = engine().random().Range(-5.0f, 5.0f);
     int b = engine().random().Range(1, 3);

@@ -118,14 +118,14 @@ TEST(Hits, EachHitCostsOnePointAndOnlyTheKillingOneBleeds) {
   Insect* tough = game.StationInsects().at(1);  // health 2
   ASSERT_EQ(tough->CurrentHealth(), 2);
   BulletController& headshot = Bullet(game);
-  tough->GetHitted(&headshot, HitLayer("Head"));
+  tough->GetHitted(&headshot, HitLayer(names::layer::kHead));
   EXPECT_TRUE(headshot.isHeadshot);
   EXPECT_EQ(headshot.enemy.get(), tough);
   tough->GetHit(tough->transform().position());
   EXPECT_EQ(tough->CurrentHealth(), 1);
   EXPECT_FALSE(tough->IsDeath());
   BulletController& body = Bullet(game);
-  tough->GetHitted(&body, HitLayer("Enemy"));
+  tough->GetHitted(&body, HitLayer(names::layer::kEnemy));
   EXPECT_FALSE(body.isHeadshot);
 
   const Vector3 at = tough->transform().position() + Vector3{0, 0.2f, 0};
@@ -193,7 +193,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
       BulletController& bullet = Bullet(game);
       bullet.gun = hub->fpsGun;
       bullet.target = rat->transform().position();
-      rat->GetHitted(&bullet, HitLayer("Enemy"));
+      rat->GetHitted(&bullet, HitLayer(names::layer::kEnemy));
     }
   game.Step(2);
   EXPECT_EQ(std::ranges::count(game.Texts("log"), std::string("Headshot!")), 1);
