@@ -50,7 +50,9 @@ std::string DataFolderProblem(const Options& o) {
 
 int RunCheck(const Options& o) {
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
-  int broken = 0;
+  const std::vector<platform::DataError> missingLayers = platform::CheckLayerNames(DataFolders(o), names::layer::kAll);
+  for (const platform::DataError& e : missingLayers) std::fprintf(stderr, "%s\n", e.ToString().c_str());
+  int broken = missingLayers.empty() ? 0 : 1;
   for (const fs::path& file : o.checkFiles) {
     std::vector<platform::DataError> errors;
     if (platform::CheckFile(file, DataFolders(o), errors)) {
@@ -96,6 +98,9 @@ int RunGame(const Options& o) {
 
   std::vector<fs::path> folders = DataFolders(o);
   platform::UseDataFolders(engine, folders);
+  // The game goes on without a layer its table lacks: what asks for it finds nothing.
+  for (const platform::DataError& e : platform::CheckLayerNames(folders, names::layer::kAll))
+    engine.log().Error(e.ToString());
   fs::path store = o.prefs.value_or(platform::DefaultStorePath());
   if (store.empty()) {
     engine.log().Warning("preferences: no user data folder is known (HOME is not set); this run keeps them in memory");
