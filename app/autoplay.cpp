@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "base/names.h"
+#include "flow/level_templates.h"
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
 #include "platform/camera.h"
@@ -27,7 +29,8 @@ using platform::Vector3;
 namespace {
 
 // The buttons a player presses to start a level, by what they are called on screen.
-constexpr const char* kStartButtons[] = {"/UI/WinPanel/Card/Next", "/UI/FailPanel/Card/Retry", "/UI/StartPanel/Play"};
+constexpr std::string_view kStartButtons[] = {names::object::kNextButton, names::object::kRetryButton,
+                                              names::object::kPlayButton};
 
 // The drag that turns the aim, as a share of the crosshair's distance from its target on
 // screen, each frame: small enough that the view's own smoothing never overshoots.
@@ -78,7 +81,7 @@ double ResidentMiB() {
 
 Autoplay::Autoplay(platform::Engine& engine, int first, int last) : _engine(engine) {
   auto& resources = engine.Service<platform::ResourceLoader>();
-  while (resources.LocateFile("Levels/Level_" + std::to_string(_shippedLevels + 1), ".json")) ++_shippedLevels;
+  while (resources.LocateFile(LevelTemplatePath(_shippedLevels + 1), ".json")) ++_shippedLevels;
   for (int level = first; first > 0 && level <= last; ++level) _plan.push_back(level);
   _trace = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
     if (e.kind == "state") _state = e.Text("value");
@@ -153,10 +156,10 @@ void Autoplay::StartAttempt() {
     int level = Wrapped(_plan[_planned]);
     if (KorvBaseManager::currentLevelIndex(_engine) != level) {
       KorvBaseManager::currentLevelIndex(_engine) = level;
-      _engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", level);
+      _engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, level);
     }
   }
-  for (const char* path : kStartButtons) {
+  for (std::string_view path : kStartButtons) {
     platform::GameObject* button = _engine.scene().Find(path);
     auto* rect = button ? button->GetComponent<platform::UiRect>() : nullptr;
     if (!rect || !button->activeInHierarchy()) continue;

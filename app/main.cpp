@@ -12,6 +12,7 @@
 #include "app/script.h"
 #include "app/trace_file.h"
 #include "app/windowed.h"
+#include "base/names.h"
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
@@ -49,7 +50,9 @@ std::string DataFolderProblem(const Options& o) {
 
 int RunCheck(const Options& o) {
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
-  int broken = 0;
+  const std::vector<platform::DataError> missingLayers = platform::CheckLayerNames(DataFolders(o), names::layer::kAll);
+  for (const platform::DataError& e : missingLayers) std::fprintf(stderr, "%s\n", e.ToString().c_str());
+  int broken = missingLayers.empty() ? 0 : 1;
   for (const fs::path& file : o.checkFiles) {
     std::vector<platform::DataError> errors;
     if (platform::CheckFile(file, DataFolders(o), errors)) {
@@ -95,6 +98,9 @@ int RunGame(const Options& o) {
 
   std::vector<fs::path> folders = DataFolders(o);
   platform::UseDataFolders(engine, folders);
+  // The game goes on without a layer its table lacks: what asks for it finds nothing.
+  for (const platform::DataError& e : platform::CheckLayerNames(folders, names::layer::kAll))
+    engine.log().Error(e.ToString());
   fs::path store = o.prefs.value_or(platform::DefaultStorePath());
   if (store.empty()) {
     engine.log().Warning("preferences: no user data folder is known (HOME is not set); this run keeps them in memory");
@@ -104,7 +110,7 @@ int RunGame(const Options& o) {
   // Runs that no one listens to (headless, screenshots) mix on the silent driver.
   if (!platform::AttachMixer(engine.Service<platform::AudioService>(), o.headless || o.screenshot.has_value()))
     engine.log().Line("audio: no sound output could be opened; the game plays silently");
-  if (o.level) engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", *o.level);
+  if (o.level) engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, *o.level);
 
   std::unique_ptr<app::ScriptRunner> runner;
   std::unique_ptr<app::Autoplay> bot;
@@ -118,9 +124,10 @@ int RunGame(const Options& o) {
   }
 
   std::string refusal;
-  auto mainScene = platform::LocateDataFile(folders, "scenes/Main", &refusal);
-  if (!refusal.empty()) return Refuse("the main scene 'scenes/Main' " + refusal);
-  if (!mainScene) return Refuse("no main scene: scenes/Main.json is in none of the data folders");
+  const std::string mainScenePath(names::path::kMainScene);
+  auto mainScene = platform::LocateDataFile(folders, mainScenePath, &refusal);
+  if (!refusal.empty()) return Refuse("the main scene '" + mainScenePath + "' " + refusal);
+  if (!mainScene) return Refuse("no main scene: " + mainScenePath + ".json is in none of the data folders");
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *mainScene, errors);
   if (!errors.empty()) {

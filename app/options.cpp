@@ -153,7 +153,8 @@ Usage:
   sling [--headless] --autoplay [--levels A-B] [--frames N] [...]
         the bot plays, in a window or headless, through the pointer alone
   sling [--data DIR] check FILE...
-        validate data files (scenes, templates, assets); exits 1 on any error
+        validate data files (scenes, templates, assets) and the layer table they
+        are read with; exits 1 on any error
   sling --help
 
 Options:

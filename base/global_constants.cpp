@@ -1,15 +1,16 @@
 #include "base/global_constants.h"
 
+#include "base/names.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
 
 std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset(platform::Engine& engine) {
   // The loader caches assets, so every caller shares one.
-  return engine.Service<platform::ResourceLoader>().Load<CameraOffsetData>("CameraOffsetDatas/center");
+  return engine.Service<platform::ResourceLoader>().Load<CameraOffsetData>(names::path::kWalkCameraOffset);
 }
 
-platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({"Enemy"}); }
+platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({names::layer::kEnemy}); }
 
 SLING_ASSET(CameraOffsetData, CameraOffsetData) {
   type.Field("cameraOffset", &CameraOffsetData::cameraOffset)

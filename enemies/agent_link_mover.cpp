@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/names.h"
 #include "enemies/agent_jump.h"
 #include "enemies/insect.h"
 #include "platform/engine.h"
@@ -69,7 +70,7 @@ void AgentLinkMover::OnEnable() {
 }
 
 void AgentLinkMover::OnTriggerEnter(platform::Collider& other) {
-  if (other.gameObject().CompareTag("LinkModule")) agentJump = other.gameObject().GetComponent<AgentJump>();
+  if (other.gameObject().CompareTag(names::tag::kLinkModule)) agentJump = other.gameObject().GetComponent<AgentJump>();
 }
 
 const JumpData& AgentLinkMover::CurrentJumpData() {

@@ -8,6 +8,7 @@
 #include "base/game_flow.h"
 #include "base/game_session.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
@@ -123,7 +124,8 @@ void Insect::MoveSequence(float delay, Vector3 targetPos) {
 
 void Insect::HeadFor(Vector3 targetPos) {
   auto& navigation = engine().Service<platform::Navigation>();
-  const platform::NavQueryFilter filter{platform::kAllAreas, platform::Navigation::GetAreaFromName("Walkable")};
+  const platform::NavQueryFilter filter{platform::kAllAreas,
+                                        platform::Navigation::GetAreaFromName(names::area::kWalkable)};
   const auto hit = navigation.SamplePosition(targetPos, kNavMeshSearchRadius, filter);
   if (!hit) {
     engine().log().Warning("Could not find a valid point on navmesh.");
@@ -218,7 +220,7 @@ void Insect::JumpEnd(const JumpData& jumpData) {
 }
 
 void Insect::GetHitted(Hit& hit) {
-  if (hit.hittedLayer >= 0 && hit.hittedLayer == platform::LayerTable::Global().NameToLayer("Head"))
+  if (hit.hittedLayer >= 0 && hit.hittedLayer == platform::LayerTable::Global().NameToLayer(names::layer::kHead))
     hit.isHeadshot = true;
   hit.enemy = this;
 }
@@ -320,11 +322,11 @@ SLING_COMPONENT(Insect) {
         if (!body || !body->isKinematic)
           check.Error("", "an insect needs a kinematic Rigidbody, so that bullets and link modules meet it");
         const auto colliders = self.GetComponentsInChildren<platform::Collider>(true);
-        const int head = platform::LayerTable::Global().NameToLayer("Head");
+        const int head = platform::LayerTable::Global().NameToLayer(names::layer::kHead);
         if (colliders.empty()) check.Error("", "an insect needs colliders for bullets to hit");
         if (std::ranges::none_of(colliders,
                                  [head](const platform::Collider* c) { return c->gameObject().layer == head; }))
-          check.Error("", "an insect needs a head collider on the layer \"Head\"");
+          check.Error("", "an insect needs a head collider on the layer \"" + std::string(names::layer::kHead) + "\"");
         if (!self.GetComponent<AgentLinkMover>()) check.Error("", "an insect needs an AgentLinkMover to cross links");
       })
       .Operation("GetHit", &Insect::GetHit)

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "base/names.h"
 #include "platform/data_check.h"
 #include "platform/registry.h"
 
 TriggerZone::~TriggerZone() = default;
 
 void TriggerZone::OnTriggerEnter(platform::Collider& other) {
-  if (other.gameObject().CompareTag("Player")) OnEnterEvent.Invoke();
+  if (other.gameObject().CompareTag(names::tag::kPlayer)) OnEnterEvent.Invoke();
 }
 
 void TriggerZone::OnTriggerLeave(platform::Collider& other) {
-  if (other.gameObject().CompareTag("Player")) OnLeaveEvent.Invoke();
+  if (other.gameObject().CompareTag(names::tag::kPlayer)) OnLeaveEvent.Invoke();
 }
 
 SLING_COMPONENT(TriggerZone) {

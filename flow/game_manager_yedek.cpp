@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/names.h"
 #include "flow/app_settings.h"
 #include "flow/level_templates.h"
 #include "platform/engine.h"
@@ -9,7 +10,7 @@
 #include "platform/registry.h"
 
 namespace {
-constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
+using names::pref::kLastLevelIndex;
 }  // namespace
 
 void GameManagerYedek::OnCreate() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/checked.h"
+#include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "flow/app_settings.h"
 #include "flow/game_controller.h"
@@ -25,8 +26,8 @@
 using platform::ProgressionStatus;
 
 namespace {
-constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
-constexpr std::string_view kPlayedLevelCount = "playedLevelCount";
+using names::pref::kLastLevelIndex;
+using names::pref::kPlayedLevelCount;
 }  // namespace
 
 void KorvBaseManager::OnCreate() {

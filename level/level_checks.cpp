@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/names.h"
 #include "enemies/agent_jump.h"
 #include "enemies/insect.h"
 #include "level/level_manager.h"
@@ -37,7 +38,8 @@ bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
   for (const auto* box : root.GetComponentsInChildren<platform::BoxCollider>(true)) {
     const platform::GameObject& module = box->gameObject();
     const auto* jump = module.GetComponent<AgentJump>();
-    if (box->isTrigger && module.CompareTag("LinkModule") && jump && jump->jumpData && CoversPoint(*box, point))
+    if (box->isTrigger && module.CompareTag(names::tag::kLinkModule) && jump && jump->jumpData &&
+        CoversPoint(*box, point))
       return true;
   }
   return false;
@@ -45,7 +47,7 @@ bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
 
 }  // namespace
 
-SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
+SLING_TEMPLATE_CHECK(LevelInsects, names::path::kLevelsFolder) {
   const auto* level = root.GetComponent<LevelManager>();
   if (!level) return;
   for (const Insect* insect : root.GetComponentsInChildren<Insect>(true)) {
@@ -85,7 +87,7 @@ SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
 
 // Every station must be walkable from the one before (the first from the start point): the walk
 // to a station the walkway misses would end with the character put there.
-SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
+SLING_TEMPLATE_CHECK(PlayerWalkway, names::path::kLevelsFolder) {
   const LevelState* level = root.GetComponent<LevelManager>();
   const Transform* start = level ? level->fpsStartpos.get() : nullptr;
   if (!start || level->stations.empty()) return;

@@ -70,7 +70,7 @@ inline Limit InRange(double low, double high) { return {.low = low, .high = high
 
 /// A rule for every template loaded from resource paths that start with folder.
 using TemplateCheck = std::function<void(const GameObject& root, DataCheck& check)>;
-bool RegisterTemplateCheck(std::string folder, TemplateCheck check);
+bool RegisterTemplateCheck(std::string_view folder, TemplateCheck check);
 /// Runs the rules that apply to the template at resourcePath.
 void CheckTemplate(std::string_view resourcePath, const GameObject& root, DataCheck& check);
 

@@ -8,6 +8,7 @@
 #include "base/game_session.h"
 #include "base/global_variable.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "base/weapon.h"
 #include "platform/data_check.h"
@@ -243,7 +244,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
   if (auto center = GlobalConstants::centerOffset(engine()))
     sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
   else
-    engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");
+    engine().log().Error("FpsMode: no \"" + std::string(names::path::kWalkCameraOffset) + "\" to walk with");
   sequence
       .Join(tweens.Sequence(this).AppendInterval(kMoveShowDelay).AppendCallback([this] { ShowHiddenObjects(true); }))
       .Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));

@@ -3,8 +3,6 @@
 // the haptic service, and keeps the choice in the preferences, so that it is back at the next
 // start. The toggles stay the one place the setting is read from.
 
-#include <string_view>
-
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -14,11 +12,6 @@ class SettingsSwitches : public platform::Component {
   platform::Ref<platform::UiToggle> soundToggle;
   /// On while shots pulse.
   platform::Ref<platform::UiToggle> vibrationToggle;
-
-  /// 1 while the player has muted the sound; absent or any other value: sound on.
-  static constexpr std::string_view kSoundMutedKey = "isSoundMuted";
-  /// 1 while the player has switched vibration off; absent or any other value: vibration on.
-  static constexpr std::string_view kVibrationOffKey = "isVibrationOff";
 
   /// Restores both settings from the preferences onto the toggles and the services.
   void OnCreate() override;

@@ -10,6 +10,7 @@
 #include "base/checked.h"
 #include "base/game_session.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "platform/animation.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -23,8 +24,8 @@ using platform::Ref;
 using State = GameFlow::GameStates;
 
 namespace {
-constexpr std::string_view kExplosiveActivated = "isExplosiveActivated";
-constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
+using names::pref::kIsExplosiveActivated;
+using names::pref::kIsExplosiveTutorial;
 }  // namespace
 
 void UIManager::OnCreate() {
@@ -172,8 +173,8 @@ void UIManager::RefreshAmmoText(int ammoLeft) {
 
 void UIManager::ActivateExplosiveToggle(int /*currentLevel*/) {
   auto& prefs = engine().Service<platform::PrefsStore>();
-  isExplosiveActivated = prefs.GetInt(kExplosiveActivated, 0);
-  isExplosiveTutorial = prefs.GetInt(kExplosiveTutorial, 0);
+  isExplosiveActivated = prefs.GetInt(kIsExplosiveActivated, 0);
+  isExplosiveTutorial = prefs.GetInt(kIsExplosiveTutorial, 0);
   bool unlocked = isExplosiveActivated == 1;
   if (platform::UiToggle* toggle = Checked(*this, isExplosiveToggle, "isExplosiveToggle"))
     toggle->gameObject().SetActive(unlocked);
@@ -187,7 +188,7 @@ void UIManager::SwitchExplosive(bool isExplosive) {
     engine().log().Warning("UIManager: SwitchExplosive ignored; no level is loaded");
     return;
   }
-  engine().Service<platform::PrefsStore>().SetInt(kExplosiveTutorial, 1);
+  engine().Service<platform::PrefsStore>().SetInt(kIsExplosiveTutorial, 1);
   isExplosiveTutorial = 1;
   if (GameObject* finger = Checked(*this, tutorialFinger, "tutorialFinger")) finger->SetActive(false);
   level->isExplosiveLevel = isExplosive;
@@ -195,7 +196,7 @@ void UIManager::SwitchExplosive(bool isExplosive) {
 
 bool UIManager::IsPointerOverUIObject(platform::Engine& engine) {
   auto* ui = engine.FindService<platform::UiSystem>();
-  int layer = platform::LayerTable::Global().NameToLayer("UI");
+  int layer = platform::LayerTable::Global().NameToLayer(names::layer::kUI);
   return ui && layer >= 0 && ui->IsPointerOverLayer(layer);
 }
 
@@ -240,11 +241,10 @@ SLING_COMPONENT(UIManager) {
         }
         const GameObject* banner = ui.headshotPanel.get();
         const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
-        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
+        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == names::trigger::kIsHeadshot; };
         if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
-          check.Error("headshotPanel",
-                      "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
-                      "trigger");
+          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"" +
+                                           std::string(names::trigger::kIsHeadshot) + "\" trigger");
       })
       .Operation("MainMenu", &M::MainMenu)
       .Operation("Gameplay", &M::Gameplay)

@@ -45,8 +45,6 @@ class UIManager : public Singleton<UIManager> {
   /// 1 once explosive shots are unlocked, else 0; mirrors "isExplosiveActivated".
   int isExplosiveActivated = 0;
 
-  /// The headshot banner's animator trigger, set by the weapon.
-  static constexpr std::string_view kHeadshotTrigger = "isHeadshot";
   /// Seconds from a win to its panel. [Units: s]
   static constexpr float kWinPanelDelay = 1;
   /// Seconds from a failure to its panel; the second on a level flagged isLastLevel. [Units: s]

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "enemies/insect_base.h"
 #include "platform/data_check.h"
@@ -145,7 +146,9 @@ namespace {
 // its solid collider.
 void CheckBulletShape(const BulletController& bullet, platform::DataCheck& check) {
   const platform::GameObject& object = bullet.gameObject();
-  if (!object.CompareTag("Bullet")) check.Error("", "a bullet carries the \"Bullet\" tag, not \"" + object.tag + "\"");
+  if (!object.CompareTag(names::tag::kBullet))
+    check.Error("",
+                "a bullet carries the \"" + std::string(names::tag::kBullet) + "\" tag, not \"" + object.tag + "\"");
   const platform::Rigidbody* body = bullet.bulletRB.get();
   if (!body)
     check.Error("bulletRB", "a bullet needs its rigid body");

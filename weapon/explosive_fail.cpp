@@ -4,6 +4,7 @@
 
 #include "base/checked.h"
 #include "base/game_flow.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -17,7 +18,7 @@
 #include "ui/ui_manager.h"
 
 void ExplosiveFail::OnTriggerEnter(platform::Collider& other) {
-  if (!other.gameObject().CompareTag("Bullet")) return;
+  if (!other.gameObject().CompareTag(names::tag::kBullet)) return;
   scene().Destroy(other.gameObject());
   Explode();
 }
@@ -37,7 +38,7 @@ void ExplosiveFail::Explode() {
       animations->PlayAnimation(animations->death, -1, platform::FadeMode::None);
   }
   if (UIManager* ui = CheckedInstance<UIManager>(*this)) ui->isExplosiveActivated = 1;
-  engine().Service<platform::PrefsStore>().SetInt("isExplosiveActivated", 1);
+  engine().Service<platform::PrefsStore>().SetInt(names::pref::kIsExplosiveActivated, 1);
   if (GameFlow* manager = CheckedInstance<GameFlow>(*this)) manager->FailState();
 }
 

@@ -9,6 +9,7 @@
 #include "base/game_session.h"
 #include "base/global_variable.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "enemies/dead_insect.h"
 #include "enemies/insect.h"
@@ -34,7 +35,6 @@ constexpr float kFovDelay = 0.25f;            // wait before the drawing zoom st
 constexpr float kHapticStopDelay = 0.1f;      // one pulse per shot, then the routine stops [Units: s]
 constexpr float kHapticInterval = 0.2f;       // between pulses of the running routine [Units: s]
 constexpr float kDelayedHapticWait = 0.6f;    // [Units: s]
-constexpr int kSpottedLayerA = 11, kSpottedLayerB = 19;
 
 SlingCrosshair* Crosshair(platform::Engine& engine) {
   SceneHub* hub = SceneHub::Instance(engine);
@@ -120,7 +120,7 @@ void Gun::CastAimRay() {
   }
   _aimPoint = hit.point;
   int layer = hit.collider->gameObject().layer;
-  bool spotted = layer == kSpottedLayerA || layer == kSpottedLayerB;
+  bool spotted = platform::LayerMask::GetMask({names::layer::kEnemy, names::layer::kHead}).Contains(layer);
   if (spotted != _isSpotted) {
     _isSpotted = spotted;
     crosshair->SpotEnemy(_isSpotted);
@@ -243,7 +243,7 @@ void Gun::Headshot() {
   UIManager* ui = UIManager::Instance(engine());
   platform::GameObject* panel = ui ? ui->headshotPanel.get() : nullptr;
   if (platform::Animator* animator = panel ? panel->GetComponent<platform::Animator>() : nullptr)
-    animator->SetTrigger("isHeadshot");
+    animator->SetTrigger(names::trigger::kIsHeadshot);
 }
 
 void Gun::ReloadNoAnimation() {
@@ -317,7 +317,7 @@ void Gun::SpawnBulletCoil() {
   if (!hub || !hub->bulletShell || !camera || !point) return;
   platform::Transform& view = camera->transform();
   platform::GameObject& shell = scene().Instantiate(hub->bulletShell->root(), point->position(), view.rotation());
-  shell.layer = 0;
+  if (int layer = platform::LayerTable::Global().NameToLayer(names::layer::kDefault); layer >= 0) shell.layer = layer;
   if (platform::Rigidbody* body = shell.GetComponent<platform::Rigidbody>()) {
     float r = engine().random().Range(-5.0f, 5.0f);
     int b = engine().random().Range(1, 3);
@@ -339,7 +339,7 @@ namespace {
 // for them instead of what the crosshair shows.
 void CheckAimLayers(const Gun& gun, platform::DataCheck& check) {
   const platform::GameObject& root = gun.transform().root().gameObject();
-  bool player = root.CompareTag("Player");
+  bool player = root.CompareTag(names::tag::kPlayer);
   for (const platform::Collider* collider : root.GetComponentsInChildren<platform::Collider>(true)) {
     const platform::GameObject& object = collider->gameObject();
     if (!gun.layers.Contains(object.layer) || !(collider->isTrigger || player)) continue;

@@ -202,8 +202,8 @@ std::vector<std::pair<std::string, TemplateCheck>>& TemplateChecks() {
 }
 }  // namespace
 
-bool RegisterTemplateCheck(std::string folder, TemplateCheck check) {
-  TemplateChecks().emplace_back(std::move(folder), std::move(check));
+bool RegisterTemplateCheck(std::string_view folder, TemplateCheck check) {
+  TemplateChecks().emplace_back(std::string(folder), std::move(check));
   return true;
 }
 

@@ -120,6 +120,22 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
   EXPECT_EQ(err, "sling: --data: '" + (folder / "none").string() + "' is not a folder\n");
 }
 
+// A designer's layer table without a layer the game's code names: check fails on it, and a run
+// says so first and plays on (here a scene that needs no layer).
+TEST_F(Binary, ALayerTableWithoutALayerTheGameNamesIsReportedByCheckAndAtStartUp) {
+  fs::create_directories(folder / "mine/scenes");
+  std::ofstream(folder / "mine/layers.json") << R"({"layers": {"UI": 5, "Enemy": 11, "Head": 19}})";
+  std::ofstream(folder / "mine/scenes/Main.json") << R"({"name": "Stage"})";
+  const std::string error = (folder / "mine/layers.json").string() +
+                            ": no layer is named 'Default', which the game's code uses\n";
+  const std::string mine = "--data " + (folder / "mine").string();
+  std::string err;
+  EXPECT_EQ(Run(mine + " check " + (folder / "mine/scenes/Main.json").string(), err), 1);
+  EXPECT_EQ(err, error);
+  EXPECT_EQ(Run(mine + " --headless --frames 10 --prefs :memory:", err), 1);
+  EXPECT_EQ(err, "error: " + error);
+}
+
 TEST_F(Binary, EveryExampleInTheDataFormatChecksClean) {
   std::ifstream doc(SLING_DATA_FORMAT_DOC);
   ASSERT_TRUE(doc) << SLING_DATA_FORMAT_DOC;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
@@ -111,14 +112,14 @@ TEST(Hits, EachHitCostsOnePointAndOnlyTheKillingOneBleeds) {
   BundledLevel game(1);
   Insect* tough = game.StationInsects().at(1);  // health 2
   ASSERT_EQ(tough->CurrentHealth(), 2);
-  Hit headshot = Touch("Head");
+  Hit headshot = Touch(names::layer::kHead);
   tough->GetHitted(headshot);
   EXPECT_TRUE(headshot.isHeadshot);
   EXPECT_EQ(headshot.enemy.get(), tough);
   tough->GetHit(tough->transform().position());
   EXPECT_EQ(tough->CurrentHealth(), 1);
   EXPECT_FALSE(tough->IsDeath());
-  Hit body = Touch("Enemy");
+  Hit body = Touch(names::layer::kEnemy);
   tough->GetHitted(body);
   EXPECT_FALSE(body.isHeadshot);
 
@@ -158,7 +159,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   // A small fast shot, as the sling throws.
   platform::Template bulletTemplate("Bullet");
   platform::GameObject& bulletRoot = bulletTemplate.CreateObject("Bullet", nullptr);
-  bulletRoot.tag = "Bullet";
+  bulletRoot.tag = names::tag::kBullet;
   auto& bulletBody = bulletRoot.AddComponent<platform::Rigidbody>();
   bulletBody.mass = 0.1f;
   bulletBody.useGravity = false;
@@ -186,7 +187,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
     for (int hit = rat->CurrentHealth(); hit > 0; --hit) {
       auto& bullet = game.engine.scene().CreateObject("Bullet").AddComponent<BulletController>();
       bullet.gun = hub->fpsGun;
-      Hit touch = Touch("Enemy", rat->transform().position());
+      Hit touch = Touch(names::layer::kEnemy, rat->transform().position());
       rat->GetHitted(touch);
       bullet.TargetHitted(touch);
     }

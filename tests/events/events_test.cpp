@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "events/camera_follow_event.h"
 #include "events/on_trigger_animations.h"
 #include "events/on_trigger_events.h"
@@ -49,15 +50,15 @@ TEST(Zones, OnlyThePlayersColliderSetOffTheHooksEachTimeItEntersOrLeaves) {
       animations.OnEnterEvent.AddListener([&] { heard.push_back("animations enter"); }),
       animations.OnLeaveEvent.AddListener([&] { heard.push_back("animations leave"); })};
   // Walkers on kinematic bodies, stepped through the zone and back out.
-  auto walker = [&](const char* name, const char* tag) -> platform::GameObject& {
+  auto walker = [&](const char* name, std::string_view tag) -> platform::GameObject& {
     platform::GameObject& object = game.Object(name);
     object.tag = tag;
     object.AddComponent<platform::Rigidbody>().isKinematic = true;
     object.AddComponent<platform::SphereCollider>().radius = 0.3f;
     return object;
   };
-  platform::GameObject* walkers[] = {&walker("Rat", "Untagged"), &walker("Shot", "Bullet"),
-                                     &walker("Player", "Player")};
+  platform::GameObject* walkers[] = {&walker("Rat", "Untagged"), &walker("Shot", names::tag::kBullet),
+                                     &walker("Player", names::tag::kPlayer)};
   for (int pass = 0; pass < 2; ++pass) {
     for (platform::GameObject* w : walkers) w->transform().SetPosition({0, 0, 5});
     game.Step(2);

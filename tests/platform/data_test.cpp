@@ -628,4 +628,52 @@ TEST_F(DataFoldersTest, ABadLayerTableIsRefusedWhole) {
   }
 }
 
+// The layers the game's code names are checked against the table the folders give it.
+TEST_F(DataFoldersTest, ALayerTheTableLacksIsReportedOnTheTablesFile) {
+  const std::string_view used[] = {"Default", "Head"};
+  struct Case {
+    const char* what;
+    std::string designerTable;  // "": none; "/": a folder in its place
+    std::string bundledTable;   // "": none
+    std::vector<std::string> errors;
+  };
+  const std::string designerFile = (designer / "layers.json").string();
+  const std::string bundledFile = (bundled / "layers.json").string();
+  const std::string complete = R"({"layers": {"Default": 0, "Head": 19}})";
+  const std::string headless = R"({"layers": {"Default": 0, "Body": 19}})";
+  const Case cases[] = {
+      {"both named", "", complete, {}},
+      {"the designer's table comes first",
+       headless,
+       complete,
+       {designerFile + ": no layer is named 'Head', which the game's code uses"}},
+      {"every missing name",
+       "",
+       R"({"layers": {"Body": 3}})",
+       {bundledFile + ": no layer is named 'Default', which the game's code uses",
+        bundledFile + ": no layer is named 'Head', which the game's code uses"}},
+      {"a broken table is reported by its reading", R"({"layers": {"Head": 40}})", complete, {}},
+      {"a refused table too", "/", complete, {}},
+      {"no table",
+       "",
+       "",
+       {"no data folder has a layer table (layers.json) to name the layer 'Default', which the game's code uses",
+        "no data folder has a layer table (layers.json) to name the layer 'Head', which the game's code uses"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(designerFile);
+    fs::remove_all(bundledFile);
+    if (c.designerTable == "/")
+      fs::create_directories(designerFile);
+    else if (!c.designerTable.empty())
+      Write(designerFile, c.designerTable);
+    if (!c.bundledTable.empty()) Write(bundledFile, c.bundledTable);
+    std::vector<std::string> errors;
+    for (const DataError& e : CheckLayerNames(std::vector<fs::path>{designer, bundled}, used))
+      errors.push_back(e.ToString());
+    EXPECT_EQ(errors, c.errors);
+  }
+}
+
 }  // namespace

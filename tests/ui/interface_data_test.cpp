@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "platform/animation.h"
 #include "platform/data.h"
 #include "platform/engine.h"
@@ -109,7 +110,7 @@ TEST(BundledInterface, TheHeadshotBannerPopsUpOnItsTriggerAndGoesAgain) {
   ASSERT_TRUE(ui && ui->headshotPanel);
   platform::Transform& banner = ui->headshotPanel->transform();
   EXPECT_EQ(banner.localScale().x, 0) << "hidden at rest";
-  ui->headshotPanel->GetComponent<platform::Animator>()->SetTrigger(UIManager::kHeadshotTrigger);
+  ui->headshotPanel->GetComponent<platform::Animator>()->SetTrigger(names::trigger::kIsHeadshot);
   test::StepSeconds(engine, 0.4f);
   EXPECT_NEAR(banner.localScale().x, 1, 0.05f);
   EXPECT_NEAR(banner.localScale().y, 1, 0.05f);
