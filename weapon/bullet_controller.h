@@ -3,7 +3,11 @@
 // its trigger volume (the hit it makes goes to the gun), slows down on solid contacts, and
 // destroys itself within 5 s.
 
+#include <cstdint>
+#include <memory>
+
 #include "enemies/hit.h"
+#include "platform/audio.h"
 #include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/physics.h"
@@ -29,6 +33,10 @@ class BulletController : public platform::Component {
   platform::Ref<platform::GameObject> explosiveBulletParticle;
   /// Launch multiplier: the gun's bulletForce at launch. [Limit: 0.2..1]
   float holdingDuration = 0;
+  /// Knocked up where the stone meets something solid at speed; optional.
+  std::shared_ptr<const platform::Template> impactEffect;
+  /// Heard with it.
+  std::shared_ptr<const platform::Sound> impactSound;
 
   /// Aims at hitPoint and launches at once with the gun's current force.
   void SetVariables(platform::Vector3 hitPoint);
@@ -52,10 +60,13 @@ class BulletController : public platform::Component {
   void DisableTriggers();
   /// The first solid contact on an explosive level: a blast at `at` takes the bullet's place.
   void Detonate(platform::Vector3 at);
+  /// The dust and knock of a solid contact at speed.
+  void Knock(const platform::Collision& collision);
   /// How far the trigger reaches out from the bullet's centre; 0 without one. [Units: m]
   float TriggerReach() const;
 
   bool _isTriggered = false;
   bool isCollision = false;
   float initialVelocity = 0;  // [Units: m/s]
+  int64_t _lastKnock = -1;    // the frame of the last knock
 };

@@ -16,6 +16,9 @@ class ExplosiveFail : public platform::Component {
   static constexpr float kThrowBack = 3.5f;
   /// [Units: s]
   static constexpr float kThrowBackDuration = 2;
+  /// The shake of the view as it goes off, the strongest of the game. [Units: degrees, s]
+  static constexpr float kBlastKick = 5;
+  static constexpr float kBlastKickDuration = 0.7f;
 
   void OnTriggerEnter(platform::Collider& other) override;
   /// Sets the hazard off; a hazard goes off once.
