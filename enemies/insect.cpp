@@ -296,7 +296,7 @@ bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
 
 SLING_RECORD(InsectTargets, Insect::InsectTargets) {
   type.Field("targetPosition", &Insect::InsectTargets::targetPosition)
-      .Field("delay", &Insect::InsectTargets::delay, platform::AtLeast(0))
+      .Field("delay", &Insect::InsectTargets::delay, {.limit = platform::AtLeast(0)})
       .Check([](const Insect::InsectTargets& target, platform::DataCheck& check) {
         if (!target.targetPosition.get()) check.Error("targetPosition", "a chain target needs its point");
       });
@@ -304,14 +304,14 @@ SLING_RECORD(InsectTargets, Insect::InsectTargets) {
 
 SLING_COMPONENT(Insect) {
   type.Base<InsectBase>()
-      .Field("health", &Insect::health, platform::AtLeast(1))
+      .Field("health", &Insect::health, {.limit = platform::AtLeast(1)})
       .Field("hac", &Insect::hac)
       .Field("insectMovement", &Insect::insectMovement)
       .Field("agent", &Insect::agent)
       .Field("deadRat", &Insect::deadRat)
       .Field("canChangeSurface", &Insect::canChangeSurface)
       .Field("navMesh", &Insect::navMesh)
-      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay, platform::AtLeast(0))
+      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay, {.limit = platform::AtLeast(0)})
       .Field("durationBeforeMove", &Insect::durationBeforeMove)
       .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces)
       .Field("insectTargetsList", &Insect::insectTargetsList)

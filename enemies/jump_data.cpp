@@ -39,7 +39,7 @@ SLING_ENUM(LinkMoveMethod, LinkMoveMethod) {
 SLING_ASSET(JumpData, JumpData) {
   type.Field("jumpType", &JumpData::jumpType)
       .Field("height", &JumpData::height)
-      .Field("duration", &JumpData::duration, platform::Above(0))
+      .Field("duration", &JumpData::duration, {.limit = platform::Above(0)})
       .Field("jumpCurve", &JumpData::jumpCurve)
       .Check([](const JumpData& data, platform::DataCheck& check) {
         if (MoveMethodFor(data.jumpType) == LinkMoveMethod::Curve && data.jumpCurve.keyCount() == 0)

@@ -51,7 +51,7 @@ SLING_COMPONENT(OnTriggerEvents) {
       .Field("negativeDirectionRotation", &Z::negativeDirectionRotation)
       .Field("duration", &Z::duration)
       .Field("animationDuration", &Z::animationDuration)
-      .Field("doorDuration", &Z::doorDuration, platform::Above(0))
+      .Field("doorDuration", &Z::doorDuration, {.limit = platform::Above(0)})
       .Operation("OpenDoorPositiveDirection", &Z::OpenDoorPositiveDirection)
       .Operation("OpenDoorNegativeDirection", &Z::OpenDoorNegativeDirection)
       .Operation("Skip", &Z::Skip);

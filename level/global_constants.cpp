@@ -41,7 +41,7 @@ SLING_RECORD(Station, GlobalConstants::Station) {
       .Field("pointFps", &S::pointFps)
       .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData)
       .Field("fpsCoverTypeData", &S::fpsCoverTypeData)
-      .Field("verticalArmLength", &S::verticalArmLength, platform::Above(0))
+      .Field("verticalArmLength", &S::verticalArmLength, {.limit = platform::Above(0)})
       .Field("isClampFps", &S::isClampFps)
       .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
       .Field("clampDataFpsVertical", &S::clampDataFpsVertical)

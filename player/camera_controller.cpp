@@ -111,7 +111,7 @@ SLING_COMPONENT(CameraController) {
   using C = CameraController;
   type.Field("smooth", &C::smooth)
       .Field("sensitivity", &C::sensitivity)
-      .Field("screenLimit", &C::screenLimit, platform::Limit{.low = 50, .high = 100, .lowOpen = true})
+      .Field("screenLimit", &C::screenLimit, {.limit = platform::Limit{.low = 50, .high = 100, .lowOpen = true}})
       .Field("limitSwerveSpeed", &C::limitSwerveSpeed)
       .Field("characterShooter", &C::characterShooter)
       .Field("followObject", &C::followObject)

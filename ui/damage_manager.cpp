@@ -31,9 +31,9 @@ void DamageManager::SetAlpha(float alpha) {
 }
 
 SLING_COMPONENT(DamageManager) {
-  type.Field("maxHealth", &DamageManager::maxHealth, platform::AtLeast(1))
+  type.Field("maxHealth", &DamageManager::maxHealth, {.limit = platform::AtLeast(1)})
       .Field("damageEffect", &DamageManager::damageEffect)
-      .Field("power", &DamageManager::power, platform::Above(0))
+      .Field("power", &DamageManager::power, {.limit = platform::Above(0)})
       .Field("currentHealth", &DamageManager::currentHealth)
       .Operation("Damage", &DamageManager::Damage);
 }

@@ -312,9 +312,9 @@ SLING_COMPONENT(Gun) {
       .Field("shellPoint", &Gun::shellPoint)
       .Field("fakeBullet", &Gun::fakeBullet)
       .Field("layers", &Gun::layers)
-      .Field("defaultFOV", &Gun::defaultFOV, InRange(1, 179))
-      .Field("drawingFOV", &Gun::drawingFOV, InRange(1, 179))
-      .Field("shootingDelay", &Gun::shootingDelay, platform::AtLeast(0))
+      .Field("defaultFOV", &Gun::defaultFOV, {.limit = InRange(1, 179)})
+      .Field("drawingFOV", &Gun::drawingFOV, {.limit = InRange(1, 179)})
+      .Field("shootingDelay", &Gun::shootingDelay, {.limit = platform::AtLeast(0)})
       .Field("animationPlayer", &Gun::animationPlayer)
       .Field("idle", &Gun::idle)
       .Field("draw", &Gun::draw)
@@ -326,7 +326,7 @@ SLING_COMPONENT(Gun) {
       .Field("drawSound", &Gun::drawSound)
       .Field("shakingHoldSound", &Gun::shakingHoldSound)
       .Field("headshotSound", &Gun::headshotSound)
-      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, InRange(0, 7.2))
+      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, {.limit = InRange(0, 7.2)})
       .Check([](const Gun& gun, platform::DataCheck& check) {
         if (gun.bulletCount < 1) check.Error("bulletCount", "a refill needs at least 1 bullet");
         CheckAimLayers(gun, check);
