@@ -28,4 +28,7 @@ void Bullet::OnCollisionEnter(const platform::Collision& collision) {
   if (struck.layer == 0) scene().Destroy(gameObject());
 }
 
-SLING_COMPONENT(Bullet) { type.Field("wallParticle", &Bullet::wallParticle); }
+SLING_COMPONENT(Bullet) {
+  type.Field("wallParticle", &Bullet::wallParticle,
+             {.meaning = "effect left where it strikes a wall; removed 1.5 s later"});
+}
