@@ -13,12 +13,18 @@ std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset(platform::
 platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({"Enemy"}); }
 
 SLING_ASSET(CameraOffsetData, CameraOffsetData) {
-  type.Field("cameraOffset", &CameraOffsetData::cameraOffset)
-      .Field("followObjPos", &CameraOffsetData::followObjPos)
-      .Field("lookatRotation", &CameraOffsetData::lookatRotation);
+  type.Field("cameraOffset", &CameraOffsetData::cameraOffset,
+             {.units = "m", .meaning = "the virtual camera's offset, in its own axes"})
+      .Field("followObjPos", &CameraOffsetData::followObjPos,
+             {.units = "m", .meaning = "local position of the aim camera's follow target"})
+      .Field("lookatRotation", &CameraOffsetData::lookatRotation,
+             {.units = "degrees", .meaning = "local Euler angles of the follow target"});
 }
 
-SLING_ASSET(CoverTypeData, CoverTypeData) { type.Field("animation", &CoverTypeData::animation); }
+SLING_ASSET(CoverTypeData, CoverTypeData) {
+  type.Field("animation", &CoverTypeData::animation,
+             {.meaning = "the pose played on arriving at a station; it needs a clip"});
+}
 
 SLING_ENUM(PoseMods, GlobalConstants::PoseMods) {
   using enum GlobalConstants::PoseMods;
@@ -27,25 +33,32 @@ SLING_ENUM(PoseMods, GlobalConstants::PoseMods) {
 
 SLING_RECORD(InsectMovement, GlobalConstants::InsectMovement) {
   using M = GlobalConstants::InsectMovement;
-  type.Field("idleAnimations", &M::idleAnimations)
-      .Field("walkAnimation", &M::walkAnimation)
-      .Field("runAnimation", &M::runAnimation)
-      .Field("navMeshChanging", &M::navMeshChanging);
+  type.Field("idleAnimations", &M::idleAnimations,
+             {.meaning = "one is picked at random when the insect idles; at least one, each with a clip"})
+      .Field("walkAnimation", &M::walkAnimation, {.meaning = "the walk; it needs a clip"})
+      .Field("navMeshChanging", &M::navMeshChanging, {.meaning = "played when the insect starts crossing a link"});
 }
 
 SLING_RECORD(Station, GlobalConstants::Station) {
   using S = GlobalConstants::Station;
-  type.Field("insects", &S::insects)
-      .Field("stationNavMeshes", &S::stationNavMeshes)
-      .Field("stationNavMesLinks", &S::stationNavMesLinks)
-      .Field("pointFps", &S::pointFps)
-      .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData)
-      .Field("fpsCoverTypeData", &S::fpsCoverTypeData)
-      .Field("verticalArmLength", &S::verticalArmLength, {.limit = platform::Above(0)})
-      .Field("isClampFps", &S::isClampFps)
-      .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
-      .Field("clampDataFpsVertical", &S::clampDataFpsVertical)
-      .Field("isAnimationStage", &S::isAnimationStage)
+  type.Field("insects", &S::insects, {.meaning = "the station's insects; each is listed in exactly one station"})
+      .Field("stationNavMeshes", &S::stationNavMeshes,
+             {.meaning = "the walkable surfaces the insects roam; their objects are active only while current"})
+      .Field("stationNavMesLinks", &S::stationNavMesLinks,
+             {.meaning = "the links between those surfaces; their objects are active only while current"})
+      .Field("pointFps", &S::pointFps, {.meaning = "where the character stands and which way it faces"})
+      .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData,
+             {.meaning = "the camera pose on arrival; needed unless the station is an animation stage"})
+      .Field("fpsCoverTypeData", &S::fpsCoverTypeData, {.meaning = "the cover pose played on arrival"})
+      .Field("verticalArmLength", &S::verticalArmLength,
+             {.units = "m", .limit = platform::Above(0), .meaning = "length of the camera arm at this station"})
+      .Field("isClampFps", &S::isClampFps, {.meaning = "limits the aim to the two ranges below while at this station"})
+      .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal,
+             {.units = "degrees", .meaning = "yaw lower (x) and upper (y)"})
+      .Field("clampDataFpsVertical", &S::clampDataFpsVertical,
+             {.units = "degrees", .meaning = "pitch lower (x) and upper (y)"})
+      .Field("isAnimationStage", &S::isAnimationStage,
+             {.meaning = "an animated stop: the camera stays where it is on arrival"})
       .Check([](const S& station, platform::DataCheck& check) {
         if (!station.pointFps.get()) check.Error("pointFps", "a station needs the point the character stands at");
         if (!station.fpsCoverTypeData || !station.fpsCoverTypeData->animation.clip)

@@ -101,13 +101,20 @@ void LevelManager::EnableDisableStations() {
 void LevelManager::IncreaseStationIndex() { ++currentStationIndex; }
 
 SLING_COMPONENT(LevelManager) {
-  type.Field("currentStationIndex", &LevelManager::currentStationIndex)
-      .Field("isLastLevel", &LevelManager::isLastLevel)
-      .Field("isExplosiveLevel", &LevelManager::isExplosiveLevel)
-      .Field("stations", &LevelManager::stations)
-      .Field("fpsStartpos", &LevelManager::fpsStartpos)
-      .Field("isLevelFinished", &LevelManager::isLevelFinished)
-      .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration)
+  type.Field("currentStationIndex", &LevelManager::currentStationIndex,
+             {.meaning = "index into stations of the station the character is at or walking to"})
+      .Field("isLastLevel", &LevelManager::isLastLevel,
+             {.meaning = "a failure here still advances the level number; the fail panel comes sooner"})
+      .Field("isExplosiveLevel", &LevelManager::isExplosiveLevel,
+             {.meaning = "shots are explosive; copied from the interface's explosive toggle on creation"})
+      .Field("stations", &LevelManager::stations,
+             {.meaning = "the stops of the level, visited in list order; at least one"})
+      .Field("fpsStartpos", &LevelManager::fpsStartpos,
+             {.meaning = "where the character is placed when the level starts"})
+      .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration,
+             {.units = "s",
+              .limit = platform::AtLeast(0),
+              .meaning = "game time from a cleared station to the walk on"})
       .Check([](const LevelManager& level, platform::DataCheck& check) {
         if (level.stations.empty()) check.Error("stations", "a level needs at least one station");
         if (!level.fpsStartpos.get()) check.Error("fpsStartpos", "a level needs the character's start point");
