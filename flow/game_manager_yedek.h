@@ -10,7 +10,6 @@ class GameManagerYedek : public Singleton<GameManagerYedek> {
  public:
   /// The level number to load; kept apart from the game-state manager's.
   static inline int currentLevelIndex = 0;
-  /// Root of the level instance; empty before the first load.
   platform::Ref<platform::GameObject> currentLevel;
   platform::EventHook<> loadLevelEvent;
   platform::EventHook<> destroyLevelEvent;
