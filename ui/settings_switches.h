@@ -10,9 +10,7 @@
 
 class SettingsSwitches : public platform::Component {
  public:
-  /// On while sound plays.
   platform::Ref<platform::UiToggle> soundToggle;
-  /// On while shots pulse.
   platform::Ref<platform::UiToggle> vibrationToggle;
 
   /// 1 while the player has muted the sound; absent or any other value: sound on.
