@@ -9,14 +9,18 @@ namespace platform {
 
 namespace {
 
-// A table cell: a pipe would end the cell early.
-std::string Cell(std::string_view text) {
+// Text in a table cell: a pipe would end the cell early, and in plain text an angle bracket
+// would open an HTML tag.
+std::string Escaped(std::string_view text, std::string_view special) {
   std::string out;
-  for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+  for (char c : text) {
+    if (special.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
   return out;
 }
-
-std::string Code(std::string_view text) { return text.empty() ? "" : "`" + Cell(text) + "`"; }
+std::string Cell(std::string_view text) { return Escaped(text, "|<"); }
+std::string Code(std::string_view text) { return text.empty() ? "" : "`" + Escaped(text, "|") + "`"; }
 
 // The type whose default value shows this type's fields: itself, or for a base that cannot
 // be made alone, the first type built on it that can.
@@ -35,7 +39,7 @@ void WriteFields(const TypeInfo& type, const std::vector<const TypeInfo*>& all, 
     for (const FieldInfo& field : type.fields) {
       std::string limit = field.limit ? field.limit->Describe() : "";
       if (object && !field.KeepsLimit(object)) limit += ", must be given";
-      rows.push_back("| " + Code(field.name) + " | " + Cell(field.typeName()) + " | " +
+      rows.push_back("| " + Code(field.name) + " | " + Code(field.typeName()) + " | " +
                      (object ? Code(field.show(object)) : "") + " | " + Cell(field.units) + " | " + limit + " | " +
                      Cell(field.meaning) + " |\n");
     }

@@ -112,7 +112,7 @@ SLING_ENUM(TextAlignment, TextAlignment) {
 
 SLING_COMPONENT(UiText) {
   type.Base<UiGraphic>()
-      .Field("text", &UiText::text, {.meaning = "what it shows; \"\n\" starts a new line"})
+      .Field("text", &UiText::text, {.meaning = "what it shows; a \"\\n\" in it starts a new line"})
       .Field("fontSize", &UiText::fontSize, {.units = "canvas units", .meaning = "height of a line"})
       .Field("alignment", &UiText::alignment, {.meaning = "where the lines sit in the element's box"})
       .Operation("SetText", [](UiText& self, std::string text) { self.text = std::move(text); });
