@@ -19,11 +19,10 @@ class Engine;
 /// A sound asset ("asset:sounds/hit"): which recording to play and how loud, with a little
 /// random spread so that a sound repeated many times does not sound mechanical.
 struct Sound {
-  /// Resource path of the recording without its ending: "sounds/hit" is "<data>/sounds/hit.wav".
   std::string clip;
-  float volume = 1;           // [Limit: 0..1]
-  float volumeSpread = 0.1f;  // [Limit: 0..1] each play is up to this much quieter
-  float pitchSpread = 0.05f;  // [Limit: 0..0.5] each play is up to this much higher or lower in pitch
+  float volume = 1;
+  float volumeSpread = 0.1f;
+  float pitchSpread = 0.05f;
 };
 
 /// Where sound is heard: a mixer over the machine's audio output.
@@ -83,9 +82,7 @@ class AudioService {
 class SoundEffect final : public Component {
  public:
   std::shared_ptr<const Sound> sound;
-  /// Played when the object becomes active (a blast, a shard burst) rather than on a call.
   bool playOnEnable = false;
-  /// Plays over and over while the object is active (an ambient loop).
   bool loop = false;
 
   void Play();

@@ -10,6 +10,16 @@
 
 namespace platform {
 
+namespace {
+std::string Demangled(const char* name) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string out = status == 0 ? readable : name;
+  std::free(readable);
+  return out;
+}
+}  // namespace
+
 Registry& Registry::Global() {
   static Registry registry;
   return registry;
@@ -50,11 +60,8 @@ void Registry::LinkBases() const {
   if (TryLinkBases()) return;
   for (auto& [name, info] : _byName) {
     if (info->baseType && !_byType.contains(*info->baseType)) {
-      int status = 0;
-      char* readable = abi::__cxa_demangle(info->baseType->name(), nullptr, nullptr, &status);
       std::fprintf(stderr, "sling: the type '%s' names a base type '%s' that is not registered\n", name.c_str(),
-                   status == 0 ? readable : info->baseType->name());
-      std::free(readable);
+                   Demangled(info->baseType->name()).c_str());
       std::abort();
     }
   }
@@ -105,6 +112,26 @@ std::string RegisteredName(std::type_index type) {
   return info ? info->name : std::string();
 }
 
+std::string TypeName(std::type_index type) {
+  if (std::string name = RegisteredName(type); !name.empty()) return name;
+  std::string name = Demangled(type.name());
+  const size_t scope = name.rfind("::");
+  return scope == std::string::npos ? name : name.substr(scope + 2);
+}
+
+std::string EnumValueText(std::type_index type, int64_t value) {
+  if (const TypeInfo* info = Registry::Global().Find(type))
+    for (const auto& [name, number] : info->enumValues)
+      if (number == value) return StringText(name);
+  return "";
+}
+
+void detail::RefuseLimit(std::string_view type, std::string_view field) {
+  std::fprintf(stderr, "sling: the field '%.*s' of '%.*s' has a limit, but limits are for numbers and vectors\n",
+               static_cast<int>(field.size()), field.data(), static_cast<int>(type.size()), type.data());
+  std::abort();
+}
+
 std::string SuggestName(std::string_view wrong, std::span<const std::string> candidates) {
   // Edit distance, case-insensitive: two edits, or a third of a long name, at most.
   auto distance = [](std::string_view a, std::string_view b) {
@@ -152,21 +179,31 @@ bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, Decode
     FieldScope scope(ctx, name);
     ok = field->decode(object, value, ctx) && ok;
   }
-  CheckLater(type, object, v, ctx);
-  return ok;
+  return CheckLater(type, object, v, ctx) && ok;
 }
 
-void CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx) {
-  for (const TypeInfo* t = &type; t; t = t->base)
+bool FieldInfo::KeepsLimit(const void* object) const {
+  return !limit || std::ranges::all_of(numbers(object), [this](double n) { return limit->Holds(n); });
+}
+
+bool CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx) {
+  DataCheck limits(ctx, v);
+  for (const TypeInfo* t = &type; t; t = t->base) {
+    for (const FieldInfo& field : t->fields) {
+      if (field.KeepsLimit(object)) continue;
+      const std::string limit = field.limit->Describe(), value = field.show(object);
+      if (v.isObject() && v.Find(field.name))
+        limits.Error(field.name, "must be " + limit + ", found " + value);
+      else
+        limits.Error(field.name, "needs a value " + limit + "; its default, " + value + ", is not");
+    }
     for (const auto& check : t->checks)
       ctx.AfterReferences([&check, object, &v, &ctx] {
         DataCheck report(ctx, v);
         check(object, report);
       });
-}
-
-void ReportOutsideLimit(const DataValue& v, const Limit& limit, DecodeContext& ctx) {
-  ctx.Error(v, "must be " + limit.Describe() + ", found " + fmt::format("{}", v.number));
+  }
+  return limits.errors() == 0;
 }
 
 void DataCheck::Error(std::string_view field, std::string message) {

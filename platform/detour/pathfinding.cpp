@@ -61,15 +61,17 @@ bool PathRequester::StartPath(Vector3 start, Vector3 end) {
 }
 
 SLING_COMPONENT(PathFollower) {
-  type.Field("speed", &PathFollower::speed)
-      .Field("angularSpeed", &PathFollower::angularSpeed)
-      .Field("canMove", &PathFollower::canMove)
+  type.Field("speed", &PathFollower::speed, {.units = "m/s", .limit = AtLeast(0), .meaning = "walking speed"})
+      .Field("angularSpeed", &PathFollower::angularSpeed,
+             {.units = "degrees/s", .meaning = "turn rate towards the walking direction"})
+      .Field("canMove", &PathFollower::canMove,
+             {.meaning = "the movement switch: while false the follower holds its place on the path"})
       .Operation("SetPath", &PathFollower::SetPath);
 }
 
 SLING_COMPONENT(PathRequester) {
-  type.Field("agentTypeID", &PathRequester::agentTypeID)
-      .Field("areaMask", &PathRequester::areaMask)
+  type.Field("agentTypeID", &PathRequester::agentTypeID, {.meaning = "surfaces of this agent type form the walkway"})
+      .Field("areaMask", &PathRequester::areaMask, {.meaning = "areas the path may cross, a bit for each"})
       .Operation("StartPath", &PathRequester::StartPath);
 }
 
