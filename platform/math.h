@@ -1,11 +1,10 @@
 #pragma once
-// Vectors, quaternions, colours, bounds and the game's random generator.
+// Vectors, quaternions, colours and bounds.
 // Left-handed, +Y up, +Z forward, +X right; metres, seconds; angles in degrees at every API.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 
 namespace platform {
 
@@ -230,24 +229,5 @@ struct Matrix4x4 {
 };
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
-
-/// The game's one seedable generator, so that runs can be reproduced.
-class Random {
- public:
-  explicit Random(uint32_t seed = 1) : _engine(seed) {}
-  void Seed(uint32_t seed) { _engine.seed(seed); }
-  /// Uniform in [a, b], both ends included.
-  float Range(float a, float b);
-  /// Uniform in [a, b); a when b <= a.
-  int Range(int a, int b);
-  /// Uniform in [0, 1].
-  float Value() { return Range(0.0f, 1.0f); }
-  Vector3 InsideUnitSphere();
-  Vector3 OnUnitSphere();
-  Vector2 InsideUnitCircle();
-
- private:
-  std::mt19937 _engine;
-};
 
 }  // namespace platform

@@ -387,39 +387,4 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) { return FromGlm(ToGlm(a) * ToGlm(b)); }
 
-float Random::Range(float a, float b) {
-  if (b < a) std::swap(a, b);
-  // Draw on a closed grid so that both ends can come out.
-  constexpr uint32_t kSteps = 1u << 24;
-  uint32_t k = std::uniform_int_distribution<uint32_t>(0, kSteps)(_engine);
-  return a + (b - a) * (static_cast<float>(k) / static_cast<float>(kSteps));
-}
-
-int Random::Range(int a, int b) {
-  if (b <= a) return a;
-  return std::uniform_int_distribution<int>(a, b - 1)(_engine);
-}
-
-Vector3 Random::OnUnitSphere() {
-  for (;;) {
-    Vector3 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-    float sqr = v.sqrMagnitude();
-    if (sqr > 1e-6f && sqr <= 1.0f) return v / std::sqrt(sqr);
-  }
-}
-
-Vector3 Random::InsideUnitSphere() {
-  for (;;) {
-    Vector3 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-    if (v.sqrMagnitude() <= 1.0f) return v;
-  }
-}
-
-Vector2 Random::InsideUnitCircle() {
-  for (;;) {
-    Vector2 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-    if (v.sqrMagnitude() <= 1.0f) return v;
-  }
-}
-
 }  // namespace platform
