@@ -4,7 +4,6 @@
 // Codec specialisations for their own value types.
 
 #include <any>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,7 +106,7 @@ struct Codec<bool> {
 template <>
 struct Codec<int> {
   static bool Decode(const DataValue& v, int& out, DecodeContext& ctx);
-  static bool Accepts(const DataValue& v) { return v.isNumber() && v.number == std::floor(v.number); }
+  static bool Accepts(const DataValue& v);
 };
 template <>
 struct Codec<float> {

@@ -2,7 +2,6 @@
 // Vectors, quaternions, colours and bounds.
 // Left-handed, +Y up, +Z forward, +X right; metres, seconds; angles in degrees at every API.
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -43,7 +42,7 @@ float PingPong(float t, float length);
 bool Approximately(float a, float b);
 /// Critically damped spring towards target; velocity is carried between calls.
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
-                 float maxSpeed = INFINITY);
+                 float maxSpeed = std::numeric_limits<float>::infinity());
 
 struct Vector2 {
   float x = 0, y = 0;
@@ -51,7 +50,7 @@ struct Vector2 {
   constexpr Vector2() = default;
   constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
 
-  float magnitude() const { return std::sqrt(x * x + y * y); }
+  float magnitude() const;
   float sqrMagnitude() const { return x * x + y * y; }
   Vector2 normalized() const;
 
@@ -80,7 +79,7 @@ struct Vector3 {
   constexpr Vector3() = default;
   constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-  float magnitude() const { return std::sqrt(x * x + y * y + z * z); }
+  float magnitude() const;
   float sqrMagnitude() const { return x * x + y * y + z * z; }
   /// Unit vector in the same direction; zero for a (near) zero vector.
   Vector3 normalized() const;

@@ -1,6 +1,7 @@
 #include "platform/math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
@@ -67,6 +68,8 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
   return result;
 }
 
+float Vector2::magnitude() const { return std::sqrt(x * x + y * y); }
+
 Vector2 Vector2::normalized() const {
   float len = magnitude();
   return len > 1e-5f ? Vector2{x / len, y / len} : Vector2{};
@@ -85,6 +88,8 @@ Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistance)
 }
 
 bool operator==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude() < kEqualSqrDistance; }
+
+float Vector3::magnitude() const { return std::sqrt(x * x + y * y + z * z); }
 
 Vector3 Vector3::normalized() const {
   float len = magnitude();
