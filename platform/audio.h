@@ -3,7 +3,6 @@
 // a device makes it heard when one is attached. Without a device (headless, tests) playing is
 // only recorded, so gameplay code never asks whether sound works.
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 
 namespace platform {
 
+class AudioDevice;  // platform/audio_device.h
 class Engine;
 
 /// A sound asset ("asset:sounds/hit"): which recording to play and how loud, with a little
@@ -23,21 +23,6 @@ struct Sound {
   float volume = 1;
   float volumeSpread = 0.1f;
   float pitchSpread = 0.05f;
-};
-
-/// Where sound is heard: a mixer over the machine's audio output.
-class AudioDevice {
- public:
-  virtual ~AudioDevice() = default;
-  /// Loads a recording; nullopt when it cannot be read.
-  virtual std::optional<int> Load(const std::filesystem::path& file) = 0;
-  /// Plays a loaded recording once. pitch 1 is as recorded.
-  virtual void Play(int sound, float volume, float pitch) = 0;
-  /// Plays a loaded recording over and over until StopLoop.
-  virtual void PlayLoop(int sound, float volume) = 0;
-  virtual void StopLoop(int sound) = 0;
-  /// Silences everything, running loops included, until unmuted.
-  virtual void SetMuted(bool muted) = 0;
 };
 
 class AudioService {

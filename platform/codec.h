@@ -5,7 +5,6 @@
 // value back as a data file would, for the reference that `sling docs` writes.
 
 #include <any>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -132,7 +131,7 @@ struct Codec<bool> {
 template <>
 struct Codec<int> {
   static bool Decode(const DataValue& v, int& out, DecodeContext& ctx);
-  static bool Accepts(const DataValue& v) { return v.isNumber() && v.number == std::floor(v.number); }
+  static bool Accepts(const DataValue& v);
   static std::string Name() { return "int"; }
   static std::string Show(int value);
 };

@@ -10,6 +10,7 @@
 // step. An agent with automatic link traversal switched off stops on a link it reaches
 // (isOnOffMeshLink) until game code has moved it across and calls CompleteOffMeshLink.
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -162,7 +163,7 @@ class NavAgent : public Component {
     bool hasPath = false;
     bool onNavMesh = false;
     Vector3 velocity;
-    float remainingDistance = INFINITY;
+    float remainingDistance = std::numeric_limits<float>::infinity();
     OffMeshLinkData link;
   };
   NotCopied<State> _state;

@@ -3,7 +3,6 @@
 // surfaces of its agent type) and hands it to the follower on the same object, which moves
 // the object along it while its movement switch is on.
 
-#include <cmath>
 #include <vector>
 
 #include "platform/math.h"

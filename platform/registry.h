@@ -22,7 +22,6 @@
 
 #include <any>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -117,6 +116,11 @@ struct TypeInfo {
 
 class Registry {
  public:
+  Registry();
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
   static Registry& Global();
 
   const TypeInfo* Find(std::string_view name) const;
@@ -153,11 +157,12 @@ class Registry {
   void LinkBases() const;
 
  private:
+  struct Tables;  // the types by name and by C++ type
+
   // Links what it can; false while a base is missing.
   bool TryLinkBases() const;
 
-  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> _byName;
-  std::map<std::type_index, TypeInfo*> _byType;
+  std::unique_ptr<Tables> _tables;
   mutable bool _linked = true;
 };
 

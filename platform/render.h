@@ -13,6 +13,7 @@
 
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/random.h"
 #include "platform/scene.h"
 
 namespace platform {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/audio_device.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/resources.h"

@@ -42,6 +42,8 @@ bool Codec<int>::Decode(const DataValue& v, int& out, DecodeContext& ctx) {
   return true;
 }
 
+bool Codec<int>::Accepts(const DataValue& v) { return v.isNumber() && v.number == std::floor(v.number); }
+
 bool Codec<float>::Decode(const DataValue& v, float& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
   // Beyond the float range the value would become infinite.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <fmt/format.h>
+#include <map>
 
 namespace platform {
 
@@ -20,6 +21,15 @@ std::string Demangled(const char* name) {
 }
 }  // namespace
 
+// By name in name order, which is the order all() lists them in.
+struct Registry::Tables {
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
+  std::map<std::type_index, TypeInfo*> byType;
+};
+
+Registry::Registry() : _tables(std::make_unique<Tables>()) {}
+Registry::~Registry() = default;
+
 Registry& Registry::Global() {
   static Registry registry;
   return registry;
@@ -28,7 +38,7 @@ Registry& Registry::Global() {
 TypeInfo& Registry::Add(std::string name, TypeInfo::Kind kind, std::type_index type) {
   // Data files name types, so a second type under one name would silently take the first's
   // place (and leave its lookups dangling): a build fault, stopped before anything runs.
-  if (_byName.contains(name)) {
+  if (_tables->byName.contains(name)) {
     std::fprintf(stderr, "sling: two types are registered under the name '%s'\n", name.c_str());
     std::abort();
   }
@@ -38,19 +48,19 @@ TypeInfo& Registry::Add(std::string name, TypeInfo::Kind kind, std::type_index t
   info->type = type;
   TypeInfo& ref = *info;
   _linked = false;
-  _byType[type] = &ref;
-  _byName[std::move(name)] = std::move(info);
+  _tables->byType[type] = &ref;
+  _tables->byName[std::move(name)] = std::move(info);
   return ref;
 }
 
 bool Registry::TryLinkBases() const {
   if (_linked) return true;
   bool linked = true;
-  for (auto& [name, info] : _byName) {
+  for (auto& [name, info] : _tables->byName) {
     if (!info->baseType) continue;
-    auto base = _byType.find(*info->baseType);
-    linked = linked && base != _byType.end();
-    if (base != _byType.end()) info->base = base->second;
+    auto base = _tables->byType.find(*info->baseType);
+    linked = linked && base != _tables->byType.end();
+    if (base != _tables->byType.end()) info->base = base->second;
   }
   _linked = linked;
   return linked;
@@ -58,8 +68,8 @@ bool Registry::TryLinkBases() const {
 
 void Registry::LinkBases() const {
   if (TryLinkBases()) return;
-  for (auto& [name, info] : _byName) {
-    if (info->baseType && !_byType.contains(*info->baseType)) {
+  for (auto& [name, info] : _tables->byName) {
+    if (info->baseType && !_tables->byType.contains(*info->baseType)) {
       std::fprintf(stderr, "sling: the type '%s' names a base type '%s' that is not registered\n", name.c_str(),
                    Demangled(info->baseType->name()).c_str());
       std::abort();
@@ -69,20 +79,20 @@ void Registry::LinkBases() const {
 
 const TypeInfo* Registry::Find(std::string_view name) const {
   TryLinkBases();
-  auto it = _byName.find(name);
-  return it == _byName.end() ? nullptr : it->second.get();
+  auto it = _tables->byName.find(name);
+  return it == _tables->byName.end() ? nullptr : it->second.get();
 }
 
 const TypeInfo* Registry::Find(std::type_index type) const {
   TryLinkBases();
-  auto it = _byType.find(type);
-  return it == _byType.end() ? nullptr : it->second;
+  auto it = _tables->byType.find(type);
+  return it == _tables->byType.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> Registry::all() const {
   TryLinkBases();
   std::vector<const TypeInfo*> out;
-  for (auto& [name, info] : _byName) out.push_back(info.get());
+  for (auto& [name, info] : _tables->byName) out.push_back(info.get());
   return out;
 }
 

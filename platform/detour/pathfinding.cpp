@@ -1,5 +1,8 @@
 #include "platform/pathfinding.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/engine.h"
 #include "platform/registry.h"
 
@@ -13,7 +16,7 @@ void PathFollower::SetPath(std::vector<Vector3> corners) {
 
 float PathFollower::remainingDistance() const {
   const State& s = _state.value;
-  if (s.corners.empty()) return INFINITY;
+  if (s.corners.empty()) return std::numeric_limits<float>::infinity();
   if (s.next >= s.corners.size()) return 0;
   float length = Vector3::Distance(transform().position(), s.corners[s.next]);
   for (size_t i = s.next + 1; i < s.corners.size(); ++i) length += Vector3::Distance(s.corners[i - 1], s.corners[i]);
