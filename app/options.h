@@ -12,7 +12,7 @@
 namespace app {
 
 struct Options {
-  enum class Command { Play, Check, Help };
+  enum class Command { Play, Check, Docs, Help };
   Command command = Command::Play;
   bool headless = false;
   int frames = 0;           // frames to run; 0 keeps the window open [Limit: >= 1]
@@ -29,6 +29,7 @@ struct Options {
   int windowWidth = 540;                            // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;
   std::vector<std::filesystem::path> checkFiles;  // `check FILE...`
+  std::optional<std::filesystem::path> docsFile;  // `docs FILE`: the document whose reference it rewrites
 };
 
 /// Parses the arguments after the program name; nullopt with the reason in error.
