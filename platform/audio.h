@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/math.h"
+#include "platform/random.h"
 #include "platform/scene.h"
 
 namespace platform {

@@ -75,9 +75,11 @@ void HitPopups::Place(size_t index) {
 }
 
 SLING_COMPONENT(HitPopups) {
-  type.Field("popups", &HitPopups::popups)
-      .Field("lifetime", &HitPopups::lifetime, platform::Above(0))
-      .Field("rise", &HitPopups::rise)
+  type.Field("popups", &HitPopups::popups,
+             {.meaning = "the boxes, used in turn; the oldest showing gives way when all are up"})
+      .Field("lifetime", &HitPopups::lifetime,
+             {.units = "s", .limit = platform::Above(0), .meaning = "how long words show"})
+      .Field("rise", &HitPopups::rise, {.units = "canvas units", .meaning = "how far words rise over their life"})
       .Check([](const HitPopups& hits, platform::DataCheck& check) {
         for (const auto& popup : hits.popups) {
           const platform::UiRect* rect = popup.get();

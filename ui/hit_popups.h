@@ -13,10 +13,9 @@
 
 class HitPopups : public Singleton<HitPopups> {
  public:
-  /// The boxes, used in turn; the oldest showing gives way when all are up.
   std::vector<platform::Ref<platform::UiRect>> popups;
-  float lifetime = 0.9f;  // [Units: s] [Limit: > 0]
-  float rise = 110;       // over its life [Units: canvas units]
+  float lifetime = 0.9f;
+  float rise = 110;
 
   void OnCreate() override;
   void OnFrame() override;
