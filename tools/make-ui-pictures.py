@@ -37,6 +37,23 @@ def ring(cx, cy, r, width):
     return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) - width / 2
 
 
+def polygon(*points):
+    """A closed polygon of (x, y) corners."""
+    edges = list(zip(points, points[1:] + points[:1]))
+
+    def d(x, y):
+        nearest, inside = float("inf"), False
+        for (ax, ay), (bx, by) in edges:
+            ex, ey = bx - ax, by - ay
+            t = min(max(((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey), 0), 1)
+            nearest = min(nearest, math.hypot(x - ax - t * ex, y - ay - t * ey))
+            if (ay > y) != (by > y) and x < ax + (y - ay) * ex / ey:
+                inside = not inside
+        return -nearest if inside else nearest
+
+    return d
+
+
 def union(*shapes):
     return lambda x, y: min(s(x, y) for s in shapes)
 
@@ -109,7 +126,20 @@ def main():
     button("button_blue", 340, 130, "#3F7FD9", "#274F8F", radius=34, lip_height=14)
     button("button_orange", 560, 190, "#F08A24", "#A85A14")
     button("button_boom", 180, 180, "#F08A24", "#A85A14", radius=36, lip_height=16)
-    button("banner", 760, 170, "#D8322B", "#8E1C17", radius=34, lip_height=16)
+    # The headshot banner: a ribbon, its band in front of two notched tails folded behind it,
+    # with gold edges; nothing about it looks pressable.
+    tails = union(polygon((0, 46), (150, 46), (150, 160), (0, 160), (40, 103)),
+                  polygon((760, 46), (610, 46), (610, 160), (760, 160), (720, 103)))
+    folds = union(polygon((90, 130), (150, 130), (150, 160)), polygon((670, 130), (610, 130), (610, 160)))
+    band = rrect(90, 8, 670, 130, 6)
+    draw("banner", 760, 170, [
+        (grown(tails, 2), rgba("#3A0A08", 0.6)),
+        (tails, vertical(rgba("#A8231C"), rgba("#7A1511"), 46, 160)),
+        (folds, rgba("#4E0D0A")),
+        (grown(band, 2), rgba("#3A0A08", 0.6)),
+        (band, vertical(rgba("#EE4A3E"), rgba("#C0261E"), 8, 130)),
+        (cut(rrect(100, 16, 660, 122, 4), rrect(104, 20, 656, 118, 2)), rgba("#FFD36A")),
+    ])
 
     draw("card", 512, 512, [
         (rrect(0, 0, 512, 512, 56), rgba("#3A5078")),
