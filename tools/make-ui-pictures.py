@@ -174,6 +174,10 @@ def main():
     gaps = union(rrect(57, 0, 71, 128, 0), rrect(0, 57, 128, 71, 0))
     sight = union(cut(ring(64, 64, 40, 9), gaps), circle(64, 64, 7))
     draw("crosshair", 128, 128, [(grown(sight, 3), rgba("#101820", 0.55)), (sight, rgba("#FFFFFF"))])
+    # A pip of the station's rats (and the aim's dots): white, to be tinted, with a dark rim.
+    draw("pip", 64, 64, [(circle(32, 32, 30), rgba("#101820", 0.6)), (circle(32, 32, 25), rgba("#FFFFFF"))])
+    # A segment of the level's stations bar.
+    draw("segment", 128, 32, [(rrect(0, 0, 128, 32, 14), rgba("#101820", 0.6)), (rrect(4, 4, 124, 28, 10), rgba("#FFFFFF"))])
     draw("knob", 64, 64, [(circle(32, 34, 28), rgba("#1E2A40", 0.6)), (circle(32, 31, 26), rgba("#F4F7FB"))])
 
     # A hand pointing down with its index finger, turned to point at the control below-left.

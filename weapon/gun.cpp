@@ -152,6 +152,7 @@ void Gun::CastAimRay() {
 void Gun::Shoot() {
   if (_currentBulletCount < 1) return;
   isShootingDelay = true;
+  _shotAt = engine().time().time;
   ChangeCameraFOV(defaultFOV, 0.3f, false);
   SetCrosshairShown(engine(), false);
   if (platform::GameObject* model = fakeBullet.get()) model->SetActive(false);
@@ -187,6 +188,11 @@ void Gun::Shoot() {
   tweens.Sequence(this).AppendInterval(shootingDelay).OnComplete([this] { isShootingDelay = false; });
   if (!_continuousHapticRoutine) _continuousHapticRoutine = StartRoutine(ContinuousHapticRoutine(false));
   tweens.Sequence(this).AppendInterval(kHapticStopDelay).OnComplete([this] { StopContiniousHaptic(); });
+}
+
+float Gun::shootingDelayProgress() const {
+  if (!isShootingDelay || !(shootingDelay > 0)) return 1;
+  return std::clamp(static_cast<float>((engine().time().time - _shotAt) / shootingDelay), 0.0f, 1.0f);
 }
 
 void Gun::Draw() {

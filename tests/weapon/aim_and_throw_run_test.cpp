@@ -213,6 +213,34 @@ TEST(AimAndThrowRun, AStoneOnTheFloorKnocksUpAPuffWhereItLands) {
   EXPECT_EQ(run.FramesOf("sound: sounds/knock").size(), puffs.size());
 }
 
+// The aim reads the timing: one tick and ring as the green window of a hold opens, and after the
+// throw a ring of dots that fills back in until the sling takes a press again.
+TEST(AimAndThrowRun, TheAimShowsTheGreenWindowOpeningAndTheShootingDelayFillingBackIn) {
+  ScriptedRun run("at 4 press 270 500\nat 6 release\n");
+  SlingCrosshair& crosshair = *run.engine.scene().FindFirst<SlingCrosshair>();
+  platform::GameObject& ring = *run.engine.scene().Find("/UI/Crosshair/AimMarks/AimDot/Ready");
+  int pulsing = 0;
+  while (run.engine.time().time < 5.9) {
+    run.RunUntil(run.engine.time().time + kFrame);
+    pulsing += crosshair.greenPulse->gameObject().activeSelf();
+    EXPECT_FALSE(ring.activeSelf()) << "the delay ring before any shot";
+  }
+  run.RunUntil(6.1);
+  ASSERT_EQ(run.FramesOf("sound: sounds/tick").size(), 1u);
+  EXPECT_NEAR(pulsing * kFrame, SlingCrosshair::kPulseTime, 2 * kFrame);
+  const int64_t shot = run.FramesOf("haptic").at(0);
+  auto lit = [&] {
+    int n = 0;
+    for (platform::UiImage* dot : ring.GetComponentsInChildren<platform::UiImage>()) n += dot->color.a > 0.5f;
+    return n;
+  };
+  run.RunUntil(shot * kFrame + 0.5);
+  EXPECT_TRUE(ring.activeSelf());
+  EXPECT_EQ(lit(), 6) << "half the delay gone, half the ring";
+  run.RunUntil(shot * kFrame + 1.05);
+  EXPECT_FALSE(ring.activeSelf()) << "the sling is ready again";
+}
+
 // The start panel's switches, both turned off before the level: the same shot kills the rat in
 // silence and without a pulse, and nothing complains. The choice is stored.
 TEST(AimAndThrowRun, WithSoundAndVibrationSwitchedOffAShotPlaysNothingAndPulsesNothing) {
