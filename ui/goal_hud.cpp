@@ -89,16 +89,18 @@ SLING_COMPONENT(GoalHud) {
              {.meaning = "the row of the station's rats; its children are the pips, one a rat"})
       .Field("stationBar", &GoalHud::stationBar,
              {.meaning = "the bar of the level's stations; its children are the segments, one a station"})
-      .Field("pipSpacing", &GoalHud::pipSpacing, {.units = "canvas units", .meaning = "from one pip's centre to the next"})
-      .Field("segmentGap", &GoalHud::segmentGap, {.units = "canvas units", .meaning = "between two segments of the bar"})
+      .Field("pipSpacing", &GoalHud::pipSpacing,
+             {.units = "canvas units", .meaning = "from one pip's centre to the next"})
+      .Field("segmentGap", &GoalHud::segmentGap,
+             {.units = "canvas units", .meaning = "between two segments of the bar"})
       .Field("livingColor", &GoalHud::livingColor, {.meaning = "a pip of a rat still alive"})
       .Field("deadColor", &GoalHud::deadColor, {.meaning = "a pip of a rat killed"})
       .Field("clearedColor", &GoalHud::clearedColor, {.meaning = "a station cleared"})
       .Field("currentColor", &GoalHud::currentColor, {.meaning = "the station at or walked to"})
       .Field("aheadColor", &GoalHud::aheadColor, {.meaning = "a station still to come"})
       .Check([](const GoalHud& hud, platform::DataCheck& check) {
-        for (auto [field, row] : {std::pair{"ratPips", hud.ratPips.get()}, std::pair{"stationBar", hud.stationBar.get()}})
-          if (row && row->transform().children().empty())
-            check.Error(field, "needs its items as children");
+        for (auto [field, row] :
+             {std::pair{"ratPips", hud.ratPips.get()}, std::pair{"stationBar", hud.stationBar.get()}})
+          if (row && row->transform().children().empty()) check.Error(field, "needs its items as children");
       });
 }

@@ -31,7 +31,7 @@ class GoalHud : public platform::Component {
   void ShowStations(int count, int current);
 
   platform::Ref<LevelState> _level;  // the level shown
-  int _station = -1;  // the station whose rats the pips count
+  int _station = -1;                 // the station whose rats the pips count
   int _stationRats = 0;
   bool _warnedShort = false;
   int _shownLiving = -1, _shownStations = -1, _shownCurrent = -1;

@@ -29,8 +29,7 @@ void ShotReadiness::OnAfterFrame() {
       _dots.emplace_back(dot.GetComponent<platform::UiImage>());
     }
   }
-  const int filled =
-      static_cast<int>(std::floor(gun->shootingDelayProgress() * static_cast<float>(_dots.size())));
+  const int filled = static_cast<int>(std::floor(gun->shootingDelayProgress() * static_cast<float>(_dots.size())));
   for (int i = 0; i < static_cast<int>(_dots.size()); ++i)
     if (platform::UiImage* dot = _dots[i].get()) dot->color = i < filled ? filledColor : emptyColor;
 }
