@@ -129,6 +129,8 @@ int RunGame(const Options& o) {
 
   int loggedErrors = 0;                         // a broken level met during the run, a script action that failed, ...
   platform::Engine engine(o.seed.value_or(1));  // after the count, which its teardown may still raise
+  // The game's own plain lines go to the trace; the terminal keeps to what asks for attention.
+  engine.log().SetEchoLines(o.verbose);
   platform::Subscription countErrors = engine.log().AddListener(
       [&loggedErrors](platform::LogLevel level, std::string_view) {
         loggedErrors += level == platform::LogLevel::Error;
@@ -185,8 +187,8 @@ int RunGame(const Options& o) {
   if (bot) {
     int won = static_cast<int>(
         std::count_if(bot->results().begin(), bot->results().end(), [](const app::LevelResult& r) { return r.won; }));
-    engine.log().Line("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->results().size()) +
-                      " levels won");
+    engine.log().Notice("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->results().size()) +
+                        " levels won");
     if (code == 0 && !bot->wonAll()) code = kRunFailed;
   }
   return code;
