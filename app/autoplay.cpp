@@ -82,9 +82,11 @@ double ResidentMiB() {
 Autoplay::Autoplay(platform::Engine& engine, int first, int last) : _engine(engine) {
   auto& resources = engine.Service<platform::ResourceLoader>();
   while (resources.LocateFile(LevelTemplatePath(_shippedLevels + 1), ".json")) ++_shippedLevels;
-  for (int level = first; first > 0 && level <= last; ++level) _plan.push_back(level);
+  // Counted from first, so that a range ending at the largest number does not run past it.
+  for (int offset = 0; first > 0 && offset <= last - first; ++offset) _plan.push_back(first + offset);
   _trace = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
     if (e.kind == "state") _state = e.Text("value");
+    if (e.kind == "error" && _phase == Phase::Starting && _loadError.empty()) _loadError = e.Text("text");
     // Every throw is felt in the hand.
     if (e.kind == "haptic" && (_phase == Phase::Holding || _phase == Phase::Cooldown)) ++_shots;
   });
@@ -93,7 +95,8 @@ Autoplay::Autoplay(platform::Engine& engine, int first, int last) : _engine(engi
 Autoplay::~Autoplay() = default;
 
 bool Autoplay::wonAll() const {
-  return !_results.empty() && std::all_of(_results.begin(), _results.end(), [](const LevelResult& r) { return r.won; });
+  return _results.size() == plannedLevels() &&
+         std::all_of(_results.begin(), _results.end(), [](const LevelResult& r) { return r.won; });
 }
 
 int Autoplay::Wrapped(int level) const { return _shippedLevels > 0 ? (level - 1) % _shippedLevels + 1 : level; }
@@ -120,12 +123,15 @@ void Autoplay::BeforeStep() {
       }
       return;
     case Phase::Starting:
-      if (_state == "Play") {
-        _phase = Phase::Playing;
-        _phaseStart = _attemptStart = now;
-        _shots = 0;
-      } else if (now - _phaseStart > 5) {
-        StartAttempt();  // the press went astray (a panel still fading in): press again
+      if (_state == "Play" || _state == "Main") return CheckStart();
+      if (now - _phaseStart > 5) {
+        if (_unansweredPresses >= kAttempts)
+          return StopOnBrokenLevel(
+              fmt::format("its start button was pressed {} times and the game never began it", _unansweredPresses));
+        // The press went astray (a panel still fading in): press again once a button shows.
+        _phase = Phase::Over;
+        _phaseStart = now;
+        StartAttempt();
       }
       return;
     case Phase::Playing:
@@ -169,10 +175,33 @@ void Autoplay::StartAttempt() {
     _engine.input().QueueRelease(at);
     _phase = Phase::Starting;
     _phaseStart = _engine.time().time;
+    _state.clear();
+    _loadError.clear();
+    ++_unansweredPresses;
     ++_attempt;
     return;
   }
   // No button shows yet (a panel on its way): look again next frame.
+}
+
+void Autoplay::CheckStart() {
+  // A level that cannot be loaded sends the game back to the menu, or, for a number other than
+  // 1, on to level 1 in its place; one that loads with errors would be played broken.
+  if (_state == "Main") return StopOnBrokenLevel("the game went back to the menu");
+  int inPlay = KorvBaseManager::currentLevelIndex(_engine);
+  if (!_plan.empty() && inPlay != Wrapped(_plan[_planned]))
+    return StopOnBrokenLevel("the game began level " + std::to_string(inPlay) + " in its place");
+  if (!_loadError.empty()) return StopOnBrokenLevel("it logged an error as it began: " + _loadError);
+  _phase = Phase::Playing;
+  _phaseStart = _attemptStart = _engine.time().time;
+  _shots = 0;
+  _unansweredPresses = 0;
+}
+
+void Autoplay::StopOnBrokenLevel(const std::string& why) {
+  std::string level = _plan.empty() ? "the stored level" : "level " + std::to_string(Wrapped(_plan[_planned]));
+  _engine.log().Error("autoplay: " + level + " cannot be played (" + why + "); the bot stops");
+  _phase = Phase::Done;
 }
 
 void Autoplay::FinishAttempt(bool won) {

@@ -140,7 +140,7 @@ int RunGame(const Options& o) {
   if (bot) {
     int won = static_cast<int>(
         std::count_if(bot->results().begin(), bot->results().end(), [](const app::LevelResult& r) { return r.won; }));
-    engine.log().Line("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->results().size()) +
+    engine.log().Line("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->plannedLevels()) +
                       " levels won");
     if (code == 0 && !bot->wonAll()) code = kRunFailed;
   }

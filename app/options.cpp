@@ -88,8 +88,9 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       auto v = value();
       if (!v) return std::nullopt;
       int first = 0, last = 0;
-      if (!ParsePair(*v, '-', first, last) || first < 1 || last < first)
-        return wrong(*v, "a range of level numbers, A-B with 1 <= A <= B");
+      if (!ParsePair(*v, '-', first, last) || first < 1 || last < first || last - first >= Options::kMaxLevels)
+        return wrong(*v, "a range of level numbers, A-B with 1 <= A <= B, of at most " +
+                             std::to_string(Options::kMaxLevels) + " levels");
       o.firstLevel = first;
       o.lastLevel = last;
     } else if (arg == "--window") {
@@ -181,8 +182,9 @@ Options:
   --autoplay      the bot plays: it aims at the rats it sees, draws, throws, and
                   presses the panels' buttons; each level's result goes to the log
                   and the trace ("autoplay" events); the run ends when it is done
-  --levels A-B    with --autoplay: play levels A to B in turn (past the last level
-                  the numbers wrap round to 1); each gets up to five tries
+  --levels A-B    with --autoplay: play levels A to B in turn, at most 100000 of
+                  them (past the last level the numbers wrap round to 1); each
+                  gets up to five tries; a level that cannot be loaded ends the run
 
 Exit status: 0 when all went well, 1 for errors in the data or during the run
 (or a level the bot did not win), 2 for a wrong command line or script.

@@ -12,6 +12,8 @@
 namespace app {
 
 struct Options {
+  /// Levels one run of the bot may be given: far more than a night's play, and a plan that fits in memory.
+  static constexpr int kMaxLevels = 100000;
   enum class Command { Play, Check, Help };
   Command command = Command::Play;
   bool headless = false;
@@ -25,8 +27,8 @@ struct Options {
   std::optional<uint32_t> seed;                     // the game's random numbers
   std::optional<int> level;                         // stored as "LastLevelIndex" before start-up [Limit: >= 1]
   bool autoplay = false;                            // the bot plays instead of a person or a script
-  int firstLevel = 0, lastLevel = 0;                // --levels A-B for the bot; 0: the stored level [Limit: >= 1]
-  int windowWidth = 540;                            // the window's size [Units: px] [Limit: 16..8192]
+  int firstLevel = 0, lastLevel = 0;  // --levels A-B for the bot; 0: the stored level [Limit: >= 1, kMaxLevels of them]
+  int windowWidth = 540;              // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;
   std::vector<std::filesystem::path> checkFiles;  // `check FILE...`
 };

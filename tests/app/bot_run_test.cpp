@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -38,6 +39,39 @@ TEST_F(Binary, TheBotWinsEveryShippedLevel) {
   std::vector<int> all(levels);
   std::iota(all.begin(), all.end(), 1);
   EXPECT_EQ(won, all);
+}
+
+// A level the bot is given that cannot be loaded ends its run at once with the reason, and no
+// result is reported for it nor for the level the game put in its place.
+TEST_F(Binary, TheBotStopsOnALevelThatCannotBeLoaded) {
+  struct Case {
+    int broken;          // the level whose file is broken
+    std::string levels;  // the bot's plan
+    std::string error;
+  };
+  const Case cases[] = {
+      {1, "1-1", "autoplay: level 1 cannot be played (the game went back to the menu); the bot stops"},
+      {3, "3-3", "autoplay: level 3 cannot be played (the game began level 1 in its place); the bot stops"},
+      // The largest level number wraps round to level 7 of the twelve bundled ones.
+      {7, "2147483647-2147483647",
+       "autoplay: level 7 cannot be played (the game began level 1 in its place); the bot stops"},
+  };
+  fs::create_directories(folder / "mine/Levels");
+  fs::path trace = folder / "t.jsonl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.levels);
+    fs::remove_all(folder / "mine/Levels");
+    fs::create_directories(folder / "mine/Levels");
+    const std::string name = "Level_" + std::to_string(c.broken);
+    std::ofstream(folder / "mine/Levels" / (name + ".json")) << R"({"name": ")" << name << R"(", "layer": "Nope"})";
+    std::string err;
+    EXPECT_EQ(Run("--headless --autoplay --levels " + c.levels + " --prefs :memory: --data " +
+                      (folder / "mine").string() + " --trace " + trace.string(),
+                  err),
+              1);
+    EXPECT_NE(err.find("error: " + c.error + "\n"), std::string::npos) << err;
+    for (nlohmann::json& event : app_test::TraceEvents(trace)) EXPECT_NE(event["kind"], "autoplay") << event;
+  }
 }
 
 }  // namespace
