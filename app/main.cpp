@@ -1,6 +1,7 @@
 // The sling binary: play in a window, run headless on scripted input, or check data files.
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/trace_file.h"
 #include "app/windowed.h"
 #include "base/names.h"
@@ -69,7 +71,7 @@ int RunCheck(const Options& o) {
 int RunHeadless(platform::Engine& engine, const std::function<void(float)>& beforeStep, const app::Autoplay* bot,
                 const Options& o) {
   for (int frame = 0; o.frames == 0 || frame < o.frames; ++frame) {
-    if (bot && bot->finished()) break;
+    if ((bot && bot->finished()) || app::StopSignal()) break;
     if (beforeStep) beforeStep(o.dt);
     engine.Step(o.dt);
   }
@@ -77,6 +79,7 @@ int RunHeadless(platform::Engine& engine, const std::function<void(float)>& befo
 }
 
 int RunGame(const Options& o) {
+  app::CatchStopSignals();
   std::string error;
   std::optional<app::Script> script;
   if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
@@ -143,6 +146,10 @@ int RunGame(const Options& o) {
     engine.log().Line("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->plannedLevels()) +
                       " levels won");
     if (code == 0 && !bot->wonAll()) code = kRunFailed;
+  }
+  if (int signal = app::StopSignal()) {
+    engine.log().Line(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    code = 128 + signal;  // as a shell reports a run its signal ended
   }
   return code;
 }

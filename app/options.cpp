@@ -187,7 +187,8 @@ Options:
                   gets up to five tries; a level that cannot be loaded ends the run
 
 Exit status: 0 when all went well, 1 for errors in the data or during the run
-(or a level the bot did not win), 2 for a wrong command line or script.
+(or a level the bot did not win), 2 for a wrong command line or script, 130 or
+143 for a run that SIGINT or SIGTERM stopped (between two frames, after saving).
 )";
 }
 
