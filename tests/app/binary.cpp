@@ -64,12 +64,12 @@ int Binary::Await(pid_t run, std::chrono::milliseconds within) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool Binary::AwaitMenu(const fs::path& trace) {
+bool Binary::AwaitTraced(const fs::path& trace, const std::string& text) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);)
-      if (line.find(R"("kind":"state","value":"Main")") != std::string::npos) return true;
+      if (line.find(text) != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

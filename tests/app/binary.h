@@ -30,8 +30,8 @@ class Binary : public ::testing::Test {
   pid_t Start(const std::string& args, const std::string& err = "err.txt");
   /// The exit status of a started run; -1 when it has not ended within the time, and is killed.
   static int Await(pid_t run, std::chrono::milliseconds within);
-  /// Waits for a started run's trace to show the game's menu; false after ten seconds.
-  static bool AwaitMenu(const std::filesystem::path& trace);
+  /// Waits for a started run's trace to hold text; false after ten seconds.
+  static bool AwaitTraced(const std::filesystem::path& trace, const std::string& text);
   /// Writes a script into the folder; its path.
   std::filesystem::path Script(const std::string& text, const std::string& name = "s.txt");
   /// Plays a script headless on fresh preferences; the events it traced.

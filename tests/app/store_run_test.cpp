@@ -40,13 +40,38 @@ TEST_F(Binary, AStopSignalEndsAHeadlessRunWithinASecondWithTheStoreSaved) {
     SCOPED_TRACE(signal);
     fs::remove(store);
     fs::remove(trace);
-    pid_t run = Start("--headless --frames 100000000 --level 4 --prefs " + store.string() + " --trace " + trace.string());
-    ASSERT_TRUE(AwaitMenu(trace));
+    pid_t run = Start("--headless --frames 100000000 --level 4 --prefs " + store.string() + " --trace " +
+                      trace.string());
+    ASSERT_TRUE(AwaitTraced(trace, R"("kind":"state","value":"Main")"));
     kill(run, signal);
     EXPECT_EQ(Await(run, std::chrono::seconds(1)), status);
     EXPECT_FALSE(fs::exists(store.string() + "-wal"));
     EXPECT_EQ(Stored(store, "LastLevelIndex"), 4);
   }
+}
+
+// A second game started on the store of one that is playing says so and plays on a copy: the
+// first one's progress is what the store holds at the end, not the second's.
+TEST_F(Binary, ASecondGameOnOneStoreWarnsAndLeavesTheFirstOnesProgress) {
+  const fs::path store = folder / "p.db", trace = folder / "t.jsonl";
+  const std::string winLevel =
+      "at 0.1 call KorvBaseManager.GetLastLevel false\n"
+      "at 0.3 call KorvBaseManager.WinState\n";
+  Script(winLevel, "win.txt");
+  pid_t first = Start("--headless --frames 100000000 --prefs " + store.string() + " --script win.txt --trace " +
+                      trace.string());
+  ASSERT_TRUE(AwaitTraced(trace, R"("kind":"state","value":"Win")"));
+  std::string err;
+  EXPECT_EQ(Run("--headless --frames 60 --level 7 --prefs " + store.string() + " --script win.txt", err), 0) << err;
+  EXPECT_NE(err.find("warning: preferences: the store '" + store.string() +
+                     "' is in use by another game; this run plays on a copy of it in memory and saves none of its "
+                     "progress\n"),
+            std::string::npos)
+      << err;
+  kill(first, SIGTERM);
+  EXPECT_EQ(Await(first, std::chrono::seconds(1)), 143);
+  EXPECT_EQ(Stored(store, "playedLevelCount"), 1);
+  EXPECT_EQ(Stored(store, "LastLevelIndex"), 2);
 }
 
 }  // namespace
