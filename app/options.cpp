@@ -67,8 +67,9 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       auto v = value();
       if (!v) return std::nullopt;
       float dt = 0;
-      if (!ParseNumber(*v, dt) || !std::isfinite(dt) || dt <= 0 || dt > platform::Time::maximumDeltaTime)
-        return wrong(*v, "a frame time in seconds, more than 0 and at most 0.333");
+      if (!ParseNumber(*v, dt) || !std::isfinite(dt) || dt < Options::kMinFrameTime ||
+          dt > platform::Time::maximumDeltaTime)
+        return wrong(*v, "a frame time in seconds, from 0.0001 to 0.333");
       o.dt = dt;
     } else if (arg == "--seed") {
       auto v = value();
@@ -162,8 +163,8 @@ Options:
   --headless      no window, no rendering
   --frames N      frames to run (1 or more); without it the window stays open
                   until it is closed
-  --dt S          frame time of headless runs and screenshots, seconds in
-                  (0, 0.333]; default 1/60 (a window otherwise follows the clock)
+  --dt S          frame time of headless runs and screenshots, seconds from
+                  0.0001 to 0.333; default 1/60 (a window otherwise follows the clock)
   --screenshot FILE  write the last of the N frames as PNG (needs a display;
                   under none, try xvfb-run)
   --window WxH    the window's size in pixels, default 540x960 (portrait);

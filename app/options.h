@@ -14,11 +14,14 @@ namespace app {
 struct Options {
   /// Levels one run of the bot may be given: far more than a night's play, and a plan that fits in memory.
   static constexpr int kMaxLevels = 100000;
+  /// The shortest frame time a run takes. The game counts its timers in float, which past a
+  /// level's four minutes drop anything under 8 us a frame: shorter frames leave it standing. [Units: s]
+  static constexpr float kMinFrameTime = 1e-4f;
   enum class Command { Play, Check, Help };
   Command command = Command::Play;
   bool headless = false;
   int frames = 0;           // frames to run; 0 keeps the window open [Limit: >= 1]
-  float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: (0, 1/3]]
+  float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: kMinFrameTime..1/3]
   std::optional<std::filesystem::path> screenshot;  // the last frame drawn, as PNG
   std::optional<std::filesystem::path> script;      // timed input
   std::optional<std::filesystem::path> trace;       // JSON lines of the run's events
