@@ -12,6 +12,7 @@
 #include "flow/level_templates.h"
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
+#include "base/level_state.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -211,6 +212,7 @@ void Autoplay::FinishAttempt(bool won) {
   double memory = ResidentMiB();
   _engine.log().Line(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {}, {:.1f} MiB)", level,
                                  won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt, memory));
+  if (!won) _engine.log().Line(fmt::format("autoplay: level {} lost {}", level, RatsLeft()));
   _engine.Service<platform::Trace>().Emit({"autoplay",
                                            {{"level", int64_t{level}},
                                             {"won", won},
@@ -249,8 +251,7 @@ platform::GameObject* Autoplay::ChooseTarget(bool inSightOnly) const {
     auto body = BodyOf(rat->gameObject());
     if (!camera || !body) continue;
     Vector3 at = camera->WorldToScreenPoint(body->center);
-    bool inSight = at.z > 0 && at.x >= 0 && at.y >= 0 && at.x <= screen.x && at.y <= screen.y &&
-                   Visible(rat->gameObject(), body->center);
+    bool inSight = HiddenBy(rat->gameObject(), body->center).empty();
     if (inSightOnly && !inSight) continue;
     // Out of sight counts too, far off, so that the bot turns round for a rat it cannot see.
     float distance = inSight ? Vector2::Distance({at.x, at.y}, aim) : 1e6f;
@@ -262,15 +263,45 @@ platform::GameObject* Autoplay::ChooseTarget(bool inSightOnly) const {
   return best;
 }
 
-bool Autoplay::Visible(platform::GameObject& rat, Vector3 point) const {
+std::string Autoplay::HiddenBy(platform::GameObject& rat, Vector3 point) const {
   platform::Camera* camera = ScreenCamera(_engine);
-  if (!camera) return false;
+  if (!camera) return "no camera";
+  Vector3 at = camera->WorldToScreenPoint(point);
+  Vector2 screen = _engine.input().screenSize;
+  if (!(at.z > 0 && at.x >= 0 && at.y >= 0 && at.x <= screen.x && at.y <= screen.y)) return "off screen";
   Vector3 from = camera->transform().position();
   Vector3 to = point - from;
   platform::RaycastHit hit = _engine.Service<platform::Physics>().Raycast(from, to, to.magnitude() + 0.5f,
                                                                           platform::LayerMask::All(),
                                                                           platform::QueryTriggers::Ignore);
-  return hit && hit.collider->gameObject().GetComponentInParent<Insect>() == rat.GetComponent<Insect>();
+  if (!hit) return "no solid part of it in the line of sight";
+  if (hit.collider->gameObject().GetComponentInParent<Insect>() == rat.GetComponent<Insect>()) return "";
+  return "behind " + hit.collider->gameObject().path();
+}
+
+std::string Autoplay::RatsLeft() const {
+  LevelState* level = KorvBaseManager::currentLevel(_engine).get();
+  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
+  if (!station) return "no station in play";
+  std::vector<Insect*> left;
+  for (const platform::Ref<Insect>& rat : station->insects)
+    if (Insect* insect = rat.get(); insect && !insect->IsDeath()) left.push_back(insect);
+  std::string text = fmt::format("at station {} of {}, {} rat{} left", level->currentStationIndex + 1,
+                                 level->stations.size(), left.size(), left.size() == 1 ? "" : "s");
+  // A few say where the trouble is; a crowd would bury the line.
+  constexpr size_t kListed = 5;
+  platform::Camera* camera = ScreenCamera(_engine);
+  for (size_t i = 0; i < std::min(left.size(), kListed); ++i) {
+    platform::GameObject& rat = left[i]->gameObject();
+    auto body = BodyOf(rat);
+    Vector3 at = body ? body->center : rat.transform().position();
+    float distance = camera ? Vector3::Distance(camera->transform().position(), at) : 0;
+    std::string hidden = !rat.activeInHierarchy() ? "not out yet" : HiddenBy(rat, at);
+    text += fmt::format("{} {} at ({:.1f}, {:.1f}, {:.1f}), {:.1f} m away, {}", i == 0 ? ":" : ";", rat.path(), at.x,
+                        at.y, at.z, distance, hidden.empty() ? "in sight" : hidden);
+  }
+  if (left.size() > kListed) text += fmt::format("; and {} more", left.size() - kListed);
+  return text;
 }
 
 std::optional<Vector3> Autoplay::Aim(platform::GameObject& target) const {

@@ -67,8 +67,11 @@ class Autoplay {
   // The rat to shoot: the one in sight nearest the crosshair on screen; with inSightOnly false,
   // else one out of sight. Null when there is none.
   platform::GameObject* ChooseTarget(bool inSightOnly) const;
-  // Whether nothing stands between the camera and that point of the rat.
-  bool Visible(platform::GameObject& rat, platform::Vector3 point) const;
+  // Why the screen does not show that point of the rat plainly ("off screen", "behind /Wall"),
+  // or "" when it does.
+  std::string HiddenBy(platform::GameObject& rat, platform::Vector3 point) const;
+  // The rats a lost attempt left at its station: where each is, and whether the bot saw it.
+  std::string RatsLeft() const;
   // Where the screen shows the target's body, and how fast it moves. [Units: px, m/s]
   std::optional<platform::Vector3> Aim(platform::GameObject& target) const;
   int Wrapped(int level) const;

@@ -41,6 +41,23 @@ TEST_F(Binary, TheBotWinsEveryShippedLevel) {
   EXPECT_EQ(won, all);
 }
 
+// A lost attempt says what was left: the station, its rats, where each is and what kept the bot
+// from it. Level 5 is one the bot loses at first.
+TEST_F(Binary, TheBotSaysWhyItLostAnAttempt) {
+  std::string err;
+  fs::path trace = folder / "t.jsonl";
+  Run("--headless --autoplay --levels 5-5 --seed 7 --frames 3400 --prefs :memory: --trace " + trace.string(), err);
+  std::vector<std::string> lost;
+  for (nlohmann::json& event : app_test::TraceEvents(trace))
+    if (event["kind"] == "log" && std::string(event["text"]).starts_with("autoplay: level 5 lost at"))
+      lost.push_back(event["text"]);
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_TRUE(
+      lost[0].starts_with("autoplay: level 5 lost at station 3 of 3, 2 rats left: /Level_5/Station2/Insect1 at ("))
+      << lost[0];
+  EXPECT_NE(lost[0].find(" m away, behind /Level_5/"), std::string::npos) << lost[0];
+}
+
 // A level the bot is given that cannot be loaded ends its run at once with the reason, and no
 // result is reported for it nor for the level the game put in its place.
 TEST_F(Binary, TheBotStopsOnALevelThatCannotBeLoaded) {
