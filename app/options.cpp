@@ -57,6 +57,10 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       o.command = Options::Command::Check;
     } else if (o.command == Options::Command::Check && !arg.starts_with("--")) {
       o.checkFiles.emplace_back(arg);
+    } else if (arg == "docs" && o.command == Options::Command::Play) {
+      o.command = Options::Command::Docs;
+    } else if (o.command == Options::Command::Docs && !o.docsFile && !arg.starts_with("--")) {
+      o.docsFile = std::filesystem::path(arg);
     } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--frames") {
@@ -157,6 +161,11 @@ Usage:
   sling [--data DIR] check FILE...
         validate data files (scenes, templates, assets) and the layer table they
         are read with; exits 1 on any error
+  sling docs [FILE]
+        write the reference of the data files' components, records, assets and
+        enumerations (fields with type, default, units, limit and meaning;
+        operations) as Markdown; with FILE, in place of the part of it that
+        this wrote before (`make docs` rewrites docs/data-format.md)
   sling --help
 
 Options:

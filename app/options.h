@@ -17,7 +17,7 @@ struct Options {
   /// The shortest frame time a run takes. The game counts its timers in float, which past a
   /// level's four minutes drop anything under 8 us a frame: shorter frames leave it standing. [Units: s]
   static constexpr float kMinFrameTime = 1e-4f;
-  enum class Command { Play, Check, Help };
+  enum class Command { Play, Check, Docs, Help };
   Command command = Command::Play;
   bool headless = false;
   int frames = 0;           // frames to run; 0 keeps the window open [Limit: >= 1]
@@ -34,6 +34,7 @@ struct Options {
   int windowWidth = 540;              // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;
   std::vector<std::filesystem::path> checkFiles;  // `check FILE...`
+  std::optional<std::filesystem::path> docsFile;  // `docs FILE`: the document whose reference it rewrites
 };
 
 /// Parses the arguments after the program name; nullopt with the reason in error.

@@ -13,12 +13,18 @@ std::shared_ptr<const CameraOffsetData> GlobalConstants::centerOffset(platform::
 platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::GetMask({names::layer::kEnemy}); }
 
 SLING_ASSET(CameraOffsetData, CameraOffsetData) {
-  type.Field("cameraOffset", &CameraOffsetData::cameraOffset)
-      .Field("followObjPos", &CameraOffsetData::followObjPos)
-      .Field("lookatRotation", &CameraOffsetData::lookatRotation);
+  type.Field("cameraOffset", &CameraOffsetData::cameraOffset,
+             {.units = "m", .meaning = "the virtual camera's offset, in its own axes"})
+      .Field("followObjPos", &CameraOffsetData::followObjPos,
+             {.units = "m", .meaning = "local position of the aim camera's follow target"})
+      .Field("lookatRotation", &CameraOffsetData::lookatRotation,
+             {.units = "degrees", .meaning = "local Euler angles of the follow target"});
 }
 
-SLING_ASSET(CoverTypeData, CoverTypeData) { type.Field("animation", &CoverTypeData::animation); }
+SLING_ASSET(CoverTypeData, CoverTypeData) {
+  type.Field("animation", &CoverTypeData::animation,
+             {.meaning = "the pose played on arriving at a station; it needs a clip"});
+}
 
 SLING_ENUM(PoseMods, GlobalConstants::PoseMods) {
   using enum GlobalConstants::PoseMods;

@@ -12,17 +12,13 @@ class Insect;
 
 class LevelState : public platform::Component {
  public:
-  int currentStationIndex = 0;  // index into stations
-  /// A failure here still advances the level number; the fail panel comes sooner.
+  int currentStationIndex = 0;
   bool isLastLevel = false;
-  /// Shots are explosive; copied from the interface's explosive toggle on creation.
   bool isExplosiveLevel = false;
-  /// Visited in list order; at least one.
   std::vector<GlobalConstants::Station> stations;
-  /// Where the character is placed when the level starts.
   platform::Ref<platform::Transform> fpsStartpos;
   bool isLevelFinished = false;
-  float nextstationWaitDuration = 0.5f;  // game time, >= 0 [Units: s]
+  float nextstationWaitDuration = 0.5f;
 
   /// The station the character is at or walking to; null when the index is outside stations.
   GlobalConstants::Station* CurrentStation() {

@@ -115,7 +115,10 @@ platform::Routine AgentLinkMover::CrossingLoop() {
 }
 
 SLING_COMPONENT(AgentLinkMover) {
-  type.Field("OnLinkStart", &AgentLinkMover::OnLinkStart)
-      .Field("OnLinkEnd", &AgentLinkMover::OnLinkEnd)
-      .Field("agentJump", &AgentLinkMover::agentJump);
+  type.Field("OnLinkStart", &AgentLinkMover::OnLinkStart,
+             {.meaning = "raised with the link's jump data when a crossing starts"})
+      .Field("OnLinkEnd", &AgentLinkMover::OnLinkEnd,
+             {.meaning = "raised with the link's jump data when a crossing is complete"})
+      .Field("agentJump", &AgentLinkMover::agentJump,
+             {.meaning = "the AgentJump of the link module entered last; empty when that module has none"});
 }

@@ -270,8 +270,11 @@ void Insect::Death(Vector3 hitPosition) {
 }
 
 SLING_RECORD(InsectTargets, Insect::InsectTargets) {
-  type.Field("targetPosition", &Insect::InsectTargets::targetPosition)
-      .Field("delay", &Insect::InsectTargets::delay, platform::AtLeast(0))
+  type.Field("targetPosition", &Insect::InsectTargets::targetPosition, {.meaning = "the point to head for"})
+      .Field("delay", &Insect::InsectTargets::delay,
+             {.units = "s",
+              .limit = platform::AtLeast(0),
+              .meaning = "wait before heading for it, from the previous step"})
       .Check([](const Insect::InsectTargets& target, platform::DataCheck& check) {
         if (!target.targetPosition.get()) check.Error("targetPosition", "a chain target needs its point");
       });
@@ -279,23 +282,28 @@ SLING_RECORD(InsectTargets, Insect::InsectTargets) {
 
 SLING_COMPONENT(Insect) {
   type.Base<InsectBase>()
-      .Field("health", &Insect::health, platform::AtLeast(1))
-      .Field("hac", &Insect::hac)
-      .Field("insectMovement", &Insect::insectMovement)
-      .Field("agent", &Insect::agent)
-      .Field("deadRat", &Insect::deadRat)
-      .Field("canChangeSurface", &Insect::canChangeSurface)
-      .Field("navMesh", &Insect::navMesh)
-      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay, platform::AtLeast(0))
-      .Field("durationBeforeMove", &Insect::durationBeforeMove)
-      .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces)
-      .Field("insectTargetsList", &Insect::insectTargetsList)
-      .Field("hitSound", &Insect::hitSound)
-      .Field("deathSound", &Insect::deathSound)
+      .Field("health", &Insect::health, {.limit = platform::AtLeast(1), .meaning = "hit points given at activation"})
+      .Field("hac", &Insect::hac, {.meaning = "the insect's own AnimationPlayer"})
+      .Field("insectMovement", &Insect::insectMovement, {.meaning = "its idle, walk and link animations"})
+      .Field("agent", &Insect::agent, {.meaning = "its own NavAgent, with a speed above 0"})
+      .Field("deadRat", &Insect::deadRat,
+             {.meaning = "the corpse left on death; its root carries a DeadInsect with its spineObj"})
+      .Field("canChangeSurface", &Insect::canChangeSurface,
+             {.meaning = "random moves may go to any unblocked surface of the station instead of the nearest"})
+      .Field("navMesh", &Insect::navMesh,
+             {.meaning = "the surface of the latest random move; the link mover turns the insect on its plane"})
+      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay,
+             {.units = "s", .limit = platform::AtLeast(0), .meaning = "before a scripted chain starts"})
+      .Field("durationBeforeMove", &Insect::durationBeforeMove,
+             {.units = "s", .limit = platform::AtLeast(0), .meaning = "pause after an arrival: shortest x, longest y"})
+      .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces, {.meaning = "surfaces the random surface choice skips"})
+      .Field("insectTargetsList", &Insect::insectTargetsList,
+             {.meaning = "a scripted chain of targets, walked before roaming"})
+      .Field("hitSound", &Insect::hitSound, {.meaning = "every hit, the killing one too"})
+      .Field("deathSound", &Insect::deathSound, {.meaning = "the squeak of its death"})
       .Check([](const Insect& insect, platform::DataCheck& check) {
-        if (insect.health < 1) check.Error("health", "an insect needs at least 1 health point");
-        if (!(insect.durationBeforeMove.x >= 0 && insect.durationBeforeMove.x <= insect.durationBeforeMove.y))
-          check.Error("durationBeforeMove", "the pause needs 0 <= x (shortest) <= y (longest) seconds");
+        if (!(insect.durationBeforeMove.x <= insect.durationBeforeMove.y))
+          check.Error("durationBeforeMove", "the shortest pause (x) must not exceed the longest (y)");
         const auto& movement = insect.insectMovement;
         if (movement.idleAnimations.empty())
           check.Error("insectMovement.idleAnimations", "an insect needs at least one idle animation");
@@ -337,8 +345,8 @@ SLING_COMPONENT(Insect) {
 
 SLING_RECORD(InsectMovement, GlobalConstants::InsectMovement) {
   using M = GlobalConstants::InsectMovement;
-  type.Field("idleAnimations", &M::idleAnimations)
-      .Field("walkAnimation", &M::walkAnimation)
-      .Field("runAnimation", &M::runAnimation)
-      .Field("navMeshChanging", &M::navMeshChanging);
+  type.Field("idleAnimations", &M::idleAnimations,
+             {.meaning = "one is picked at random when the insect idles; at least one, each with a clip"})
+      .Field("walkAnimation", &M::walkAnimation, {.meaning = "the walk; it needs a clip"})
+      .Field("navMeshChanging", &M::navMeshChanging, {.meaning = "played when the insect starts crossing a link"});
 }

@@ -48,11 +48,18 @@ platform::Routine OnTriggerEvents::SkipStation() {
 SLING_COMPONENT(OnTriggerEvents) {
   using Z = OnTriggerEvents;
   type.Base<TriggerZone>()
-      .Field("positiveDirectionRotation", &Z::positiveDirectionRotation)
-      .Field("negativeDirectionRotation", &Z::negativeDirectionRotation)
-      .Field("duration", &Z::duration)
-      .Field("animationDuration", &Z::animationDuration)
-      .Field("doorDuration", &Z::doorDuration, platform::Above(0))
+      .Field("positiveDirectionRotation", &Z::positiveDirectionRotation,
+             {.units = "degrees", .meaning = "yaw added by OpenDoorPositiveDirection"})
+      .Field("negativeDirectionRotation", &Z::negativeDirectionRotation,
+             {.units = "degrees", .meaning = "yaw added by OpenDoorNegativeDirection"})
+      .Field("duration", &Z::duration,
+             {.units = "s",
+              .meaning = "from Skip until the character sets off; animationDuration's clip length replaces it when "
+                         "that has a clip"})
+      .Field("animationDuration", &Z::animationDuration,
+             {.meaning = "only its clip's length is used; the zone does not play it"})
+      .Field("doorDuration", &Z::doorDuration,
+             {.units = "s", .limit = platform::Above(0), .meaning = "how long a door takes to swing open"})
       .Operation("OpenDoorPositiveDirection", &Z::OpenDoorPositiveDirection)
       .Operation("OpenDoorNegativeDirection", &Z::OpenDoorNegativeDirection)
       .Operation("Skip", &Z::Skip);

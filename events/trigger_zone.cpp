@@ -17,8 +17,8 @@ void TriggerZone::OnTriggerLeave(platform::Collider& other) {
 }
 
 SLING_COMPONENT(TriggerZone) {
-  type.Field("OnEnterEvent", &TriggerZone::OnEnterEvent)
-      .Field("OnLeaveEvent", &TriggerZone::OnLeaveEvent)
+  type.Field("OnEnterEvent", &TriggerZone::OnEnterEvent, {.meaning = "each time the player's collider enters the zone"})
+      .Field("OnLeaveEvent", &TriggerZone::OnLeaveEvent, {.meaning = "each time it leaves"})
       .Check([](const TriggerZone& zone, platform::DataCheck& check) {
         if (std::ranges::none_of(zone.gameObject().GetComponents<platform::Collider>(), &platform::Collider::isTrigger))
           check.Error("", "a zone needs a trigger collider on its object to notice the player");

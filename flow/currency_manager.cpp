@@ -88,8 +88,10 @@ SLING_ENUM(CurrencyTypes, CurrencyManager::CurrencyTypes) {
 
 SLING_COMPONENT(CurrencyManager) {
   using C = CurrencyManager;
-  type.Field("primaryCurrency", &C::primaryCurrency)
-      .Field("secondaryCurrency", &C::secondaryCurrency)
+  type.Field("primaryCurrency", &C::primaryCurrency,
+             {.meaning = "coins of the first counter, held at the 32-bit limits; restored from the preferences"})
+      .Field("secondaryCurrency", &C::secondaryCurrency,
+             {.meaning = "coins of the second counter, held at the 32-bit limits; restored from the preferences"})
       .Operation("LoadCurrencies", &C::LoadCurrencies)
       .Operation("AddCurrency", &C::AddCurrency)
       .Operation("ResetCurrency", &C::ResetCurrency)

@@ -10,7 +10,7 @@ class GameController : public Singleton<GameController>, public SceneHub {
  public:
   using Singleton<GameController>::Instance;
 
-  /// Smoothed frame time behind the counter. [Units: s]
+  /// Smoothed frame time behind the counter, in seconds.
   float deltaTime = 0;
 
   void OnCreate() override;

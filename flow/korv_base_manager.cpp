@@ -204,13 +204,16 @@ SLING_ENUM(GameStates, KorvBaseManager::GameStates) {
 
 SLING_COMPONENT(KorvBaseManager) {
   using M = KorvBaseManager;
-  type.Field("loadLevelEvent", &M::loadLevelEvent)
-      .Field("destroyLevelEvent", &M::destroyLevelEvent)
-      .Field("mainMenuEvent", &M::mainMenuEvent)
-      .Field("gameplayEvent", &M::gameplayEvent)
-      .Field("winEvent", &M::winEvent)
-      .Field("failEvent", &M::failEvent)
-      .Field("gameState", &M::gameState)
+  type.Field("loadLevelEvent", &M::loadLevelEvent, {.meaning = "after a level is loaded, before play starts"})
+      .Field("destroyLevelEvent", &M::destroyLevelEvent,
+             {.meaning = "after the previous level is removed for a new one"})
+      .Field("mainMenuEvent", &M::mainMenuEvent, {.meaning = "when the main menu is to show"})
+      .Field("gameplayEvent", &M::gameplayEvent,
+             {.meaning = "when a level is restarted from the menu or the end panels"})
+      .Field("winEvent", &M::winEvent, {.meaning = "when a level is won"})
+      .Field("failEvent", &M::failEvent, {.meaning = "when a level is failed"})
+      .Field("gameState", &M::gameState,
+             {.meaning = "the state the game starts in; each move between menu, play, win and fail sets it"})
       .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel))
       .Operation("LoadLevel", static_cast<void (M::*)(const std::shared_ptr<const platform::Template>&)>(&M::LoadLevel))
       .Operation("GetLastLevel", &M::GetLastLevel)

@@ -3,7 +3,6 @@
 // a device makes it heard when one is attached. Without a device (headless, tests) playing is
 // only recorded, so gameplay code never asks whether sound works.
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,31 +13,16 @@
 
 namespace platform {
 
+class AudioDevice;  // platform/audio_device.h
 class Engine;
 
 /// A sound asset ("asset:sounds/hit"): which recording to play and how loud, with a little
 /// random spread so that a sound repeated many times does not sound mechanical.
 struct Sound {
-  /// Resource path of the recording without its ending: "sounds/hit" is "<data>/sounds/hit.wav".
   std::string clip;
-  float volume = 1;           // [Limit: 0..1]
-  float volumeSpread = 0.1f;  // [Limit: 0..1] each play is up to this much quieter
-  float pitchSpread = 0.05f;  // [Limit: 0..0.5] each play is up to this much higher or lower in pitch
-};
-
-/// Where sound is heard: a mixer over the machine's audio output.
-class AudioDevice {
- public:
-  virtual ~AudioDevice() = default;
-  /// Loads a recording; nullopt when it cannot be read.
-  virtual std::optional<int> Load(const std::filesystem::path& file) = 0;
-  /// Plays a loaded recording once. pitch 1 is as recorded.
-  virtual void Play(int sound, float volume, float pitch) = 0;
-  /// Plays a loaded recording over and over until StopLoop.
-  virtual void PlayLoop(int sound, float volume) = 0;
-  virtual void StopLoop(int sound) = 0;
-  /// Silences everything, running loops included, until unmuted.
-  virtual void SetMuted(bool muted) = 0;
+  float volume = 1;
+  float volumeSpread = 0.1f;
+  float pitchSpread = 0.05f;
 };
 
 class AudioService {
@@ -83,9 +67,7 @@ class AudioService {
 class SoundEffect final : public Component {
  public:
   std::shared_ptr<const Sound> sound;
-  /// Played when the object becomes active (a blast, a shard burst) rather than on a call.
   bool playOnEnable = false;
-  /// Plays over and over while the object is active (an ambient loop).
   bool loop = false;
 
   void Play();

@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/time.h"

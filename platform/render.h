@@ -13,6 +13,7 @@
 
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/random.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -29,17 +30,15 @@ enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
 /// A simple model asset: triangles over shared vertices, clockwise seen from the front;
 /// shaded flat, one normal per triangle.
 struct Model {
-  std::vector<Vector3> vertices;  // [Units: m]
-  std::vector<int> triangles;     // three vertex indices a triangle
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
 };
 
 /// Draws a primitive, or a model when one is set, at its transform.
 class MeshRenderer final : public Component {
  public:
   PrimitiveShape primitive = PrimitiveShape::Box;
-  /// Drawn instead of the primitive when set.
   std::shared_ptr<const Model> model;
-  /// This renderer's own material: changing it (a fade) changes this object alone.
   Material material;
 };
 
@@ -47,36 +46,34 @@ class MeshRenderer final : public Component {
 class DirectionalLight final : public Component {
  public:
   Color color = Color::white();
-  float intensity = 1;  // [Limit: >= 0]
-  /// Light that reaches every surface from everywhere; the first light's is the scene's.
+  float intensity = 1;
   static constexpr Color kDefaultAmbient{0.38f, 0.40f, 0.45f, 1};
   Color ambientColor = kDefaultAmbient;
 };
 
 /// One particle of a burst, in world space.
 struct Particle {
-  Vector3 position;    // [Units: m]
-  Vector3 velocity;    // [Units: m/s]
-  float age = 0;       // [Units: s]
-  float lifetime = 1;  // [Units: s]
+  Vector3 position;    // m
+  Vector3 velocity;    // m/s
+  float age = 0;       // s
+  float lifetime = 1;  // s
 };
 
 /// A burst of camera-facing dots each time it is enabled (blood, explosion, shards), with an
 /// optional steady stream after it while it stays enabled (flame). Runs on game time.
 class ParticleBurst final : public Component {
  public:
-  int count = 30;            // particles at each start [Limit: 0..kMaxParticles]
-  float rate = 0;            // particles per second after the burst [Limit: >= 0]
-  float lifetime = 0.8f;     // [Units: s] [Limit: > 0]
-  float speed = 3;           // [Units: m/s]
-  float speedSpread = 0.5f;  // share of the speed that is random [Limit: 0..1]
-  float coneAngle = 180;     // around the object's up; 180 sprays everywhere [Units: degrees]
-  float gravityScale = 1;    // times 9.81 m/s² downwards
-  float startSize = 0.15f;   // [Units: m]
-  float endSize = 0;         // [Units: m]
+  int count = 30;
+  float rate = 0;
+  float lifetime = 0.8f;
+  float speed = 3;
+  float speedSpread = 0.5f;
+  float coneAngle = 180;
+  float gravityScale = 1;
+  float startSize = 0.15f;
+  float endSize = 0;
   Color startColor = Color::white();
   Color endColor{1, 1, 1, 0};
-  /// Adds light instead of covering what is behind (fire, sparks).
   bool additive = false;
 
   static constexpr int kMaxParticles = 2000;
@@ -98,17 +95,17 @@ class ParticleBurst final : public Component {
 /// A ribbon left behind by its moving transform, facing the camera.
 class Trail final : public Component {
  public:
-  float time = 0.3f;                // how long a point lasts [Units: s] [Limit: > 0]
-  float minVertexDistance = 0.05f;  // [Units: m]
-  float startWidth = 0.1f;          // at the head [Units: m]
-  float endWidth = 0;               // at the tail [Units: m]
+  float time = 0.3f;
+  float minVertexDistance = 0.05f;
+  float startWidth = 0.1f;
+  float endWidth = 0;
   Color startColor = Color::white();
   Color endColor{1, 1, 1, 0};
   bool emitting = true;
 
   struct Point {
     Vector3 position;
-    double birth;  // game time [Units: s]
+    double birth;  // game time, s
   };
   /// Points from the oldest to the newest.
   std::span<const Point> points() const { return _points; }

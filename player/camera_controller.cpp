@@ -110,11 +110,16 @@ SLING_ENUM(CharacterShooter, CameraController::CharacterShooter) {
 
 SLING_COMPONENT(CameraController) {
   using C = CameraController;
-  type.Field("smooth", &C::smooth)
-      .Field("sensitivity", &C::sensitivity)
-      .Field("screenLimit", &C::screenLimit, platform::Limit{.low = 50, .high = 100, .lowOpen = true})
-      .Field("limitSwerveSpeed", &C::limitSwerveSpeed)
-      .Field("characterShooter", &C::characterShooter)
-      .Field("followObject", &C::followObject)
-      .Field("charForward", &C::charForward);
+  type.Field("smooth", &C::smooth,
+             {.units = "1/s", .limit = platform::AtLeast(0), .meaning = "rate at which the look input is followed"})
+      .Field("sensitivity", &C::sensitivity,
+             {.units = "degrees/px", .meaning = "rotation per pixel of smoothed look input"})
+      .Field("screenLimit", &C::screenLimit,
+             {.units = "%",
+              .limit = platform::Limit{.low = 50, .high = 100, .lowOpen = true},
+              .meaning = "share of the screen width beyond which the edge turn starts"})
+      .Field("limitSwerveSpeed", &C::limitSwerveSpeed,
+             {.units = "degrees per frame per unit drive", .meaning = "yaw speed factor of the edge turn"})
+      .Field("characterShooter", &C::characterShooter, {.meaning = "only Fps drives the camera"})
+      .Field("followObject", &C::followObject, {.meaning = "the aim point that the drag rotates"});
 }

@@ -324,15 +324,21 @@ void FpsMode::VertigoEffect(float duration, float delay, bool isShoot) {
 
 SLING_COMPONENT(FpsMode) {
   using M = FpsMode;
-  type.Field("fpsParent", &M::fpsParent)
-      .Field("freeLookParent", &M::freeLookParent)
-      .Field("cco", &M::cco)
-      .Field("fpsCameraOffset", &M::fpsCameraOffset)
-      .Field("nearClipPlaneInitial", &M::nearClipPlaneInitial)
-      .Field("nearClipPlaneTPS", &M::nearClipPlaneTPS)
-      .Field("onFpsMod", &M::onFpsMod)
-      .Field("onFreeMod", &M::onFreeMod)
-      .Field("OnMoveMod", &M::OnMoveMod)
+  type.Field("fpsParent", &M::fpsParent, {.meaning = "parent of the body model while aiming"})
+      .Field("freeLookParent", &M::freeLookParent, {.meaning = "parent of the body model otherwise"})
+      .Field("cco", &M::cco,
+             {.meaning = "the first-person virtual camera whose offset (its own axes, z forward) the transitions move"})
+      .Field("fpsCameraOffset", &M::fpsCameraOffset,
+             {.units = "m", .meaning = "the body model's local offset while aiming"})
+      .Field("nearClipPlaneInitial", &M::nearClipPlaneInitial,
+             {.units = "m",
+              .limit = platform::Above(0),
+              .meaning = "near clip of the first-person camera while aiming"})
+      .Field("nearClipPlaneTPS", &M::nearClipPlaneTPS,
+             {.units = "m", .limit = platform::Above(0), .meaning = "near clip of the first-person camera otherwise"})
+      .Field("onFpsMod", &M::onFpsMod, {.meaning = "when the aiming transition has finished"})
+      .Field("onFreeMod", &M::onFreeMod, {.meaning = "0.3 s after the aiming pose was left"})
+      .Field("OnMoveMod", &M::OnMoveMod, {.meaning = "when the walking transition has finished"})
       .Check([](const M& mode, platform::DataCheck& check) {
         if (!mode.fpsParent.get()) check.Error("fpsParent", "the pose modes need the model's parent while aiming");
         if (!mode.freeLookParent.get())

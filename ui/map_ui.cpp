@@ -81,10 +81,10 @@ void MapUI::ActivateCurrentLevel() { engine().log().Line("Level Activated"); }
 
 SLING_RECORD(MapComponents, MapUI::MapComponents) {
   using C = MapUI::MapComponents;
-  type.Field("levelTransform", &C::levelTransform)
-      .Field("unlockedImage", &C::unlockedImage)
-      .Field("levelText", &C::levelText)
-      .Field("lockedImage", &C::lockedImage)
+  type.Field("levelTransform", &C::levelTransform, {.meaning = "the slot's root; scaled from nothing for the reveal"})
+      .Field("unlockedImage", &C::unlockedImage, {.meaning = "shown for the levels up to the current one"})
+      .Field("levelText", &C::levelText, {.meaning = "the slot's label, authored in the data and never changed"})
+      .Field("lockedImage", &C::lockedImage, {.meaning = "shown for the levels ahead"})
       .Check([](const C& slot, platform::DataCheck& check) {
         if (!slot.levelTransform.get()) check.Error("levelTransform", "a map slot needs its root");
         if (!slot.unlockedImage.get()) check.Error("unlockedImage", "a map slot needs its unlocked picture");
@@ -94,7 +94,8 @@ SLING_RECORD(MapComponents, MapUI::MapComponents) {
 }
 
 SLING_COMPONENT(MapUI) {
-  type.Field("levelImagesList", &MapUI::levelImagesList)
+  type.Field("levelImagesList", &MapUI::levelImagesList,
+             {.meaning = "the slots in order, one for each level of a group; at least 5"})
       .Check([](const MapUI& map, platform::DataCheck& check) {
         if (map.levelImagesList.size() < MapUI::kSlotsPerGroup)
           check.Error("levelImagesList", "the map needs at least " + std::to_string(MapUI::kSlotsPerGroup) +

@@ -36,8 +36,8 @@ void SettingsSwitches::ApplyVibration() {
 }
 
 SLING_COMPONENT(SettingsSwitches) {
-  type.Field("soundToggle", &SettingsSwitches::soundToggle)
-      .Field("vibrationToggle", &SettingsSwitches::vibrationToggle)
+  type.Field("soundToggle", &SettingsSwitches::soundToggle, {.meaning = "on while sound plays"})
+      .Field("vibrationToggle", &SettingsSwitches::vibrationToggle, {.meaning = "on while shots pulse"})
       .Check([](const SettingsSwitches& switches, platform::DataCheck& check) {
         if (!switches.soundToggle.get()) check.Error("soundToggle", "the sound switch needs its toggle");
         if (!switches.vibrationToggle.get()) check.Error("vibrationToggle", "the vibration switch needs its toggle");

@@ -8,9 +8,7 @@
 
 class SettingsSwitches : public platform::Component {
  public:
-  /// On while sound plays.
   platform::Ref<platform::UiToggle> soundToggle;
-  /// On while shots pulse.
   platform::Ref<platform::UiToggle> vibrationToggle;
 
   /// Restores both settings from the preferences onto the toggles and the services.

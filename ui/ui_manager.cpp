@@ -202,27 +202,34 @@ bool UIManager::IsPointerOverUIObject(platform::Engine& engine) {
 
 SLING_COMPONENT(UIManager) {
   using M = UIManager;
-  type.Field("startPanel", &M::startPanel)
-      .Field("gameplayPanel", &M::gameplayPanel)
-      .Field("winPanel", &M::winPanel)
-      .Field("failPanel", &M::failPanel)
-      .Field("pausePanel", &M::pausePanel)
-      .Field("headshotPanel", &M::headshotPanel)
-      .Field("isExplosiveToggle", &M::isExplosiveToggle)
-      .Field("tutorialFinger", &M::tutorialFinger)
-      .Field("levelTxt", &M::levelTxt)
-      .Field("ammoText", &M::ammoText)
-      .Field("gainedCurrencyText", &M::gainedCurrencyText)
-      .Field("secondaryCurrencyText", &M::secondaryCurrencyText)
-      .Field("primaryCurrencyTextsList", &M::primaryCurrencyTextsList)
-      .Field("sensTxt", &M::sensTxt)
-      .Field("OnMainMenuPanelEvent", &M::OnMainMenuPanelEvent)
-      .Field("OnGameplayPanelEvent", &M::OnGameplayPanelEvent)
-      .Field("OnWinPanelEvent", &M::OnWinPanelEvent)
-      .Field("OnFailPanelEvent", &M::OnFailPanelEvent)
-      .Field("OnMuteEvent", &M::OnMuteEvent)
-      .Field("OnVibrationEvent", &M::OnVibrationEvent)
-      .Field("isExplosiveActivated", &M::isExplosiveActivated)
+  type.Field("startPanel", &M::startPanel, {.meaning = "the main menu panel"})
+      .Field("gameplayPanel", &M::gameplayPanel, {.meaning = "the panel shown during play"})
+      .Field("winPanel", &M::winPanel, {.meaning = "the panel of a won level"})
+      .Field("failPanel", &M::failPanel, {.meaning = "the panel of a failed level"})
+      .Field("pausePanel", &M::pausePanel, {.meaning = "the pause panel"})
+      .Field("headshotPanel", &M::headshotPanel,
+             {.meaning =
+                  "the headshot banner; its Animator hears the \"isHeadshot\" trigger, and panel changes leave it be"})
+      .Field("isExplosiveToggle", &M::isExplosiveToggle,
+             {.meaning = "its object shows only once explosive shots are unlocked"})
+      .Field("tutorialFinger", &M::tutorialFinger,
+             {.meaning = "points at the explosive toggle until the toggle is first used"})
+      .Field("levelTxt", &M::levelTxt, {.meaning = "shows the level number"})
+      .Field("ammoText", &M::ammoText, {.meaning = "shows the stones left"})
+      .Field("gainedCurrencyText", &M::gainedCurrencyText, {.meaning = "shows a level's payout"})
+      .Field("secondaryCurrencyText", &M::secondaryCurrencyText, {.meaning = "shows the second coin counter"})
+      .Field("primaryCurrencyTextsList", &M::primaryCurrencyTextsList, {.meaning = "each shows the first coin counter"})
+      .Field("sensTxt", &M::sensTxt, {.meaning = "shows the value of the slider handed to SensText, with two decimals"})
+      .Field("OnMainMenuPanelEvent", &M::OnMainMenuPanelEvent, {.meaning = "when the main menu panel shows"})
+      .Field("OnGameplayPanelEvent", &M::OnGameplayPanelEvent, {.meaning = "when the gameplay panel shows"})
+      .Field("OnWinPanelEvent", &M::OnWinPanelEvent, {.meaning = "when the win panel shows"})
+      .Field("OnFailPanelEvent", &M::OnFailPanelEvent, {.meaning = "when the fail panel shows"})
+      .Field("OnMuteEvent", &M::OnMuteEvent, {.meaning = "fired by Mute; the data binds the actual sound switch"})
+      .Field("OnVibrationEvent", &M::OnVibrationEvent,
+             {.meaning = "fired by Vibration; the data binds the actual vibration switch"})
+      .Field("isExplosiveActivated", &M::isExplosiveActivated,
+             {.meaning = "1 once explosive shots are unlocked, else 0; restored from the stored "
+                         "\"isExplosiveActivated\" at each level load"})
       .Check([](const UIManager& ui, platform::DataCheck& check) {
         const std::pair<const char*, const Ref<GameObject>*> panels[] = {{"startPanel", &ui.startPanel},
                                                                          {"gameplayPanel", &ui.gameplayPanel},

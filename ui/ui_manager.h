@@ -20,11 +20,8 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::GameObject> winPanel;
   platform::Ref<platform::GameObject> failPanel;
   platform::Ref<platform::GameObject> pausePanel;
-  /// The headshot banner; its Animator hears the "isHeadshot" trigger. Panel changes leave it be.
   platform::Ref<platform::GameObject> headshotPanel;
-  /// Its object shows only once explosive shots are unlocked.
   platform::Ref<platform::UiToggle> isExplosiveToggle;
-  /// Points at the explosive toggle until the toggle is first used.
   platform::Ref<platform::GameObject> tutorialFinger;
   platform::Ref<platform::UiText> levelTxt;
   platform::Ref<platform::UiText> ammoText;
@@ -37,17 +34,14 @@ class UIManager : public Singleton<UIManager> {
   platform::EventHook<> OnGameplayPanelEvent;
   platform::EventHook<> OnWinPanelEvent;
   platform::EventHook<> OnFailPanelEvent;
-  /// Fired by Mute; the data binds the actual sound switch.
   platform::EventHook<> OnMuteEvent;
-  /// Fired by Vibration; the data binds the actual vibration switch.
   platform::EventHook<> OnVibrationEvent;
 
-  /// 1 once explosive shots are unlocked, else 0; mirrors "isExplosiveActivated".
   int isExplosiveActivated = 0;
 
-  /// Seconds from a win to its panel. [Units: s]
+  /// Seconds from a win to its panel.
   static constexpr float kWinPanelDelay = 1;
-  /// Seconds from a failure to its panel; the second on a level flagged isLastLevel. [Units: s]
+  /// Seconds from a failure to its panel; the second on a level flagged isLastLevel.
   static constexpr float kFailPanelDelay = 2;
   static constexpr float kLastLevelFailPanelDelay = 0.2f;
 

@@ -30,4 +30,7 @@ void Bullet::OnCollisionEnter(const platform::Collision& collision) {
   if (struck.layer == platform::LayerTable::Global().NameToLayer(names::layer::kDefault)) scene().Destroy(gameObject());
 }
 
-SLING_COMPONENT(Bullet) { type.Field("wallParticle", &Bullet::wallParticle); }
+SLING_COMPONENT(Bullet) {
+  type.Field("wallParticle", &Bullet::wallParticle,
+             {.meaning = "effect left where it strikes a wall; removed 1.5 s later"});
+}

@@ -160,18 +160,20 @@ void CheckBulletShape(const BulletController& bullet, platform::DataCheck& check
   if (triggers != 1 || solids != 1)
     check.Error("", "a bullet has one trigger collider and one solid collider on its object, not " +
                         std::to_string(triggers) + " and " + std::to_string(solids));
-  if (!(bullet.shootForce > 0)) check.Error("shootForce", "a bullet needs a forward impulse above 0");
 }
 }  // namespace
 
 SLING_COMPONENT(BulletController) {
   using B = BulletController;
-  type.Field("isExplosiveLevel", &B::isExplosiveLevel)
-      .Field("layers", &B::layers)
-      .Field("shootForce", &B::shootForce)
-      .Field("upwardForce", &B::upwardForce, platform::AtLeast(0))
-      .Field("spread", &B::spread, platform::AtLeast(0))
-      .Field("bulletRB", &B::bulletRB)
-      .Field("explosiveBulletParticle", &B::explosiveBulletParticle)
+  type.Field("isExplosiveLevel", &B::isExplosiveLevel,
+             {.meaning = "the shot bursts at its first solid contact; the gun sets it from the level at launch"})
+      .Field("shootForce", &B::shootForce,
+             {.units = "N s", .limit = platform::Above(0), .meaning = "forward impulse per unit of launch multiplier"})
+      .Field("upwardForce", &B::upwardForce,
+             {.units = "N s", .limit = platform::AtLeast(0), .meaning = "upward impulse per unit of launch multiplier"})
+      .Field("spread", &B::spread,
+             {.units = "m", .limit = platform::AtLeast(0), .meaning = "largest random offset of the aim point"})
+      .Field("bulletRB", &B::bulletRB, {.meaning = "the shot's dynamic body, on its own object"})
+      .Field("explosiveBulletParticle", &B::explosiveBulletParticle, {.meaning = "shown on explosive levels"})
       .Check(CheckBulletShape);
 }

@@ -43,8 +43,9 @@ void ExplosiveFail::Explode() {
 }
 
 SLING_COMPONENT(ExplosiveFail) {
-  type.Field("explosionParticle", &ExplosiveFail::explosionParticle)
-      .Field("flameParticle", &ExplosiveFail::flameParticle)
+  type.Field("explosionParticle", &ExplosiveFail::explosionParticle,
+             {.meaning = "the blast, shown when the hazard goes off; its sound plays as it shows"})
+      .Field("flameParticle", &ExplosiveFail::flameParticle, {.meaning = "the fire that burns on after the blast"})
       .Check([](const ExplosiveFail& hazard, platform::DataCheck& check) {
         if (std::ranges::none_of(hazard.gameObject().GetComponents<platform::Collider>(),
                                  &platform::Collider::isTrigger))

@@ -351,31 +351,35 @@ void CheckAimLayers(const Gun& gun, platform::DataCheck& check) {
 }  // namespace
 
 SLING_COMPONENT(Gun) {
+  using platform::AtLeast;
   using platform::InRange;
-  type.Field("bulletCount", &Gun::bulletCount)
-      .Field("shootPoint", &Gun::shootPoint)
-      .Field("shellPoint", &Gun::shellPoint)
-      .Field("fakeBullet", &Gun::fakeBullet)
-      .Field("layers", &Gun::layers)
-      .Field("defaultFOV", &Gun::defaultFOV, InRange(1, 179))
-      .Field("drawingFOV", &Gun::drawingFOV, InRange(1, 179))
-      .Field("shootingDelay", &Gun::shootingDelay, platform::AtLeast(0))
-      .Field("animationPlayer", &Gun::animationPlayer)
-      .Field("idle", &Gun::idle)
-      .Field("draw", &Gun::draw)
-      .Field("hold", &Gun::hold)
-      .Field("shakingHold", &Gun::shakingHold)
-      .Field("shoot", &Gun::shoot)
-      .Field("reload", &Gun::reload)
-      .Field("onShoot", &Gun::onShoot)
-      .Field("drawSound", &Gun::drawSound)
-      .Field("shakingHoldSound", &Gun::shakingHoldSound)
-      .Field("headshotSound", &Gun::headshotSound)
-      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, InRange(0, kFullHold))
-      .Check([](const Gun& gun, platform::DataCheck& check) {
-        if (gun.bulletCount < 1) check.Error("bulletCount", "a refill needs at least 1 bullet");
-        CheckAimLayers(gun, check);
-      })
+  type.Field("bulletCount", &Gun::bulletCount, {.limit = AtLeast(1), .meaning = "bullets after a refill"})
+      .Field("shootPoint", &Gun::shootPoint, {.meaning = "where bullets are created"})
+      .Field("shellPoint", &Gun::shellPoint, {.meaning = "where spent shells are created"})
+      .Field("fakeBullet", &Gun::fakeBullet, {.meaning = "the projectile shown in the sling while it is drawn"})
+      .Field("layers", &Gun::layers, {.meaning = "what the aim ray can hit; never trigger volumes or the player"})
+      .Field("defaultFOV", &Gun::defaultFOV,
+             {.units = "degrees", .limit = InRange(1, 179), .meaning = "lens field of view when not drawing"})
+      .Field("drawingFOV", &Gun::drawingFOV,
+             {.units = "degrees", .limit = InRange(1, 179), .meaning = "lens field of view while drawing"})
+      .Field("shootingDelay", &Gun::shootingDelay,
+             {.units = "s", .limit = AtLeast(0), .meaning = "input is ignored this long after a shot"})
+      .Field("animationPlayer", &Gun::animationPlayer, {.meaning = "plays the sling's own animations"})
+      .Field("idle", &Gun::idle, {.meaning = "the sling at rest"})
+      .Field("draw", &Gun::draw, {.meaning = "the band pulled back as a draw begins"})
+      .Field("hold", &Gun::hold, {.meaning = "the band held drawn"})
+      .Field("shakingHold", &Gun::shakingHold, {.meaning = "the drawn band trembling late in the hold"})
+      .Field("shoot", &Gun::shoot, {.meaning = "the band let go"})
+      .Field("reload", &Gun::reload, {.meaning = "a new stone put in the band"})
+      .Field("onShoot", &Gun::onShoot, {.meaning = "invoked once per shot"})
+      .Field("drawSound", &Gun::drawSound, {.meaning = "the band stretching as a draw begins"})
+      .Field("shakingHoldSound", &Gun::shakingHoldSound,
+             {.meaning = "the strained band when the hold starts to tremble"})
+      .Field("headshotSound", &Gun::headshotSound, {.meaning = "played with the headshot banner"})
+      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration,
+             {.limit = InRange(0, kFullHold),
+              .meaning = "hold progress each hold starts from, on the scale of the windows"})
+      .Check(CheckAimLayers)
       .Operation("Draw", &Gun::Draw)
       .Operation("Hold", &Gun::Hold)
       .Operation("ShakingHold", &Gun::ShakingHold)

@@ -96,16 +96,17 @@ SLING_ENUM(CrosshairState, SlingCrosshair::CrosshairState) {
 
 SLING_COMPONENT(SlingCrosshair) {
   using C = SlingCrosshair;
-  type.Field("crosshairParent", &C::crosshairParent)
-      .Field("pointer", &C::pointer)
-      .Field("raycastPoint", &C::raycastPoint)
-      .Field("pointerScale", &C::pointerScale)
-      .Field("defaultColor", &C::defaultColor)
-      .Field("yellowStateColor", &C::yellowStateColor)
-      .Field("greenStateColor", &C::greenStateColor)
-      .Field("green2StateColor", &C::green2StateColor)
-      .Field("redStateColor", &C::redStateColor)
-      .Field("enemySpottedColor", &C::enemySpottedColor)
+  type.Field("crosshairParent", &C::crosshairParent,
+             {.meaning = "the crosshair's look, shown and hidden by the gun; not an object above this one"})
+      .Field("pointer", &C::pointer,
+             {.meaning = "the pointer image, placed in screen pixels; it must not catch touches"})
+      .Field("raycastPoint", &C::raycastPoint, {.meaning = "world point that the pointer follows on screen"})
+      .Field("pointerScale", &C::pointerScale, {.meaning = "the pointer's uniform scale, set by each progress update"})
+      .Field("defaultColor", &C::defaultColor, {.meaning = "the pointer at rest"})
+      .Field("yellowStateColor", &C::yellowStateColor, {.meaning = "the pointer at the end of the yellow window"})
+      .Field("greenStateColor", &C::greenStateColor, {.meaning = "the pointer at the end of the green window"})
+      .Field("green2StateColor", &C::green2StateColor, {.meaning = "the pointer at the end of the second green window"})
+      .Field("redStateColor", &C::redStateColor, {.meaning = "the pointer in the red window"})
       .Check([](const C& crosshair, platform::DataCheck& check) {
         const platform::UiImage* image = crosshair.pointer.get();
         if (!image)

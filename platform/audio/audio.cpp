@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/audio_device.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
@@ -87,16 +88,22 @@ void SoundEffect::OnEnable() {
 void SoundEffect::OnDisable() { Stop(); }
 
 SLING_ASSET(Sound, Sound) {
-  type.Field("clip", &Sound::clip)
-      .Field("volume", &Sound::volume)
-      .Field("volumeSpread", &Sound::volumeSpread)
-      .Field("pitchSpread", &Sound::pitchSpread);
+  type.Field("clip", &Sound::clip,
+             {.meaning =
+                  "resource path of the recording without its ending: \"sounds/hit\" is \"<data>/sounds/hit.wav\""})
+      .Field("volume", &Sound::volume, {.limit = InRange(0, 1), .meaning = "loudness of a play"})
+      .Field("volumeSpread", &Sound::volumeSpread,
+             {.limit = InRange(0, 1), .meaning = "each play is up to this share of the volume quieter"})
+      .Field("pitchSpread", &Sound::pitchSpread,
+             {.limit = InRange(0, 0.5), .meaning = "each play is up to this much higher or lower in pitch"});
 }
 
 SLING_COMPONENT(SoundEffect) {
-  type.Field("sound", &SoundEffect::sound)
-      .Field("playOnEnable", &SoundEffect::playOnEnable)
-      .Field("loop", &SoundEffect::loop)
+  type.Field("sound", &SoundEffect::sound, {.meaning = "what it plays"})
+      .Field("playOnEnable", &SoundEffect::playOnEnable,
+             {.meaning = "played when the object becomes active (a blast, a shard burst) rather than on a call"})
+      .Field("loop", &SoundEffect::loop,
+             {.meaning = "plays over and over while the object is active (an ambient loop)"})
       .Operation("Play", &SoundEffect::Play)
       .Operation("Stop", &SoundEffect::Stop);
 }

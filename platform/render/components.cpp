@@ -63,7 +63,10 @@ void Trail::OnAfterFrame() {
     _points.push_back({position, now});
 }
 
-SLING_RECORD(Material, Material) { type.Field("color", &Material::color); }
+SLING_RECORD(Material, Material) {
+  type.Field("color", &Material::color,
+             {.meaning = "surface colour; alpha below 1 draws it see-through, after the solid meshes"});
+}
 
 SLING_ENUM(PrimitiveShape, PrimitiveShape) {
   type.Value("Box", PrimitiveShape::Box)
@@ -73,43 +76,56 @@ SLING_ENUM(PrimitiveShape, PrimitiveShape) {
       .Value("Plane", PrimitiveShape::Plane);
 }
 
-SLING_ASSET(Model, Model) { type.Field("vertices", &Model::vertices).Field("triangles", &Model::triangles); }
+SLING_ASSET(Model, Model) {
+  type.Field("vertices", &Model::vertices, {.units = "m", .meaning = "the vertices the triangles share"})
+      .Field("triangles", &Model::triangles,
+             {.meaning = "three vertex indices a triangle, clockwise seen from the front"});
+}
 
 SLING_COMPONENT(MeshRenderer) {
-  type.Field("primitive", &MeshRenderer::primitive)
-      .Field("model", &MeshRenderer::model)
-      .Field("material", &MeshRenderer::material);
+  type.Field("primitive", &MeshRenderer::primitive, {.meaning = "the built-in mesh drawn when no model is set"})
+      .Field("model", &MeshRenderer::model, {.meaning = "drawn instead of the primitive when set"})
+      .Field("material", &MeshRenderer::material,
+             {.meaning = "this renderer's own material: changing it (a fade) changes this object alone"});
 }
 
 SLING_COMPONENT(DirectionalLight) {
-  type.Field("color", &DirectionalLight::color)
-      .Field("intensity", &DirectionalLight::intensity)
-      .Field("ambientColor", &DirectionalLight::ambientColor);
+  type.Field("color", &DirectionalLight::color, {.meaning = "colour of the light"})
+      .Field("intensity", &DirectionalLight::intensity, {.limit = AtLeast(0), .meaning = "brightness of the light"})
+      .Field("ambientColor", &DirectionalLight::ambientColor,
+             {.meaning = "light that reaches every surface from everywhere; the first light's is the scene's"});
 }
 
 SLING_COMPONENT(ParticleBurst) {
-  type.Field("count", &ParticleBurst::count)
-      .Field("rate", &ParticleBurst::rate)
-      .Field("lifetime", &ParticleBurst::lifetime)
-      .Field("speed", &ParticleBurst::speed)
-      .Field("speedSpread", &ParticleBurst::speedSpread)
-      .Field("coneAngle", &ParticleBurst::coneAngle)
-      .Field("gravityScale", &ParticleBurst::gravityScale)
-      .Field("startSize", &ParticleBurst::startSize)
-      .Field("endSize", &ParticleBurst::endSize)
-      .Field("startColor", &ParticleBurst::startColor)
-      .Field("endColor", &ParticleBurst::endColor)
-      .Field("additive", &ParticleBurst::additive);
+  type.Field("count", &ParticleBurst::count,
+             {.limit = InRange(0, ParticleBurst::kMaxParticles), .meaning = "particles at each start"})
+      .Field("rate", &ParticleBurst::rate,
+             {.limit = AtLeast(0), .meaning = "particles per second after the burst, while enabled"})
+      .Field("lifetime", &ParticleBurst::lifetime,
+             {.units = "s", .limit = Above(0), .meaning = "how long a particle lives"})
+      .Field("speed", &ParticleBurst::speed, {.units = "m/s", .meaning = "speed of a particle at its start"})
+      .Field("speedSpread", &ParticleBurst::speedSpread,
+             {.limit = InRange(0, 1), .meaning = "share of the speed that is random"})
+      .Field("coneAngle", &ParticleBurst::coneAngle,
+             {.units = "degrees", .meaning = "spread around the object's up; 180 sprays everywhere"})
+      .Field("gravityScale", &ParticleBurst::gravityScale, {.meaning = "times 9.81 m/s² downwards"})
+      .Field("startSize", &ParticleBurst::startSize, {.units = "m", .meaning = "size of a particle at its start"})
+      .Field("endSize", &ParticleBurst::endSize, {.units = "m", .meaning = "size at the end of its life"})
+      .Field("startColor", &ParticleBurst::startColor, {.meaning = "colour of a particle at its start"})
+      .Field("endColor", &ParticleBurst::endColor, {.meaning = "colour at the end of its life"})
+      .Field("additive", &ParticleBurst::additive,
+             {.meaning = "adds light instead of covering what is behind (fire, sparks)"});
 }
 
 SLING_COMPONENT(Trail) {
-  type.Field("time", &Trail::time)
-      .Field("minVertexDistance", &Trail::minVertexDistance)
-      .Field("startWidth", &Trail::startWidth)
-      .Field("endWidth", &Trail::endWidth)
-      .Field("startColor", &Trail::startColor)
-      .Field("endColor", &Trail::endColor)
-      .Field("emitting", &Trail::emitting);
+  type.Field("time", &Trail::time, {.units = "s", .limit = Above(0), .meaning = "how long a point lasts"})
+      .Field("minVertexDistance", &Trail::minVertexDistance,
+             {.units = "m", .meaning = "least distance between two points"})
+      .Field("startWidth", &Trail::startWidth, {.units = "m", .meaning = "width at the head"})
+      .Field("endWidth", &Trail::endWidth, {.units = "m", .meaning = "width at the tail"})
+      .Field("startColor", &Trail::startColor, {.meaning = "colour at the head"})
+      .Field("endColor", &Trail::endColor, {.meaning = "colour at the tail"})
+      .Field("emitting", &Trail::emitting, {.meaning = "points are added while on"});
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio_device.h"
+
 namespace platform {
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -41,21 +42,29 @@ TEST_F(Binary, TheBotWinsEveryShippedLevel) {
   EXPECT_EQ(won, all);
 }
 
-// A lost attempt says what was left: the station, its rats, where each is and what kept the bot
-// from it. Level 5 is one the bot loses at first.
+// A lost attempt says what was left: the station, its rats, where each is and whether the bot
+// saw it. The first level, with rats that no stone can kill, is lost.
 TEST_F(Binary, TheBotSaysWhyItLostAnAttempt) {
+  fs::create_directories(folder / "mine/Levels");
+  std::ifstream bundled(BundledDataFolder() / "Levels/Level_1.json");
+  std::string level(std::istreambuf_iterator<char>(bundled), {});
+  for (size_t at = level.find("\"health\": "); at != std::string::npos; at = level.find("\"health\": ", at + 1))
+    level.replace(at, level.find_first_of(",}", at) - at, "\"health\": 1000");
+  std::ofstream(folder / "mine/Levels/Level_1.json") << level;
   std::string err;
   fs::path trace = folder / "t.jsonl";
-  Run("--headless --autoplay --levels 5-5 --seed 7 --frames 3400 --prefs :memory: --trace " + trace.string(), err);
+  Run("--headless --autoplay --levels 1-1 --frames 1600 --prefs :memory: --data " + (folder / "mine").string() +
+          " --trace " + trace.string(),
+      err);
   std::vector<std::string> lost;
   for (nlohmann::json& event : app_test::TraceEvents(trace))
-    if (event["kind"] == "log" && std::string(event["text"]).starts_with("autoplay: level 5 lost at"))
+    if (event["kind"] == "log" && std::string(event["text"]).starts_with("autoplay: level 1 lost at"))
       lost.push_back(event["text"]);
-  ASSERT_EQ(lost.size(), 1u);
+  ASSERT_EQ(lost.size(), 1u) << err;
   EXPECT_TRUE(
-      lost[0].starts_with("autoplay: level 5 lost at station 3 of 3, 2 rats left: /Level_5/Station2/Insect1 at ("))
+      lost[0].starts_with("autoplay: level 1 lost at station 1 of 1, 3 rats left: /Level_1/Station0/Insect0 at ("))
       << lost[0];
-  EXPECT_NE(lost[0].find(" m away, behind /Level_5/"), std::string::npos) << lost[0];
+  EXPECT_NE(lost[0].find(" m away, in sight"), std::string::npos) << lost[0];
 }
 
 // A level the bot is given that cannot be loaded ends its run at once with the reason, and no

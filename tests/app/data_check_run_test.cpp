@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,6 +161,25 @@ TEST_F(Binary, EveryExampleInTheDataFormatChecksClean) {
   ASSERT_GE(count, 6);
   std::string err;
   EXPECT_EQ(Run("check" + files, err), 0) << err;
+}
+
+// The committed reference is what the registrations say: the binary rewrites a copy of the
+// document, and a difference names its first line.
+TEST_F(Binary, TheDataFormatsReferenceIsTheOneTheRegistrationsWrite) {
+  const fs::path copy = folder / "data-format.md";
+  fs::copy_file(SLING_DATA_FORMAT_DOC, copy);
+  std::string err;
+  ASSERT_EQ(Run("docs " + copy.string(), err), 0) << err;
+  auto text = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string committed = text(SLING_DATA_FORMAT_DOC), written = text(copy);
+  const auto differs = std::mismatch(committed.begin(), committed.end(), written.begin(), written.end()).first;
+  EXPECT_TRUE(committed == written) << "docs/data-format.md differs from what the registered fields and operations "
+                                       "say, from line "
+                                    << 1 + std::count(committed.begin(), differs, '\n')
+                                    << "; run `make docs` and commit the result";
 }
 
 TEST_F(Binary, EveryBundledDataFileChecksClean) {

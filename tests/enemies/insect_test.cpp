@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
@@ -37,7 +38,8 @@ struct CrossingCount {
 };
 
 // A seeded minute at every station of each bundled level: the rats roam quietly, cross links,
-// and none is left on a link; then they are shot and the next station comes on.
+// and none is held on a link longer than a crossing may last (one may be halfway across when
+// the minute ends); then they are shot and the next station comes on.
 TEST(Roaming, AMinuteAtEveryBundledStationCrossesLinksAndLeavesNoneStranded) {
   for (int number : {1, 2, 3}) {
     BundledLevel game(number);
@@ -46,17 +48,33 @@ TEST(Roaming, AMinuteAtEveryBundledStationCrossesLinksAndLeavesNoneStranded) {
     for (size_t index = 0; index < stations; ++index) {
       const std::string where = "level " + std::to_string(number) + " station " + std::to_string(index);
       ASSERT_EQ(game.level()->currentStationIndex, static_cast<int>(index)) << where;
-      std::map<std::string, Vector3> start;
-      for (Insect* insect : game.StationInsects()) start[insect->gameObject().path()] = insect->transform().position();
+      struct Roam {
+        Vector3 start;
+        float farthest = 0;  // from the start [Units: m]
+        float onLink = 0;    // on a link without a break, now and at the longest [Units: s]
+        float longestOnLink = 0;
+      };
+      std::map<std::string, Roam> roams;
+      for (Insect* insect : game.StationInsects())
+        roams[insect->gameObject().path()].start = insect->transform().position();
       CrossingCount crossings(game);
-      game.StepSeconds(60);
+      constexpr int kMinute = 60 * 60;  // [Units: frames]
+      for (int frame = 0; frame < kMinute; ++frame) {
+        game.Step();
+        for (Insect* insect : game.StationInsects()) {
+          Roam& roam = roams[insect->gameObject().path()];
+          roam.farthest = std::max(roam.farthest, Vector3::Distance(insect->transform().position(), roam.start));
+          roam.onLink = insect->agent->isOnOffMeshLink() ? roam.onLink + platform::Engine::kHeadlessDeltaTime : 0;
+          roam.longestOnLink = std::max(roam.longestOnLink, roam.onLink);
+        }
+      }
       EXPECT_GT(crossings.total, 0) << where;
       EXPECT_THAT(game.Texts("warning"), testing::IsEmpty()) << where;
       EXPECT_THAT(game.Texts("error"), testing::IsEmpty()) << where;
       for (Insect* insect : game.StationInsects()) {
         const std::string name = insect->gameObject().path();
-        EXPECT_FALSE(insect->agent->isOnOffMeshLink()) << name;
-        EXPECT_GT(Vector3::Distance(insect->transform().position(), start[name]), 0.5f) << name << " never moved";
+        EXPECT_LE(roams[name].longestOnLink, LinkCrossing::kLongestCrossing + 0.1f) << name << " stranded on a link";
+        EXPECT_GT(roams[name].farthest, 0.5f) << name << " never moved";
         while (!insect->IsDeath()) insect->GetHit(insect->transform().position());
       }
       game.StepSeconds(1);

@@ -86,6 +86,23 @@ class Gate : public Component {
 
 class WideGate : public Gate {};
 
+// A limit on each kind of number field, kept whether a file writes the field or leaves it at
+// its default (a gap of 0 is none).
+struct Picket {
+  float height = 1;
+};
+
+class Fence : public Component {
+ public:
+  int posts = 2;
+  double tension = 0.5;
+  Vector3 extent{1, 1, 1};
+  std::vector<Picket> pickets;
+  float gap = 0;
+};
+
+class LongFence : public Fence {};
+
 }  // namespace
 
 SLING_ENUM(Mood, Mood) { type.Value("Calm", Mood::Calm).Value("Angry", Mood::Angry); }
@@ -129,8 +146,8 @@ SLING_RECORD(GateSpan, GateSpan) {
   });
 }
 SLING_COMPONENT(Gate) {
-  type.Field("bolts", &Gate::bolts, AtLeast(1))
-      .Field("width", &Gate::width, InRange(0.5, 4))
+  type.Field("bolts", &Gate::bolts, {.limit = AtLeast(1)})
+      .Field("width", &Gate::width, {.limit = InRange(0.5, 4)})
       .Field("spans", &Gate::spans)
       .Field("hinge", &Gate::hinge)
       .Check([](const Gate& gate, DataCheck& check) {
@@ -138,6 +155,15 @@ SLING_COMPONENT(Gate) {
       });
 }
 SLING_COMPONENT(WideGate) { type.Base<Gate>(); }
+SLING_RECORD(Picket, Picket) { type.Field("height", &Picket::height, {.limit = InRange(0.5, 3)}); }
+SLING_COMPONENT(Fence) {
+  type.Field("posts", &Fence::posts, {.limit = AtLeast(2)})
+      .Field("tension", &Fence::tension, {.limit = InRange(0, 1)})
+      .Field("extent", &Fence::extent, {.limit = Above(0)})
+      .Field("pickets", &Fence::pickets)
+      .Field("gap", &Fence::gap, {.limit = Above(0)});
+}
+SLING_COMPONENT(LongFence) { type.Base<Fence>(); }
 SLING_TEMPLATE_CHECK(Gated, "Gated/") {
   if (!root.GetComponent<Gate>()) check.Error("", "a gated template needs a Gate on its root");
 }
@@ -589,6 +615,39 @@ TEST_F(DataFoldersTest, TemplatesOfAFolderWithARuleAreCheckedWhenLoadedAndChecke
   errors.clear();
   EXPECT_FALSE(CheckFile(root / "elsewhere/Gated/Bare.json", std::vector<fs::path>{bundled}, errors));
   EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(DataFoldersTest, FieldLimitsHoldOnLoadAndInCheck) {
+  struct Case {
+    const char* what;
+    const char* component;
+    const char* error;  // after "t.json:1: /A: components."; "" when the file loads
+  };
+  const Case cases[] = {
+      {"all kept", R"({"type": "Fence", "gap": 0.1, "extent": [2, 0.5, 1], "pickets": [{"height": 3}]})", ""},
+      {"an int", R"({"type": "Fence", "gap": 0.1, "posts": 1})", "Fence.posts: must be at least 2, found 1"},
+      {"a double", R"({"type": "Fence", "gap": 0.1, "tension": 1.5})", "Fence.tension: must be in 0..1, found 1.5"},
+      {"a vector's coordinate", R"({"type": "Fence", "gap": 0.1, "extent": [1, -1, 1]})",
+       "Fence.extent: must be above 0, found [1, -1, 1]"},
+      {"a record in a list", R"({"type": "Fence", "gap": 0.1, "pickets": [{}, {"height": 0.25}]})",
+       "Fence.pickets[1].height: must be in 0.5..3, found 0.25"},
+      {"a default outside", R"({"type": "Fence"})", "Fence.gap: needs a value above 0; its default, 0, is not"},
+      {"a base type's field", R"({"type": "LongFence", "gap": 0.1, "posts": 0})",
+       "LongFence.posts: must be at least 2, found 0"},
+  };
+  UseDataFolders(engine, {bundled});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = bundled / "Templates" / (std::string(c.what) + ".json");
+    Write(file, std::string(R"({"name": "A", "components": [)") + c.component + "]}");
+    const std::string error = *c.error ? file.string() + ":1: /A: components." + c.error : "";
+    log.clear();
+    EXPECT_EQ(resources().LoadTemplate(std::string("Templates/") + c.what) != nullptr, error.empty());
+    EXPECT_EQ(log.empty() ? "" : log.front(), error);
+    std::vector<DataError> errors;
+    EXPECT_EQ(CheckFile(file, std::vector<fs::path>{bundled}, errors), error.empty());
+    EXPECT_EQ(errors.empty() ? "" : errors.front().ToString(), error);
+  }
 }
 
 TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {

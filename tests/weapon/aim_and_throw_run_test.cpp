@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +36,11 @@ struct ScriptedRun : test::ScriptedGame {
     gun = engine.scene().FindFirst<Gun>();
     pressing = character->mouseDown.AddListener([this] { presses.push_back(engine.time().frameCount); });
   }
-  // The sounds played after frame `from`, by name, in order.
-  std::vector<std::string> SoundsFrom(int64_t from) const {
+  // The sounds played from frame `from` to frame `to`, by name, in order.
+  std::vector<std::string> SoundsFrom(int64_t from, int64_t to = std::numeric_limits<int64_t>::max()) const {
     std::vector<std::string> out;
     for (const TracedEvent& e : events)
-      if (e.frame >= from && e.what.starts_with("sound: ")) out.push_back(e.what.substr(7));
+      if (e.frame >= from && e.frame <= to && e.what.starts_with("sound: ")) out.push_back(e.what.substr(7));
     return out;
   }
   // Puts the first station's scripted rat, which stands still until about 5.5 s, where the
@@ -82,8 +83,11 @@ TEST(AimAndThrowRun, AHeldPressFiresByItselfAtTheHoldLimitAndItsReleaseDoesNothi
   EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.FramesOf("haptic"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.gun->currentBulletCount(), 5);  // the release at 12 s threw nothing
-  EXPECT_EQ(run.SoundsFrom(run.presses[0]),
-            (std::vector<std::string>{"sounds/draw", "sounds/hold", "sounds/release"}));  // one tremble
+  // One tremble; the stone may still strike a rat that has roamed into its way, but the sling
+  // stays silent after its shot.
+  EXPECT_EQ(run.SoundsFrom(run.presses[0], shot),
+            (std::vector<std::string>{"sounds/draw", "sounds/hold", "sounds/release"}));
+  EXPECT_EQ(run.FramesOf("sound: sounds/release"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
 
