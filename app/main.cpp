@@ -18,6 +18,8 @@
 #include "app/trace_file.h"
 #include "app/windowed.h"
 #include "base/names.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
@@ -25,6 +27,7 @@
 #include "platform/registry.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/window.h"
+#include "ui/ui_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +57,29 @@ std::string DataFolderProblem(const Options& o) {
   return "";
 }
 
+// The parts of the main scene that the game reaches from everywhere: without one nothing can be
+// played, and a run would do nothing.
+std::vector<platform::DataError> MainSceneGaps(platform::Engine& engine, const fs::path& file) {
+  const std::pair<bool, const char*> parts[] = {
+      {KorvBaseManager::Instance(engine) != nullptr, "a KorvBaseManager, which runs the game's flow"},
+      {GameController::Instance(engine) != nullptr, "a GameController, which holds the player's parts"},
+      {UIManager::Instance(engine) != nullptr, "a UIManager, which shows the panels"},
+  };
+  std::vector<platform::DataError> gaps;
+  for (const auto& [present, part] : parts)
+    if (!present)
+      gaps.push_back(
+          {file.string(), 0, "", "", std::string("the main scene needs ") + part + "; the game cannot start"});
+  return gaps;
+}
+
+// Whether file is the main scene that a run over these folders would load.
+bool IsMainScene(const fs::path& file, std::span<const fs::path> folders) {
+  std::error_code ec;
+  auto mainScene = platform::LocateDataFile(folders, std::string(names::path::kMainScene));
+  return mainScene && fs::equivalent(*mainScene, file, ec);
+}
+
 int RunCheck(const Options& o) {
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
   const std::vector<platform::DataError> missingLayers = platform::CheckLayerNames(DataFolders(o), names::layer::kAll);
@@ -61,7 +87,15 @@ int RunCheck(const Options& o) {
   int broken = missingLayers.empty() ? 0 : 1;
   for (const fs::path& file : o.checkFiles) {
     std::vector<platform::DataError> errors;
-    if (platform::CheckFile(file, DataFolders(o), errors)) {
+    if (platform::CheckFile(file, DataFolders(o), errors) && IsMainScene(file, DataFolders(o))) {
+      // Loaded as a run loads it, to see what it holds.
+      platform::Engine probe;
+      probe.log().SetEcho(false);
+      platform::UseDataFolders(probe, DataFolders(o));
+      platform::LoadSceneFile(probe, file, errors);
+      if (errors.empty()) errors = MainSceneGaps(probe, file);
+    }
+    if (errors.empty()) {
       std::printf("%s: ok\n", file.c_str());
       continue;
     }
@@ -178,6 +212,7 @@ int RunGame(const Options& o) {
   if (!mainScene) return Refuse("no main scene: " + mainScenePath + ".json is in none of the data folders");
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *mainScene, errors);
+  if (errors.empty()) errors = MainSceneGaps(engine, *mainScene);
   if (!errors.empty()) {
     for (const platform::DataError& e : errors) engine.log().Error(e.ToString());
     return kRunFailed;

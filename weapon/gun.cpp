@@ -380,6 +380,9 @@ SLING_COMPONENT(Gun) {
              {.limit = InRange(0, kFullHold),
               .meaning = "hold progress each hold starts from, on the scale of the windows"})
       .Check(CheckAimLayers)
+      .Check([](const Gun& gun, platform::DataCheck& check) {
+        if (!gun.shootPoint.get()) check.Error("shootPoint", "a gun needs the point its shots leave from");
+      })
       .Operation("Draw", &Gun::Draw)
       .Operation("Hold", &Gun::Hold)
       .Operation("ShakingHold", &Gun::ShakingHold)

@@ -221,9 +221,9 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
   return ok;
 }
 
-bool detail::BindHookEntry(
-    const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
-    const std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>)>& add) {
+bool detail::BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
+                           const std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>,
+                                                    const std::string&)>& add) {
   if (!ExpectKind(entry, DataValue::Kind::Object, ctx)) return false;
   const DataValue* target = nullptr;
   const DataValue* operation = nullptr;
@@ -304,13 +304,14 @@ bool detail::BindHookEntry(
       call = [chosen](Object& self, std::span<std::any> args) { chosen->invoke(self, args); };
   }
 
-  ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add](GameObject& object) {
+  ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add,
+                              name = type->name + "." + std::string(opName)](GameObject& object) {
     Object* self = type->targetOn(object);
     if (!self) {
       ctx.Error(*operation, "object " + Quoted(object.path()) + " has no " + type->name);
       return;
     }
-    add(Ref<Object>(self), call);
+    add(Ref<Object>(self), call, name);
   });
   return true;
 }
