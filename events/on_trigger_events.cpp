@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
 #include "base/level_state.h"
@@ -93,12 +94,13 @@ SLING_COMPONENT(OnTriggerEvents) {
              {.units = "degrees", .meaning = "yaw added by OpenDoorNegativeDirection"})
       .Field("duration", &Z::duration,
              {.units = "s",
+              .limit = WaitLimit(),
               .meaning = "from Skip until the character sets off; animationDuration's clip length replaces it when "
                          "that has a clip"})
       .Field("animationDuration", &Z::animationDuration,
              {.meaning = "only its clip's length is used; the zone does not play it"})
       .Field("doorDuration", &Z::doorDuration,
-             {.units = "s", .limit = platform::Above(0), .meaning = "how long a door takes to swing open"})
+             {.units = "s", .limit = DurationLimit(), .meaning = "how long a door takes to swing open"})
       .Operation("OpenDoorPositiveDirection", &Z::OpenDoorPositiveDirection)
       .Operation("OpenDoorNegativeDirection", &Z::OpenDoorNegativeDirection)
       .Operation("Skip", &Z::Skip);

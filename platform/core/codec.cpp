@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <limits>
 
 #include "platform/registry.h"
@@ -131,6 +132,11 @@ bool Codec<Color>::Decode(const DataValue& v, Color& out, DecodeContext& ctx) {
   }
   float f[4] = {0, 0, 0, 1};
   if (!DecodeFloats(v, f, 3, 4, ctx)) return false;
+  if (std::any_of(std::begin(f), std::end(f), [](float c) { return c < 0 || c > 1; })) {
+    ctx.Error(v, fmt::format("a colour's channels are numbers from 0 to 1, found [{}]",
+                             fmt::join(std::span(f, v.items.size()), ", ")));
+    return false;
+  }
   out = {f[0], f[1], f[2], f[3]};
   return true;
 }

@@ -119,6 +119,21 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
        "/Managers: components.GameController.fpsGun: the game needs this part of the player"},
       {"scenes/Main", "", "[]",
        "the main scene needs a KorvBaseManager, which runs the game's flow; the game cannot start"},
+      {"scenes/Main", R"("shootingDelay": 1,)", R"("shootingDelay": 3e38,)",
+       "/Player/Sling: components.Gun.shootingDelay: must be in 0..600, found 3e+38"},
+      {"Levels/Level_6", R"("duration": 3.5)", R"("duration": 3e38)",
+       "/Level_6/Station1/Zone: components.OnTriggerEvents.duration: must be in 0..600, found 3e+38"},
+      {"Levels/Level_6", "[2.4, 1, 0, 0]", "[3e38, 1, 0, 0]",
+       "/Level_6/Station1/StageShot: components.CameraFollowEvent.positionCurve: must be in 0..600, found "
+       R"({"keys": [[0, 0], [3e+38, 1]]})"},
+      {"Levels/Level_1", R"("verticalArmLength": 1.6)", R"("verticalArmLength": 3e38)",
+       "/Level_1: components.LevelManager.stations[0].verticalArmLength: must be above 0 and at most 1000, found "
+       "3e+38"},
+      {"Levels/Level_1", "[-2.0, 0.2, 5.0]", "[-2.0, 0.2, 3e38]",
+       "/Level_1/Station0/Insect0: position: must be in -100000..100000 m along each axis, found [-2, 0.2, 3e+38]"},
+      {"Levels/Level_1", R"("color": "#B5A58A")", R"("color": [2, -1, 0.5])",
+       "/Level_1/Walkway/Way: components.MeshRenderer.material.color: a colour's channels are numbers from 0 to 1, "
+       "found [2, -1, 0.5]"},
       {"Levels/Level_6", R"(, {"target": ".", "operation": "OnTriggerEvents.Skip"})", "",
        "/Level_6: stations[1].insects: a station without rats is never cleared: give it rats, or a zone over its "
        "stand point whose OnEnterEvent calls OnTriggerEvents.Skip"},
