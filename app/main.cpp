@@ -2,6 +2,7 @@
 // write their reference.
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <filesystem>
@@ -13,9 +14,12 @@
 #include "app/autoplay.h"
 #include "app/options.h"
 #include "app/script.h"
+#include "app/stop_signals.h"
 #include "app/trace_file.h"
 #include "app/windowed.h"
 #include "base/names.h"
+#include "flow/game_controller.h"
+#include "flow/korv_base_manager.h"
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
@@ -23,6 +27,7 @@
 #include "platform/registry.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/window.h"
+#include "ui/ui_manager.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +57,29 @@ std::string DataFolderProblem(const Options& o) {
   return "";
 }
 
+// The parts of the main scene that the game reaches from everywhere: without one nothing can be
+// played, and a run would do nothing.
+std::vector<platform::DataError> MainSceneGaps(platform::Engine& engine, const fs::path& file) {
+  const std::pair<bool, const char*> parts[] = {
+      {KorvBaseManager::Instance(engine) != nullptr, "a KorvBaseManager, which runs the game's flow"},
+      {GameController::Instance(engine) != nullptr, "a GameController, which holds the player's parts"},
+      {UIManager::Instance(engine) != nullptr, "a UIManager, which shows the panels"},
+  };
+  std::vector<platform::DataError> gaps;
+  for (const auto& [present, part] : parts)
+    if (!present)
+      gaps.push_back(
+          {file.string(), 0, "", "", std::string("the main scene needs ") + part + "; the game cannot start"});
+  return gaps;
+}
+
+// Whether file is the main scene that a run over these folders would load.
+bool IsMainScene(const fs::path& file, std::span<const fs::path> folders) {
+  std::error_code ec;
+  auto mainScene = platform::LocateDataFile(folders, std::string(names::path::kMainScene));
+  return mainScene && fs::equivalent(*mainScene, file, ec);
+}
+
 int RunCheck(const Options& o) {
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
   const std::vector<platform::DataError> missingLayers = platform::CheckLayerNames(DataFolders(o), names::layer::kAll);
@@ -59,7 +87,15 @@ int RunCheck(const Options& o) {
   int broken = missingLayers.empty() ? 0 : 1;
   for (const fs::path& file : o.checkFiles) {
     std::vector<platform::DataError> errors;
-    if (platform::CheckFile(file, DataFolders(o), errors)) {
+    if (platform::CheckFile(file, DataFolders(o), errors) && IsMainScene(file, DataFolders(o))) {
+      // Loaded as a run loads it, to see what it holds.
+      platform::Engine probe;
+      probe.log().SetEcho(false);
+      platform::UseDataFolders(probe, DataFolders(o));
+      platform::LoadSceneFile(probe, file, errors);
+      if (errors.empty()) errors = MainSceneGaps(probe, file);
+    }
+    if (errors.empty()) {
       std::printf("%s: ok\n", file.c_str());
       continue;
     }
@@ -114,7 +150,7 @@ int RunDocs(const Options& o) {
 int RunHeadless(platform::Engine& engine, const std::function<void(float)>& beforeStep, const app::Autoplay* bot,
                 const Options& o) {
   for (int frame = 0; o.frames == 0 || frame < o.frames; ++frame) {
-    if (bot && bot->finished()) break;
+    if ((bot && bot->finished()) || app::StopSignal()) break;
     if (beforeStep) beforeStep(o.dt);
     engine.Step(o.dt);
   }
@@ -122,6 +158,7 @@ int RunHeadless(platform::Engine& engine, const std::function<void(float)>& befo
 }
 
 int RunGame(const Options& o) {
+  app::CatchStopSignals();
   std::string error;
   std::optional<app::Script> script;
   if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
@@ -177,6 +214,7 @@ int RunGame(const Options& o) {
   if (!mainScene) return Refuse("no main scene: " + mainScenePath + ".json is in none of the data folders");
   std::vector<platform::DataError> errors;
   platform::LoadSceneFile(engine, *mainScene, errors);
+  if (errors.empty()) errors = MainSceneGaps(engine, *mainScene);
   if (!errors.empty()) {
     for (const platform::DataError& e : errors) engine.log().Error(e.ToString());
     return kRunFailed;
@@ -187,9 +225,13 @@ int RunGame(const Options& o) {
   if (bot) {
     int won = static_cast<int>(
         std::count_if(bot->results().begin(), bot->results().end(), [](const app::LevelResult& r) { return r.won; }));
-    engine.log().Notice("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->results().size()) +
+    engine.log().Notice("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->plannedLevels()) +
                         " levels won");
     if (code == 0 && !bot->wonAll()) code = kRunFailed;
+  }
+  if (int signal = app::StopSignal()) {
+    engine.log().Notice(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    code = 128 + signal;  // as a shell reports a run its signal ended
   }
   return code;
 }

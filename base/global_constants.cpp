@@ -1,5 +1,6 @@
 #include "base/global_constants.h"
 
+#include "base/data_limits.h"
 #include "base/names.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -14,9 +15,9 @@ platform::LayerMask GlobalConstants::enemyLayer() { return platform::LayerMask::
 
 SLING_ASSET(CameraOffsetData, CameraOffsetData) {
   type.Field("cameraOffset", &CameraOffsetData::cameraOffset,
-             {.units = "m", .meaning = "the virtual camera's offset, in its own axes"})
+             {.units = "m", .limit = OffsetLimit(), .meaning = "the virtual camera's offset, in its own axes"})
       .Field("followObjPos", &CameraOffsetData::followObjPos,
-             {.units = "m", .meaning = "local position of the aim camera's follow target"})
+             {.units = "m", .limit = OffsetLimit(), .meaning = "local position of the aim camera's follow target"})
       .Field("lookatRotation", &CameraOffsetData::lookatRotation,
              {.units = "degrees", .meaning = "local Euler angles of the follow target"});
 }

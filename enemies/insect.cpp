@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
@@ -292,9 +293,7 @@ void Insect::Death(Vector3 hitPosition) {
 SLING_RECORD(InsectTargets, Insect::InsectTargets) {
   type.Field("targetPosition", &Insect::InsectTargets::targetPosition, {.meaning = "the point to head for"})
       .Field("delay", &Insect::InsectTargets::delay,
-             {.units = "s",
-              .limit = platform::AtLeast(0),
-              .meaning = "wait before heading for it, from the previous step"})
+             {.units = "s", .limit = WaitLimit(), .meaning = "wait before heading for it, from the previous step"})
       .Check([](const Insect::InsectTargets& target, platform::DataCheck& check) {
         if (!target.targetPosition.get()) check.Error("targetPosition", "a chain target needs its point");
       });
@@ -302,7 +301,7 @@ SLING_RECORD(InsectTargets, Insect::InsectTargets) {
 
 SLING_COMPONENT(Insect) {
   type.Base<InsectBase>()
-      .Field("health", &Insect::health, {.limit = platform::AtLeast(1), .meaning = "hit points given at activation"})
+      .Field("health", &Insect::health, {.limit = CountLimit(), .meaning = "hit points given at activation"})
       .Field("hac", &Insect::hac, {.meaning = "the insect's own AnimationPlayer"})
       .Field("insectMovement", &Insect::insectMovement, {.meaning = "its idle, walk and link animations"})
       .Field("agent", &Insect::agent, {.meaning = "its own NavAgent, with a speed above 0"})
@@ -313,9 +312,9 @@ SLING_COMPONENT(Insect) {
       .Field("navMesh", &Insect::navMesh,
              {.meaning = "the surface of the latest random move; the link mover turns the insect on its plane"})
       .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay,
-             {.units = "s", .limit = platform::AtLeast(0), .meaning = "before a scripted chain starts"})
+             {.units = "s", .limit = WaitLimit(), .meaning = "before a scripted chain starts"})
       .Field("durationBeforeMove", &Insect::durationBeforeMove,
-             {.units = "s", .limit = platform::AtLeast(0), .meaning = "pause after an arrival: shortest x, longest y"})
+             {.units = "s", .limit = WaitLimit(), .meaning = "pause after an arrival: shortest x, longest y"})
       .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces, {.meaning = "surfaces the random surface choice skips"})
       .Field("insectTargetsList", &Insect::insectTargetsList,
              {.meaning = "a scripted chain of targets, walked before roaming"})

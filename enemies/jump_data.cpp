@@ -1,5 +1,6 @@
 #include "enemies/jump_data.h"
 
+#include "base/data_limits.h"
 #include "platform/data_check.h"
 #include "platform/registry.h"
 
@@ -40,11 +41,11 @@ SLING_ASSET(JumpData, JumpData) {
   type.Field("jumpType", &JumpData::jumpType, {.meaning = "the kind of crossing"})
       .Field("height", &JumpData::height,
              {.units = "m",
-              .limit = platform::AtLeast(0),
+              .limit = DistanceLimit(),
               .meaning = "peak of a parabolic crossing above the straight line"})
       .Field("duration", &JumpData::duration,
              {.units = "s",
-              .limit = platform::Above(0),
+              .limit = DurationLimit(),
               .meaning = "of the crossing (parabola, curve) or of the turn (walk)"})
       .Field("jumpCurve", &JumpData::jumpCurve,
              {.units = "m",

@@ -1,5 +1,6 @@
 #include "events/camera_follow_event.h"
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/scene_hub.h"
 #include "platform/data_check.h"
@@ -64,9 +65,13 @@ SLING_COMPONENT(CameraFollowEvent) {
       .Field("isFollow", &C::isFollow, {.meaning = "the camera turns to endPos's rotation along rotationCurve"})
       .Field("isSameCurve", &C::isSameCurve, {.meaning = "the turn follows positionCurve too"})
       .Field("positionCurve", &C::positionCurve,
-             {.units = "s", .meaning = "share of the way covered over time; its last key's time is the move's length"})
+             {.units = "s",
+              .limit = WaitLimit(),
+              .meaning = "share of the way covered over time; its last key's time is the move's length"})
       .Field("rotationCurve", &C::rotationCurve,
-             {.units = "s", .meaning = "share of the turn covered over time; its last key's time is the turn's length"})
+             {.units = "s",
+              .limit = WaitLimit(),
+              .meaning = "share of the turn covered over time; its last key's time is the turn's length"})
       .Field("isEndPosClose", &C::isEndPosClose, {.meaning = "switch this object off once the move completes"})
       .Check([](const C& shot, platform::DataCheck& check) {
         if (!shot.isMove && !shot.isFollow) return;

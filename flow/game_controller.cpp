@@ -77,6 +77,20 @@ SLING_COMPONENT(GameController) {
       .Field("bulletHole", &G::bulletHole, {.meaning = "left where a shot meets a surface"})
       .Field("fpsText", &G::fpsText, {.meaning = "shows the frames per second"})
       .Check([](const G& hub, platform::DataCheck& check) {
+        // What the game reaches through the hub at every level and every shot.
+        const std::pair<const char*, bool> needed[] = {
+            {"fpsCharacter", hub.fpsCharacter.get()},
+            {"fpsCac", hub.fpsCac.get()},
+            {"fpsMode", hub.fpsMode.get()},
+            {"fpsCC", hub.fpsCC.get()},
+            {"fpsVirtualCamera", hub.fpsVirtualCamera.get()},
+            {"fpsRoadCamera", hub.fpsRoadCamera.get()},
+            {"fpsGun", hub.fpsGun.get()},
+            {"slingController", hub.slingController.get()},
+            {"bullet", hub.bullet != nullptr},
+        };
+        for (const auto& [field, set] : needed)
+          if (!set) check.Error(field, "the game needs this part of the player");
         // A shot in flight must not stop the aim ray of the gun that threw it.
         const Gun* gun = hub.fpsGun.get();
         if (!gun || !hub.bullet) return;

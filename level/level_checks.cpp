@@ -3,7 +3,6 @@
 // reaches every station.
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "base/names.h"
@@ -23,23 +22,14 @@ using platform::Vector3;
 
 namespace {
 
-bool CoversPoint(const platform::BoxCollider& box, Vector3 point) {
-  // Rotation is left out: link modules are upright boxes.
-  const platform::Transform& t = box.transform();
-  const Vector3 center = t.TransformPoint(box.center);
-  const Vector3 half = Vector3::Scale(box.size, t.lossyScale()) * 0.5f;
-  const Vector3 d = point - center;
-  return std::abs(d.x) <= std::abs(half.x) && std::abs(d.y) <= std::abs(half.y) && std::abs(d.z) <= std::abs(half.z);
-}
-
-// Whether a "LinkModule" trigger with jump data covers the point, so that an insect heading
+// Whether a "LinkModule" trigger (an upright box) with jump data covers the point, so that an insect heading
 // for a link there learns how to cross it.
 bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
   for (const auto* box : root.GetComponentsInChildren<platform::BoxCollider>(true)) {
     const platform::GameObject& module = box->gameObject();
     const auto* jump = module.GetComponent<AgentJump>();
     if (box->isTrigger && module.CompareTag(names::tag::kLinkModule) && jump && jump->jumpData &&
-        CoversPoint(*box, point))
+        box->CoversUpright(point))
       return true;
   }
   return false;

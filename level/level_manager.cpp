@@ -1,5 +1,6 @@
 #include "level/level_manager.h"
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
@@ -108,9 +109,7 @@ SLING_COMPONENT(LevelManager) {
       .Field("fpsStartpos", &LevelManager::fpsStartpos,
              {.meaning = "where the character is placed when the level starts"})
       .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration,
-             {.units = "s",
-              .limit = platform::AtLeast(0),
-              .meaning = "game time from a cleared station to the walk on"})
+             {.units = "s", .limit = WaitLimit(), .meaning = "game time from a cleared station to the walk on"})
       .Check([](const LevelManager& level, platform::DataCheck& check) {
         if (level.stations.empty()) check.Error("stations", "a level needs at least one station");
         if (!level.fpsStartpos.get()) check.Error("fpsStartpos", "a level needs the character's start point");
@@ -133,7 +132,7 @@ SLING_RECORD(Station, GlobalConstants::Station) {
              {.meaning = "the camera pose on arrival; needed unless the station is an animation stage"})
       .Field("fpsCoverTypeData", &S::fpsCoverTypeData, {.meaning = "the cover pose played on arrival"})
       .Field("verticalArmLength", &S::verticalArmLength,
-             {.units = "m", .limit = platform::Above(0), .meaning = "length of the camera arm at this station"})
+             {.units = "m", .limit = LengthLimit(), .meaning = "length of the camera arm at this station"})
       .Field("isClampFps", &S::isClampFps, {.meaning = "limits the aim to the two ranges below while at this station"})
       .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal,
              {.units = "degrees", .meaning = "yaw lower (x) and upper (y)"})

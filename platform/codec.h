@@ -290,11 +290,12 @@ struct Codec<std::shared_ptr<const T>, std::enable_if_t<!std::is_same_v<T, Templ
 };
 
 namespace detail {
-/// Binds a wired entry {target, operation, argument?} into a callable of the hook's arguments.
-/// With a fixed argument the operation takes it; without, the hook's own arguments.
-bool BindHookEntry(
-    const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
-    const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>)>& add);
+/// Binds a wired entry {target, operation, argument?} into a callable of the hook's arguments,
+/// handed over with the operation's "Type.Operation". With a fixed argument the operation takes
+/// it; without, the hook's own arguments.
+bool BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
+                   const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>,
+                                            const std::string& operation)>& add);
 }  // namespace detail
 
 /// A list of entries: [{"target": "/UI", "operation": "UIManager.ShowPanel", "argument": 2}].
@@ -310,11 +311,14 @@ struct Codec<EventHook<Args...>> {
       const DataValue& entry = v.items[i];
       FieldScope scope(ctx, "[" + std::to_string(i) + "]");
       ok = detail::BindHookEntry(entry, std::span<const std::type_index>(argTypes).subspan(1), ctx,
-                                 [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call) {
-                                   out.AddEntry({target, [call = std::move(call)](Object& self, Args... args) {
+                                 [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call,
+                                        const std::string& operation) {
+                                   out.AddEntry({target,
+                                                 [call = std::move(call)](Object& self, Args... args) {
                                                    std::any values[] = {std::any(), std::any(args)...};
                                                    call(self, std::span<std::any>(values).subspan(1));
-                                                 }});
+                                                 },
+                                                 operation});
                                  }) &&
            ok;
     }

@@ -109,6 +109,9 @@ class BoxCollider final : public Collider, public GeometrySource {
  public:
   Vector3 size = Vector3::one();
   void AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const override;
+  /// Whether the box, taken upright (its rotation left out), holds a world point. Needs no
+  /// simulation, so that checks of a template can ask it.
+  bool CoversUpright(Vector3 point) const;
 };
 
 class SphereCollider final : public Collider {

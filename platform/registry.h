@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "platform/codec.h"
+#include "platform/curve.h"
 #include "platform/data_check.h"
 #include "platform/data_value.h"
 #include "platform/scene.h"
@@ -40,7 +41,7 @@
 namespace platform {
 
 /// What a field is to whoever writes the data: the units of its numbers, the limit they keep
-/// (each coordinate of a vector), and one line on what it does.
+/// (each coordinate of a vector, each key's time of a curve), and one line on what it does.
 struct FieldTerms {
   std::string_view units = {};
   std::optional<Limit> limit = std::nullopt;
@@ -207,16 +208,22 @@ struct LambdaArgs<R (C::*)(Self&, A...) const> {
 };
 
 template <class F>
-concept Limitable = std::is_arithmetic_v<F> || std::is_same_v<F, Vector2> || std::is_same_v<F, Vector3>;
+concept Limitable = std::is_arithmetic_v<F> || std::is_same_v<F, Vector2> || std::is_same_v<F, Vector3> ||
+    std::is_same_v<F, Curve>;
 
 template <Limitable F>
 std::vector<double> Numbers(const F& value) {
-  if constexpr (std::is_same_v<F, Vector2>)
+  if constexpr (std::is_same_v<F, Vector2>) {
     return {value.x, value.y};
-  else if constexpr (std::is_same_v<F, Vector3>)
+  } else if constexpr (std::is_same_v<F, Vector3>) {
     return {value.x, value.y, value.z};
-  else
+  } else if constexpr (std::is_same_v<F, Curve>) {
+    std::vector<double> times;
+    for (const Keyframe& key : value.keys()) times.push_back(key.time);
+    return times;
+  } else {
     return {static_cast<double>(value)};
+  }
 }
 
 /// Stops the program: a limit on a field without numbers is a build fault.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/global_variable.h"
@@ -217,7 +218,7 @@ SLING_COMPONENT(FpsCharacter) {
       .Field("isDead", &F::isDead, {.meaning = "set by a fatal blast, cleared when a level loads"})
       .Field("holdingDuration", &F::holdingDuration, {.units = "s", .meaning = "hold left"})
       .Field("holdingDurationLimit", &F::holdingDurationLimit,
-             {.units = "s", .limit = platform::Above(0), .meaning = "a full hold"})
+             {.units = "s", .limit = DurationLimit(), .meaning = "a full hold"})
       .Field("targetResizeSpeed", &F::targetResizeSpeed,
              {.units = "1/s",
               .limit = platform::Above(0),

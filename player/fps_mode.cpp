@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
@@ -329,13 +330,11 @@ SLING_COMPONENT(FpsMode) {
       .Field("cco", &M::cco,
              {.meaning = "the first-person virtual camera whose offset (its own axes, z forward) the transitions move"})
       .Field("fpsCameraOffset", &M::fpsCameraOffset,
-             {.units = "m", .meaning = "the body model's local offset while aiming"})
+             {.units = "m", .limit = OffsetLimit(), .meaning = "the body model's local offset while aiming"})
       .Field("nearClipPlaneInitial", &M::nearClipPlaneInitial,
-             {.units = "m",
-              .limit = platform::Above(0),
-              .meaning = "near clip of the first-person camera while aiming"})
+             {.units = "m", .limit = LengthLimit(), .meaning = "near clip of the first-person camera while aiming"})
       .Field("nearClipPlaneTPS", &M::nearClipPlaneTPS,
-             {.units = "m", .limit = platform::Above(0), .meaning = "near clip of the first-person camera otherwise"})
+             {.units = "m", .limit = LengthLimit(), .meaning = "near clip of the first-person camera otherwise"})
       .Field("onFpsMod", &M::onFpsMod, {.meaning = "when the aiming transition has finished"})
       .Field("onFreeMod", &M::onFreeMod, {.meaning = "0.3 s after the aiming pose was left"})
       .Field("OnMoveMod", &M::OnMoveMod, {.meaning = "when the walking transition has finished"})

@@ -1,5 +1,6 @@
 #include "ui/damage_manager.h"
 
+#include "base/data_limits.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/math.h"
@@ -32,7 +33,7 @@ void DamageManager::SetAlpha(float alpha) {
 
 SLING_COMPONENT(DamageManager) {
   type.Field("maxHealth", &DamageManager::maxHealth,
-             {.units = "hits", .limit = platform::AtLeast(1), .meaning = "health at the start"})
+             {.units = "hits", .limit = CountLimit(), .meaning = "health at the start"})
       .Field("damageEffect", &DamageManager::damageEffect,
              {.meaning = "the overlay; only its alpha changes, its colour stays as authored"})
       .Field("power", &DamageManager::power,

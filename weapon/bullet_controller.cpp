@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/names.h"
 #include "base/scene_hub.h"
 #include "enemies/insect_base.h"
@@ -193,7 +194,7 @@ SLING_COMPONENT(BulletController) {
       .Field("upwardForce", &B::upwardForce,
              {.units = "N s", .limit = platform::AtLeast(0), .meaning = "upward impulse per unit of launch multiplier"})
       .Field("spread", &B::spread,
-             {.units = "m", .limit = platform::AtLeast(0), .meaning = "largest random offset of the aim point"})
+             {.units = "m", .limit = DistanceLimit(), .meaning = "largest random offset of the aim point"})
       .Field("bulletRB", &B::bulletRB, {.meaning = "the shot's dynamic body, on its own object"})
       .Field("explosiveBulletParticle", &B::explosiveBulletParticle, {.meaning = "shown on explosive levels"})
       .Field("impactEffect", &B::impactEffect,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
 #include "base/global_variable.h"
@@ -383,7 +384,7 @@ void CheckAimLayers(const Gun& gun, platform::DataCheck& check) {
 SLING_COMPONENT(Gun) {
   using platform::AtLeast;
   using platform::InRange;
-  type.Field("bulletCount", &Gun::bulletCount, {.limit = AtLeast(1), .meaning = "bullets after a refill"})
+  type.Field("bulletCount", &Gun::bulletCount, {.limit = CountLimit(), .meaning = "bullets after a refill"})
       .Field("shootPoint", &Gun::shootPoint, {.meaning = "where bullets are created"})
       .Field("shellPoint", &Gun::shellPoint, {.meaning = "where spent shells are created"})
       .Field("fakeBullet", &Gun::fakeBullet, {.meaning = "the projectile shown in the sling while it is drawn"})
@@ -393,7 +394,7 @@ SLING_COMPONENT(Gun) {
       .Field("drawingFOV", &Gun::drawingFOV,
              {.units = "degrees", .limit = InRange(1, 179), .meaning = "lens field of view while drawing"})
       .Field("shootingDelay", &Gun::shootingDelay,
-             {.units = "s", .limit = AtLeast(0), .meaning = "input is ignored this long after a shot"})
+             {.units = "s", .limit = WaitLimit(), .meaning = "input is ignored this long after a shot"})
       .Field("animationPlayer", &Gun::animationPlayer, {.meaning = "plays the sling's own animations"})
       .Field("idle", &Gun::idle, {.meaning = "the sling at rest"})
       .Field("draw", &Gun::draw, {.meaning = "the band pulled back as a draw begins"})
@@ -410,6 +411,9 @@ SLING_COMPONENT(Gun) {
              {.limit = InRange(0, kFullHold),
               .meaning = "hold progress each hold starts from, on the scale of the windows"})
       .Check(CheckAimLayers)
+      .Check([](const Gun& gun, platform::DataCheck& check) {
+        if (!gun.shootPoint.get()) check.Error("shootPoint", "a gun needs the point its shots leave from");
+      })
       .Operation("Draw", &Gun::Draw)
       .Operation("Hold", &Gun::Hold)
       .Operation("ShakingHold", &Gun::ShakingHold)

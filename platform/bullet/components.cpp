@@ -135,6 +135,13 @@ Bounds Collider::bounds() const {
   return Bounds::FromMinMax(FromBt(min), FromBt(max));
 }
 
+bool BoxCollider::CoversUpright(Vector3 point) const {
+  const Transform& t = transform();
+  const Vector3 half = Vector3::Scale(size, t.lossyScale()) * 0.5f;
+  const Vector3 d = point - t.TransformPoint(center);
+  return std::abs(d.x) <= std::abs(half.x) && std::abs(d.y) <= std::abs(half.y) && std::abs(d.z) <= std::abs(half.z);
+}
+
 void BoxCollider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const {
   if (isTrigger) return;
   auto base = static_cast<uint32_t>(vertices.size());

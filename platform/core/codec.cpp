@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <limits>
 
 #include "platform/registry.h"
@@ -131,6 +132,11 @@ bool Codec<Color>::Decode(const DataValue& v, Color& out, DecodeContext& ctx) {
   }
   float f[4] = {0, 0, 0, 1};
   if (!DecodeFloats(v, f, 3, 4, ctx)) return false;
+  if (std::any_of(std::begin(f), std::end(f), [](float c) { return c < 0 || c > 1; })) {
+    ctx.Error(v, fmt::format("a colour's channels are numbers from 0 to 1, found [{}]",
+                             fmt::join(std::span(f, v.items.size()), ", ")));
+    return false;
+  }
   out = {f[0], f[1], f[2], f[3]};
   return true;
 }
@@ -221,9 +227,9 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
   return ok;
 }
 
-bool detail::BindHookEntry(
-    const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
-    const std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>)>& add) {
+bool detail::BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
+                           const std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>,
+                                                    const std::string&)>& add) {
   if (!ExpectKind(entry, DataValue::Kind::Object, ctx)) return false;
   const DataValue* target = nullptr;
   const DataValue* operation = nullptr;
@@ -304,13 +310,14 @@ bool detail::BindHookEntry(
       call = [chosen](Object& self, std::span<std::any> args) { chosen->invoke(self, args); };
   }
 
-  ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add](GameObject& object) {
+  ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add,
+                              name = type->name + "." + std::string(opName)](GameObject& object) {
     Object* self = type->targetOn(object);
     if (!self) {
       ctx.Error(*operation, "object " + Quoted(object.path()) + " has no " + type->name);
       return;
     }
-    add(Ref<Object>(self), call);
+    add(Ref<Object>(self), call, name);
   });
   return true;
 }

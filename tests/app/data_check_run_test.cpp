@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -102,6 +104,70 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   }
 }
 
+// A bundled file with one fault a run cannot play through: check refuses it, and so does a run
+// that starts its level, with the same message naming the file, the object and the field.
+TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
+  struct Case {
+    std::string file;      // under the data folder, without ".json"
+    std::string from, to;  // replaced in the bundled file; without from, the whole file is to
+    std::string error;     // after "FILE:LINE: "
+  };
+  const Case cases[] = {
+      {"scenes/Main", R"("shootPoint": "/Player/Body/FreeLook/Hands/LeftHand/Sling/Muzzle",)", "",
+       "/Player/Sling: components.Gun.shootPoint: a gun needs the point its shots leave from"},
+      {"scenes/Main", R"("fpsGun": "/Player/Sling",)", "",
+       "/Managers: components.GameController.fpsGun: the game needs this part of the player"},
+      {"scenes/Main", "", "[]",
+       "the main scene needs a KorvBaseManager, which runs the game's flow; the game cannot start"},
+      {"scenes/Main", R"("shootingDelay": 1,)", R"("shootingDelay": 3e38,)",
+       "/Player/Sling: components.Gun.shootingDelay: must be in 0..600, found 3e+38"},
+      {"Levels/Level_6", R"("duration": 3.5)", R"("duration": 3e38)",
+       "/Level_6/Station1/Zone: components.OnTriggerEvents.duration: must be in 0..600, found 3e+38"},
+      {"Levels/Level_6", "[2.4, 1, 0, 0]", "[3e38, 1, 0, 0]",
+       "/Level_6/Station1/StageShot: components.CameraFollowEvent.positionCurve: must be in 0..600, found "
+       R"({"keys": [[0, 0], [3e+38, 1]]})"},
+      {"Levels/Level_1", R"("verticalArmLength": 1.6)", R"("verticalArmLength": 3e38)",
+       "/Level_1: components.LevelManager.stations[0].verticalArmLength: must be above 0 and at most 1000, found "
+       "3e+38"},
+      {"Levels/Level_1", "[-2.0, 0.2, 5.0]", "[-2.0, 0.2, 3e38]",
+       "/Level_1/Station0/Insect0: position: must be in -100000..100000 m along each axis, found [-2, 0.2, 3e+38]"},
+      {"Levels/Level_1", R"("color": "#B5A58A")", R"("color": [2, -1, 0.5])",
+       "/Level_1/Walkway/Way: components.MeshRenderer.material.color: a colour's channels are numbers from 0 to 1, "
+       "found [2, -1, 0.5]"},
+      {"Levels/Level_6", R"(, {"target": ".", "operation": "OnTriggerEvents.Skip"})", "",
+       "/Level_6: stations[1].insects: a station without rats is never cleared: give it rats, or a zone over its "
+       "stand point whose OnEnterEvent calls OnTriggerEvents.Skip"},
+  };
+  fs::path script = Script("at 0.1 call KorvBaseManager.GetLastLevel false\n");
+  // Whether a line of err reports the error in file (at whatever line of it).
+  auto reported = [](const std::string& err, const std::string& file, const std::string& error) {
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with(file + ":") && line.ends_with(" " + error)) return true;
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + ": " + c.error);
+    fs::remove_all(folder / "mine");
+    const fs::path file = folder / "mine" / (c.file + ".json");
+    fs::create_directories(file.parent_path());
+    std::ifstream bundled(BundledDataFolder() / (c.file + ".json"));
+    std::string text(std::istreambuf_iterator<char>(bundled), {});
+    const size_t at = c.from.empty() ? 0 : text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream(file) << (c.from.empty() ? c.to : text.replace(at, c.from.size(), c.to));
+    const std::string level = c.file.starts_with("Levels/Level_") ? c.file.substr(13) : "1";
+    std::string err;
+    EXPECT_EQ(Run("--data " + (folder / "mine").string() + " check " + file.string(), err), 1);
+    EXPECT_TRUE(reported(err, file.string(), c.error)) << err;
+    EXPECT_EQ(Run("--headless --frames 30 --prefs :memory: --level " + level + " --data " + (folder / "mine").string() +
+                      " --script " + script.string(),
+                  err),
+              1);
+    EXPECT_TRUE(reported(err, "error: " + file.string(), c.error)) << err;
+  }
+}
+
 TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
   fs::path script = Script("at 0.5 press 10 10\nat 1 fly away\n");
   std::string err;
@@ -122,7 +188,7 @@ TEST_F(Binary, CheckExitsNonZeroOnAnyError) {
 }
 
 // A designer's layer table without a layer the game's code names: check fails on it, and a run
-// says so first and plays on (here a scene that needs no layer).
+// says so first (here over a main scene that needs no layer, and has nothing else either).
 TEST_F(Binary, ALayerTableWithoutALayerTheGameNamesIsReportedByCheckAndAtStartUp) {
   fs::create_directories(folder / "mine/scenes");
   std::ofstream(folder / "mine/layers.json") << R"({"layers": {"UI": 5, "Enemy": 11, "Head": 19}})";
@@ -132,9 +198,9 @@ TEST_F(Binary, ALayerTableWithoutALayerTheGameNamesIsReportedByCheckAndAtStartUp
   const std::string mine = "--data " + (folder / "mine").string();
   std::string err;
   EXPECT_EQ(Run(mine + " check " + (folder / "mine/scenes/Main.json").string(), err), 1);
-  EXPECT_EQ(err, error);
+  EXPECT_TRUE(err.starts_with(error)) << err;
   EXPECT_EQ(Run(mine + " --headless --frames 10 --prefs :memory:", err), 1);
-  EXPECT_EQ(err, "error: " + error);
+  EXPECT_TRUE(err.starts_with("error: " + error)) << err;
 }
 
 TEST_F(Binary, EveryExampleInTheDataFormatChecksClean) {

@@ -43,6 +43,9 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_FALSE(shot->headless);
   EXPECT_EQ(shot->screenshot, fs::path("s.png"));
   EXPECT_EQ(std::pair(shot->windowWidth, shot->windowHeight), std::pair(540, 960));
+  auto most = Parse({"--autoplay", "--levels", "2147383648-2147483647"}, error);
+  ASSERT_TRUE(most) << error;
+  EXPECT_EQ(std::pair(most->firstLevel, most->lastLevel), std::pair(2147383648, 2147483647));
   auto wide = Parse({"--window", "1280x720"}, error);
   ASSERT_TRUE(wide) << error;
   EXPECT_EQ(std::pair(wide->windowWidth, wide->windowHeight), std::pair(1280, 720));
@@ -51,13 +54,18 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
       {{"--headless"}, "--headless needs --frames N (or --autoplay, which runs until the bot is done)"},
       {{"--headless", "--frames", "0"}, "--frames: expected a whole number of frames, 1 or more, found '0'"},
       {{"--frames"}, "--frames needs a value"},
-      {{"--dt", "0"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found '0'"},
-      {{"--dt", "nan"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found 'nan'"},
-      {{"--dt", "inf"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found 'inf'"},
-      {{"--dt", "2"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found '2'"},
-      {{"--dt", "-0.1"}, "--dt: expected a frame time in seconds, more than 0 and at most 0.333, found '-0.1'"},
+      {{"--dt", "0"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found '0'"},
+      {{"--dt", "nan"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found 'nan'"},
+      {{"--dt", "inf"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found 'inf'"},
+      {{"--dt", "1e-30"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found '1e-30'"},
+      {{"--dt", "2"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found '2'"},
+      {{"--dt", "-0.1"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found '-0.1'"},
       {{"--seed", "-1"}, "--seed: expected a whole number from 0 to 4294967295, found '-1'"},
       {{"--level", "0"}, "--level: expected a level number, 1 or more, found '0'"},
+      {{"--autoplay", "--levels", "1-100001"},
+       "--levels: expected a range of level numbers, A-B with 1 <= A <= B, of at most 100000 levels, found '1-100001'"},
+      {{"--autoplay", "--levels", "3-2"},
+       "--levels: expected a range of level numbers, A-B with 1 <= A <= B, of at most 100000 levels, found '3-2'"},
       {{"--fullscreen"}, "unknown argument '--fullscreen'"},
       {{"--window", "1280"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '1280'"},
       {{"--window", "8x8"}, "--window: expected a size in pixels, WIDTHxHEIGHT, each from 16 to 8192, found '8x8'"},

@@ -69,7 +69,7 @@ TEST(InsectData, WhatARatNeedsIsReportedWithItsField) {
     const char* error;
   };
   const Case cases[] = {
-      {"no health", R"("health": 1, )", "", "Insect.health: needs a value at least 1; its default, 0, is not"},
+      {"no health", R"("health": 1, )", "", "Insect.health: needs a value in 1..1000; its default, 0, is not"},
       {"a bad pause", R"("health": 1, )", R"("health": 1, "durationBeforeMove": [8, 5], )", "durationBeforeMove"},
       {"a negative wait", R"("health": 1, )", R"("health": 1, "targetedMovementInitialDelay": -1, )",
        "targetedMovementInitialDelay"},

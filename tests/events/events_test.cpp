@@ -247,7 +247,10 @@ std::vector<std::string> CheckLevelObject(const std::string& object) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << R"({"name": "Level_9", "components": [{"type": "LevelManager", "fpsStartpos": "P",
       "stations": [{"pointFps": "P", "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
-    "children": [{"name": "P"}, {"name": "End"}, {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1}],
+    "children": [{"name": "P"}, {"name": "End"},
+      {"name": "Skip", "components": [{"type": "BoxCollider", "isTrigger": true},
+        {"type": "OnTriggerEvents", "OnEnterEvent": [{"target": ".", "operation": "OnTriggerEvents.Skip"}]}]},
+      {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1}],
       "children": [{"name": "Road", "position": [0, -0.1, 0], "scale": [3, 0.2, 4], "components": [{"type": "BoxCollider"}]}]}, )"
                       << object << "]}";
   std::vector<platform::DataError> errors;
