@@ -188,6 +188,9 @@ class Scene {
 
   /// Components that have run their creation step, in creation order (nulls are gone ones).
   std::span<Component* const> components() const { return _components; }
+  /// Grows whenever an object or component comes or goes, an object is activated, deactivated
+  /// or re-parented, or a component enabled or disabled; caches of the tree compare it.
+  uint64_t structureVersion() const { return _structureVersion; }
 
   // Called by the frame loop.
   void RunFirstFrames();
@@ -234,6 +237,7 @@ class Scene {
   std::array<std::vector<Component*>, Component::kLoopSteps> _runners;
   std::array<bool, Component::kLoopSteps> _runnerHoles{};
   bool _copying = false;  // no lifecycle steps while a copy is being built
+  uint64_t _structureVersion = 0;
 };
 
 }  // namespace platform

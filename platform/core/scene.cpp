@@ -27,7 +27,9 @@ void GameObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   bool wasActive = activeInHierarchy();
   _activeSelf = active;
-  if (!_scene || _scene->_copying || _dying) return;
+  if (!_scene) return;
+  ++_scene->_structureVersion;
+  if (_scene->_copying || _dying) return;
   bool isActive = activeInHierarchy();
   if (isActive && !wasActive) _scene->Activate(*this);
   if (!isActive && wasActive) _scene->Deactivate(*this);
@@ -45,6 +47,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   c._gameObject = this;
   c._transform = _transform;
   _components.push_back(std::move(component));
+  if (_scene) ++_scene->_structureVersion;
   if (_scene && !_scene->_copying && !_dying && activeInHierarchy()) _scene->Create(c);
 }
 
@@ -116,6 +119,7 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::Own(std::unique_ptr<GameObject> object) {
+  ++_structureVersion;
   object->_sceneIndex = _objects.size();
   _objects.push_back(std::move(object));
   return *_objects.back();
@@ -290,6 +294,7 @@ void Scene::Deactivate(GameObject& root) {
 
 void Scene::Retire(Component& c) {
   if (c._destroyed) return;
+  ++_structureVersion;
   _engine.routines().StopAll(c);
   if (c._live) {
     c._live = false;
@@ -306,6 +311,7 @@ void Scene::Retire(Component& c) {
 
 void Scene::DestroyNow(GameObject& object) {
   if (object._dying) return;
+  ++_structureVersion;
   std::vector<ObjectId> subtree = Subtree(object);
   for (ObjectId id : subtree) FindObject(id)->_dying = true;
   for (ObjectId id : subtree) {
