@@ -52,6 +52,10 @@ class SceneRenderer {
   std::unordered_map<const Model*, std::pair<std::shared_ptr<const Model>, Mesh>> _models;
   unsigned _billboardVao = 0, _billboardVbo = 0;
   std::vector<BillboardVertex> _blended, _added;  // reused each frame
+  // What the scene has to draw, read from its lists into storage reused each frame.
+  std::vector<MeshRenderer*> _meshRenderers;
+  std::vector<ParticleBurst*> _bursts;
+  std::vector<Trail*> _trails;
 };
 
 /// Reads the drawable's pixels and writes them as a PNG; false with a message on failure.
