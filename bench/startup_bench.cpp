@@ -84,17 +84,25 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
+// Arg 0: nothing changed since the last layout (most calls in a frame); 1: an element moved.
 void BM_InterfaceLayout(benchmark::State& state) {
   Engine engine(1);
   if (!StartPlaying(engine, state)) return;
   auto& ui = engine.Service<platform::UiSystem>();
+  auto* moved = engine.scene().FindFirst<platform::UiRect>();
+  if (!moved) {
+    state.SkipWithError("the bundled interface has no rects");
+    return;
+  }
+  float step = 1;
   for (auto _ : state) {
+    if (state.range(0)) moved->anchoredPosition.x += step = -step;
     ui.Layout();
     benchmark::DoNotOptimize(ui.drawList().data());
   }
   state.counters["graphics"] = static_cast<double>(ui.drawList().size());
 }
-BENCHMARK(BM_InterfaceLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterfaceLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Arg 0: a finger on the open view (the common case: aiming); 1: on the pause button.
 void BM_PointerOverInterface(benchmark::State& state) {

@@ -93,7 +93,10 @@ Engine& Component::engine() const { return _gameObject->_scene->engine(); }
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
-  if (_created && _gameObject->_scene) _gameObject->_scene->Refresh(*this);
+  Scene* scene = _gameObject ? _gameObject->_scene : nullptr;
+  if (!scene) return;
+  ++scene->_structureVersion;
+  if (_created) scene->Refresh(*this);
 }
 
 bool Component::isActiveAndEnabled() const {

@@ -224,7 +224,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     float depth;
   };
   std::vector<Item> solid, clearItems;
-  for (MeshRenderer* r : scene.FindAll<MeshRenderer>()) {
+  scene.FindAll(_meshRenderers);
+  for (MeshRenderer* r : _meshRenderers) {
     Color color = r->material.color;
     if (color.a <= 0) continue;
     const Transform& t = r->transform();
@@ -288,7 +289,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     }
   };
   static constexpr float kDotUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  for (ParticleBurst* burst : scene.FindAll<ParticleBurst>()) {
+  scene.FindAll(_bursts);
+  for (ParticleBurst* burst : _bursts) {
     auto& out = burst->additive ? _added : _blended;
     for (const Particle& p : burst->particles()) {
       float t = Clamp01(p.age / p.lifetime);
@@ -300,7 +302,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     }
   }
   static constexpr float kRibbonUv[4][2] = {{0.5f, 0}, {0.5f, 1}, {0.5f, 1}, {0.5f, 0}};
-  for (Trail* trail : scene.FindAll<Trail>()) {
+  scene.FindAll(_trails);
+  for (Trail* trail : _trails) {
     auto points = trail->points();
     if (points.size() < 2) continue;
     auto edge = [&](size_t i, Vector3& side, Color& color) {

@@ -59,6 +59,10 @@ class SceneRenderer {
   std::vector<BillboardVertex> _blended, _added;  // reused each frame
   unsigned _keptFramebuffer = 0, _keptColor = 0;  // the kept picture, made on first use
   int _keptWidth = 0, _keptHeight = 0;            // [Units: px]
+  // What the scene has to draw, read from its lists into storage reused each frame.
+  std::vector<MeshRenderer*> _meshRenderers;
+  std::vector<ParticleBurst*> _bursts;
+  std::vector<Trail*> _trails;
 };
 
 /// Reads the drawable's pixels and writes them as a PNG; false with a message on failure.
