@@ -96,7 +96,7 @@ class Reader {
     uint64_t count = 0;
     if (!Get(count) || count > static_cast<size_t>(_end - _at) / sizeof(T)) return false;
     list.resize(count);
-    std::memcpy(list.data(), _at, count * sizeof(T));
+    if (count > 0) std::memcpy(list.data(), _at, count * sizeof(T));  // an empty list's data may be null
     _at += count * sizeof(T);
     return true;
   }
