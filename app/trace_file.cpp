@@ -16,7 +16,8 @@ std::string TraceLine(const platform::TraceEvent& event, int64_t frame, double t
   // Game time sums float frame times; to the microsecond, frame 3 at 60 fps reads 0.05.
   line["time"] = std::round(time * 1e6) / 1e6;
   line["kind"] = event.kind;
-  for (const auto& [name, value] : event.fields)
+  for (const auto& field : event.fields) {
+    const std::string& name = field.first;
     std::visit(
         [&line, &name](const auto& v) {
           if constexpr (std::is_same_v<std::decay_t<decltype(v)>, platform::Vector3>) {
@@ -27,7 +28,8 @@ std::string TraceLine(const platform::TraceEvent& event, int64_t frame, double t
             line[name] = v;
           }
         },
-        value);
+        field.second);
+  }
   // Text from the game may hold anything; broken UTF-8 must not lose the line.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
