@@ -35,6 +35,8 @@ inline constexpr int kJumpArea = 2;
 inline constexpr int kAreaCount = 16;
 /// Area mask admitting every area.
 inline constexpr int kAllAreas = -1;
+/// Agents that one navigation world moves; one more stands still.
+inline constexpr size_t kMaxCrowdAgents = 1024;
 
 /// Which part of the navigation a query may use.
 struct NavQueryFilter {

@@ -12,7 +12,6 @@
 namespace platform::detour {
 namespace {
 
-constexpr int kMaxAgents = 1024;
 constexpr float kMaxAgentRadius = 2.0f;  // sizes the crowd's neighbour grid [Units: m]
 constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
@@ -43,7 +42,7 @@ World::World(Log& log) : _log(log) {
   _query = dtAllocNavMeshQuery();
   _crowd = dtAllocCrowd();
   if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query || dtStatusFailed(_query->init(_mesh, kQueryNodes)) ||
-      !_crowd || !_crowd->init(kMaxAgents, kMaxAgentRadius, _mesh))
+      !_crowd || !_crowd->init(static_cast<int>(kMaxCrowdAgents), kMaxAgentRadius, _mesh))
     _log.Error("navigation: could not set up a navigation world");
   if (_crowd) {
     dtObstacleAvoidanceParams avoidance = *_crowd->getObstacleAvoidanceParams(0);

@@ -211,6 +211,32 @@ TEST(Destruction, StaleIdsNeverResolveToNewObjects) {
   EXPECT_EQ(Ref<GameObject>(&fresh).get(), &fresh);
 }
 
+// A scratch scene made and gone inside a ScratchObjects leaves the ids of what comes after as
+// they would have been; an object that outlives it keeps its own.
+TEST(Destruction, AScratchSceneLeavesTheIdsOfWhatComesAfter) {
+  Engine engine;
+  GameObject& gone = engine.scene().CreateObject("Gone");
+  const ObjectId freed = gone.id();
+  engine.scene().DestroyImmediate(gone);
+  {
+    ScratchObjects scratch;
+    Engine probe;
+    for (int i = 0; i < 5; ++i) probe.scene().CreateObject("Probe");
+  }
+  const ObjectId next = engine.scene().CreateObject("Game").id();
+  EXPECT_EQ(next.index, freed.index);
+  EXPECT_EQ(next.generation, freed.generation + 1);
+
+  Engine kept;
+  Ref<GameObject> survivor;
+  {
+    ScratchObjects scratch;
+    survivor = &kept.scene().CreateObject("Kept");
+  }
+  EXPECT_EQ(survivor.get(), kept.scene().Find("/Kept"));
+  EXPECT_NE(engine.scene().CreateObject("Game").id().index, survivor.id().index);
+}
+
 class Linker : public Component {
  public:
   Ref<GameObject> inside;
