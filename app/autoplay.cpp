@@ -210,9 +210,9 @@ void Autoplay::FinishAttempt(bool won) {
   double seconds = _engine.time().time - _attemptStart;
   int level = _plan.empty() ? 0 : Wrapped(_plan[_planned]);
   double memory = ResidentMiB();
-  _engine.log().Line(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {}, {:.1f} MiB)", level,
-                                 won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt, memory));
-  if (!won) _engine.log().Line(fmt::format("autoplay: level {} lost {}", level, RatsLeft()));
+  _engine.log().Notice(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {}, {:.1f} MiB)", level,
+                                   won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt, memory));
+  if (!won) _engine.log().Notice(fmt::format("autoplay: level {} lost {}", level, RatsLeft()));
   _engine.Service<platform::Trace>().Emit({"autoplay",
                                            {{"level", int64_t{level}},
                                             {"won", won},

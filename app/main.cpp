@@ -23,6 +23,8 @@
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
+#include "platform/navigation_cache.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
 #include "platform/sdl/audio_device.h"
@@ -166,6 +168,8 @@ int RunGame(const Options& o) {
 
   int loggedErrors = 0;                         // a broken level met during the run, a script action that failed, ...
   platform::Engine engine(o.seed.value_or(1));  // after the count, which its teardown may still raise
+  // The game's own plain lines go to the trace; the terminal keeps to what asks for attention.
+  engine.log().SetEchoLines(o.verbose);
   platform::Subscription countErrors = engine.log().AddListener(
       [&loggedErrors](platform::LogLevel level, std::string_view) {
         loggedErrors += level == platform::LogLevel::Error;
@@ -223,12 +227,12 @@ int RunGame(const Options& o) {
   if (bot) {
     int won = static_cast<int>(
         std::count_if(bot->results().begin(), bot->results().end(), [](const app::LevelResult& r) { return r.won; }));
-    engine.log().Line("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->plannedLevels()) +
-                      " levels won");
+    engine.log().Notice("autoplay: " + std::to_string(won) + " of " + std::to_string(bot->plannedLevels()) +
+                        " levels won");
     if (code == 0 && !bot->wonAll()) code = kRunFailed;
   }
   if (int signal = app::StopSignal()) {
-    engine.log().Line(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+    engine.log().Notice(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
     code = 128 + signal;  // as a shell reports a run its signal ended
   }
   return code;
@@ -244,6 +248,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sling: %s\nTry 'sling --help'.\n", error.c_str());
     return kMisused;
   }
+  // Checks and runs alike keep their bakes in the user's cache folder, and load levels from it.
+  platform::SetNavigationCacheFolder(platform::DefaultNavigationCacheFolder());
   switch (options->command) {
     case Options::Command::Help: std::fputs(app::UsageText().c_str(), stdout); return 0;
     case Options::Command::Check: return RunCheck(*options);

@@ -63,6 +63,8 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       o.docsFile = std::filesystem::path(arg);
     } else if (arg == "--headless") {
       o.headless = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
     } else if (arg == "--frames") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -156,6 +158,8 @@ Usage:
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]
         run without a window, on scripted input
+  sling [--verbose] ...
+        the terminal also shows the game's plain log lines, which the trace always has
   sling [--headless] --autoplay [--levels A-B] [--frames N] [...]
         the bot plays, in a window or headless, through the pointer alone
   sling [--data DIR] check FILE...

@@ -20,6 +20,8 @@ struct Options {
   enum class Command { Play, Check, Docs, Help };
   Command command = Command::Play;
   bool headless = false;
+  /// The terminal shows every log line, not only warnings, errors and the bot's results.
+  bool verbose = false;
   int frames = 0;           // frames to run; 0 keeps the window open [Limit: >= 1]
   float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: kMinFrameTime..1/3]
   std::optional<std::filesystem::path> screenshot;  // the last frame drawn, as PNG

@@ -30,6 +30,8 @@ class GameSession {
   GlobalConstants::PoseMods poseMod = GlobalConstants::PoseMods::Move;
   /// The spare game manager's level number, kept apart from the game-state manager's.
   int spareLevelIndex = 0;
+  /// The player's factor on the aim's turn, from the sensitivity slider; 1 as designed.
+  float aimSensitivity = 1;
   /// True while a pointer is over a pointer-up handler's element; one flag for every handler.
   bool isMouseEnter = false;
 

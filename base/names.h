@@ -47,6 +47,8 @@ inline constexpr std::string_view kIsExplosiveTutorial = "isExplosiveTutorial";
 inline constexpr std::string_view kIsSoundMuted = "isSoundMuted";
 /// 1 while the player has switched vibration off; absent or any other value: vibration on.
 inline constexpr std::string_view kIsVibrationOff = "isVibrationOff";
+/// The player's factor on the aim's turn, in hundredths; absent: 100, as designed.
+inline constexpr std::string_view kAimSensitivity = "aimSensitivity";
 }  // namespace pref
 
 /// Animator triggers.

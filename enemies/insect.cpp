@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "base/data_limits.h"
@@ -234,9 +235,28 @@ void Insect::GetHit(Vector3 tr) {
   Death(tr);
   SceneHub* hub = SceneHub::Instance(engine());
   if (!hub || !hub->bloodParticle) return;
-  platform::GameObject& blood = scene().Instantiate(*hub->bloodParticle);
-  blood.transform().SetPosition(tr);
+  // Placed before it starts: the burst sprays from where its object stands when it appears.
+  platform::GameObject& blood = scene().Instantiate(hub->bloodParticle->root(), NearestOnBody(tr),
+                                                    platform::Quaternion::identity());
   scene().Destroy(blood, kBloodLifetime);
+}
+
+Vector3 Insect::NearestOnBody(Vector3 point) const {
+  // The point a shot went for may lie past the rat (a stone led at a runner); the blood shows
+  // on the rat, where its colliders' boxes come nearest to that point.
+  Vector3 best = transform().position();
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (const platform::Collider* collider : gameObject().GetComponentsInChildren<platform::Collider>()) {
+    const platform::Bounds box = collider->bounds();
+    const Vector3 low = box.center - box.extents, high = box.center + box.extents;
+    const Vector3 onBox{std::clamp(point.x, low.x, high.x), std::clamp(point.y, low.y, high.y),
+                        std::clamp(point.z, low.z, high.z)};
+    if (const float distance = Vector3::Distance(onBox, point); distance < bestDistance) {
+      best = onBox;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 void Insect::Death(Vector3 hitPosition) {

@@ -56,6 +56,8 @@ class Insect : public InsectBase {
   /// One hit at world point tr; the last health point starts the death.
   void GetHit(platform::Vector3 tr);
   void Death(platform::Vector3 hitPosition);
+  /// The point of the insect's body (its colliders' boxes) nearest to a world point. [Units: m]
+  platform::Vector3 NearestOnBody(platform::Vector3 point) const;
   /// Schedules a move to a new random point, after a pause when isDelayed.
   void InsectMove(bool isDelayed);
   /// The surface of the current station nearest to the insect, or null.

@@ -15,7 +15,6 @@
 #include "level/level_manager.h"
 #include "player/player_path_follower.h"
 #include "platform/data_check.h"
-#include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -44,36 +43,20 @@ bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
   return false;
 }
 
-// Some of a level's navigation, copied at its world placement into an engine of its own and
-// baked there as a run bakes it.
-class NavigationProbe {
- public:
-  NavigationProbe() { _engine.log().SetEcho(false); }
-  void Add(const platform::GameObject& original) {
-    const Transform& from = original.transform();
-    platform::GameObject& copy = _engine.scene().Instantiate(original);
-    copy.transform().SetPositionAndRotation(from.position(), from.rotation());
-    copy.transform().SetLocalScale(from.lossyScale());
-    // A station's surfaces and links are switched on only while it is current.
-    copy.SetActive(true);
-  }
-  platform::Navigation& navigation() { return _engine.Service<platform::Navigation>(); }
-
- private:
-  platform::Engine _engine;
-};
-
-// The level's walkway alone.
-void AddWalkway(NavigationProbe& probe, const platform::GameObject& root) {
+// The level's walkway alone, baked where it stands in the template: the level's own surfaces
+// find the bake in the navigation cache when they are played.
+void AddWalkway(platform::NavigationProbe& walkway, const platform::GameObject& root) {
   for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>())
-    if (surface->agentTypeID == PlayerPathFollower::kWalkwayAgentType) probe.Add(surface->gameObject());
+    if (surface->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*surface);
+  for (const platform::NavLink* link : root.GetComponentsInChildren<platform::NavLink>())
+    if (link->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*link);
 }
 
 std::string Point(Vector3 p) { return fmt::format("({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z); }
 
 // What keeps a rat or a target off its station's surfaces, or "" when it stands on one.
-std::string OffSurfaces(NavigationProbe& station, Vector3 point, platform::NavQueryFilter filter) {
-  auto nearest = station.navigation().SamplePosition(point, kSurfaceSearch, filter);
+std::string OffSurfaces(platform::NavigationProbe& station, Vector3 point, platform::NavQueryFilter filter) {
+  auto nearest = station.SamplePosition(point, kSurfaceSearch, filter);
   if (!nearest) return fmt::format("has no surface of its station within {:.0f} m", kSurfaceSearch);
   if (nearest->distance <= kOnSurface) return "";
   return fmt::format("stands {:.1f} m off its station's surfaces (the nearest point is {})", nearest->distance,
@@ -84,13 +67,12 @@ std::string OffSurfaces(NavigationProbe& station, Vector3 point, platform::NavQu
 // that rats can learn to cross: what the bake and the rats make of the station.
 void CheckStationLayout(const platform::GameObject& root, const GlobalConstants::Station& station,
                         const std::string& where, platform::DataCheck& check) {
-  platform::ScratchObjects scratch;
-  NavigationProbe probe;
+  platform::NavigationProbe probe;
   for (const auto& surface : station.stationNavMeshes)
-    if (surface) probe.Add(surface->gameObject());
+    if (surface) probe.Add(*surface);
   for (const auto& link : station.stationNavMesLinks)
-    if (link) probe.Add(link->gameObject());
-  std::optional<NavigationProbe> walkway;
+    if (link) probe.Add(*link);
+  std::optional<platform::NavigationProbe> walkway;
 
   for (const auto& ref : station.stationNavMesLinks) {
     const platform::NavLink* link = ref.get();
@@ -98,7 +80,7 @@ void CheckStationLayout(const platform::GameObject& root, const GlobalConstants:
     const platform::NavQueryFilter filter{platform::kAllAreas, link->agentTypeID};
     bool kept = true;
     for (auto [end, at] : {std::pair("start", link->startPosition()), std::pair("end", link->endPosition())}) {
-      auto nearest = probe.navigation().SamplePosition(at, kSurfaceSearch, filter);
+      auto nearest = probe.SamplePosition(at, kSurfaceSearch, filter);
       if (nearest && nearest->distance <= link->snapRadius) continue;
       kept = false;
       check.Error(where + ".stationNavMesLinks",
@@ -126,10 +108,9 @@ void CheckStationLayout(const platform::GameObject& root, const GlobalConstants:
     const std::string name = "insect '" + insect->gameObject().path() + "' ";
     if (std::string off = OffSurfaces(probe, at, filter); !off.empty()) {
       if (!walkway) AddWalkway(walkway.emplace(), root);
-      const bool onWalkway = walkway->navigation()
-                                 .SamplePosition(at, kOnSurface,
-                                                 {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType})
-                                 .has_value();
+      const bool onWalkway =
+          walkway->SamplePosition(at, kOnSurface, {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType})
+              .has_value();
       check.Error(where + ".insects", name + (onWalkway ? "is on the character's walkway and " : "") + off);
       continue;
     }
@@ -148,9 +129,9 @@ SLING_TEMPLATE_CHECK(LevelInsects, names::path::kLevelsFolder) {
   const auto* level = root.GetComponent<LevelManager>();
   if (!level) return;
   if (const size_t agents = root.GetComponentsInChildren<platform::NavAgent>(true).size();
-      agents > platform::kMaxCrowdAgents)
+      agents > platform::kMostNavigationAgents)
     check.Error("", fmt::format("the level has {} navigation agents; the navigation moves at most {}", agents,
-                                platform::kMaxCrowdAgents));
+                                platform::kMostNavigationAgents));
   for (const Insect* insect : root.GetComponentsInChildren<Insect>(true)) {
     int stations = 0;
     for (const auto& station : level->stations)
@@ -186,15 +167,14 @@ SLING_TEMPLATE_CHECK(PlayerWalkway, names::path::kLevelsFolder) {
   const LevelState* level = root.GetComponent<LevelManager>();
   const Transform* start = level ? level->fpsStartpos.get() : nullptr;
   if (!start || level->stations.empty()) return;
-  NavigationProbe probe;
-  AddWalkway(probe, root);
-  auto& navigation = probe.navigation();
+  platform::NavigationProbe walkway;
+  AddWalkway(walkway, root);
   Vector3 from = start->position();
   for (size_t i = 0; i < level->stations.size(); ++i) {
     const Transform* point = level->stations[i].pointFps.get();
     if (!point) continue;
-    if (!PlayerPathFollower::Reaches(navigation.FindPath(from, point->position(),
-                                                         {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType}),
+    if (!PlayerPathFollower::Reaches(walkway.FindPath(from, point->position(),
+                                                      {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType}),
                                      point->position()))
       check.Error("", "the walkway (navigation surfaces of agent type " +
                           std::to_string(PlayerPathFollower::kWalkwayAgentType) + ") does not reach station " +

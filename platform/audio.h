@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/random.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -36,6 +37,13 @@ class AudioService {
   void Play(const std::shared_ptr<const Sound>& sound) {
     if (sound) Play(*sound);
   }
+  /// Plays a sound that only dresses up what happened (a stone's knock, a tick): its spread
+  /// comes from the service's own generator, so that adding one never shifts the game's random
+  /// sequence. Traced and muted like any other.
+  void PlayIncidental(const Sound& sound);
+  void PlayIncidental(const std::shared_ptr<const Sound>& sound) {
+    if (sound) PlayIncidental(*sound);
+  }
   /// Starts the sound as a loop (a second call for the same clip leaves the first playing).
   void PlayLoop(const Sound& sound);
   void StopLoop(const Sound& sound);
@@ -53,6 +61,7 @@ class AudioService {
   // The device's handle of the clip, loaded on first use; nullopt when it has no file
   // (warned once).
   std::optional<int> Loaded(const std::string& clip);
+  void Play(const Sound& sound, Random& spread);
 
   Engine& _engine;
   std::unique_ptr<AudioDevice> _device;
@@ -60,6 +69,7 @@ class AudioService {
   std::map<std::string, bool, std::less<>> _loops;  // running loops by clip
   bool _muted = false;
   int _played = 0;
+  Random _incidental;  // its own, so that incidental sounds never shift the game's sequence
 };
 
 /// Plays a sound at moments the data wires: an event hook calls Play, or the sound starts

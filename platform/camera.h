@@ -9,6 +9,7 @@
 // view when the live camera changes.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/math.h"
@@ -134,8 +135,10 @@ class CameraRig final : public Subsystem {
  private:
   friend class VirtualCamera;
   uint64_t NextActivationStamp() { return ++_activationCount; }
+  static VirtualCamera* Best(const std::vector<VirtualCamera*>& cameras);
 
   Engine& _engine;
+  mutable std::vector<VirtualCamera*> _cameras;  // the active ones, as last asked for
   uint64_t _activationCount = 0;
   Ref<VirtualCamera> _live;
   CameraView _output;  // what the rendering camera showed last frame

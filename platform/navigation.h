@@ -25,6 +25,7 @@ namespace platform {
 class Navigation;
 namespace detour {
 class NavigationCore;
+class World;
 NavigationCore& CoreOf(Navigation& navigation);
 }  // namespace detour
 
@@ -35,8 +36,8 @@ inline constexpr int kJumpArea = 2;
 inline constexpr int kAreaCount = 16;
 /// Area mask admitting every area.
 inline constexpr int kAllAreas = -1;
-/// Agents that one navigation world moves; one more stands still.
-inline constexpr size_t kMaxCrowdAgents = 1024;
+/// Agents that one navigation world moves at most; one more stands still.
+inline constexpr int kMostNavigationAgents = 8192;
 
 /// Which part of the navigation a query may use.
 struct NavQueryFilter {
@@ -173,6 +174,8 @@ class NavAgent : public Component {
 
 /// Counters of the navigation service, for tests and benchmarks.
 struct NavigationStats {
+  int surfacesBaked = 0;     // surfaces baked since the service started
+  int surfacesLoaded = 0;    // surfaces read back from the navigation cache instead
   uint64_t tilesPacked = 0;  // tiles packed into the worlds' meshes since the service started
   int polygons = 0;          // in the worlds' meshes now
   int islandPolygons = 0;    // of those, out of reach of every surface's main part and never walked
@@ -206,6 +209,30 @@ class Navigation final : public Subsystem {
  private:
   friend detour::NavigationCore& detour::CoreOf(Navigation& navigation);
   std::unique_ptr<detour::NavigationCore> _core;
+};
+
+/// Paths over surfaces and links that are not in a scene, such as a level template's: each
+/// surface bakes (through the navigation cache) its geometry where it stands in its tree, into
+/// worlds of the probe's own. For checks of data before it is played; no engine is involved.
+class NavigationProbe {
+ public:
+  NavigationProbe();
+  ~NavigationProbe();
+  NavigationProbe(const NavigationProbe&) = delete;
+  NavigationProbe& operator=(const NavigationProbe&) = delete;
+
+  void Add(const NavSurface& surface);
+  void Add(const NavLink& link);
+  /// As Navigation::FindPath, over what was added.
+  std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
+  /// As Navigation::SamplePosition, over what was added.
+  std::optional<NavHit> SamplePosition(Vector3 point, float radius, NavQueryFilter filter = {});
+
+ private:
+  struct Worlds;
+  // The world of an agent type with the links added so far; null when nothing of it was added.
+  detour::World* Ready(int agentType);
+  std::unique_ptr<Worlds> _worlds;
 };
 
 }  // namespace platform

@@ -77,22 +77,6 @@ class CopyScope {
 };
 }  // namespace detail
 
-/// Objects made while it lives, and gone before it ends, leave the object table as they found
-/// it: the ids handed out afterwards are the ones they would have been without them. A check's
-/// scratch scene lives in one, so that checking a level as it loads leaves the ids, and with
-/// them the order the navigation works in, of the game that plays it.
-class ScratchObjects {
- public:
-  ScratchObjects();
-  ~ScratchObjects();
-  ScratchObjects(const ScratchObjects&) = delete;
-  ScratchObjects& operator=(const ScratchObjects&) = delete;
-
- private:
-  size_t _slots;
-  std::vector<std::pair<uint32_t, uint32_t>> _free;  // free slots with their generations, in order
-};
-
 /// Weak reference to an object or component. Tests false once the target is destroyed.
 template <class T>
 class Ref {

@@ -60,7 +60,8 @@ struct Particle {
 };
 
 /// A burst of camera-facing dots each time it is enabled (blood, explosion, shards), with an
-/// optional steady stream after it while it stays enabled (flame). Runs on game time.
+/// optional steady stream after it while it stays enabled (flame). Runs on game time. Each start
+/// goes into the trace: {"kind": "effect", "name": its object's name, "position": [x, y, z]}.
 class ParticleBurst final : public Component {
  public:
   int count = 30;
@@ -119,6 +120,39 @@ class Trail final : public Component {
   std::vector<Point> _points;
 };
 
+/// What the drawn picture does for effect alone: a short hold of the 3D view (the beat of a
+/// kill) and a jolt of it (a kill's kick, a blast's shake). Neither touches the scene or its
+/// cameras, so that play and aim go on exactly as without them; headless runs keep the requests
+/// and draw nothing. Both count drawn time (real, unscaled), not game time.
+class ViewFeel {
+ public:
+  explicit ViewFeel(Engine& /*engine*/) {}
+
+  /// Keeps the 3D view as it is now drawn for this long; a hold under way is only lengthened.
+  void Hold(float seconds);  // [Units: s] [Limit: >= 0]
+  /// Shakes the view, amplitude dying away to nothing over duration; a weaker kick than the one
+  /// under way is lost in it.
+  void Kick(float degrees, float duration);  // [Units: degrees, s]
+
+  bool isHolding() const { return _holdLeft > 0; }
+  /// Counts the holds begun; a new number is a new picture to keep.
+  int holdNumber() const { return _holds; }
+  /// The kick's turn of the view now, after the camera's own rotation.
+  Quaternion kickRotation() const;
+  /// One drawn frame of real time went by; a kick waits out a hold.
+  void Advance(float realDeltaTime);
+
+  /// How fast a kick shakes. [Units: Hz]
+  static constexpr float kKickFrequency = 11;
+
+ private:
+  float _holdLeft = 0;  // [Units: s]
+  int _holds = 0;
+  float _kickDegrees = 0;
+  float _kickDuration = 0;  // [Units: s]
+  float _kickAge = 0;       // [Units: s]
+};
+
 /// Something drawn over the 3D scene each frame, in screen pixels (the interface).
 /// The renderer calls it with depth testing and face culling off, alpha blending on and the
 /// viewport covering the whole drawable.
@@ -164,6 +198,7 @@ class Renderer final : public Subsystem {
   Engine& _engine;
   std::vector<Overlay*> _overlays;
   FrameStats _stats;
+  int _keptHold = 0;                       // the hold whose picture the renderer keeps
   std::unique_ptr<gl::SceneRenderer> _gl;  // made on the first Render()
 };
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math.h"
@@ -19,6 +21,29 @@
 #include "platform/transform.h"
 
 namespace platform {
+
+namespace detail {
+/// A small number for each type that the scene is asked to find, so that it keeps a list of
+/// each without hashing the type on every query.
+size_t NewTypeSlot();
+template <class T>
+size_t TypeSlot() {
+  static const size_t slot = NewTypeSlot();
+  return slot;
+}
+
+/// The components of one type (a class or an interface), in creation order. Gone ones stay as
+/// ids that no longer resolve until the list is swept.
+struct TypeList {
+  struct Entry {
+    ObjectId component;
+    void* target;  // the component seen as the type
+  };
+  void* (*cast)(Component&) = nullptr;  // the component as the type, or null
+  std::vector<Entry> entries;
+  size_t sweepAt = 0;  // the size at which entries of gone components are dropped
+};
+}  // namespace detail
 
 class GameObject final : public Object {
  public:
@@ -167,27 +192,37 @@ class Scene {
   std::vector<GameObject*> roots() const;
   /// Object by absolute path "/A/B"; null when absent.
   GameObject* Find(std::string_view path) const;
-  /// First active, enabled component of type T, in creation order.
+  /// First active, enabled component of type T (a class or an interface that components
+  /// implement), in creation order. The scene keeps a list of each type asked for.
   template <class T>
   T* FindFirst() const {
-    for (Component* c : _components)
-      if (c && c->isActiveAndEnabled())
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+    for (const detail::TypeList::Entry& e : ListOf<T>().entries)
+      if (auto* c = static_cast<Component*>(Object::Find(e.component)); c && c->isActiveAndEnabled())
+        return static_cast<T*>(e.target);
     return nullptr;
   }
   /// All active, enabled components of type T, in creation order.
   template <class T>
   std::vector<T*> FindAll() const {
     std::vector<T*> out;
-    for (Component* c : _components)
-      if (c && c->isActiveAndEnabled())
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    FindAll(out);
     return out;
+  }
+  /// The same into out, whose storage a caller that asks every frame keeps.
+  template <class T>
+  void FindAll(std::vector<T*>& out) const {
+    out.clear();
+    for (const detail::TypeList::Entry& e : ListOf<T>().entries)
+      if (auto* c = static_cast<Component*>(Object::Find(e.component)); c && c->isActiveAndEnabled())
+        out.push_back(static_cast<T*>(e.target));
   }
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
 
   /// Components that have run their creation step, in creation order (nulls are gone ones).
   std::span<Component* const> components() const { return _components; }
+  /// Grows whenever an object or component comes or goes, an object is activated, deactivated
+  /// or re-parented, or a component enabled or disabled; caches of the tree compare it.
+  uint64_t structureVersion() const { return _structureVersion; }
 
   // Called by the frame loop.
   void RunFirstFrames();
@@ -217,6 +252,20 @@ class Scene {
   GameObject& Own(std::unique_ptr<GameObject> object);
   std::unique_ptr<GameObject> CopyTree(const GameObject& original, Transform* parent);
   GameObject& CopyObjects(const GameObject& original);
+  template <class T>
+  const detail::TypeList& ListOf() const {
+    return ListOf(detail::TypeSlot<std::remove_cv_t<T>>(),
+                  [](Component& c) -> void* { return dynamic_cast<std::remove_cv_t<T>*>(&c); });
+  }
+  // The list of a type, made from the components there are on first use.
+  const detail::TypeList& ListOf(size_t slot, void* (*cast)(Component&)) const;
+  // Which of the type lists a class of component belongs to, found out once per class.
+  struct Kind {
+    std::vector<uint32_t> lists;
+    size_t checked = 0;  // type lists looked at so far
+  };
+  Kind& KindOf(Component& c) const;
+  static void Join(detail::TypeList& list, Component& c);
   template <class Step>
   void RunStep(size_t list, Step step);
   void LeaveRunners(Component& c, size_t list);
@@ -234,6 +283,11 @@ class Scene {
   std::array<std::vector<Component*>, Component::kLoopSteps> _runners;
   std::array<bool, Component::kLoopSteps> _runnerHoles{};
   bool _copying = false;  // no lifecycle steps while a copy is being built
+  uint64_t _structureVersion = 0;
+  // Made on demand by the queries, which are const.
+  mutable std::vector<std::unique_ptr<detail::TypeList>> _typeLists;
+  mutable std::vector<uint32_t> _typeListOfSlot;  // type slot -> index in _typeLists + 1; 0 for none
+  mutable std::unordered_map<const std::type_info*, Kind> _kinds;
 };
 
 }  // namespace platform

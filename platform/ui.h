@@ -220,7 +220,10 @@ struct UiHit {
 
 /// What the overlay draws for one graphic, in drawing order.
 struct UiDrawItem {
-  const UiGraphic* graphic = nullptr;  // a UiImage or a UiText; valid for this frame
+  const UiGraphic* graphic = nullptr;  // valid for this frame
+  /// The same graphic as what it is drawn as; the other one is null (both for other graphics).
+  const UiImage* image = nullptr;
+  const UiText* text = nullptr;
   ScreenRect rect;
   /// The graphic's colour with the canvas groups' opacity applied.
   Color color;
@@ -242,7 +245,8 @@ class UiSystem final : public Subsystem {
   /// screen only from its press to its release; a mouse stays where it was left.
   bool IsPointerOverLayer(int layer);
 
-  /// Brings every rect's box up to date with the screen and the current fields.
+  /// Brings every rect's box up to date with the screen and the current fields. Does nothing
+  /// when nothing it reads has changed since it last ran.
   void Layout();
   /// The graphics to draw, bottom first, as of the last layout.
   const std::vector<UiDrawItem>& drawList() const { return _drawList; }
@@ -259,15 +263,60 @@ class UiSystem final : public Subsystem {
   void LateUpdate(float deltaTime) override;
 
  private:
+  // The canvases' trees, flattened: collected again when the scene's structure changes (which
+  // comes before anything of it is freed, so the pointers below are valid while it stands).
+  struct Node {
+    Transform* transform;
+    UiRect* rect;                         // null: the object shares its parent's box
+    UiCanvasGroup* group;                 // null when it has none
+    uint32_t graphicsBegin, graphicsEnd;  // its graphics in _graphics
+    uint32_t end;                         // one past the last node of its subtree
+  };
+  struct Graphic {
+    UiGraphic* graphic;
+    const UiImage* image;
+    const UiText* text;
+  };
+  struct Tree {
+    Canvas* canvas;
+    UiRect* rect;
+    UiCanvasGroup* group;
+    uint32_t begin, end;  // the nodes below the canvas
+  };
+
+  void Collect();
+  void CollectNode(Transform& t);
+  /// Calls see with every value the layout reads that the scene's versions do not cover.
+  template <class See>
+  void ReadInputs(See see) const;
+  void LayOut(bool collected);
   // tint darkens and sink lowers (in px) what is drawn of a held control and its contents.
-  void LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks, float scale,
-                  float tint, float sink);
+  uint32_t LayOutNode(uint32_t index, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks, float scale,
+                      float tint, float sink);
+  struct Handler {
+    Ref<Component> component;  // tells whether the handler is still there
+    UiPointerHandler* handler;
+  };
+  // The pointer handlers on an object that can receive events now; kept for the last object
+  // asked about until the scene's structure changes (a drag asks every frame).
+  const std::vector<Handler>& HandlersOn(const GameObject& object);
+  // The object itself or its nearest ancestor with a pointer handler: the one a press goes to.
+  GameObject* HandlerObject(GameObject* object);
+  template <class Call>
+  void Deliver(GameObject* object, UiPointerEvent& e, Call call);
   void UpdateHover(bool present, Vector2 position);
   void Press(Vector2 position);
   void Release(Vector2 position);
   void Move(Vector2 position);
 
   Engine& _engine;
+  std::vector<Tree> _trees;
+  std::vector<Node> _nodes;
+  std::vector<Graphic> _graphics;
+  bool _collected = false;
+  uint64_t _collectedVersion = 0;     // the scene's structure version the trees are of
+  std::vector<uint64_t> _inputsSeen;  // what the last layout read, in ReadInputs order
+
   std::vector<UiDrawItem> _drawList;
   struct Target {
     const UiGraphic* graphic;
@@ -276,9 +325,14 @@ class UiSystem final : public Subsystem {
   };
   std::vector<Target> _targets;  // parallel to _drawList
 
+  std::vector<Handler> _handlers;
+  ObjectId _handlersOf;
+  uint64_t _handlersVersion = 0;
+
   std::vector<Ref<GameObject>> _hovered;  // the hovered object and its ancestors, innermost first
   Ref<GameObject> _pressTarget;
   const GameObject* _heldControl = nullptr;  // the button or toggle a press holds, for this layout
+  ObjectId _heldId;                          // the pressed object _heldControl was found for
   bool _pressed = false;
   bool _dragging = false;
   Vector2 _pressPosition;

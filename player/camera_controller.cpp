@@ -57,7 +57,9 @@ void CameraController::OnCameraMove() {
   lookAt.y += (look.y - lookAt.y) * t;
 
   float h = lookAt.x;
-  float k = sensitivity;
+  // The player's own factor, set on the pause panel's slider.
+  const float turn = sensitivity * GameSession::Of(engine).aimSensitivity;
+  float k = turn;
   const platform::PointerState& pointer = engine.input().pointer();
   float width = engine.input().screenSize.x;
   FP_Lookpad* pad = FP_Lookpad::Instance(engine);
@@ -93,7 +95,7 @@ void CameraController::OnCameraMove() {
     e = 1 - (current.y / limits.x - kSlowFrom) * kSlowRate;
 
   Vector3 euler = follow->localEulerAngles();
-  Quaternion stepped = Quaternion::Euler(euler.x - sensitivity * lookAt.y, euler.y + k * h * e, euler.z);
+  Quaternion stepped = Quaternion::Euler(euler.x - turn * lookAt.y, euler.y + k * h * e, euler.z);
   Vector3 back = stepped.eulerAngles();
   float pitch = GetAngle(back.x);
   float yaw = GetAngle(back.y);

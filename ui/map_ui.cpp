@@ -50,8 +50,11 @@ void MapUI::ActivationAnimation() {
     graphic->SetEnabled(enabled);
     graphic->color = color;
   };
+  // The row counts on: at level 8 it reads 6 to 10.
+  const long long firstOfRow = static_cast<long long>(GameSession::Of(engine()).currentLevelIndex) - currentLevelIndex;
   for (int i = 0; i < slots; ++i) {
     MapComponents& slot = levelImagesList[i];
+    if (platform::UiText* label = slot.levelText.get()) label->text = std::to_string(firstOfRow + i);
     bool ahead = i > currentLevelIndex, current = i == currentLevelIndex;
     Color unlocked = ahead || current ? transparentColor : Color::white();
     show(slot.unlockedImage.get(), !ahead, unlocked);
@@ -83,7 +86,7 @@ SLING_RECORD(MapComponents, MapUI::MapComponents) {
   using C = MapUI::MapComponents;
   type.Field("levelTransform", &C::levelTransform, {.meaning = "the slot's root; scaled from nothing for the reveal"})
       .Field("unlockedImage", &C::unlockedImage, {.meaning = "shown for the levels up to the current one"})
-      .Field("levelText", &C::levelText, {.meaning = "the slot's label, authored in the data and never changed"})
+      .Field("levelText", &C::levelText, {.meaning = "the slot's label; the map writes its level number"})
       .Field("lockedImage", &C::lockedImage, {.meaning = "shown for the levels ahead"})
       .Check([](const C& slot, platform::DataCheck& check) {
         if (!slot.levelTransform.get()) check.Error("levelTransform", "a map slot needs its root");

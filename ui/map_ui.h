@@ -1,6 +1,7 @@
 #pragma once
-// The level map of the main menu: a row of slots in groups of five levels, the levels played
-// shown unlocked, the ones ahead locked, and the current one revealed each time the menu opens.
+// The level map of the main menu: a row of slots in groups of five levels, labelled with their
+// level numbers, the levels played shown unlocked, the ones ahead locked, and the current one
+// revealed each time the menu opens.
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "ui/ui_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
@@ -36,6 +37,26 @@ void UIManager::OnCreate() {
     _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
   }
   MainMenu();
+  RestoreSensitivity();
+}
+
+void UIManager::RestoreSensitivity() {
+  platform::UiSlider* slider = sensitivitySlider.get();
+  if (!slider) return;
+  const int stored = engine().Service<platform::PrefsStore>().GetInt(names::pref::kAimSensitivity,
+                                                                     static_cast<int>(kSensitivitySteps));
+  // Kept within the slider's range, whatever the store holds.
+  slider->SetValueWithoutNotify(static_cast<float>(stored) / kSensitivitySteps);
+  GameSession::Of(engine()).aimSensitivity = slider->value;
+  SensText(sensitivitySlider);
+}
+
+void UIManager::ApplySensitivity(Ref<platform::UiSlider> slider) {
+  platform::UiSlider* source = Checked(*this, slider, "ApplySensitivity's slider");
+  if (!source) return;
+  GameSession::Of(engine()).aimSensitivity = source->value;
+  engine().Service<platform::PrefsStore>().SetInt(names::pref::kAimSensitivity,
+                                                  static_cast<int>(std::lround(source->value * kSensitivitySteps)));
 }
 
 void UIManager::OnFirstFrame() {
@@ -219,6 +240,8 @@ SLING_COMPONENT(UIManager) {
       .Field("gainedCurrencyText", &M::gainedCurrencyText, {.meaning = "shows a level's payout"})
       .Field("secondaryCurrencyText", &M::secondaryCurrencyText, {.meaning = "shows the second coin counter"})
       .Field("primaryCurrencyTextsList", &M::primaryCurrencyTextsList, {.meaning = "each shows the first coin counter"})
+      .Field("sensitivitySlider", &M::sensitivitySlider,
+             {.meaning = "the aim sensitivity slider, set from the stored factor at start; optional"})
       .Field("sensTxt", &M::sensTxt, {.meaning = "shows the value of the slider handed to SensText, with two decimals"})
       .Field("OnMainMenuPanelEvent", &M::OnMainMenuPanelEvent, {.meaning = "when the main menu panel shows"})
       .Field("OnGameplayPanelEvent", &M::OnGameplayPanelEvent, {.meaning = "when the gameplay panel shows"})
@@ -266,6 +289,7 @@ SLING_COMPONENT(UIManager) {
       .Operation("OffAllPanel", &M::OffAllPanel)
       .Operation("OnPanel", &M::OnPanel)
       .Operation("SensText", &M::SensText)
+      .Operation("ApplySensitivity", &M::ApplySensitivity)
       .Operation("Mute", &M::Mute)
       .Operation("Vibration", &M::Vibration)
       .Operation("RefreshAmmoText", &M::RefreshAmmoText)

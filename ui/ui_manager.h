@@ -29,6 +29,7 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::UiText> secondaryCurrencyText;
   std::vector<platform::Ref<platform::UiText>> primaryCurrencyTextsList;
   platform::Ref<platform::UiText> sensTxt;
+  platform::Ref<platform::UiSlider> sensitivitySlider;
 
   platform::EventHook<> OnMainMenuPanelEvent;
   platform::EventHook<> OnGameplayPanelEvent;
@@ -61,6 +62,8 @@ class UIManager : public Singleton<UIManager> {
   void OnPanel(platform::Ref<platform::GameObject> currentPanel, bool boolean);
   /// Shows the slider's value with two decimals.
   void SensText(platform::Ref<platform::UiSlider> slider);
+  /// The slider's value becomes the player's factor on the aim's turn, and is stored.
+  void ApplySensitivity(platform::Ref<platform::UiSlider> slider);
   void Mute();
   void Vibration();
   void RefreshAmmoText(int ammoLeft);
@@ -75,6 +78,10 @@ class UIManager : public Singleton<UIManager> {
 
  private:
   void Subscribe(GameFlow& manager);
+  /// The stored factor on the aim's turn, onto the slider, its text and the game.
+  void RestoreSensitivity();
+  /// The factor is stored in hundredths.
+  static constexpr float kSensitivitySteps = 100;
   /// Runs show after delay seconds of game time, in place of any panel still waiting.
   void ShowLater(float delay, void (UIManager::*show)());
   void ShowWinPanel();

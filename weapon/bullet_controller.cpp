@@ -18,6 +18,8 @@ namespace {
 constexpr float kLifetime = 5;            // a bullet never flies longer [Units: s]
 constexpr float kSlowShotShare = 0.4f;    // slower than this share of the launch speed, it hits nothing
 constexpr float kContactSlowDown = 0.5f;  // share of the velocity kept after a solid contact
+constexpr float kKnockSpeed = 2.5f;       // slower contacts (a stone rolling) knock up nothing [Units: m/s]
+constexpr float kImpactLifetime = 1;      // [Units: s]
 }  // namespace
 
 void BulletController::SetVariables(Vector3 hitPoint) {
@@ -77,9 +79,28 @@ void BulletController::HandleTriggerContact(platform::Collider& other) {
   TargetHitted(hit);
 }
 
-void BulletController::OnCollisionEnter(const platform::Collision& /*collision*/) {
+void BulletController::OnCollisionEnter(const platform::Collision& collision) {
   if (isExplosiveLevel) Detonate(transform().position());
+  if (!isCollision) Knock(collision);
   if (platform::Rigidbody* body = bulletRB.get()) body->SetVelocity(body->velocity() * kContactSlowDown);
+}
+
+void BulletController::Knock(const platform::Collision& collision) {
+  // One knock a frame: a contact with a body of several colliders comes once for each.
+  const int64_t frame = engine().time().frameCount;
+  const platform::Rigidbody* body = bulletRB.get();
+  if (frame == _lastKnock || !body || body->velocity().magnitude() < kKnockSpeed) return;
+  _lastKnock = frame;
+  if (impactEffect) {
+    const bool touched = !collision.contacts.empty();
+    const Vector3 at = touched ? collision.contacts.front().point : transform().position();
+    // Off the surface: the contact's normal points out of what was met, towards the stone.
+    const Vector3 away = touched ? collision.contacts.front().normal : Vector3::up();
+    scene().Destroy(scene().Instantiate(impactEffect->root(), at,
+                                        platform::Quaternion::FromToRotation(Vector3::up(), away)),
+                    kImpactLifetime);
+  }
+  engine().Service<platform::AudioService>().PlayIncidental(impactSound);
 }
 
 void BulletController::Detonate(Vector3 at) {
@@ -176,5 +197,8 @@ SLING_COMPONENT(BulletController) {
              {.units = "m", .limit = DistanceLimit(), .meaning = "largest random offset of the aim point"})
       .Field("bulletRB", &B::bulletRB, {.meaning = "the shot's dynamic body, on its own object"})
       .Field("explosiveBulletParticle", &B::explosiveBulletParticle, {.meaning = "shown on explosive levels"})
+      .Field("impactEffect", &B::impactEffect,
+             {.meaning = "knocked up where the stone meets something solid at speed; optional"})
+      .Field("impactSound", &B::impactSound, {.meaning = "heard with the impact effect; optional"})
       .Check(CheckBulletShape);
 }

@@ -3,7 +3,11 @@
 // its trigger volume (the hit it makes goes to the gun), slows down on solid contacts, and
 // destroys itself within 5 s.
 
+#include <cstdint>
+#include <memory>
+
 #include "enemies/hit.h"
+#include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -25,6 +29,8 @@ class BulletController : public platform::Component {
   platform::Ref<platform::GameObject> explosiveBulletParticle;
   /// Launch multiplier, 0.2..1: the gun's bulletForce at launch.
   float holdingDuration = 0;
+  std::shared_ptr<const platform::Template> impactEffect;
+  std::shared_ptr<const platform::Sound> impactSound;
 
   /// Aims at hitPoint and launches at once with the gun's current force.
   void SetVariables(platform::Vector3 hitPoint);
@@ -48,10 +54,13 @@ class BulletController : public platform::Component {
   void DisableTriggers();
   /// The first solid contact on an explosive level: a blast at `at` takes the bullet's place.
   void Detonate(platform::Vector3 at);
+  /// The dust and knock of a solid contact at speed.
+  void Knock(const platform::Collision& collision);
   /// How far, in metres, the trigger reaches out from the bullet's centre; 0 without one.
   float TriggerReach() const;
 
   bool _isTriggered = false;
   bool isCollision = false;
   float initialVelocity = 0;  // m/s
+  int64_t _lastKnock = -1;    // the frame of the last knock
 };

@@ -16,6 +16,9 @@ class ExplosiveBullet : public platform::Component {
   static constexpr float kRadius = 0.5f;
   /// The blast's object stays this many seconds for its effects.
   static constexpr float kLifetime = 0.5f;
+  /// The shake of the view at the bang. [Units: degrees, s]
+  static constexpr float kBlastKick = 3;
+  static constexpr float kBlastKickDuration = 0.45f;
   /// Each hit position is the target's position scaled by this, towards the world origin.
   static constexpr float kHitPointScale = 0.99f;
 

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/registry.h"
+#include "platform/render.h"
 #include "platform/tween.h"
 #include "player/camera_controller.h"
 #include "player/character_animation_controller.h"
@@ -28,6 +29,7 @@ void ExplosiveFail::Explode() {
   _isExploded = true;
   if (auto* effect = Checked(*this, explosionParticle, "explosionParticle")) effect->SetActive(true);
   if (auto* effect = Checked(*this, flameParticle, "flameParticle")) effect->SetActive(true);
+  engine().Service<platform::ViewFeel>().Kick(kBlastKick, kBlastKickDuration);
   if (SceneHub* hub = CheckedInstance<SceneHub>(*this)) {
     CameraController* aim = Checked(*this, hub->fpsCC, "GameController.fpsCC");
     if (platform::Transform* follow = aim ? Checked(*aim, aim->followObject, "followObject") : nullptr)

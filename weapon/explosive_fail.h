@@ -13,6 +13,9 @@ class ExplosiveFail : public platform::Component {
   /// How far the view is thrown back from the aim point, in metres, and in how many seconds.
   static constexpr float kThrowBack = 3.5f;
   static constexpr float kThrowBackDuration = 2;
+  /// The shake of the view as it goes off, the strongest of the game. [Units: degrees, s]
+  static constexpr float kBlastKick = 5;
+  static constexpr float kBlastKickDuration = 0.7f;
 
   void OnTriggerEnter(platform::Collider& other) override;
   /// Sets the hazard off; a hazard goes off once.

@@ -20,9 +20,11 @@
 #include "platform/engine.h"
 #include "platform/haptics.h"
 #include "platform/registry.h"
+#include "platform/render.h"
 #include "player/character_animation_controller.h"
 #include "player/fps_character.h"
 #include "player/fps_mode.h"
+#include "ui/hit_popups.h"
 #include "ui/ui_manager.h"
 #include "weapon/bullet_controller.h"
 #include "weapon/hold_windows.h"
@@ -48,6 +50,26 @@ void SetCrosshairShown(platform::Engine& engine, bool shown) {
 
 void RefreshAmmo(platform::Engine& engine, int count) {
   if (UIManager* ui = UIManager::Instance(engine)) ui->RefreshAmmoText(count);
+}
+
+// How a hit on a rat is seen: words rising over it and, on a kill, the view holding a beat and
+// kicking. Nothing here reaches the game: the view's feel is the picture's alone.
+constexpr float kKillHold = 0.07f;          // [Units: s]
+constexpr float kKillKick = 0.9f;           // [Units: degrees]
+constexpr float kKillKickDuration = 0.22f;  // [Units: s]
+constexpr float kWordsAbove = 0.35f;        // over the rat's feet [Units: m]
+constexpr platform::Color kKillWords{1.0f, 0.88f, 0.48f, 1};
+constexpr platform::Color kHeadshotWords{1.0f, 0.36f, 0.29f, 1};
+
+void FeelHit(platform::Engine& engine, const Insect& rat, bool isHeadshot, bool killed) {
+  if (!isHeadshot && !killed) return;
+  if (HitPopups* popups = HitPopups::Instance(engine))
+    popups->Show(isHeadshot ? "HEADSHOT!" : "+1", rat.transform().position() + Vector3(0, kWordsAbove, 0),
+                 isHeadshot ? kHeadshotWords : kKillWords);
+  if (!killed) return;
+  auto& feel = engine.Service<platform::ViewFeel>();
+  feel.Hold(kKillHold);
+  feel.Kick(kKillKick, kKillKickDuration);
 }
 // The guns that have hits waiting to be applied.
 class ReportedHits {
@@ -131,6 +153,7 @@ void Gun::CastAimRay() {
 void Gun::Shoot() {
   if (_currentBulletCount < 1) return;
   isShootingDelay = true;
+  _shotAt = engine().time().time;
   ChangeCameraFOV(defaultFOV, 0.3f, false);
   SetCrosshairShown(engine(), false);
   if (platform::GameObject* model = fakeBullet.get()) model->SetActive(false);
@@ -166,6 +189,11 @@ void Gun::Shoot() {
   tweens.Sequence(this).AppendInterval(shootingDelay).OnComplete([this] { isShootingDelay = false; });
   if (!_continuousHapticRoutine) _continuousHapticRoutine = StartRoutine(ContinuousHapticRoutine(false));
   tweens.Sequence(this).AppendInterval(kHapticStopDelay).OnComplete([this] { StopContiniousHaptic(); });
+}
+
+float Gun::shootingDelayProgress() const {
+  if (!isShootingDelay || !(shootingDelay > 0)) return 1;
+  return std::clamp(static_cast<float>((engine().time().time - _shotAt) / shootingDelay), 0.0f, 1.0f);
 }
 
 void Gun::Draw() {
@@ -225,8 +253,10 @@ void Gun::ResolveHits() {
   // By index: a hit applied may report more.
   for (size_t i = 0; i < _reportedHits.size(); ++i) {
     const Hit reported = _reportedHits[i];
-    LateShoot(reported.enemy.get(), reported.interactableObject.get(), reported.deadEnemy.get(), reported.point,
-              reported.isHeadshot);
+    Insect* rat = reported.enemy.get();
+    const bool wasAlive = rat && !rat->IsDeath();
+    LateShoot(rat, reported.interactableObject.get(), reported.deadEnemy.get(), reported.point, reported.isHeadshot);
+    if (rat) FeelHit(engine(), *rat, reported.isHeadshot, wasAlive && rat->IsDeath());
   }
   _reportedHits.clear();
 }

@@ -81,6 +81,8 @@ class Gun : public platform::Component, public Weapon {
   /// Where a shot goes now: the aim ray's hit, or a far point along the ray after a miss.
   platform::Vector3 aimPoint() const { return _aimPoint; }
   bool isHolding() const { return static_cast<bool>(holdingRoutine); }
+  /// How much of the shooting delay has gone by: 0 at a shot, 1 once the sling is ready.
+  float shootingDelayProgress() const;
 
   /// Length of the aim ray's stand-in target after a miss, in metres.
   static constexpr float kMissDistance = 100;
@@ -100,4 +102,5 @@ class Gun : public platform::Component, public Weapon {
   platform::Vector3 _aimPoint;
   platform::RoutineHandle holdingRoutine;
   std::vector<Hit> _reportedHits;
+  double _shotAt = 0;  // game time of the last shot [Units: s]
 };

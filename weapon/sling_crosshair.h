@@ -4,7 +4,9 @@
 // window of the hold timing, swelling red at the end. It shows only while the player can aim.
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -23,9 +25,15 @@ class SlingCrosshair : public platform::Component {
   platform::Color greenStateColor = platform::Color::green();
   platform::Color green2StateColor = platform::Color::green();
   platform::Color redStateColor = platform::Color::red();
+  platform::Ref<platform::Transform> aimMarks;
+  platform::Ref<platform::UiImage> greenPulse;
+  std::shared_ptr<const platform::Sound> greenSound;
 
+  /// How long the pulse of the green window takes to swell and fade. [Units: s]
+  static constexpr float kPulseTime = 0.35f;
 
   void OnPhysicsStep() override;
+  void OnFrame() override;
   void OnAfterFrame() override;
 
   /// Sets the pointer's scale and colour for a progress of 0..1 through a window.
@@ -44,5 +52,7 @@ class SlingCrosshair : public platform::Component {
  private:
   void ApplyShown();
 
-  bool _isShown = false;  // the gun asked for it and the aiming pose has not ended since
+  bool _isShown = false;
+  bool _greenShown = false;      // this hold has shown its green window opening
+  float _pulseAge = kPulseTime;  // [Units: s]  // the gun asked for it and the aiming pose has not ended since
 };

@@ -35,14 +35,17 @@ std::optional<int> AudioService::Loaded(const std::string& clip) {
   return handle;
 }
 
-void AudioService::Play(const Sound& sound) {
+void AudioService::Play(const Sound& sound) { Play(sound, _engine.random()); }
+
+void AudioService::PlayIncidental(const Sound& sound) { Play(sound, _incidental); }
+
+void AudioService::Play(const Sound& sound, Random& random) {
   if (_muted) return;
   ++_played;
   _engine.Service<Trace>().Emit({"sound", {{"name", sound.clip}}});
   if (!_device) return;
   auto handle = Loaded(sound.clip);
   if (!handle) return;
-  Random& random = _engine.random();
   float volume = sound.volume * (1 - random.Range(0.0f, std::clamp(sound.volumeSpread, 0.0f, 1.0f)));
   float spread = std::clamp(sound.pitchSpread, 0.0f, 0.5f);
   _device->Play(*handle, std::clamp(volume, 0.0f, 1.0f), 1 + random.Range(-spread, spread));

@@ -128,8 +128,13 @@ CameraView CameraView::Lerp(const CameraView& a, const CameraView& b, float t) {
 }
 
 VirtualCamera* CameraRig::LiveCamera() const {
+  _engine.scene().FindAll(_cameras);
+  return Best(_cameras);
+}
+
+VirtualCamera* CameraRig::Best(const std::vector<VirtualCamera*>& cameras) {
   VirtualCamera* best = nullptr;
-  for (VirtualCamera* c : _engine.scene().FindAll<VirtualCamera>()) {
+  for (VirtualCamera* c : cameras) {
     if (!best || c->priority > best->priority ||
         (c->priority == best->priority && c->activationStamp() > best->activationStamp()))
       best = c;
@@ -140,8 +145,9 @@ VirtualCamera* CameraRig::LiveCamera() const {
 Camera* CameraRig::OutputCamera() const { return _engine.scene().FindFirst<Camera>(); }
 
 void CameraRig::LateUpdate(float deltaTime) {
-  for (VirtualCamera* c : _engine.scene().FindAll<VirtualCamera>()) c->UpdateView(deltaTime);
-  VirtualCamera* live = LiveCamera();
+  _engine.scene().FindAll(_cameras);
+  for (VirtualCamera* c : _cameras) c->UpdateView(deltaTime);
+  VirtualCamera* live = Best(_cameras);
   if (!live) return;
   if (_live.get() != live) {
     // The first camera ever cuts in; later changes ease over from what was on screen.

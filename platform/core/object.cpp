@@ -61,26 +61,6 @@ Object* Object::Find(ObjectId id) {
   return slot.generation == id.generation ? slot.object : nullptr;
 }
 
-ScratchObjects::ScratchObjects() : _slots(Slots().size()) {
-  for (uint32_t index : FreeSlots()) _free.emplace_back(index, Slots()[index].generation);
-}
-
-ScratchObjects::~ScratchObjects() {
-  auto& slots = Slots();
-  // An object that outlived the scratch keeps its slot, and the table stays as it is.
-  for (size_t i = _slots; i < slots.size(); ++i)
-    if (slots[i].object) return;
-  for (const auto& [index, generation] : _free)
-    if (slots[index].object) return;
-  slots.resize(_slots);
-  auto& free = FreeSlots();
-  free.clear();
-  for (const auto& [index, generation] : _free) {
-    free.push_back(index);
-    slots[index].generation = generation;
-  }
-}
-
 namespace detail {
 
 CopyScope::CopyScope() : _outer(g_copyScope) { g_copyScope = this; }
@@ -113,7 +93,10 @@ Engine& Component::engine() const { return _gameObject->_scene->engine(); }
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
-  if (_created && _gameObject->_scene) _gameObject->_scene->Refresh(*this);
+  Scene* scene = _gameObject ? _gameObject->_scene : nullptr;
+  if (!scene) return;
+  ++scene->_structureVersion;
+  if (_created) scene->Refresh(*this);
 }
 
 bool Component::isActiveAndEnabled() const {

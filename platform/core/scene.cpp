@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/engine.h"
 
@@ -27,7 +28,9 @@ void GameObject::SetActive(bool active) {
   if (_activeSelf == active) return;
   bool wasActive = activeInHierarchy();
   _activeSelf = active;
-  if (!_scene || _scene->_copying || _dying) return;
+  if (!_scene) return;
+  ++_scene->_structureVersion;
+  if (_scene->_copying || _dying) return;
   bool isActive = activeInHierarchy();
   if (isActive && !wasActive) _scene->Activate(*this);
   if (!isActive && wasActive) _scene->Deactivate(*this);
@@ -45,6 +48,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   c._gameObject = this;
   c._transform = _transform;
   _components.push_back(std::move(component));
+  if (_scene) ++_scene->_structureVersion;
   if (_scene && !_scene->_copying && !_dying && activeInHierarchy()) _scene->Create(c);
 }
 
@@ -89,6 +93,11 @@ GameObject& Template::CreateObject(std::string name, GameObject* parent) {
 
 // ---- the scene ---------------------------------------------------------------------------
 
+size_t detail::NewTypeSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
 namespace {
 
 // Objects of a subtree, parents before children, by id so that deletions can be noticed.
@@ -116,6 +125,7 @@ Scene::~Scene() {
 }
 
 GameObject& Scene::Own(std::unique_ptr<GameObject> object) {
+  ++_structureVersion;
   object->_sceneIndex = _objects.size();
   _objects.push_back(std::move(object));
   return *_objects.back();
@@ -232,11 +242,45 @@ GameObject& Scene::Instantiate(const GameObject& original, Vector3 position, Qua
   return copy;
 }
 
+Scene::Kind& Scene::KindOf(Component& c) const {
+  Kind& kind = _kinds[&typeid(c)];
+  for (; kind.checked < _typeLists.size(); ++kind.checked)
+    if (_typeLists[kind.checked]->cast(c)) kind.lists.push_back(static_cast<uint32_t>(kind.checked));
+  return kind;
+}
+
+void Scene::Join(detail::TypeList& list, Component& c) {
+  // Entries of gone components are dropped now and then, so that a list never holds more than
+  // twice what is alive.
+  if (list.entries.size() >= list.sweepAt) {
+    std::erase_if(list.entries, [](const detail::TypeList::Entry& e) { return !Object::Find(e.component); });
+    list.sweepAt = std::max<size_t>(16, list.entries.size() * 2);
+  }
+  list.entries.push_back({c.id(), list.cast(c)});
+}
+
+const detail::TypeList& Scene::ListOf(size_t slot, void* (*cast)(Component&)) const {
+  if (slot < _typeListOfSlot.size() && _typeListOfSlot[slot]) return *_typeLists[_typeListOfSlot[slot] - 1];
+  if (slot >= _typeListOfSlot.size()) _typeListOfSlot.resize(slot + 1);
+  _typeLists.push_back(std::make_unique<detail::TypeList>());
+  detail::TypeList& list = *_typeLists.back();
+  list.cast = cast;
+  const auto index = static_cast<uint32_t>(_typeLists.size() - 1);
+  _typeListOfSlot[slot] = index + 1;
+  for (Component* c : _components) {
+    if (!c) continue;
+    const Kind& kind = KindOf(*c);  // the new list is the last one a class can belong to
+    if (!kind.lists.empty() && kind.lists.back() == index) Join(list, *c);
+  }
+  return list;
+}
+
 void Scene::Create(Component& c) {
   c._created = true;
   if (&c == c._gameObject->_transform) return;
   c._index = _components.size();
   _components.push_back(&c);
+  for (uint32_t list : KindOf(c).lists) Join(*_typeLists[list], c);
   for (size_t list = 0; list < _runners.size(); ++list) {
     c._runnerSlot[list] = static_cast<uint32_t>(_runners[list].size());
     _runners[list].push_back(&c);
@@ -290,6 +334,7 @@ void Scene::Deactivate(GameObject& root) {
 
 void Scene::Retire(Component& c) {
   if (c._destroyed) return;
+  ++_structureVersion;
   _engine.routines().StopAll(c);
   if (c._live) {
     c._live = false;
@@ -306,6 +351,7 @@ void Scene::Retire(Component& c) {
 
 void Scene::DestroyNow(GameObject& object) {
   if (object._dying) return;
+  ++_structureVersion;
   std::vector<ObjectId> subtree = Subtree(object);
   for (ObjectId id : subtree) FindObject(id)->_dying = true;
   for (ObjectId id : subtree) {

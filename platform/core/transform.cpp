@@ -169,6 +169,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (self._scene) self._scene->engine().log().Error("cannot parent '" + self.path() + "' across scenes");
     return;
   }
+  if (self._scene) ++self._scene->_structureVersion;
   bool wasActive = self.activeInHierarchy();
   const uint64_t oldVersion = version();
   Vector3 worldPosition = position();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/detour/areas.h"
+#include "platform/detour/bake_cache.h"
 #include "platform/geometry.h"
 #include "platform/registry.h"
 
@@ -26,9 +27,15 @@ World* NavigationCore::FindWorld(int agentType) {
   return it == _worlds.end() ? nullptr : it->second.get();
 }
 
-void NavigationCore::SurfaceEnabled(NavSurface& surface) {
+NavigationCore::SurfaceRecord& NavigationCore::RecordOf(NavSurface& surface) {
   SurfaceRecord& record = _surfaces[Key(surface)];
+  if (!record.joined) record.joined = ++_surfacesJoined;
   record.surface = &surface;
+  return record;
+}
+
+void NavigationCore::SurfaceEnabled(NavSurface& surface) {
+  SurfaceRecord& record = RecordOf(surface);
   record.active = true;
   _dirty = true;
 }
@@ -49,8 +56,7 @@ void NavigationCore::SurfaceDestroyed(NavSurface& surface) {
 }
 
 void NavigationCore::Rebake(NavSurface& surface) {
-  SurfaceRecord& record = _surfaces[Key(surface)];
-  record.surface = &surface;
+  SurfaceRecord& record = RecordOf(surface);
   record.active = surface.isActiveAndEnabled();
   if (record.inWorld) WorldFor(record.world).RemoveSurface(Key(surface));
   record.inWorld = false;
@@ -60,8 +66,7 @@ void NavigationCore::Rebake(NavSurface& surface) {
   Refresh();
 }
 
-void NavigationCore::BakeSurface(SurfaceRecord& record) {
-  NavSurface& surface = *record.surface;
+BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked) {
   std::vector<Vector3> vertices;
   std::vector<uint32_t> indices;
   for (GeometrySource* source : surface.gameObject().GetComponentsInChildren<GeometrySource>())
@@ -69,7 +74,19 @@ void NavigationCore::BakeSurface(SurfaceRecord& record) {
   BakeSettings settings{Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
                         Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
                         Clamp(surface.defaultArea, 0, kAreaCount - 1)};
-  record.baked = Bake(vertices, indices, settings);
+  return CachedBake(vertices, indices, settings, wasBaked);
+}
+
+LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
+  return {id,        link.startPosition(), link.endPosition(), std::max(link.snapRadius, 0.01f),
+          link.area, link.bidirectional};
+}
+
+void NavigationCore::BakeSurface(SurfaceRecord& record) {
+  NavSurface& surface = *record.surface;
+  bool wasBaked = false;
+  record.baked = BakeGeometryBelow(surface, wasBaked);
+  ++(wasBaked ? _surfacesBaked : _surfacesLoaded);
   record.world = surface.agentTypeID;
   NavSurface::State& state = surface._state.value;
   state.baked = true;
@@ -102,7 +119,15 @@ void NavigationCore::LinkChanged(NavLink& link) {
 void NavigationCore::Refresh() {
   if (!_dirty) return;
   _dirty = false;
-  for (auto& [key, record] : _surfaces) {
+  // Newest first, whatever their ids: a world stacks the surfaces over the same ground in the
+  // order they are added, and paths and agents follow the stacking.
+  std::vector<std::pair<const uint64_t, SurfaceRecord>*> inOrder;
+  for (auto& entry : _surfaces) inOrder.push_back(&entry);
+  std::sort(inOrder.begin(), inOrder.end(),
+            [](const auto* a, const auto* b) { return a->second.joined > b->second.joined; });
+  for (auto* entry : inOrder) {
+    const uint64_t key = entry->first;
+    SurfaceRecord& record = entry->second;
     if (!record.surface) continue;
     if (record.active && record.needsBake) {
       record.needsBake = false;
@@ -123,8 +148,7 @@ void NavigationCore::Refresh() {
   for (uint32_t id = 0; id < _linkIds.size(); ++id) {
     NavLink* link = _linkIds[id].get();
     if (!link || !link->isActiveAndEnabled()) continue;
-    links[link->agentTypeID].push_back({id, link->startPosition(), link->endPosition(),
-                                        std::max(link->snapRadius, 0.01f), link->area, link->bidirectional});
+    links[link->agentTypeID].push_back(DescribeLink(*link, id));
   }
   for (auto& [type, descs] : links) {
     World& world = WorldFor(type);
@@ -136,6 +160,8 @@ void NavigationCore::Refresh() {
 NavigationStats NavigationCore::Stats() {
   Refresh();
   NavigationStats stats;
+  stats.surfacesBaked = _surfacesBaked;
+  stats.surfacesLoaded = _surfacesLoaded;
   for (auto& [type, world] : _worlds) {
     stats.tilesPacked += world->packCount();
     stats.polygons += world->polygonCount();

@@ -38,6 +38,12 @@ inline float BrakeTime(float speed, float room, float acceleration) {
 /// frame time, so that the braking passes through every band of speeds at least that wide.
 inline float BrakeDecay(float dt, float brakeTime) { return std::max(std::exp(-dt / brakeTime), 0.6f); }
 
+/// The surface's bake (through the navigation cache) of the geometry below it, where it stands;
+/// wasBaked tells whether it had to bake.
+BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked);
+/// What a world needs of a link, under the number it goes by there.
+LinkDesc DescribeLink(const NavLink& link, uint32_t id);
+
 class NavigationCore {
  public:
   explicit NavigationCore(Engine& engine);
@@ -73,7 +79,8 @@ class NavigationCore {
   struct SurfaceRecord {
     Ref<NavSurface> surface;
     BakedSurface baked;
-    int world = 0;  // agent type it was added under
+    uint64_t joined = 0;  // when it first came: the worlds take their surfaces in this order
+    int world = 0;        // agent type it was added under
     bool active = false;
     bool needsBake = true;
     bool inWorld = false;
@@ -120,6 +127,7 @@ class NavigationCore {
 
   World& WorldFor(int agentType);
   static uint64_t Key(const Object& o);
+  SurfaceRecord& RecordOf(NavSurface& surface);
   void BakeSurface(SurfaceRecord& record);
   AgentSlot* SlotOf(const NavAgent& agent);
   dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
@@ -150,6 +158,9 @@ class NavigationCore {
   std::vector<AgentSlot> _agents;
   std::vector<int> _freeSlots;
   bool _dirty = false;
+  uint64_t _surfacesJoined = 0;
+  int _surfacesBaked = 0;
+  int _surfacesLoaded = 0;
 };
 
 }  // namespace platform::detour

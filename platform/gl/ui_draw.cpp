@@ -262,9 +262,9 @@ void UiDrawer::Draw(std::span<const UiDrawItem> items, int widthPx, int heightPx
 
   for (const UiDrawItem& item : items) {
     if (item.color.a <= 0) continue;
-    if (const auto* text = dynamic_cast<const UiText*>(item.graphic)) {
+    if (const UiText* text = item.text) {
       Text(gl, *text, item);
-    } else if (const auto* image = dynamic_cast<const UiImage*>(item.graphic)) {
+    } else if (const UiImage* image = item.image) {
       GLuint texture = image->texture.empty() ? gl.white : TextureFor(gl, image->texture, _log);
       const ScreenRect& r = item.rect;
       Quad(gl, texture, false, r.min.x, r.min.y, r.max.x, r.max.y, 0, 0, 1, 1, item.color);
@@ -285,7 +285,7 @@ UiOverlay::~UiOverlay() {
 }
 
 void UiOverlay::DrawOverlay(int widthPx, int heightPx) {
-  // Laid out again: the end of the frame may have destroyed elements of the last layout.
+  // Brought up to date: the end of the frame may have destroyed elements of the last layout.
   UiSystem& ui = _engine.Service<UiSystem>();
   ui.Layout();
   _drawer.Draw(ui.drawList(), widthPx, heightPx);

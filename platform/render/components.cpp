@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "platform/render.h"
+#include "platform/trace.h"
 
 namespace platform {
 
@@ -11,6 +12,7 @@ void ParticleBurst::OnEnable() {
   _random.Seed(id().index * 2654435761u + id().generation);
   _streamCarry = 0;
   Emit(count);
+  engine().Service<Trace>().Emit({"effect", {{"name", gameObject().name}, {"position", transform().position()}}});
 }
 
 void ParticleBurst::OnDisable() { _particles.clear(); }
@@ -47,6 +49,39 @@ void ParticleBurst::OnFrame() {
     _streamCarry -= static_cast<float>(n);
     Emit(n);
   }
+}
+
+void ViewFeel::Hold(float seconds) {
+  if (!(seconds > 0)) return;
+  if (!isHolding()) ++_holds;
+  _holdLeft = std::max(_holdLeft, seconds);
+}
+
+void ViewFeel::Kick(float degrees, float duration) {
+  if (!(duration > 0)) return;
+  float left = _kickAge < _kickDuration ? _kickDegrees * (1 - _kickAge / _kickDuration) : 0;
+  if (std::fabs(degrees) < std::fabs(left)) return;
+  _kickDegrees = degrees;
+  _kickDuration = duration;
+  _kickAge = 0;
+}
+
+Quaternion ViewFeel::kickRotation() const {
+  if (!(_kickAge < _kickDuration)) return Quaternion::identity();
+  float fade = 1 - _kickAge / _kickDuration;
+  float a = _kickDegrees * fade * fade;
+  float phase = 2 * kPi * kKickFrequency * _kickAge;
+  // Up first, as a blow throws the head back, then a shake about the three axes out of step.
+  return Quaternion::Euler(-a * std::cos(phase), 0.6f * a * std::sin(1.3f * phase), 0.3f * a * std::sin(0.7f * phase));
+}
+
+void ViewFeel::Advance(float realDeltaTime) {
+  if (!(realDeltaTime > 0)) return;
+  if (isHolding()) {
+    _holdLeft -= realDeltaTime;
+    return;
+  }
+  if (_kickAge < _kickDuration) _kickAge += realDeltaTime;
 }
 
 float Trail::AgeFraction(const Point& point) const {

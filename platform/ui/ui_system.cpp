@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/ui.h"
@@ -18,48 +19,146 @@ float CanvasScale(const Canvas& canvas, Vector2 screen) {
   return std::exp2(logScale);
 }
 
-// The pointer handlers on an object that can receive events now, as weak references, so that a
-// handler that changes the object's components does not disturb the delivery.
-std::vector<Ref<Component>> HandlersOn(const GameObject& object) {
-  std::vector<Ref<Component>> out;
+}  // namespace
+
+const std::vector<UiSystem::Handler>& UiSystem::HandlersOn(const GameObject& object) {
+  const uint64_t version = _engine.scene().structureVersion();
+  if (_handlersOf == object.id() && _handlersVersion == version) return _handlers;
+  _handlers.clear();
   for (const auto& c : object.components())
-    if (dynamic_cast<UiPointerHandler*>(c.get()) && c->isActiveAndEnabled()) out.emplace_back(c.get());
-  return out;
+    if (auto* handler = dynamic_cast<UiPointerHandler*>(c.get()); handler && c->isActiveAndEnabled())
+      _handlers.push_back({c.get(), handler});
+  _handlersOf = object.id();
+  _handlersVersion = version;
+  return _handlers;
 }
 
-// The object itself or its nearest ancestor with a pointer handler: the one a press goes to.
-GameObject* HandlerObject(GameObject* object) {
+GameObject* UiSystem::HandlerObject(GameObject* object) {
   for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
     if (!HandlersOn(t->gameObject()).empty()) return &t->gameObject();
   return nullptr;
 }
 
 template <class Call>
-void Deliver(GameObject* object, UiPointerEvent& e, Call call) {
+void UiSystem::Deliver(GameObject* object, UiPointerEvent& e, Call call) {
   if (!object) return;
-  for (const Ref<Component>& c : HandlersOn(*object)) {
+  // A copy: a handler may change the object's components, or deliver to another object.
+  const std::vector<Handler> handlers = HandlersOn(*object);
+  for (const Handler& h : handlers) {
     if (e.used) return;
-    if (Component* live = c.get(); live && live->isActiveAndEnabled()) call(*dynamic_cast<UiPointerHandler*>(live), e);
+    if (Component* live = h.component.get(); live && live->isActiveAndEnabled()) call(*h.handler, e);
   }
 }
 
+void UiSystem::Layout() {
+  bool collect = !_collected || _collectedVersion != _engine.scene().structureVersion();
+  if (collect) {
+    Collect();
+  } else {
+    size_t i = 0;
+    bool changed = false;
+    ReadInputs([&](uint64_t value) {
+      if (i >= _inputsSeen.size() || _inputsSeen[i] != value) changed = true;
+      ++i;
+    });
+    if (!changed && i == _inputsSeen.size()) return;
+  }
+  LayOut(collect);
+  _inputsSeen.clear();
+  ReadInputs([this](uint64_t value) { _inputsSeen.push_back(value); });
+}
+
+void UiSystem::Collect() {
+  _trees.clear();
+  _nodes.clear();
+  _graphics.clear();
+  for (Canvas* canvas : _engine.scene().FindAll<Canvas>()) {
+    GameObject& object = canvas->gameObject();
+    auto begin = static_cast<uint32_t>(_nodes.size());
+    for (Transform* child : canvas->transform().children()) CollectNode(*child);
+    _trees.push_back({canvas, object.GetComponent<UiRect>(), object.GetComponent<UiCanvasGroup>(), begin,
+                      static_cast<uint32_t>(_nodes.size())});
+  }
+  _collected = true;
+  _collectedVersion = _engine.scene().structureVersion();
+}
+
+void UiSystem::CollectNode(Transform& t) {
+  GameObject& object = t.gameObject();
+  if (!object.activeSelf()) return;
+  auto index = static_cast<uint32_t>(_nodes.size());
+  auto graphicsBegin = static_cast<uint32_t>(_graphics.size());
+  for (UiGraphic* g : object.GetComponents<UiGraphic>())
+    _graphics.push_back({g, dynamic_cast<const UiImage*>(g), dynamic_cast<const UiText*>(g)});
+  _nodes.push_back({&t, object.GetComponent<UiRect>(), object.GetComponent<UiCanvasGroup>(), graphicsBegin,
+                    static_cast<uint32_t>(_graphics.size()), 0});
+  for (Transform* child : t.children()) CollectNode(*child);
+  _nodes[index].end = static_cast<uint32_t>(_nodes.size());
+}
+
+namespace {
+uint64_t Bits(float v) { return std::bit_cast<uint32_t>(v); }
 }  // namespace
 
-void UiSystem::Layout() {
+template <class See>
+void UiSystem::ReadInputs(See see) const {
+  Vector2 screen = _engine.input().screenSize;
+  see(Bits(screen.x));
+  see(Bits(screen.y));
+  ObjectId held = _pressed ? _pressTarget.id() : ObjectId{};
+  see((uint64_t{held.index} << 32) | held.generation);
+  auto rect = [&see](const UiRect& r) {
+    for (Vector2 v : {r.anchorMin, r.anchorMax, r.pivot, r.anchoredPosition, r.sizeDelta}) {
+      see(Bits(v.x));
+      see(Bits(v.y));
+    }
+  };
+  auto group = [&see](const UiCanvasGroup* g) {
+    if (!g) return;
+    see(Bits(g->alpha));
+    see(g->blocksRaycasts);
+  };
+  for (const Tree& tree : _trees) {
+    const Canvas& c = *tree.canvas;
+    see(Bits(c.referenceResolution.x));
+    see(Bits(c.referenceResolution.y));
+    see(Bits(c.matchWidthOrHeight));
+    see(static_cast<uint32_t>(c.sortOrder));
+    // Every transform in the tree, and the canvas's own place in the world.
+    see(c.transform().version());
+    see(c.transform().belowVersion());
+    group(tree.group);
+  }
+  for (const Node& node : _nodes) {
+    if (node.rect) rect(*node.rect);
+    group(node.group);
+  }
+  for (const Graphic& g : _graphics) {
+    const Color& c = g.graphic->color;
+    for (float channel : {c.r, c.g, c.b, c.a}) see(Bits(channel));
+  }
+}
+
+void UiSystem::LayOut(bool collected) {
   _drawList.clear();
   _targets.clear();
-  _heldControl = nullptr;
-  if (const GameObject* held = _pressed ? _pressTarget.get() : nullptr;
-      held && (held->GetComponent<UiButton>() || held->GetComponent<UiToggle>()))
-    _heldControl = held;
+  ObjectId held = _pressed ? _pressTarget.id() : ObjectId{};
+  if (collected || held != _heldId) {
+    const GameObject* object = _pressTarget.get();
+    _heldControl = held && object && (object->GetComponent<UiButton>() || object->GetComponent<UiToggle>()) ? object
+                                                                                                            : nullptr;
+    _heldId = held;
+  }
   Vector2 screen = _engine.input().screenSize;
-  std::vector<Canvas*> canvases = _engine.scene().FindAll<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  for (Canvas* canvas : canvases) {
-    float s = CanvasScale(*canvas, screen);
-    canvas->_scaleFactor = s;
-    Transform& root = canvas->transform();
+  std::vector<const Tree*> trees;
+  for (const Tree& tree : _trees) trees.push_back(&tree);
+  std::stable_sort(trees.begin(), trees.end(),
+                   [](const Tree* a, const Tree* b) { return a->canvas->sortOrder < b->canvas->sortOrder; });
+  for (const Tree* tree : trees) {
+    Canvas& canvas = *tree->canvas;
+    float s = CanvasScale(canvas, screen);
+    canvas._scaleFactor = s;
+    Transform& root = canvas.transform();
     // A canvas at the scene root covers the screen: its local origin is the bottom-left pixel.
     if (!root.parent()) {
       if (!(root.localPosition() == Vector3::zero())) root.SetLocalPosition(Vector3::zero());
@@ -69,27 +168,27 @@ void UiSystem::Layout() {
       if (q.x != 0 || q.y != 0 || q.z != 0) root.SetLocalRotation(Quaternion::identity());
     }
     Vector2 size = screen / s;
-    if (UiRect* rect = canvas->gameObject().GetComponent<UiRect>()) {
+    if (UiRect* rect = tree->rect) {
       rect->_size = size;
       rect->_screenRect = {Vector2::zero(), screen};
     }
     float alpha = 1;
     bool blocks = true;
-    if (auto* group = canvas->gameObject().GetComponent<UiCanvasGroup>(); group && group->enabled()) {
+    if (UiCanvasGroup* group = tree->group; group && group->enabled()) {
       alpha = Clamp01(group->alpha);
       blocks = group->blocksRaycasts;
     }
-    for (Transform* child : root.children()) LayOutTree(*child, Vector2::zero(), size, alpha, blocks, s, 1, 0);
+    for (uint32_t i = tree->begin; i < tree->end;) i = LayOutNode(i, Vector2::zero(), size, alpha, blocks, s, 1, 0);
   }
 }
 
-void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks, float scale,
-                          float tint, float sink) {
-  GameObject& object = t.gameObject();
-  if (!object.activeSelf()) return;
+uint32_t UiSystem::LayOutNode(uint32_t index, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks,
+                              float scale, float tint, float sink) {
+  const Node& node = _nodes[index];
+  Transform& t = *node.transform;
   Vector2 min = parentMin;  // an object without a rect shares its parent's box
   Vector2 size = parentSize;
-  UiRect* rect = object.GetComponent<UiRect>();
+  UiRect* rect = node.rect;
   if (rect) {
     // Someone moved the element's transform since the last layout (a follower placing it at a
     // screen point): keep that move as part of its position.
@@ -116,30 +215,33 @@ void UiSystem::LayOutTree(Transform& t, Vector2 parentMin, Vector2 parentSize, f
     min = -Scale(rect->pivot, size);
     scale = std::abs(worldScale.y);
   }
-  if (auto* group = object.GetComponent<UiCanvasGroup>(); group && group->enabled()) {
+  if (UiCanvasGroup* group = node.group; group && group->enabled()) {
     alpha *= Clamp01(group->alpha);
     blocks = blocks && group->blocksRaycasts;
   }
-  bool held = &object == _heldControl;
+  bool held = &t.gameObject() == _heldControl;
   if (held) tint *= kPressedTint;
   if (rect) {
     ScreenRect drawn = rect->_screenRect;
     drawn.min.y -= sink;
     drawn.max.y -= sink;
-    for (UiGraphic* g : object.GetComponents<UiGraphic>()) {
-      if (!g->enabled()) continue;
-      Color c = g->color;
+    for (uint32_t k = node.graphicsBegin; k < node.graphicsEnd; ++k) {
+      const Graphic& g = _graphics[k];
+      if (!g.graphic->enabled()) continue;
+      Color c = g.graphic->color;
       c.r *= tint;
       c.g *= tint;
       c.b *= tint;
       c.a *= alpha;
-      _drawList.push_back({g, drawn, c, scale});
-      _targets.push_back({g, blocks, rect->_screenRect});
+      _drawList.push_back({g.graphic, g.image, g.text, drawn, c, scale});
+      _targets.push_back({g.graphic, blocks, rect->_screenRect});
     }
   }
   // The held control's own face stays; what lies on it sinks, as if pushed in.
   float childSink = held ? sink + kPressedDepth * scale : sink;
-  for (Transform* child : t.children()) LayOutTree(*child, min, size, alpha, blocks, scale, tint, childSink);
+  for (uint32_t child = index + 1; child < node.end;)
+    child = LayOutNode(child, min, size, alpha, blocks, scale, tint, childSink);
+  return node.end;
 }
 
 std::vector<UiHit> UiSystem::RaycastAll(Vector2 screenPoint) {

@@ -115,7 +115,7 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
     std::string error;     // after "FILE:LINE: "
   };
   std::string crowd = R"({"name": "Start", "position": [0, 0, -6]})";
-  for (int i = 0; i < 1025; ++i)
+  for (int i = 0; i < 8190; ++i)
     crowd += R"(, {"name": "Agent)" + std::to_string(i) + R"(", "components": [{"type": "NavAgent"}]})";
   const Case cases[] = {
       {"scenes/Main", R"("shootPoint": "/Player/Body/FreeLook/Hands/LeftHand/Sling/Muzzle",)", "",
@@ -140,7 +140,7 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
        "/Level_1/Walkway/Way: components.MeshRenderer.material.color: a colour's channels are numbers from 0 to 1, "
        "found [2, -1, 0.5]"},
       {"Levels/Level_1", R"({"name": "Start", "position": [0, 0, -6]})", crowd,
-       "/Level_1: the level has 1028 navigation agents; the navigation moves at most 1024"},
+       "/Level_1: the level has 8193 navigation agents; the navigation moves at most 8192"},
       {"Levels/Level_1", R"("stationNavMeshes": ["Station0/Floor", "Station0/Table"])", R"("stationNavMeshes": [])",
        "/Level_1: stations[0].stationNavMeshes: a station with rats needs the surfaces they walk on"},
       {"Levels/Level_1", "[-2.0, 0.2, 5.0]", "[-2.0, 2.7, 5.0]",

@@ -43,6 +43,23 @@ TEST_F(Binary, AHeadlessRunWritesWellFormedTraceLines) {
   EXPECT_GE(lines, 1);
 }
 
+// The terminal keeps to what asks for attention: the design's plain lines ("OnStart", the map's
+// letters) go to the trace only, unless --verbose asks for them too.
+TEST_F(Binary, TheTerminalShowsPlainLinesOnlyWhenVerbose) {
+  fs::path script = Script("at 0.5 call KorvBaseManager.GetLastLevel false\n");
+  fs::path trace = folder / "t.jsonl";
+  const std::string run = "--headless --frames 60 --prefs :memory: --script " + script.string() + " --trace " +
+                          trace.string();
+  std::string quiet, verbose;
+  ASSERT_EQ(Run(run, quiet), 0) << quiet;
+  EXPECT_EQ(quiet.find("OnStart"), std::string::npos) << quiet;
+  std::ifstream in(trace);
+  std::string traced((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(traced.find(R"("text":"OnStart")"), std::string::npos);
+  ASSERT_EQ(Run(run + " --verbose", verbose), 0) << verbose;
+  EXPECT_NE(verbose.find("OnStart"), std::string::npos) << verbose;
+}
+
 // A run is a function of its data, script and seed: the same scripted level played twice
 // writes the same trace, byte for byte.
 TEST_F(Binary, TheSameScriptedLevelTracesTheSameTwice) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/detour/world.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "tests/platform/box_geometry.h"
@@ -304,6 +305,52 @@ TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
   EXPECT_TRUE(a.SetDestination({5, 0, 0}));
 }
 
+// The crowd grows as agents come, more of them or wider ones than it was made for; those walking
+// when it grows walk on at their speed.
+TEST_F(NavigationTest, TheCrowdGrowsToHoldEveryAgentAndWalkersKeepGoing) {
+  AddSurface({40, 1, 40}, 0, 0, 0);
+  std::vector<NavAgent*> agents;
+  auto add = [&](int count, float radius) {
+    for (int i = 0; i < count; ++i) {
+      const float x = -15.0f + float(agents.size() % 20) * 1.5f, z = -15.0f + float(agents.size() / 20) * 3.0f;
+      NavAgent& agent = AddAgent({x, 0, z});
+      agent.radius = radius;
+      agent.SetDestination({x, 0, 15});
+      agents.push_back(&agent);
+    }
+  };
+  add(10, 0.2f);
+  for (int i = 0; i < 30; ++i) engine.Step(kDt);
+  std::vector<float> speeds;
+  for (NavAgent* agent : agents) speeds.push_back(agent->velocity().magnitude());
+  add(40, 0.2f);  // beyond the first crowd's room, twice
+  add(1, 1.0f);   // wider than any before
+  engine.Step(kDt);
+  for (size_t i = 0; i < speeds.size(); ++i) {
+    EXPECT_GT(speeds[i], 1.0f) << "agent " << i;
+    EXPECT_NEAR(agents[i]->velocity().magnitude(), speeds[i], 0.2f) << "agent " << i;
+  }
+  for (int i = 0; i < 120; ++i) engine.Step(kDt);
+  EXPECT_EQ(nav().stats().crowdAgents, int(agents.size()));
+  for (NavAgent* agent : agents) EXPECT_GT(agent->transform().position().z, -12.0f) << agent->gameObject().path();
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// Past the most a crowd holds, each agent left out is named.
+TEST_F(NavigationTest, MoreAgentsThanACrowdHoldsIsAnErrorThatNamesThem) {
+  AddSurface({80, 1, 80}, 0, 0, 0);
+  const int most = detour::World::kMostAgents;
+  for (int i = 0; i < most + 2; ++i)
+    AddAgent({-39.5f + float(i % 100) * 0.8f, 0, -39.5f + float(i / 100) * 0.8f}).gameObject().name = "Agent" +
+                                                                                                      std::to_string(i);
+  engine.Step(kDt);
+  EXPECT_EQ(nav().stats().crowdAgents, most);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("at most " + std::to_string(most) + " agents; '/Agent" + std::to_string(most) + "'"),
+            std::string::npos)
+      << warnings[0];
+}
+
 TEST_F(NavigationTest, PausedFramesLeaveAgentsStill) {
   AddSurface({20, 1, 20}, 0, 0, 0);
   NavAgent& agent = AddAgent({-5, 0, 0});
@@ -380,6 +427,28 @@ TEST_F(NavigationTest, NearestPointRespectsRadiusAndFilter) {
   EXPECT_NEAR(above->position.y, 0, 0.06f);
   EXPECT_NEAR(above->distance, 3, 0.06f);
   EXPECT_EQ(nav().SamplePosition({20, 0, 0}, 0.5f)->area, kJumpArea);
+}
+
+// Surfaces over the same ground stack in the order they came, whatever ids their objects got:
+// of coincident floors of different areas, the same one is found after any number of other
+// objects came and went.
+TEST(NavigationOrder, StackedSurfacesAreFoundTheSameWhateverTheirIds) {
+  auto foundArea = [](int idsTakenBefore) {
+    {
+      Engine other;
+      std::vector<GameObject*> made;
+      for (int i = 0; i < idsTakenBefore; ++i) made.push_back(&other.scene().CreateObject("Taken"));
+      for (size_t i = 0; i < made.size(); i += 2) other.scene().DestroyImmediate(*made[i]);
+    }
+    Engine engine;
+    for (int area = 2; area < kAreaCount; ++area)
+      AddBox(engine.scene(), {4, 1, 4}, 0, 0, 0).AddComponent<NavSurface>().defaultArea = area;
+    std::optional<NavHit> hit = engine.Service<Navigation>().SamplePosition({0, 0, 0}, 0.5f);
+    return hit ? hit->area : -1;
+  };
+  const int first = foundArea(0);
+  EXPECT_NE(first, -1);
+  for (int taken = 1; taken < 12; ++taken) EXPECT_EQ(foundArea(taken), first) << taken << " ids taken before";
 }
 
 // A 1 m floor with a solid block on it, a block joined by a link and a loose pad, under a

@@ -211,32 +211,6 @@ TEST(Destruction, StaleIdsNeverResolveToNewObjects) {
   EXPECT_EQ(Ref<GameObject>(&fresh).get(), &fresh);
 }
 
-// A scratch scene made and gone inside a ScratchObjects leaves the ids of what comes after as
-// they would have been; an object that outlives it keeps its own.
-TEST(Destruction, AScratchSceneLeavesTheIdsOfWhatComesAfter) {
-  Engine engine;
-  GameObject& gone = engine.scene().CreateObject("Gone");
-  const ObjectId freed = gone.id();
-  engine.scene().DestroyImmediate(gone);
-  {
-    ScratchObjects scratch;
-    Engine probe;
-    for (int i = 0; i < 5; ++i) probe.scene().CreateObject("Probe");
-  }
-  const ObjectId next = engine.scene().CreateObject("Game").id();
-  EXPECT_EQ(next.index, freed.index);
-  EXPECT_EQ(next.generation, freed.generation + 1);
-
-  Engine kept;
-  Ref<GameObject> survivor;
-  {
-    ScratchObjects scratch;
-    survivor = &kept.scene().CreateObject("Kept");
-  }
-  EXPECT_EQ(survivor.get(), kept.scene().Find("/Kept"));
-  EXPECT_NE(engine.scene().CreateObject("Game").id().index, survivor.id().index);
-}
-
 class Linker : public Component {
  public:
   Ref<GameObject> inside;
@@ -387,6 +361,66 @@ TEST(Queries, FindFirstActiveAndHierarchyLookups) {
   EXPECT_EQ(root.GetComponentsInChildren<Marker>(true).front(), &hiddenMarker);
   leaf.SetActive(false);
   EXPECT_EQ(engine.scene().FindFirst<Marker>(), nullptr);
+}
+
+// An interface that components implement besides Component: the scene finds it as it finds a class.
+class Shiny {
+ public:
+  virtual ~Shiny() = default;
+  int shine = 0;
+};
+class ShinyMarker : public Marker, public Shiny {};
+class ShinyLamp : public Component, public Shiny {};
+
+template <class T>
+T& Add(Scene& scene) {
+  return scene.CreateObject("Holder").AddComponent<T>();
+}
+
+// The scene keeps a list per type asked for, from the components there are at the first question
+// and from every one created after it; destroyed ones leave it.
+TEST(Queries, FindAllKeepsCreationOrderForClassesAndInterfaces) {
+  Engine engine;
+  Scene& scene = engine.scene();
+  EXPECT_TRUE(scene.FindAll<Marker>().empty());  // asked before there is any
+  auto& plain = Add<Marker>(scene);
+  auto& lamp = Add<ShinyLamp>(scene);
+  auto& shinyMarker = Add<ShinyMarker>(scene);
+  // The interface's list is made now, from what is there; then more come.
+  EXPECT_EQ(scene.FindAll<Shiny>(), (std::vector<Shiny*>{&lamp, &shinyMarker}));
+  auto& special = Add<SpecialMarker>(scene);
+  auto& secondLamp = Add<ShinyLamp>(scene);
+
+  EXPECT_EQ(scene.FindAll<Marker>(), (std::vector<Marker*>{&plain, &shinyMarker, &special}));
+  std::vector<Shiny*> shiny = scene.FindAll<Shiny>();
+  EXPECT_EQ(shiny, (std::vector<Shiny*>{&lamp, &shinyMarker, &secondLamp}));
+  shiny[1]->shine = 3;  // the pointer is the interface part of the object, not its start
+  EXPECT_EQ(shinyMarker.shine, 3);
+  EXPECT_EQ(scene.FindFirst<Shiny>(), &lamp);
+
+  lamp.SetEnabled(false);
+  shinyMarker.gameObject().SetActive(false);
+  EXPECT_EQ(scene.FindFirst<Shiny>(), &secondLamp);
+  lamp.SetEnabled(true);
+  EXPECT_EQ(scene.FindFirst<Shiny>(), &lamp);
+
+  // Many come and go: the survivors keep their order and every newcomer is found.
+  scene.DestroyImmediate(lamp.gameObject());
+  std::vector<Shiny*> expected{&secondLamp};
+  for (int i = 0; i < 100; ++i) {
+    ShinyLamp& more = Add<ShinyLamp>(scene);
+    if (i % 3) {
+      scene.DestroyImmediate(more.gameObject());
+    } else {
+      expected.push_back(&more);
+    }
+  }
+  EXPECT_EQ(scene.FindAll<Shiny>(), expected);
+  EXPECT_EQ(scene.FindAll<Marker>(), (std::vector<Marker*>{&plain, &special}));
+
+  // Another engine's scene has lists of its own.
+  Engine other;
+  EXPECT_EQ(other.scene().FindFirst<Shiny>(), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,99 @@ TEST_F(UiTest, RaycastFindsElementsTopmostFirstWithTheirLayer) {
   EXPECT_EQ(HitNames({45, 45}).front(), "Popup");
 }
 
+// The layout is kept between raycasts; whatever changes the interface must show in the next one,
+// in the same frame.
+TEST_F(UiTest, EveryChangeToTheInterfaceShowsInTheNextRaycast) {
+  struct Case {
+    const char* change;
+    std::function<void(GameObject& box)> make;
+    Vector2 probe;  // missed before the change, hit after it (or the other way round)
+    bool hitAfter;
+  };
+  const Case cases[] = {
+      {"position",
+       [](GameObject& b) {
+         b.GetComponent<UiRect>()->anchoredPosition = {200, 0};
+       },
+       {250, 50},
+       true},
+      {"size",
+       [](GameObject& b) {
+         b.GetComponent<UiRect>()->sizeDelta = {300, 100};
+       },
+       {250, 50},
+       true},
+      {"pivot",
+       [](GameObject& b) {
+         b.GetComponent<UiRect>()->pivot = {1, 0};
+       },
+       {50, 50},
+       false},
+      {"anchors",
+       [](GameObject& b) {
+         b.GetComponent<UiRect>()->SetAnchors({1, 0}, {1, 0});
+       },
+       {50, 50},
+       false},
+      {"moved by its transform",
+       [](GameObject& b) {
+         b.transform().SetPosition({300, 0, 0});
+       },
+       {350, 50},
+       true},
+      {"canvas moved",
+       [this](GameObject&) {
+         canvas->referenceResolution = {270, 480};
+       },
+       {150, 150},
+       true},
+      {"screen size",
+       [this](GameObject&) {
+         engine.input().screenSize = {1080, 1920};
+       },
+       {150, 150},
+       true},
+      {"deactivated", [](GameObject& b) { b.SetActive(false); }, {50, 50}, false},
+      {"graphic disabled", [](GameObject& b) { b.GetComponent<UiImage>()->SetEnabled(false); }, {50, 50}, false},
+      {"not a target", [](GameObject& b) { b.GetComponent<UiImage>()->raycastTarget = false; }, {50, 50}, false},
+      {"group lets rays through",
+       [](GameObject& b) { b.AddComponent<UiCanvasGroup>().blocksRaycasts = false; },
+       {50, 50},
+       false},
+      {"re-parented",
+       [this](GameObject& b) {
+         b.transform().SetParent(&Element("Shelf", {0, 400}, {10, 10}).transform(), false);
+       },
+       {50, 450},
+       true},
+      {"destroyed", [this](GameObject& b) { engine.scene().DestroyImmediate(b); }, {50, 50}, false},
+  };
+  for (const Case& c : cases) {
+    GameObject& box = Element("Box", {0, 0}, {100, 100});
+    EXPECT_EQ(!HitNames(c.probe).empty(), !c.hitAfter) << c.change << ", before";
+    c.make(box);
+    EXPECT_EQ(!HitNames(c.probe).empty(), c.hitAfter) << c.change;
+    for (Transform* child : canvas->transform().children()) engine.scene().Destroy(child->gameObject());
+    engine.input().screenSize = {540, 960};
+    canvas->referenceResolution = {540, 960};
+    Frame();
+  }
+
+  // What is drawn, too: the colours the graphics and groups give.
+  GameObject& box = Element("Tinted", {0, 0}, {100, 100});
+  auto colour = [this] {
+    ui().Layout();
+    return ui().drawList().at(0).color;
+  };
+  EXPECT_FLOAT_EQ(colour().g, 1);
+  box.GetComponent<UiImage>()->color.g = 0.25f;
+  EXPECT_FLOAT_EQ(colour().g, 0.25f);
+  box.AddComponent<UiCanvasGroup>().alpha = 0.5f;
+  EXPECT_FLOAT_EQ(colour().a, 0.5f);
+  box.GetComponent<UiCanvasGroup>()->alpha = 0.2f;
+  EXPECT_FLOAT_EQ(colour().a, 0.2f);
+}
+
 TEST_F(UiTest, PressGoesToTheTopmostElementAndDragsBeginPastTenPixels) {
   struct Case {
     const char* name;
@@ -187,6 +281,25 @@ TEST_F(UiTest, DragFollowsThePointerUntilRelease) {
   Frame();
   // One drag per frame that moved; a still frame sends none.
   EXPECT_EQ(drags, (std::vector<Vector2>{{120, 100}, {150, 100}}));
+
+  // Handlers that come or go during a drag hear from the next move on, or no more.
+  drags.clear();
+  std::vector<Vector2> laterDrags;
+  engine.input().QueuePress({100, 100});
+  Frame();
+  engine.input().QueueMove({130, 100});
+  Frame();
+  auto& later = pad.AddComponent<UiEventTrigger>();
+  Subscription recordLater = later.drag.AddListener([&](UiPointerEvent& e) { laterDrags.push_back(e.position); });
+  engine.input().QueueMove({140, 100});
+  Frame();
+  trigger.SetEnabled(false);
+  engine.input().QueueMove({150, 100});
+  Frame();
+  engine.input().QueueRelease();
+  Frame();
+  EXPECT_EQ(drags, (std::vector<Vector2>{{130, 100}, {140, 100}}));
+  EXPECT_EQ(laterDrags, (std::vector<Vector2>{{140, 100}, {150, 100}}));
 }
 
 TEST_F(UiTest, EnterAndExitFollowTheMouseAndATouchEntersOnlyWhileDown) {

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "base/game_session.h"
 #include "base/names.h"
 #include "platform/animation.h"
 #include "platform/data.h"
+#include "platform/data_store.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "tests/frames.h"
 #include "ui/ui_manager.h"
 #include "tests/main_scene.h"
@@ -121,6 +125,29 @@ TEST(BundledInterface, TheHeadshotBannerPopsUpOnItsTriggerAndGoesAgain) {
   EXPECT_NEAR(banner.localScale().y, 1, 0.05f);
   test::StepSeconds(engine, 1.2f);
   EXPECT_EQ(banner.localScale().x, 0);
+}
+
+// The slider's factor on the aim's turn is the stored one at start (1 when none is, and kept
+// within the slider's range), and a change to it is stored and taken at once.
+TEST(BundledInterface, TheSensitivitySliderStartsAtTheStoredFactorAndStoresItsChanges) {
+  for (auto [stored, factor, shown] : {std::tuple{-1, 1.0f, "1.00"}, std::tuple{40, 0.4f, "0.40"},
+                                       std::tuple{1, 0.3f, "0.30"}, std::tuple{900, 2.0f, "2.00"}}) {
+    platform::Engine engine;
+    engine.log().SetEcho(false);
+    platform::UseUserStore(engine, ":memory:");
+    if (stored >= 0) engine.Service<platform::PrefsStore>().SetInt(names::pref::kAimSensitivity, stored);
+    ASSERT_TRUE(test::LoadMainScene(engine));
+    test::StepSeconds(engine, 0.1f);
+    UIManager* ui = UIManager::Instance(engine);
+    ASSERT_TRUE(ui && ui->sensitivitySlider);
+    EXPECT_FLOAT_EQ(ui->sensitivitySlider->value, factor) << stored;
+    EXPECT_EQ(ui->sensTxt->text, shown) << stored;
+    EXPECT_FLOAT_EQ(GameSession::Of(engine).aimSensitivity, factor) << stored;
+    ui->sensitivitySlider->SetValue(0.5f);
+    EXPECT_EQ(engine.Service<platform::PrefsStore>().GetInt(names::pref::kAimSensitivity), 50);
+    EXPECT_FLOAT_EQ(GameSession::Of(engine).aimSensitivity, 0.5f);
+    EXPECT_EQ(ui->sensTxt->text, "0.50");
+  }
 }
 
 }  // namespace
