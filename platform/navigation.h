@@ -25,6 +25,7 @@ namespace platform {
 class Navigation;
 namespace detour {
 class NavigationCore;
+class World;
 NavigationCore& CoreOf(Navigation& navigation);
 }  // namespace detour
 
@@ -35,6 +36,8 @@ inline constexpr int kJumpArea = 2;
 inline constexpr int kAreaCount = 16;
 /// Area mask admitting every area.
 inline constexpr int kAllAreas = -1;
+/// Agents that one navigation world moves at most; one more stands still.
+inline constexpr int kMostNavigationAgents = 8192;
 
 /// Which part of the navigation a query may use.
 struct NavQueryFilter {
@@ -222,9 +225,13 @@ class NavigationProbe {
   void Add(const NavLink& link);
   /// As Navigation::FindPath, over what was added.
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
+  /// As Navigation::SamplePosition, over what was added.
+  std::optional<NavHit> SamplePosition(Vector3 point, float radius, NavQueryFilter filter = {});
 
  private:
   struct Worlds;
+  // The world of an agent type with the links added so far; null when nothing of it was added.
+  detour::World* Ready(int agentType);
   std::unique_ptr<Worlds> _worlds;
 };
 

@@ -123,5 +123,8 @@ SLING_COMPONENT(CameraController) {
       .Field("limitSwerveSpeed", &C::limitSwerveSpeed,
              {.units = "degrees per frame per unit drive", .meaning = "yaw speed factor of the edge turn"})
       .Field("characterShooter", &C::characterShooter, {.meaning = "only Fps drives the camera"})
-      .Field("followObject", &C::followObject, {.meaning = "the aim point that the drag rotates"});
+      .Field("followObject", &C::followObject, {.meaning = "the aim point that the drag rotates"})
+      .Check([](const C& aim, platform::DataCheck& check) {
+        if (!aim.followObject.get()) check.Error("followObject", "the aim needs the point that the drag rotates");
+      });
 }

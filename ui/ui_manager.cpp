@@ -269,6 +269,11 @@ SLING_COMPONENT(UIManager) {
             if (panels[j].second->get() == panel->get())
               check.Error(field, std::string("is the same object as ") + panels[j].first + "; each panel is its own");
         }
+        // Written at every level and every shot.
+        if (!ui.levelTxt.get()) check.Error("levelTxt", "the interface needs the text that shows the level");
+        if (!ui.ammoText.get()) check.Error("ammoText", "the interface needs the text that shows the stones left");
+        if (!ui.isExplosiveToggle.get())
+          check.Error("isExplosiveToggle", "the interface needs the toggle of the exploding stones");
         const GameObject* banner = ui.headshotPanel.get();
         const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
         auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == names::trigger::kIsHeadshot; };

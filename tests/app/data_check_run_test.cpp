@@ -39,10 +39,11 @@ TEST_F(Binary, ADesignersBrokenLevelMetDuringTheRunFailsIt) {
 // A designer's level, whole or with one part broken: what a run refuses, check refuses first.
 constexpr std::string_view kDesignedLevel = R"({
   "name": "Level_1",
-  "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
+  "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], "stationNavMeshes": ["Floor"], "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
   "children": [
     {"name": "Start", "position": [0, 0, -1]}, {"name": "Point"}, {"name": "Insect", "active": false, "components": [{"type": "Insect", "health": 1, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat", "insectMovement": {"idleAnimations": [{"clip": "anim/RatIdleSniff"}], "walkAnimation": {"clip": "anim/RatWalk"}}}, {"type": "NavAgent"}, {"type": "AgentLinkMover"}, {"type": "AnimationPlayer"}, {"type": "Rigidbody", "isKinematic": true}], "children": [{"name": "Head", "layer": "Head", "components": [{"type": "SphereCollider"}]}]},
     {"name": "Walkway", "position": [0, -0.1, 0], "components": [{"type": "NavSurface", "agentTypeID": 1}, {"type": "BoxCollider", "size": [4, 0.2, 4]}]},
+    {"name": "Floor", "position": [0, -0.1, 0], "components": [{"type": "NavSurface"}, {"type": "BoxCollider", "size": [4, 0.2, 4]}]},
     {"name": "Rock", "components": [{"type": "MeshCollider", "mesh": "asset:Meshes/Rock"}]}
   ]
 })";
@@ -60,11 +61,12 @@ TEST_F(Binary, WhatARunRefusesCheckRefusesFirst) {
   const Case cases[] = {
       {"no LevelManager",
        R"("LevelManager", "fpsStartpos": "Start", "stations": [{"pointFps": "Point", "insects": ["Insect"], )"
-       R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
+       R"("stationNavMeshes": ["Floor"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
+       R"("fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
        R"("AgentJump")", level + ":1: /Level_1: a level template needs a LevelManager on its root"},
       {"no station",
-       R"([{"pointFps": "Point", "insects": ["Insect"], "fpsCameraOffsetData": "CameraOffsetDatas/station", )"
-       R"("fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
+       R"([{"pointFps": "Point", "insects": ["Insect"], "stationNavMeshes": ["Floor"], )"
+       R"("fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}])",
        "[]", level + ":3: /Level_1: components.LevelManager.stations: a level needs at least one station"},
       {"a station without its point", R"("pointFps": "Point", )", "",
        level + ":3: /Level_1: components.LevelManager.stations[0].pointFps: a station needs the point the character "
@@ -112,6 +114,9 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
     std::string from, to;  // replaced in the bundled file; without from, the whole file is to
     std::string error;     // after "FILE:LINE: "
   };
+  std::string crowd = R"({"name": "Start", "position": [0, 0, -6]})";
+  for (int i = 0; i < 8190; ++i)
+    crowd += R"(, {"name": "Agent)" + std::to_string(i) + R"(", "components": [{"type": "NavAgent"}]})";
   const Case cases[] = {
       {"scenes/Main", R"("shootPoint": "/Player/Body/FreeLook/Hands/LeftHand/Sling/Muzzle",)", "",
        "/Player/Sling: components.Gun.shootPoint: a gun needs the point its shots leave from"},
@@ -134,6 +139,20 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
       {"Levels/Level_1", R"("color": "#B5A58A")", R"("color": [2, -1, 0.5])",
        "/Level_1/Walkway/Way: components.MeshRenderer.material.color: a colour's channels are numbers from 0 to 1, "
        "found [2, -1, 0.5]"},
+      {"Levels/Level_1", R"({"name": "Start", "position": [0, 0, -6]})", crowd,
+       "/Level_1: the level has 8193 navigation agents; the navigation moves at most 8192"},
+      {"Levels/Level_1", R"("stationNavMeshes": ["Station0/Floor", "Station0/Table"])", R"("stationNavMeshes": [])",
+       "/Level_1: stations[0].stationNavMeshes: a station with rats needs the surfaces they walk on"},
+      {"Levels/Level_1", "[-2.0, 0.2, 5.0]", "[-2.0, 2.7, 5.0]",
+       "/Level_1: stations[0].insects: insect '/Level_1/Station0/Insect0' stands 2.5 m off its station's surfaces "
+       "(the nearest point is (-2.0, 0.2, 5.0))"},
+      {"Levels/Level_1", "[-2.0, 0.2, 5.0]", "[0, 0.2, -3.6]",
+       "/Level_1: stations[0].insects: insect '/Level_1/Station0/Insect0' is on the character's walkway and stands "
+       "3.0 m off its station's surfaces (the nearest point is (0.0, 0.2, -0.6))"},
+      {"Levels/Level_1", R"("endPoint": [0.29999999999999993, 1.0, 5.0])",
+       R"("endPoint": [0.29999999999999993, 4.0, 5.0])",
+       "/Level_1: stations[0].stationNavMesLinks: link '/Level_1/Station0/TableClimbLink': its end (0.3, 4.0, 5.0) "
+       "lies 3.0 m from its station's surfaces, beyond its snapRadius of 0.4 m: no rat can take it"},
       {"Levels/Level_6", R"(, {"target": ".", "operation": "OnTriggerEvents.Skip"})", "",
        "/Level_6: stations[1].insects: a station without rats is never cleared: give it rats, or a zone over its "
        "stand point whose OnEnterEvent calls OnTriggerEvents.Skip"},

@@ -23,8 +23,8 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-// A main menu with its five panels and banner, a map of five slots, a damage overlay and an
-// element that fires on a held touch.
+// A main menu with its five panels, banner, texts and toggle, a map of five slots, a damage
+// overlay and an element that fires on a held touch.
 std::string Scene() {
   std::string slots, slotObjects;
   for (int i = 0; i < 5; ++i) {
@@ -37,8 +37,11 @@ std::string Scene() {
   }
   return R"([
   {"name": "UI", "components": [{"type": "UIManager", "startPanel": "./Start", "gameplayPanel": "./Play",
-     "winPanel": "./Win", "failPanel": "./Fail", "pausePanel": "./Pause", "headshotPanel": "./Headshot"}],
+     "winPanel": "./Win", "failPanel": "./Fail", "pausePanel": "./Pause", "headshotPanel": "./Headshot",
+     "levelTxt": "./Level", "ammoText": "./Ammo", "isExplosiveToggle": "./Explosive"}],
    "children": [{"name": "Start"}, {"name": "Play"}, {"name": "Win"}, {"name": "Fail"}, {"name": "Pause"},
+     {"name": "Level", "components": [{"type": "UiText"}]}, {"name": "Ammo", "components": [{"type": "UiText"}]},
+     {"name": "Explosive", "components": [{"type": "UiToggle"}]},
      {"name": "Headshot", "components": [{"type": "AnimationPlayer"},
        {"type": "Animator", "states": [{"name": "Hidden"}, {"name": "Show"}],
         "transitions": [{"to": "Show", "trigger": "isHeadshot"}]}]}]},
@@ -78,6 +81,8 @@ TEST(InterfaceData, EachMissingOrWrongPartIsNamed) {
       {"a banner deaf to the trigger", R"("trigger": "isHeadshot")", R"("trigger": "isHit")",
        "/UI: components.UIManager.headshotPanel: the headshot banner needs an Animator with a transition on the "
        "\"isHeadshot\" trigger"},
+      {"no level text", R"("levelTxt": "./Level", )", "",
+       "/UI: components.UIManager.levelTxt: the interface needs the text that shows the level"},
       {"no banner", R"(, "headshotPanel": "./Headshot")", "",
        "/UI: components.UIManager.headshotPanel: the headshot banner needs an Animator"},
       {"a slot without its lock", R"("lockedImage": "./S2/Locked")", R"("lockedImage": null)",
