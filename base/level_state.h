@@ -30,5 +30,7 @@ class LevelState : public platform::Component {
   virtual void RemoveEnemy(Insect* enemy) = 0;
 };
 
-/// The loaded level's current station, or null after logging "<caller>: no current station".
+/// The loaded level's current station; null when no level is loaded or its index is outside.
+GlobalConstants::Station* CurrentStation(platform::Engine& engine);
+/// CurrentStation, or null after logging "<caller>: no current station".
 GlobalConstants::Station* CheckedStation(const platform::Component& caller);

@@ -71,8 +71,7 @@ void Insect::InsectMove(bool isDelayed) {
   if (canChangeSurface) {
     // Only among the surfaces that can be chosen, so that the draw always ends.
     std::vector<platform::NavSurface*> eligible;
-    LevelState* level = GameSession::Of(engine()).currentLevel.get();
-    if (auto* station = level ? level->CurrentStation() : nullptr)
+    if (auto* station = CurrentStation(engine()))
       for (const auto& candidate : station->stationNavMeshes)
         if (candidate && std::ranges::find(blockedNavSurfaces, candidate) == blockedNavSurfaces.end())
           eligible.push_back(candidate.get());
@@ -94,8 +93,7 @@ void Insect::InsectMove(bool isDelayed) {
 }
 
 platform::NavSurface* Insect::GetNavSurface() {
-  LevelState* level = GameSession::Of(engine()).currentLevel.get();
-  auto* station = level ? level->CurrentStation() : nullptr;
+  auto* station = CurrentStation(engine());
   if (!station) return nullptr;
   platform::NavSurface* best = nullptr;
   float bestDistance = 0;

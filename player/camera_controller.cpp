@@ -73,13 +73,12 @@ void CameraController::OnCameraMove() {
   }
 
   if (characterShooter == CharacterShooter::Fps)
-    if (LevelState* level = GameSession::Of(engine).currentLevel.get())
-      if (const GlobalConstants::Station* station = level->CurrentStation(); station && station->isClampFps) {
-        verticalDefaultX = station->clampDataFpsVertical.x;
-        verticalDefaultY = station->clampDataFpsVertical.y;
-        horizontalDefaultX = station->clampDataFpsHorizontal.x;
-        horizontalDefaultY = station->clampDataFpsHorizontal.y;
-      }
+    if (const GlobalConstants::Station* station = CurrentStation(engine); station && station->isClampFps) {
+      verticalDefaultX = station->clampDataFpsVertical.x;
+      verticalDefaultY = station->clampDataFpsVertical.y;
+      horizontalDefaultX = station->clampDataFpsHorizontal.x;
+      horizontalDefaultY = station->clampDataFpsHorizontal.y;
+    }
 
   // Slows the yaw from 70 % of the limit's quaternion component, stops it at the limit, and
   // pushes back beyond it.

@@ -62,8 +62,6 @@ std::string Decimal(float value) {
 
 SceneHub* Hub(const platform::Component& caller) { return CheckedInstance<SceneHub>(caller); }
 
-LevelState* CurrentLevel(platform::Engine& engine) { return GameSession::Of(engine).currentLevel.get(); }
-
 }  // namespace
 
 CharacterAnimationController* FpsMode::cac() const {
@@ -254,7 +252,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
       sequence.Join(
           tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kMoveModelDuration, this).OnComplete([this] {
             RestoreModel();
-            LevelState* level = CurrentLevel(engine());
+            LevelState* level = GameSession::Of(engine()).currentLevel.get();
             const int left = level ? level->currentStationIndex - 1 : -1;
             if (left >= 0 && left < static_cast<int>(level->stations.size()) && !level->stations[left].isAnimationStage)
               PlayOld(0);

@@ -24,10 +24,6 @@ constexpr float kTurnDuration = 0.1f;           // to turn to the station point'
 // How far the end of a path may lie from the station point. [Units: m]
 constexpr float kReachTolerance = 1.0f;
 
-GlobalConstants::Station* CurrentStation(platform::Engine& engine) {
-  LevelState* level = GameSession::Of(engine).currentLevel.get();
-  return level ? level->CurrentStation() : nullptr;
-}
 }  // namespace
 
 void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
