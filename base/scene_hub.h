@@ -17,6 +17,7 @@ class CharacterAnimationController;
 class FpsCharacter;
 class FpsMode;
 class Gun;
+class Weapon;
 class SlingController;
 class SlingCrosshair;
 
@@ -28,6 +29,9 @@ class SceneHub {
   static SceneHub* Instance(platform::Engine& engine) { return GameSession::Of(engine).Instance<SceneHub>(); }
   /// The hub's type name, for messages about a missing hub.
   static constexpr std::string_view kTypeName = "GameController";
+
+  /// fpsGun, as the weapon that the character's input and poses drive; null when it is not set.
+  virtual Weapon* weapon() const = 0;
 
   platform::Ref<FpsCharacter> fpsCharacter;
   platform::Ref<CharacterAnimationController> fpsCac;

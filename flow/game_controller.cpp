@@ -27,6 +27,8 @@ void GameController::OnCreate() { engine().app() = kGameAppSettings; }
 
 void GameController::OnFirstFrame() { LevelReset(); }
 
+Weapon* GameController::weapon() const { return fpsGun.get(); }
+
 void GameController::LevelReset() {
   if (auto* gun = Checked(*this, fpsGun, "fpsGun")) gun->ReloadNoAnimation();
 }

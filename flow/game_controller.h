@@ -16,6 +16,7 @@ class GameController : public Singleton<GameController>, public SceneHub {
   void OnCreate() override;
   void OnFirstFrame() override;
   void OnFrame() override;
+  Weapon* weapon() const override;
 
   /// Refills the weapon.
   void LevelReset();

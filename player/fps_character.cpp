@@ -44,7 +44,7 @@ CharacterAnimationController* FpsCharacter::cac() const {
 
 Weapon* FpsCharacter::gun() const {
   auto* hub = Hub(*this);
-  return hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr;
+  return hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr;
 }
 
 void FpsCharacter::OnFirstFrame() {

@@ -113,7 +113,7 @@ void FpsMode::PlayOld(float fadeDuration) {
 
 void FpsMode::GunIdle() {
   auto* hub = Hub(*this);
-  if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Idle();
+  if (auto* gun = hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr) gun->Idle();
 }
 
 Vector3 FpsMode::Offset() const {
@@ -160,7 +160,7 @@ void FpsMode::FpsMod() {
         }
         if (auto* animations = cac()) animations->PlayAnimation(animations->draw, kDefaultFade, FadeMode::None);
         auto* hub = Hub(*this);
-        if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Draw();
+        if (auto* gun = hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr) gun->Draw();
         const Vector3 now = Offset();
         if (model) model->SetLocalPosition(Vector3{now.x, now.y, 0} + fpsCameraOffset + kAimRiseFrom);
         ShowHiddenObjects(false);
@@ -223,8 +223,7 @@ void FpsMode::ResetMode() {
   ShowHiddenObjects(true);
   if (auto* animations = cac()) animations->PlayAnimation(animations->idle, kDefaultFade, FadeMode::None);
   auto* hub = Hub(*this);
-  if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr)
-    gun->PlayReload(kDefaultFade);
+  if (auto* gun = hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr) gun->PlayReload(kDefaultFade);
   GlobalVariable::poseMod(engine()) = Pose::Free;
   if (VirtualCamera* camera = FpsCamera()) camera->lens.nearClipPlane = nearClipPlaneTPS;
 }
