@@ -3,8 +3,6 @@
 // the spare manager's level number, and where the single-instance managers are. One per engine,
 // made on first use and dropped with the engine, so two engines in one process share nothing.
 
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "base/global_constants.h"
@@ -39,7 +37,9 @@ class GameSession {
   /// implement), cached until it is destroyed; null when there is none.
   template <class T>
   T* Instance() {
-    Cached& cached = _instances[typeid(T)];
+    const size_t slot = platform::TypeSlot<T>();
+    if (slot >= _instances.size()) _instances.resize(slot + 1);
+    Cached& cached = _instances[slot];
     if (cached.owner.get() && cached.target) return static_cast<T*>(cached.target);
     T* found = _engine.scene().template FindFirst<T>();
     cached = {found ? dynamic_cast<platform::Component*>(found) : nullptr, found};
@@ -52,5 +52,5 @@ class GameSession {
     void* target = nullptr;                    // the owner seen as the type asked for
   };
   platform::Engine& _engine;
-  std::unordered_map<std::type_index, Cached> _instances;
+  std::vector<Cached> _instances;  // by platform::TypeSlot
 };
