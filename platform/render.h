@@ -18,9 +18,27 @@
 
 namespace platform {
 
+/// The grain drawn over a material's colour, laid in world space so that a box of any size
+/// shows it at the same scale.
+enum class SurfacePattern {
+  Plain,
+  Wood,
+  Planks,
+  Tiles,
+  Plaster,
+  Brick,
+  Stone,
+  Metal,
+  Cardboard,
+  Glass,
+  Pegboard,
+  Moss
+};
+
 /// Surface look of a mesh. Alpha below 1 draws it see-through, after the solid meshes.
 struct Material {
   Color color = Color::white();
+  SurfacePattern pattern = SurfacePattern::Plain;
 };
 
 /// The built-in meshes, sized like unit props: Box 1 m cube; Sphere 1 m across; Capsule and
@@ -49,6 +67,10 @@ class DirectionalLight final : public Component {
   float intensity = 1;
   static constexpr Color kDefaultAmbient{0.38f, 0.40f, 0.45f, 1};
   Color ambientColor = kDefaultAmbient;
+  static constexpr Color kDefaultGround{0.30f, 0.27f, 0.24f, 1};
+  Color groundColor = kDefaultGround;
+  Color fogColor{0.75f, 0.80f, 0.88f, 1};
+  float fogDensity = 0;  // [Units: 1/m]
 };
 
 /// One particle of a burst, in world space.

@@ -100,7 +100,23 @@ void Trail::OnAfterFrame() {
 
 SLING_RECORD(Material, Material) {
   type.Field("color", &Material::color,
-             {.meaning = "surface colour; alpha below 1 draws it see-through, after the solid meshes"});
+             {.meaning = "surface colour; alpha below 1 draws it see-through, after the solid meshes"})
+      .Field("pattern", &Material::pattern, {.meaning = "the grain drawn over the colour, laid in world space"});
+}
+
+SLING_ENUM(SurfacePattern, SurfacePattern) {
+  type.Value("Plain", SurfacePattern::Plain)
+      .Value("Wood", SurfacePattern::Wood)
+      .Value("Planks", SurfacePattern::Planks)
+      .Value("Tiles", SurfacePattern::Tiles)
+      .Value("Plaster", SurfacePattern::Plaster)
+      .Value("Brick", SurfacePattern::Brick)
+      .Value("Stone", SurfacePattern::Stone)
+      .Value("Metal", SurfacePattern::Metal)
+      .Value("Cardboard", SurfacePattern::Cardboard)
+      .Value("Glass", SurfacePattern::Glass)
+      .Value("Pegboard", SurfacePattern::Pegboard)
+      .Value("Moss", SurfacePattern::Moss);
 }
 
 SLING_ENUM(PrimitiveShape, PrimitiveShape) {
@@ -128,7 +144,13 @@ SLING_COMPONENT(DirectionalLight) {
   type.Field("color", &DirectionalLight::color, {.meaning = "colour of the light"})
       .Field("intensity", &DirectionalLight::intensity, {.limit = AtLeast(0), .meaning = "brightness of the light"})
       .Field("ambientColor", &DirectionalLight::ambientColor,
-             {.meaning = "light that reaches every surface from everywhere; the first light's is the scene's"});
+             {.meaning =
+                  "light that reaches every surface from above (the sky's share); the first light's is the scene's"})
+      .Field("groundColor", &DirectionalLight::groundColor,
+             {.meaning = "light that reaches every surface from below (the floor's share)"})
+      .Field("fogColor", &DirectionalLight::fogColor, {.meaning = "colour that far things fade into"})
+      .Field("fogDensity", &DirectionalLight::fogDensity,
+             {.units = "1/m", .limit = InRange(0, 1), .meaning = "how fast things fade with distance; 0 is no fog"});
 }
 
 SLING_COMPONENT(ParticleBurst) {
