@@ -12,6 +12,8 @@
 class GameFlow {
  public:
   enum class GameStates : int32_t { Main = 0, Fail = 1, Win = 2, Pause = 3, Play = 4, Walk = 5 };
+  /// What failed a level attempt, for the fail panel's words.
+  enum class FailCauses : int32_t { RatsGotAway = 0, FuelCan = 1, OutOfStones = 2 };
 
   virtual ~GameFlow() = default;
 
@@ -27,9 +29,13 @@ class GameFlow {
   platform::EventHook<> winEvent;
   platform::EventHook<> failEvent;
   GameStates gameState = GameStates::Play;
+  /// Why the last attempt failed; RatsGotAway when nothing named a cause.
+  FailCauses failCause = FailCauses::RatsGotAway;
 
   virtual void WinState() = 0;
   virtual void FailState() = 0;
+  /// FailState for a named cause; an attempt that has already ended keeps the cause it ended with.
+  virtual void FailFor(FailCauses cause) = 0;
   /// Enters a state and records it in the trace.
   virtual void SetGameState(GameStates state) = 0;
 };

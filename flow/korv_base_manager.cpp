@@ -150,8 +150,11 @@ void KorvBaseManager::WinState() {
   SetGameState(GameStates::Win);
 }
 
-void KorvBaseManager::FailState() {
+void KorvBaseManager::FailState() { FailFor(FailCauses::RatsGotAway); }
+
+void KorvBaseManager::FailFor(FailCauses cause) {
   if (!EndAttempt("FailState")) return;
+  failCause = cause;
   engine().Service<platform::AnalyticsService>().SendProgression(ProgressionStatus::Fail,
                                                                  "LevelFailed_" + std::to_string(playedLevelCount));
   // The last level of a run counts as completed even when it is failed.

@@ -42,6 +42,7 @@ class KorvBaseManager : public Singleton<KorvBaseManager>, public GameFlow {
   void GetLastLevel(bool isMainMenu);
   void WinState() override;
   void FailState() override;
+  void FailFor(FailCauses cause) override;
   void PlayState();
   void MainMenuState();
   void SetGameState(GameStates state) override;

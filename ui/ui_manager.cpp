@@ -109,7 +109,18 @@ void UIManager::ShowWinPanel() {
   OnWinPanelEvent.Invoke();
 }
 
+std::string_view UIManager::FailCauseWords(GameFlow::FailCauses cause) {
+  switch (cause) {
+    case GameFlow::FailCauses::FuelCan: return "A fuel can went off!\nMind the red cans.";
+    case GameFlow::FailCauses::OutOfStones: return "Out of stones!\nMake every throw count.";
+    case GameFlow::FailCauses::RatsGotAway: break;
+  }
+  return "The rats got away.\nHave another go!";
+}
+
 void UIManager::ShowFailPanel() {
+  if (platform::UiText* text = failCauseText.get())
+    if (GameFlow* manager = GameFlow::Instance(engine())) text->text = std::string(FailCauseWords(manager->failCause));
   OnPanel(failPanel, true);
   OnFailPanelEvent.Invoke();
 }
@@ -243,6 +254,8 @@ SLING_COMPONENT(UIManager) {
       .Field("sensitivitySlider", &M::sensitivitySlider,
              {.meaning = "the aim sensitivity slider, set from the stored factor at start; optional"})
       .Field("sensTxt", &M::sensTxt, {.meaning = "shows the value of the slider handed to SensText, with two decimals"})
+      .Field("failCauseText", &M::failCauseText,
+             {.meaning = "on the fail panel, says what failed the level (the rats, a fuel can, the stones); optional"})
       .Field("OnMainMenuPanelEvent", &M::OnMainMenuPanelEvent, {.meaning = "when the main menu panel shows"})
       .Field("OnGameplayPanelEvent", &M::OnGameplayPanelEvent, {.meaning = "when the gameplay panel shows"})
       .Field("OnWinPanelEvent", &M::OnWinPanelEvent, {.meaning = "when the win panel shows"})

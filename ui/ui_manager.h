@@ -29,6 +29,8 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::UiText> secondaryCurrencyText;
   std::vector<platform::Ref<platform::UiText>> primaryCurrencyTextsList;
   platform::Ref<platform::UiText> sensTxt;
+  /// Says what failed the level; optional.
+  platform::Ref<platform::UiText> failCauseText;
   platform::Ref<platform::UiSlider> sensitivitySlider;
 
   platform::EventHook<> OnMainMenuPanelEvent;
@@ -72,6 +74,9 @@ class UIManager : public Singleton<UIManager> {
   void ActivateExplosiveToggle(int currentLevel);
   /// The explosive toggle's handler: the tutorial is done, and the level's shots follow it.
   void SwitchExplosive(bool isExplosive);
+
+  /// The fail panel's words for a cause.
+  static std::string_view FailCauseWords(GameFlow::FailCauses cause);
 
   /// True when an element on the layer named "UI" is under the pointer (mouse or touch).
   static bool IsPointerOverUIObject(platform::Engine& engine);

@@ -41,7 +41,7 @@ void ExplosiveFail::Explode() {
   }
   if (UIManager* ui = CheckedInstance<UIManager>(*this)) ui->isExplosiveActivated = 1;
   engine().Service<platform::PrefsStore>().SetInt(names::pref::kIsExplosiveActivated, 1);
-  if (GameFlow* manager = CheckedInstance<GameFlow>(*this)) manager->FailState();
+  if (GameFlow* manager = CheckedInstance<GameFlow>(*this)) manager->FailFor(GameFlow::FailCauses::FuelCan);
 }
 
 SLING_COMPONENT(ExplosiveFail) {

@@ -265,7 +265,7 @@ void Gun::FailOutOfShots() {
   SceneHub* hub = SceneHub::Instance(engine());
   if (FpsMode* mode = hub ? hub->fpsMode.get() : nullptr) mode->FreeMod(true);
   engine().log().Line("FAILED!");
-  if (GameFlow* manager = GameFlow::Instance(engine())) manager->FailState();
+  if (GameFlow* manager = GameFlow::Instance(engine())) manager->FailFor(GameFlow::FailCauses::OutOfStones);
 }
 
 void Gun::Headshot() {

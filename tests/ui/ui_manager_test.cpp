@@ -233,6 +233,25 @@ TEST_F(InterfaceTest, PauseFreezesTheWinDelayAndClosingReturnsToTheEarlierPanelA
   EXPECT_NEAR(*shownAt - pausedAt, 0.5, kFrame + 1e-6) << "only the rest of the delay is left";
 }
 
+// The words of the fail panel follow the cause the attempt ended with.
+TEST_F(InterfaceTest, TheFailPanelSaysTheCauseTheAttemptEndedWith) {
+  using Cause = GameFlow::FailCauses;
+  Start();
+  game.ui->failCauseText = &game.engine.scene().CreateObject("FailCause").AddComponent<platform::UiText>();
+  struct Case {
+    std::vector<Cause> ends;  // FailFor each in turn
+    const char* words;
+  };
+  for (const Case& c : {Case{{Cause::FuelCan}, "A fuel can went off!"}, Case{{Cause::OutOfStones}, "Out of stones!"},
+                        Case{{Cause::RatsGotAway}, "The rats got away."},
+                        Case{{Cause::OutOfStones, Cause::FuelCan}, "Out of stones!"}}) {
+    game.manager->GetLastLevel(false);
+    for (Cause cause : c.ends) game.manager->FailFor(cause);
+    ASSERT_TRUE(StepUntilPanel("fail")) << c.words;
+    EXPECT_THAT(game.ui->failCauseText->text, testing::StartsWith(c.words));
+  }
+}
+
 TEST_F(InterfaceTest, ANewerPanelCancelsAnEndPanelStillWaiting) {
   Start();
   game.manager->GetLastLevel(false);
