@@ -1,9 +1,13 @@
 #include "ui/damage_manager.h"
 
+#include <string>
+
 #include "base/data_limits.h"
+#include "base/names.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/physics.h"
 #include "platform/registry.h"
 
 void DamageManager::OnFirstFrame() { currentHealth = maxHealth; }
@@ -42,5 +46,12 @@ SLING_COMPONENT(DamageManager) {
               .meaning = "speed of the flash: its rise, its fall and its timer"})
       .Field("currentHealth", &DamageManager::currentHealth,
              {.meaning = "health left, set to maxHealth on the first frame; hits stop counting at 0 or below"})
+      .Check([](const DamageManager& health, platform::DataCheck& check) {
+        // An enemy's shot hurts the object it enters, so the health sits on the player's collider.
+        const platform::GameObject& object = health.gameObject();
+        if (!object.CompareTag(names::tag::kPlayer) || object.GetComponents<platform::Collider>().empty())
+          check.Error("", "the player's health sits on the player's hit collider: an object tagged \"" +
+                              std::string(names::tag::kPlayer) + "\" with a collider, or no enemy shot finds it");
+      })
       .Operation("Damage", &DamageManager::Damage);
 }

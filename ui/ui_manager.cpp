@@ -130,17 +130,11 @@ void UIManager::Pause() {
   GameObject* pause = Checked(*this, pausePanel, "pausePanel");
   if (!pause) return;
   if (pause->activeSelf()) {
-    // Back to the panel the pause covered, so that resuming needs no second control.
-    Ref<GameObject> earlier = _tempPanel;
-    _tempPanel.reset();
-    if (earlier)
-      OnPanel(earlier, true);
-    else
-      OnPanel(pausePanel, false);
+    // Every panel goes off: the control that closed the pause shows what comes next.
+    OnPanel(pausePanel, false);
     if (manager) manager->SetGameState(_tempGameState);
     engine().time().timeScale = 1;
   } else {
-    _tempPanel = ShownPanel();
     if (manager) {
       _tempGameState = manager->gameState;
       manager->SetGameState(State::Pause);
@@ -149,6 +143,8 @@ void UIManager::Pause() {
     engine().time().timeScale = 0;
   }
 }
+
+void UIManager::ShowPanel(Ref<GameObject> panel) { OnPanel(panel, true); }
 
 void UIManager::OffAllPanel() {
   for (const Ref<GameObject>* panel : {&winPanel, &failPanel, &startPanel, &gameplayPanel, &pausePanel})
@@ -301,6 +297,7 @@ SLING_COMPONENT(UIManager) {
       .Operation("Pause", &M::Pause)
       .Operation("OffAllPanel", &M::OffAllPanel)
       .Operation("OnPanel", &M::OnPanel)
+      .Operation("ShowPanel", &M::ShowPanel)
       .Operation("SensText", &M::SensText)
       .Operation("ApplySensitivity", &M::ApplySensitivity)
       .Operation("Mute", &M::Mute)

@@ -57,11 +57,14 @@ class UIManager : public Singleton<UIManager> {
   void Win();
   /// The fail panel, 2 s of game time later (0.2 s on a level flagged isLastLevel).
   void Fail();
-  /// Opens the pause (time stands still) or closes it, back to the earlier panel and state.
+  /// Opens the pause (time stands still) or closes it, back to the earlier state with every
+  /// panel off.
   void Pause();
   void OffAllPanel();
   /// Every panel off, then currentPanel on or off.
   void OnPanel(platform::Ref<platform::GameObject> currentPanel, bool boolean);
+  /// OnPanel(panel, true) for a control: a panel waiting to show after its delay still shows.
+  void ShowPanel(platform::Ref<platform::GameObject> panel);
   /// Shows the slider's value with two decimals.
   void SensText(platform::Ref<platform::UiSlider> slider);
   /// The slider's value becomes the player's factor on the aim's turn, and is stored.
@@ -96,8 +99,7 @@ class UIManager : public Singleton<UIManager> {
   platform::GameObject* ShownPanel() const;
 
   GameFlow::GameStates _tempGameState = GameFlow::GameStates::Play;
-  int isExplosiveTutorial = 0;                     // 1 once the explosive toggle has been used
-  platform::Ref<platform::GameObject> _tempPanel;  // the panel the pause covers
+  int isExplosiveTutorial = 0;  // 1 once the explosive toggle has been used
   platform::TweenSequence _panelDelay;
   platform::Ref<platform::Component> _manager;  // the manager subscribed to
   platform::Subscription _mainMenuListener, _gameplayListener, _winListener, _failListener;

@@ -225,7 +225,8 @@ TEST_F(Binary, ThePanelsFollowTheGameWithTheirDelaysAndThePauseHoldsThem) {
       {"panel", "win", 2.0},  // 1 s after the win
       {"state", "Play", 2.5},     {"panel", "gameplay", 2.5}, {"state", "Fail", 3.0},
       {"state", "Pause", 3.5},    {"panel", "pause", 3.5},  // no game time passes
-      {"panel", "gameplay", 3.5}, {"state", "Fail", 3.5},   // back where it was
+      {"panel", "none", 3.5},     {"state", "Fail", 3.5},   // back where it was, every panel off
+      {"panel", "gameplay", 3.5},                           // shown by Resume
       {"panel", "fail", 5.0},                               // 2 s of game time
   };
   ASSERT_EQ(shown.size(), std::size(expected));

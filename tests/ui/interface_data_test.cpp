@@ -23,8 +23,8 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-// A main menu with its five panels, banner, texts and toggle, a map of five slots, a damage
-// overlay and an element that fires on a held touch.
+// A main menu with its five panels, banner, texts and toggle, a map of five slots, the player's
+// hit collider with its health, and an element that fires on a held touch.
 std::string Scene() {
   std::string slots, slotObjects;
   for (int i = 0; i < 5; ++i) {
@@ -47,7 +47,8 @@ std::string Scene() {
         "transitions": [{"to": "Show", "trigger": "isHeadshot"}]}]}]},
   {"name": "Map", "components": [{"type": "MapUI", "levelImagesList": [)" +
          slots + R"(]}], "children": [)" + slotObjects + R"(]},
-  {"name": "Player", "components": [{"type": "DamageManager", "maxHealth": 3, "power": 2}]},
+  {"name": "Player", "tag": "Player", "components": [{"type": "CapsuleCollider", "isTrigger": true},
+     {"type": "DamageManager", "maxHealth": 3, "power": 2}]},
   {"name": "Hold", "components": [{"type": "PointerUpHandler"}, {"type": "UiEventTrigger",
      "pointerEnter": [{"target": ".", "operation": "PointerUpHandler.OnPointerEnter"}],
      "pointerExit": [{"target": ".", "operation": "PointerUpHandler.OnPointerExit"}],
@@ -89,6 +90,10 @@ TEST(InterfaceData, EachMissingOrWrongPartIsNamed) {
        "/Map: components.MapUI.levelImagesList[2].lockedImage: a map slot needs its locked picture"},
       {"no health", R"("maxHealth": 3)", R"("maxHealth": 0)", "/Player: components.DamageManager.maxHealth:"},
       {"no power", R"("power": 2)", R"("power": 0)", "/Player: components.DamageManager.power:"},
+      {"health off the player's collider", R"("type": "CapsuleCollider", "isTrigger": true)", R"("type": "Rigidbody")",
+       "/Player: components.DamageManager: the player's health sits on the player's hit collider"},
+      {"health on an untagged collider", R"("tag": "Player", )", "",
+       "/Player: components.DamageManager: the player's health sits on the player's hit collider"},
   };
   for (const Case& c : cases) {
     std::string text = Scene();

@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, PanelDelayTest,
                                          EndCase{"FailOnLastLevel", true, false, "fail", 0.2}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(InterfaceTest, PauseFreezesTheWinDelayAndClosingReturnsToTheEarlierPanelAndState) {
+TEST_F(InterfaceTest, PauseFreezesTheWinDelayAndClosingReturnsToTheEarlierStateWithEveryPanelOff) {
   Start();
   game.manager->GetLastLevel(false);
   game.Step(5);
@@ -222,10 +222,10 @@ TEST_F(InterfaceTest, PauseFreezesTheWinDelayAndClosingReturnsToTheEarlierPanelA
   game.Step(300);
   EXPECT_EQ(winEvents, 0) << "the delay stands still while paused";
   game.ui->Pause();
-  EXPECT_THAT(ActivePanels(), ElementsAre("GameplayPanel"));
+  EXPECT_THAT(ActivePanels(), testing::IsEmpty());
   EXPECT_EQ(game.manager->gameState, State::Win);
   EXPECT_EQ(game.engine.time().timeScale, 1);
-  EXPECT_THAT(game.Events("panel"), ElementsAre("pause", "gameplay"));
+  EXPECT_THAT(game.Events("panel"), ElementsAre("pause", "none"));
   EXPECT_THAT(game.Events("state"), ElementsAre("Pause", "Win"));
   EXPECT_EQ(game.engine.time().time, pausedAt) << "no game time passed";
   std::optional<double> shownAt = StepUntilPanel("win");
