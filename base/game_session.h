@@ -30,6 +30,8 @@ class GameSession {
   int spareLevelIndex = 0;
   /// The player's factor on the aim's turn, from the sensitivity slider; 1 as designed.
   float aimSensitivity = 1;
+  /// Stars of the last level won, 1 to 3; 0 before any win.
+  int wonStars = 0;
   /// True while a pointer is over a pointer-up handler's element; one flag for every handler.
   bool isMouseEnter = false;
 

@@ -19,6 +19,10 @@ class LevelState : public platform::Component {
   platform::Ref<platform::Transform> fpsStartpos;
   bool isLevelFinished = false;
   float nextstationWaitDuration = 0.5f;
+  /// Most stones thrown for three stars, then for two; more earns one. Empty: every win is one.
+  std::vector<int> starStones;
+  /// Stones thrown since the level was loaded.
+  int stonesThrown = 0;
 
   /// The station the character is at or walking to; null when the index is outside stations.
   GlobalConstants::Station* CurrentStation() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/checked.h"
+#include "base/level_stars.h"
 #include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "flow/app_settings.h"
@@ -133,6 +134,13 @@ bool KorvBaseManager::EndAttempt(std::string_view operation) {
   return true;
 }
 
+void KorvBaseManager::AwardStars() {
+  LevelState* level = currentLevel(engine()).get();
+  const int stars = level ? StarsForStones(level->starStones, level->stonesThrown) : 1;
+  GameSession::Of(engine()).wonStars = stars;
+  RecordStars(engine().Service<platform::PrefsStore>(), currentLevelIndex(engine()), stars);
+}
+
 void KorvBaseManager::CountCompletedLevel() {
   auto& prefs = engine().Service<platform::PrefsStore>();
   playedLevelCount = platform::SaturatingAdd(playedLevelCount, 1);
@@ -145,6 +153,7 @@ void KorvBaseManager::WinState() {
   if (!EndAttempt("WinState")) return;
   engine().Service<platform::AnalyticsService>().SendProgression(ProgressionStatus::Complete,
                                                                  "LevelCompleted_" + std::to_string(playedLevelCount));
+  AwardStars();
   CountCompletedLevel();
   winEvent.Invoke();
   SetGameState(GameStates::Win);

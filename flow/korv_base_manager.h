@@ -56,6 +56,8 @@ class KorvBaseManager : public Singleton<KorvBaseManager>, public GameFlow {
   /// False, with a warning, when the attempt has already been won or failed.
   bool EndAttempt(std::string_view operation);
   void CountCompletedLevel();
+  /// The stars of the level just won, kept for the win panel and stored with the best so far.
+  void AwardStars();
 
   int playedLevelCount = 0;
   bool _isAttemptOver = false;  // won or failed since the last load

@@ -1,5 +1,8 @@
 #include "level/level_manager.h"
 
+#include <string>
+#include <vector>
+
 #include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
@@ -97,6 +100,33 @@ void LevelManager::EnableDisableStations() {
 
 void LevelManager::IncreaseStationIndex() { ++currentStationIndex; }
 
+namespace {
+
+// A table of stars that a player can meet: two counts, each a count of stones, three stars asking
+// for no more than two.
+void CheckStarStones(const std::vector<int>& starStones, platform::DataCheck& check) {
+  if (starStones.empty()) return;
+  if (starStones.size() != 2) {
+    check.Error("starStones", "holds two counts of stones, the most for three stars and then for two; it has " +
+                                  std::to_string(starStones.size()));
+    return;
+  }
+  bool counts = true;
+  for (size_t i = 0; i < starStones.size(); ++i)
+    if (starStones[i] < 1 || starStones[i] > kMostCount) {
+      check.Error("starStones[" + std::to_string(i) + "]", "is " + std::to_string(starStones[i]) +
+                                                               "; a count of stones is 1 to " +
+                                                               std::to_string(static_cast<int>(kMostCount)));
+      counts = false;
+    }
+  if (counts && starStones[0] > starStones[1])
+    check.Error("starStones", "three stars at up to " + std::to_string(starStones[0]) +
+                                  " stones would be easier than two at up to " + std::to_string(starStones[1]) +
+                                  "; the count for three comes first and is the smaller");
+}
+
+}  // namespace
+
 SLING_COMPONENT(LevelManager) {
   type.Field("currentStationIndex", &LevelManager::currentStationIndex,
              {.meaning = "index into stations of the station the character is at or walking to"})
@@ -110,8 +140,13 @@ SLING_COMPONENT(LevelManager) {
              {.meaning = "where the character is placed when the level starts"})
       .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration,
              {.units = "s", .limit = WaitLimit(), .meaning = "game time from a cleared station to the walk on"})
+      .Field("starStones", &LevelManager::starStones,
+             {.units = "stones",
+              .meaning = "the most stones thrown for three stars, then for two; more earns one star, and a level "
+                         "without the pair gives one star a win"})
       .Check([](const LevelManager& level, platform::DataCheck& check) {
         if (level.stations.empty()) check.Error("stations", "a level needs at least one station");
+        CheckStarStones(level.starStones, check);
         if (!level.fpsStartpos.get()) check.Error("fpsStartpos", "a level needs the character's start point");
       })
       .Operation("OnStart", &LevelManager::OnStart)

@@ -436,7 +436,7 @@ def station_record(st):
     return record
 
 
-def level(number, summary, stations, last=False, extra=(), start=-9):
+def level(number, summary, stations, last=False, extra=(), start=-9, stars=None):
     """The text of Level_N.json."""
     length = (len(stations) - 1) * SPACING
     # The character comes in from behind the first stand point, the first room straight ahead.
@@ -446,7 +446,7 @@ def level(number, summary, stations, last=False, extra=(), start=-9):
                               box("Road", (length / 2, 0.11, 0), (length + 3, 0.22, 2.4), ROAD)]}]
     rooms = [room(st) for st in stations]
     root = {"name": "Level_%d" % number,
-            "components": [{"type": "LevelManager", "isLastLevel": last, "fpsStartpos": "Start",
+            "components": [{"type": "LevelManager", "isLastLevel": last, "fpsStartpos": "Start", "starStones": stars,
                             "stations": [station_record(st) for st in stations]}],
             "children": corridor + rooms + list(extra)}
     out = io.StringIO()
@@ -612,10 +612,24 @@ def put_rat(st, entry, where, tops, speed):
     rat(st, place(entry, where, tops), **options)
 
 
+def star_stones(description):
+    """The most stones thrown for three stars and for two: the description's "stars", or else the rats' health
+    (a stone a hit point) with one miss a station for three stars and two for two."""
+    if "stars" in description:
+        three, two = description["stars"]
+        if not all(isinstance(v, int) and 1 <= v <= 1000 for v in (three, two)) or three > two:
+            raise DescriptionError("stars", "expected two whole numbers of stones from 1 to 1000, the one for three "
+                                            "stars first and no larger, got %s" % json.dumps(description["stars"]))
+        return [three, two]
+    fights = [entry["rats"] for entry in description["stations"] if entry.get("rats")]
+    health = sum(int(r.get("health", 1)) for rats in fights for r in rats)
+    return [max(health + len(fights), 1), max(health + 2 * len(fights), 1)]
+
+
 def build(number, description):
     """The text of Level_N.json from its description, parsed from JSON; raises DescriptionError on a fault."""
     checked(description, "", {"summary": TEXT, "stations": LIST},
-            {"start": NUMBER, "last": FLAG, "rat_speed": NUMBER})
+            {"start": NUMBER, "last": FLAG, "rat_speed": NUMBER, "stars": PAIR})
     if not description["stations"]:
         raise DescriptionError("stations", "a level has at least one station")
     stations, doorways = [], []
@@ -640,7 +654,7 @@ def build(number, description):
             doorways.append(doorway(index, **door))
         stations.append(st)
     return level(number, description["summary"], stations, last=description.get("last", False), extra=doorways,
-                 start=description.get("start", -9))
+                 start=description.get("start", -9), stars=star_stones(description))
 
 
 def read(path):

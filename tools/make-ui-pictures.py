@@ -178,6 +178,11 @@ def main():
     draw("pip", 64, 64, [(circle(32, 32, 30), rgba("#101820", 0.6)), (circle(32, 32, 25), rgba("#FFFFFF"))])
     # A segment of the level's stations bar.
     draw("segment", 128, 32, [(rrect(0, 0, 128, 32, 14), rgba("#101820", 0.6)), (rrect(4, 4, 124, 28, 10), rgba("#FFFFFF"))])
+    # A star of a level's stars: white, to be tinted (earned or not), with a dark rim.
+    points = [(64 + (56 if k % 2 == 0 else 24) * math.sin(math.pi * k / 5),
+               68 - (56 if k % 2 == 0 else 24) * math.cos(math.pi * k / 5)) for k in range(10)]
+    star = polygon(*points)
+    draw("star", 128, 128, [(grown(star, 4), rgba("#101820", 0.6)), (star, rgba("#FFFFFF"))])
     draw("knob", 64, 64, [(circle(32, 34, 28), rgba("#1E2A40", 0.6)), (circle(32, 31, 26), rgba("#F4F7FB"))])
 
     # A hand pointing down with its index finger, turned to point at the control below-left.

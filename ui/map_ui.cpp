@@ -4,8 +4,10 @@
 
 #include "base/checked.h"
 #include "base/game_session.h"
+#include "base/level_stars.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/registry.h"
 
 using platform::Color;
@@ -55,6 +57,8 @@ void MapUI::ActivationAnimation() {
   for (int i = 0; i < slots; ++i) {
     MapComponents& slot = levelImagesList[i];
     if (platform::UiText* label = slot.levelText.get()) label->text = std::to_string(firstOfRow + i);
+    if (StarRow* stars = slot.stars.get())
+      stars->Show(StoredStars(engine().Service<platform::PrefsStore>(), static_cast<int>(firstOfRow + i)));
     bool ahead = i > currentLevelIndex, current = i == currentLevelIndex;
     Color unlocked = ahead || current ? transparentColor : Color::white();
     show(slot.unlockedImage.get(), !ahead, unlocked);
@@ -88,6 +92,8 @@ SLING_RECORD(MapComponents, MapUI::MapComponents) {
       .Field("unlockedImage", &C::unlockedImage, {.meaning = "shown for the levels up to the current one"})
       .Field("levelText", &C::levelText, {.meaning = "the slot's label; the map writes its level number"})
       .Field("lockedImage", &C::lockedImage, {.meaning = "shown for the levels ahead"})
+      .Field("stars", &C::stars,
+             {.meaning = "the best stars won at the slot's level, hidden until it has some; optional"})
       .Check([](const C& slot, platform::DataCheck& check) {
         if (!slot.levelTransform.get()) check.Error("levelTransform", "a map slot needs its root");
         if (!slot.unlockedImage.get()) check.Error("unlockedImage", "a map slot needs its unlocked picture");

@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "ui/star_row.h"
 
 class MapUI : public platform::Component {
  public:
@@ -20,6 +21,8 @@ class MapUI : public platform::Component {
     platform::Ref<platform::UiImage> unlockedImage;
     platform::Ref<platform::UiText> levelText;
     platform::Ref<platform::UiImage> lockedImage;
+    /// The best stars of the slot's level; optional.
+    platform::Ref<StarRow> stars;
   };
 
   std::vector<MapComponents> levelImagesList;

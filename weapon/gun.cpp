@@ -179,6 +179,7 @@ void Gun::Shoot() {
   StopHoldingCounter();
   PlayAnimation(shoot, -1, platform::FadeMode::None);
   --_currentBulletCount;
+  if (LevelState* level = GameSession::Of(engine()).currentLevel.get()) ++level->stonesThrown;
   RefreshAmmo(engine(), _currentBulletCount);
   engine().log().Line("_currentBulletCount: " + std::to_string(_currentBulletCount));
   onShoot.Invoke();

@@ -132,6 +132,7 @@ TEST_F(Binary, StartsInTheMenuAndPlaysTheLevelsOfTheBundledData) {
       "analytics: start LevelStarted_0",
       "log: Load Level",
       "analytics: complete LevelCompleted_0",
+      "prefs: levelStars_1=3",
       "prefs: playedLevelCount=1",
       "prefs: LastLevelIndex=2",
       "state: Win",

@@ -108,7 +108,7 @@ TEST(LevelEnd, CountsAndNumbersAcrossWinFailAndLastLevelFail) {
        false,
        true,
        {"start LevelStarted_4", "complete LevelCompleted_4", "start LevelStarted_5"},
-       {"playedLevelCount=5", "LastLevelIndex=3"},
+       {"levelStars_2=1", "playedLevelCount=5", "LastLevelIndex=3"},  // the won level's stars first
        3,
        State::Win},
       {"ordinary fail",

@@ -56,6 +56,9 @@ class MakeLevelsTest(unittest.TestCase):
             ('"health": 2', '"health": true', "stations[0].rats[1].health: expected a number"),
             ('"on": "table"', '"on": "shelf"', 'stations[0].pieces[1].on: "shelf" is no surface'),
             ('"yaw": 30}', '"yaw": 30', "line 16 column"),
+            ('"start": -6,', '"start": -6, "stars": [6, 5],', "stars: expected two whole numbers of stones"),
+            ('"start": -6,', '"start": -6, "stars": [0, 5],', "stars: expected two whole numbers of stones"),
+            ('"start": -6,', '"start": -6, "stars": [4.5, 6],', "stars: expected two whole numbers of stones"),
         ]
         original = read(os.path.join(ROOT, "tools", "levels", "Level_1.json"))
         for old, new, message in cases:

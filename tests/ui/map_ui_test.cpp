@@ -17,7 +17,8 @@ using platform::Vector3;
 using testing::ElementsAreArray;
 using Strings = std::vector<std::string>;
 
-// The main scene with a map of `slots` slots, each a root with its two pictures and its label.
+// The main scene with a map of `slots` slots, each a root with its two pictures, its label and
+// its row of three stars.
 class MapTest : public testing::Test {
  protected:
   void Build(int slots) {
@@ -31,9 +32,12 @@ class MapTest : public testing::Test {
     for (int i = 0; i < slots; ++i) {
       GameObject& slot = scene.CreateObject("Slot" + std::to_string(i), &root.transform());
       auto child = [&](const char* name) { return &scene.CreateObject(name, &slot.transform()); };
+      GameObject* stars = child("Stars");
+      for (int k = 0; k < 3; ++k) scene.CreateObject("Star", &stars->transform()).AddComponent<platform::UiImage>();
       map->levelImagesList.push_back({&slot.transform(), &child("Unlocked")->AddComponent<platform::UiImage>(),
                                       &child("Label")->AddComponent<platform::UiText>(),
-                                      &child("Locked")->AddComponent<platform::UiImage>()});
+                                      &child("Locked")->AddComponent<platform::UiImage>(),
+                                      &stars->AddComponent<StarRow>()});
     }
     root.SetActive(true);
   }
@@ -91,6 +95,28 @@ TEST_F(MapTest, LaysOutGroupsOfFiveAndRevealsTheCurrentSlot) {
   }
   EXPECT_EQ(MapUI::SlotOf(std::numeric_limits<int>::min()), 1);
   EXPECT_EQ(MapUI::SlotOf(std::numeric_limits<int>::max()), 1);
+}
+
+// Each slot shows the best stars stored for its level, lit for those earned; a level without
+// stars, or with a stored value that is no number of stars, shows none.
+TEST_F(MapTest, EachSlotShowsTheStarsStoredForItsLevel) {
+  Build(5);
+  game.prefs().SetInt("levelStars_6", 3);
+  game.prefs().SetInt("levelStars_7", 1);
+  game.prefs().SetInt("levelStars_8", 9);
+  game.prefs().SetInt("levelStars_9", -2);
+  game.prefs().SetInt("levelStars_1", 2);  // another row's level
+  OpenMenu(8);
+  const int lit[] = {3, 1, 0, 0, 0};
+  for (int i = 0; i < 5; ++i) {
+    StarRow& row = *map->levelImagesList[i].stars;
+    EXPECT_EQ(row.gameObject().activeSelf(), lit[i] > 0) << "slot " << i;
+    const auto stars = row.transform().children();
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(stars[k]->gameObject().GetComponent<platform::UiImage>()->color,
+                k < lit[i] ? row.earnedColor : row.missedColor)
+          << "slot " << i << " star " << k;
+  }
 }
 
 TEST_F(MapTest, ASecondMenuWithinTheRevealStartsItAfresh) {

@@ -1,5 +1,5 @@
-// The bundled interface in a game: the fail panel's words, the pause panel's buttons, and the
-// flash of an enemy's shot on the player.
+// The bundled interface in a game: the win panel's stars, the fail panel's words, the pause
+// panel's buttons, and the flash of an enemy's shot on the player.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 #include "platform/physics.h"
 #include "tests/app/scripted_game.h"
 #include "tests/frames.h"
+#include "platform/prefs.h"
 #include "ui/damage_manager.h"
+#include "ui/star_row.h"
 #include "ui/ui_manager.h"
 #include "weapon/bullet.h"
 
@@ -51,6 +53,47 @@ struct BundledGame : test::ScriptedGame {
   UIManager* ui = nullptr;
   KorvBaseManager* manager = nullptr;
 };
+
+// Level 1 asks for at most 5 stones for three stars and 6 for two. The stars pop up in turn as
+// the win panel shows, the rest stay dim, and the level keeps them.
+TEST(WinPanel, RevealsTheStarsOfTheStonesThrownOneAfterAnother) {
+  struct Case {
+    std::string script;
+    int thrownBefore;  // stones counted in before the win, beside the script's
+    int thrown, stars;
+  } cases[] = {
+      {"at 1.0 call Gun.Shoot\nat 1.05 call Gun.Shoot\n", 0, 2, 3},
+      {"", 6, 6, 2},
+      {"", 12, 12, 1},
+  };
+  for (const Case& c : cases) {
+    BundledGame game(1, c.script + "at 1.2 call KorvBaseManager.WinState\n");
+    game.RunUntil(1.1);
+    LevelManager* level = LevelManager::Current(game.engine);
+    ASSERT_TRUE(level);
+    level->stonesThrown += c.thrownBefore;
+    game.RunUntil(2.25);  // the panel shows 1 s after the win
+    ASSERT_THAT(game.ActivePanels(), ElementsAreArray({"WinPanel"})) << c.thrown;
+    EXPECT_EQ(level->stonesThrown, c.thrown);
+    StarRow* row = game.engine.scene().Find("/UI/WinPanel/Card/Stars")->GetComponent<StarRow>();
+    ASSERT_TRUE(row);
+    const auto stars = row->transform().children();
+    ASSERT_EQ(stars.size(), 3u);
+    EXPECT_LT(stars[0]->localScale().x, 1) << "the first star is popping up";
+    if (c.stars > 1) {
+      EXPECT_EQ(stars[c.stars - 1]->localScale().x, 0) << "the last star earned waits its turn";
+    }
+    game.RunUntil(3.5);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(stars[k]->localScale().x, 1) << c.thrown << " star " << k;
+      EXPECT_EQ(stars[k]->gameObject().GetComponent<platform::UiImage>()->color,
+                k < c.stars ? row->earnedColor : row->missedColor)
+          << c.thrown << " star " << k;
+    }
+    EXPECT_EQ(game.engine.Service<platform::PrefsStore>().GetInt("levelStars_1"), c.stars);
+    EXPECT_THAT(game.Problems(), testing::IsEmpty());
+  }
+}
 
 // Six stones thrown at once from 1 s on: the last one fails the level.
 std::string ThrowEveryStone() {
