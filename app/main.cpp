@@ -17,6 +17,7 @@
 #include "app/stop_signals.h"
 #include "app/trace_file.h"
 #include "app/windowed.h"
+#include "base/game_session.h"
 #include "base/names.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
@@ -197,6 +198,7 @@ int RunGame(const Options& o) {
   if (!platform::AttachMixer(engine.Service<platform::AudioService>(), o.headless || o.screenshot.has_value()))
     engine.log().Line("audio: no sound output could be opened; the game plays silently");
   if (o.level) engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, *o.level);
+  GameSession::Of(engine).showGhostFinger = app::ShowsGhostFinger(o);
 
   std::unique_ptr<app::ScriptRunner> runner;
   std::unique_ptr<app::Autoplay> bot;

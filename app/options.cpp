@@ -91,6 +91,8 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       o.level = level;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
+    } else if (arg == "--ghost-finger") {
+      o.ghostFinger = true;
     } else if (arg == "--levels") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -146,6 +148,10 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
   return o;
 }
 
+bool ShowsGhostFinger(const Options& o) {
+  return o.ghostFinger || (!o.headless && !o.script && !o.autoplay && !o.screenshot);
+}
+
 std::string UsageText() {
   return R"(sling: a one-finger shooting game.
 
@@ -199,6 +205,9 @@ Options:
   --levels A-B    with --autoplay: play levels A to B in turn, at most 100000 of
                   them (past the last level the numbers wrap round to 1); each
                   gets up to five tries; a level that cannot be loaded ends the run
+  --ghost-finger  show the first play's lesson on level 1 (a finger that drags,
+                  holds and lets go over a rat) in a headless, scripted, bot or
+                  screenshot run too, which otherwise never show it
 
 Exit status: 0 when all went well, 1 for errors in the data or during the run
 (or a level the bot did not win), 2 for a wrong command line or script, 130 or

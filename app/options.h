@@ -32,6 +32,7 @@ struct Options {
   std::optional<uint32_t> seed;                     // the game's random numbers
   std::optional<int> level;                         // stored as "LastLevelIndex" before start-up [Limit: >= 1]
   bool autoplay = false;                            // the bot plays instead of a person or a script
+  bool ghostFinger = false;                         // --ghost-finger: the first play's lesson in any run
   int firstLevel = 0, lastLevel = 0;  // --levels A-B for the bot; 0: the stored level [Limit: >= 1, kMaxLevels of them]
   int windowWidth = 540;              // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;
@@ -39,6 +40,9 @@ struct Options {
   std::optional<std::filesystem::path> docsFile;  // `docs FILE`: the document whose reference it rewrites
 };
 
+/// Whether the run may show the first play's ghost finger: a game a person plays in a window,
+/// or any run that asks with --ghost-finger.
+bool ShowsGhostFinger(const Options& o);
 /// Parses the arguments after the program name; nullopt with the reason in error.
 std::optional<Options> ParseOptions(std::span<const std::string_view> args, std::string& error);
 /// What --help prints.

@@ -32,6 +32,9 @@ class GameSession {
   float aimSensitivity = 1;
   /// Stars of the last level won, 1 to 3; 0 before any win.
   int wonStars = 0;
+  /// Whether the first play's ghost finger may show: false for runs that no person plays
+  /// (headless, scripted, the bot's, screenshots) unless they ask for it.
+  bool showGhostFinger = false;
   /// True while a pointer is over a pointer-up handler's element; one flag for every handler.
   bool isMouseEnter = false;
 

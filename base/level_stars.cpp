@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kMostStars = 3;
 
-std::string StarsKey(int levelNumber) { return std::string(names::pref::kLevelStarsPrefix) + std::to_string(levelNumber); }
+std::string StarsKey(int levelNumber) {
+  return std::string(names::pref::kLevelStarsPrefix) + std::to_string(levelNumber);
+}
 
 }  // namespace
 

@@ -49,6 +49,8 @@ inline constexpr std::string_view kIsSoundMuted = "isSoundMuted";
 inline constexpr std::string_view kIsVibrationOff = "isVibrationOff";
 /// The player's factor on the aim's turn, in hundredths; absent: 100, as designed.
 inline constexpr std::string_view kAimSensitivity = "aimSensitivity";
+/// 1 once the first play's ghost finger has shown; absent or any other value: not yet.
+inline constexpr std::string_view kIsGhostFingerShown = "isGhostFingerShown";
 /// Followed by a level number ("levelStars_8"): the best stars of that level, 1 to 3; absent: none yet.
 inline constexpr std::string_view kLevelStarsPrefix = "levelStars_";
 }  // namespace pref

@@ -84,4 +84,27 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   }
 }
 
+// The lesson of the first play shows in a game a person plays, and in other runs only when asked.
+TEST(Options, TheGhostFingerShowsInAPlayersGameOrWhenAsked) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool shows;
+  } cases[] = {
+      {{}, true},
+      {{"--window", "1280x720"}, true},
+      {{"--headless", "--frames", "9"}, false},
+      {{"--script", "s.txt"}, false},
+      {{"--autoplay"}, false},
+      {{"--screenshot", "s.png", "--frames", "3"}, false},
+      {{"--headless", "--frames", "9", "--ghost-finger"}, true},
+      {{"--screenshot", "s.png", "--frames", "3", "--script", "s.txt", "--ghost-finger"}, true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = Parse(c.args, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(app::ShowsGhostFinger(*o), c.shows) << testing::PrintToString(c.args);
+  }
+}
+
 }  // namespace

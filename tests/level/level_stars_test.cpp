@@ -28,9 +28,9 @@ TEST(LevelStars, TheStonesThrownAgainstTheTable) {
     int thrown;
     int stars;
   } cases[] = {
-      {{5, 8}, 0, 3}, {{5, 8}, 5, 3}, {{5, 8}, 6, 2}, {{5, 8}, 8, 2}, {{5, 8}, 9, 1}, {{5, 8}, 40, 1},
-      {{4, 4}, 4, 3}, {{4, 4}, 5, 1},  // no room for two stars
-      {{}, 0, 1},                      // a level without a table
+      {{5, 8}, 0, 3}, {{5, 8}, 5, 3},  {{5, 8}, 6, 2}, {{5, 8}, 8, 2},
+      {{5, 8}, 9, 1}, {{5, 8}, 40, 1}, {{4, 4}, 4, 3}, {{4, 4}, 5, 1},  // no room for two stars
+      {{}, 0, 1},                                                       // a level without a table
   };
   for (const Case& c : cases)
     EXPECT_EQ(StarsForStones(c.table, c.thrown), c.stars) << testing::PrintToString(c.table) << " " << c.thrown;
@@ -95,8 +95,9 @@ TEST(LevelStars, CheckRefusesATableAPlayerCannotMeet) {
       {R"("starStones": [5, 6], )", ""},
       {R"("starStones": [6, 6], )", ""},
       {"", ""},  // no table: a win is one star
-      {R"("starStones": [5], )", "starStones: holds two counts of stones, the most for three stars and then for two; "
-                                 "it has 1"},
+      {R"("starStones": [5], )",
+       "starStones: holds two counts of stones, the most for three stars and then for two; "
+       "it has 1"},
       {R"("starStones": [3, 5, 8], )", "starStones: holds two counts of stones"},
       {R"("starStones": [0, 6], )", "starStones[0]: is 0; a count of stones is 1 to 1000"},
       {R"("starStones": [5, 1001], )", "starStones[1]: is 1001; a count of stones is 1 to 1000"},
