@@ -16,9 +16,11 @@ namespace platform {
 
 namespace {
 
-constexpr int kRate = 44100;         // [Units: Hz]
+// The recordings' own rate (tools/make-sounds.sh), so that loading one only spreads it over
+// the channels: resampling the six-second ambient loop alone took longer than starting the game.
+constexpr int kRate = 22050;         // [Units: Hz]
 constexpr int kChannels = 2;         // the mixer's output; recordings are converted to it on load
-constexpr int kChunkSize = 1024;     // a mix: about 23 ms of latency [Units: frames]
+constexpr int kChunkSize = 512;      // a mix: about 23 ms of latency [Units: frames]
 constexpr int kVoices = 24;          // sounds that can play at once
 constexpr float kPitchStep = 0.01f;  // pitch variants are made in steps of this, and kept
 
@@ -59,10 +61,14 @@ ChunkPtr Resampled(const Mix_Chunk& source, float pitch) {
 
 class Mixer final : public AudioDevice {
  public:
+  /// closeOutput: the output is closed with the mixer (the silent one asked for is kept, see
+  /// AttachMixer).
+  explicit Mixer(bool closeOutput) : _closeOutput(closeOutput) {}
   ~Mixer() override {
     Mix_HaltChannel(-1);
     _variants.clear();
     _recordings.clear();
+    if (!_closeOutput) return;
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -113,10 +119,17 @@ class Mixer final : public AudioDevice {
     return it->second ? it->second.get() : _recordings[sound].get();
   }
 
+  bool _closeOutput;
   std::vector<ChunkPtr> _recordings;
   std::map<std::pair<int, int>, ChunkPtr> _variants;
   std::map<int, int> _loops;  // recording -> the voice that loops it
 };
+
+// Closing an output waits for SDL's audio thread to play out two more mixes (about 50 ms): worth
+// it on a real output, which plays them, but not on the silent one that headless runs ask for,
+// which every one of them would wait for at exit. So that one, once open, stays open until the
+// process ends.
+bool g_silentOutputOpen = false;
 
 // The sound library prints its own complaints to standard error when a machine has no sound
 // card, before SDL falls back; the fallback is reported by the caller instead.
@@ -134,12 +147,14 @@ bool OpenOutput() {
 
 bool AttachMixer(AudioService& audio, bool silent) {
   snd_lib_error_set_handler(&QuietSoundLibrary);
-  if (silent || !OpenOutput()) {
+  if (!(silent && g_silentOutputOpen) && (silent || !OpenOutput())) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     if (!OpenOutput()) return false;
   }
+  // Only a run that asked for silence keeps it: one that fell back to it closes it as a real one.
+  if (silent) g_silentOutputOpen = true;
   Mix_AllocateChannels(kVoices);
-  audio.SetDevice(std::make_unique<Mixer>());
+  audio.SetDevice(std::make_unique<Mixer>(!silent));
   return true;
 }
 
