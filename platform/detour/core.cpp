@@ -26,9 +26,15 @@ World* NavigationCore::FindWorld(int agentType) {
   return it == _worlds.end() ? nullptr : it->second.get();
 }
 
-void NavigationCore::SurfaceEnabled(NavSurface& surface) {
+NavigationCore::SurfaceRecord& NavigationCore::RecordOf(NavSurface& surface) {
   SurfaceRecord& record = _surfaces[Key(surface)];
+  if (!record.joined) record.joined = ++_surfacesJoined;
   record.surface = &surface;
+  return record;
+}
+
+void NavigationCore::SurfaceEnabled(NavSurface& surface) {
+  SurfaceRecord& record = RecordOf(surface);
   record.active = true;
   _dirty = true;
 }
@@ -49,8 +55,7 @@ void NavigationCore::SurfaceDestroyed(NavSurface& surface) {
 }
 
 void NavigationCore::Rebake(NavSurface& surface) {
-  SurfaceRecord& record = _surfaces[Key(surface)];
-  record.surface = &surface;
+  SurfaceRecord& record = RecordOf(surface);
   record.active = surface.isActiveAndEnabled();
   if (record.inWorld) WorldFor(record.world).RemoveSurface(Key(surface));
   record.inWorld = false;
@@ -102,7 +107,15 @@ void NavigationCore::LinkChanged(NavLink& link) {
 void NavigationCore::Refresh() {
   if (!_dirty) return;
   _dirty = false;
-  for (auto& [key, record] : _surfaces) {
+  // Newest first, whatever their ids: a world stacks the surfaces over the same ground in the
+  // order they are added, and paths and agents follow the stacking.
+  std::vector<std::pair<const uint64_t, SurfaceRecord>*> inOrder;
+  for (auto& entry : _surfaces) inOrder.push_back(&entry);
+  std::sort(inOrder.begin(), inOrder.end(),
+            [](const auto* a, const auto* b) { return a->second.joined > b->second.joined; });
+  for (auto* entry : inOrder) {
+    const uint64_t key = entry->first;
+    SurfaceRecord& record = entry->second;
     if (!record.surface) continue;
     if (record.active && record.needsBake) {
       record.needsBake = false;

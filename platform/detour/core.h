@@ -73,7 +73,8 @@ class NavigationCore {
   struct SurfaceRecord {
     Ref<NavSurface> surface;
     BakedSurface baked;
-    int world = 0;  // agent type it was added under
+    uint64_t joined = 0;  // when it first came: the worlds take their surfaces in this order
+    int world = 0;        // agent type it was added under
     bool active = false;
     bool needsBake = true;
     bool inWorld = false;
@@ -120,6 +121,7 @@ class NavigationCore {
 
   World& WorldFor(int agentType);
   static uint64_t Key(const Object& o);
+  SurfaceRecord& RecordOf(NavSurface& surface);
   void BakeSurface(SurfaceRecord& record);
   AgentSlot* SlotOf(const NavAgent& agent);
   dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
@@ -150,6 +152,7 @@ class NavigationCore {
   std::vector<AgentSlot> _agents;
   std::vector<int> _freeSlots;
   bool _dirty = false;
+  uint64_t _surfacesJoined = 0;
 };
 
 }  // namespace platform::detour

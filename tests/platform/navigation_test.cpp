@@ -382,6 +382,28 @@ TEST_F(NavigationTest, NearestPointRespectsRadiusAndFilter) {
   EXPECT_EQ(nav().SamplePosition({20, 0, 0}, 0.5f)->area, kJumpArea);
 }
 
+// Surfaces over the same ground stack in the order they came, whatever ids their objects got:
+// of coincident floors of different areas, the same one is found after any number of other
+// objects came and went.
+TEST(NavigationOrder, StackedSurfacesAreFoundTheSameWhateverTheirIds) {
+  auto foundArea = [](int idsTakenBefore) {
+    {
+      Engine other;
+      std::vector<GameObject*> made;
+      for (int i = 0; i < idsTakenBefore; ++i) made.push_back(&other.scene().CreateObject("Taken"));
+      for (size_t i = 0; i < made.size(); i += 2) other.scene().DestroyImmediate(*made[i]);
+    }
+    Engine engine;
+    for (int area = 2; area < kAreaCount; ++area)
+      AddBox(engine.scene(), {4, 1, 4}, 0, 0, 0).AddComponent<NavSurface>().defaultArea = area;
+    std::optional<NavHit> hit = engine.Service<Navigation>().SamplePosition({0, 0, 0}, 0.5f);
+    return hit ? hit->area : -1;
+  };
+  const int first = foundArea(0);
+  EXPECT_NE(first, -1);
+  for (int taken = 1; taken < 12; ++taken) EXPECT_EQ(foundArea(taken), first) << taken << " ids taken before";
+}
+
 // A 1 m floor with a solid block on it, a block joined by a link and a loose pad, under a
 // surface standing on the floor; and a surface floating far above its two thin pads. Recast
 // finds room for an agent inside each solid and on top of each block.
