@@ -15,6 +15,7 @@
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 #include "platform/prefs.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/window.h"
@@ -150,6 +151,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sling: %s\nTry 'sling --help'.\n", error.c_str());
     return kMisused;
   }
+  // Checks and runs alike keep their bakes in the user's cache folder, and load levels from it.
+  platform::SetNavigationCacheFolder(platform::DefaultNavigationCacheFolder());
   switch (options->command) {
     case Options::Command::Help: std::fputs(app::UsageText().c_str(), stdout); return 0;
     case Options::Command::Check: return RunCheck(*options);

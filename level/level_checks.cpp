@@ -11,7 +11,6 @@
 #include "level/level_manager.h"
 #include "player/player_path_follower.h"
 #include "platform/data_check.h"
-#include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -89,23 +88,19 @@ SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
   const LevelState* level = root.GetComponent<LevelManager>();
   const Transform* start = level ? level->fpsStartpos.get() : nullptr;
   if (!start || level->stations.empty()) return;
-  // The level's walkway alone, baked in an engine of its own.
-  platform::Engine probe;
-  probe.log().SetEcho(false);
-  for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>()) {
-    if (surface->agentTypeID != PlayerPathFollower::kWalkwayAgentType) continue;
-    const Transform& original = surface->transform();
-    Transform& copy = probe.scene().Instantiate(surface->gameObject()).transform();
-    copy.SetPositionAndRotation(original.position(), original.rotation());
-    copy.SetLocalScale(original.lossyScale());
-  }
-  auto& navigation = probe.Service<platform::Navigation>();
+  // The level's walkway alone, baked where it stands in the template: the level's own surfaces
+  // find the bake in the navigation cache when they are played.
+  platform::NavigationProbe walkway;
+  for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>())
+    if (surface->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*surface);
+  for (const platform::NavLink* link : root.GetComponentsInChildren<platform::NavLink>())
+    if (link->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*link);
   Vector3 from = start->position();
   for (size_t i = 0; i < level->stations.size(); ++i) {
     const Transform* point = level->stations[i].pointFps.get();
     if (!point) continue;
-    if (!PlayerPathFollower::Reaches(navigation.FindPath(from, point->position(),
-                                                         {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType}),
+    if (!PlayerPathFollower::Reaches(walkway.FindPath(from, point->position(),
+                                                      {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType}),
                                      point->position()))
       check.Error("", "the walkway (navigation surfaces of agent type " +
                           std::to_string(PlayerPathFollower::kWalkwayAgentType) + ") does not reach station " +

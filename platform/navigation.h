@@ -10,6 +10,7 @@
 // step. An agent with automatic link traversal switched off stops on a link it reaches
 // (isOnOffMeshLink) until game code has moved it across and calls CompleteOffMeshLink.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -173,6 +174,8 @@ class NavAgent : public Component {
 
 /// Counters of the navigation service, for tests and benchmarks.
 struct NavigationStats {
+  int surfacesBaked = 0;     // surfaces baked since the service started
+  int surfacesLoaded = 0;    // surfaces read back from the navigation cache instead
   uint64_t tilesPacked = 0;  // tiles packed into the worlds' meshes since the service started
   int polygons = 0;          // in the worlds' meshes now
   int islandPolygons = 0;    // of those, out of reach of every surface's main part and never walked
@@ -206,6 +209,36 @@ class Navigation final : public Subsystem {
  private:
   friend detour::NavigationCore& detour::CoreOf(Navigation& navigation);
   std::unique_ptr<detour::NavigationCore> _core;
+};
+
+/// Where baked surfaces are kept between runs, for every engine of the process and for the data
+/// checks; the game keeps them in DefaultNavigationCacheFolder(). A surface whose triangles and
+/// settings were baked before is read back from there instead of baked; a file there that was
+/// written for other ones, by another version, or is damaged is baked again and replaced, with
+/// no error. Empty, the default, bakes every time.
+void SetNavigationCacheFolder(std::filesystem::path folder);
+const std::filesystem::path& NavigationCacheFolder();
+/// $XDG_CACHE_HOME/sling/navigation, else ~/.cache/sling/navigation; empty without HOME.
+std::filesystem::path DefaultNavigationCacheFolder();
+
+/// Paths over surfaces and links that are not in a scene, such as a level template's: each
+/// surface bakes (through the navigation cache) its geometry where it stands in its tree, into
+/// worlds of the probe's own. For checks of data before it is played; no engine is involved.
+class NavigationProbe {
+ public:
+  NavigationProbe();
+  ~NavigationProbe();
+  NavigationProbe(const NavigationProbe&) = delete;
+  NavigationProbe& operator=(const NavigationProbe&) = delete;
+
+  void Add(const NavSurface& surface);
+  void Add(const NavLink& link);
+  /// As Navigation::FindPath, over what was added.
+  std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
+
+ private:
+  struct Worlds;
+  std::unique_ptr<Worlds> _worlds;
 };
 
 }  // namespace platform

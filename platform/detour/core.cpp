@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/detour/areas.h"
+#include "platform/detour/bake_cache.h"
 #include "platform/geometry.h"
 #include "platform/registry.h"
 
@@ -65,8 +66,7 @@ void NavigationCore::Rebake(NavSurface& surface) {
   Refresh();
 }
 
-void NavigationCore::BakeSurface(SurfaceRecord& record) {
-  NavSurface& surface = *record.surface;
+BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked) {
   std::vector<Vector3> vertices;
   std::vector<uint32_t> indices;
   for (GeometrySource* source : surface.gameObject().GetComponentsInChildren<GeometrySource>())
@@ -74,7 +74,19 @@ void NavigationCore::BakeSurface(SurfaceRecord& record) {
   BakeSettings settings{Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
                         Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
                         Clamp(surface.defaultArea, 0, kAreaCount - 1)};
-  record.baked = Bake(vertices, indices, settings);
+  return CachedBake(vertices, indices, settings, wasBaked);
+}
+
+LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
+  return {id,        link.startPosition(), link.endPosition(), std::max(link.snapRadius, 0.01f),
+          link.area, link.bidirectional};
+}
+
+void NavigationCore::BakeSurface(SurfaceRecord& record) {
+  NavSurface& surface = *record.surface;
+  bool wasBaked = false;
+  record.baked = BakeGeometryBelow(surface, wasBaked);
+  ++(wasBaked ? _surfacesBaked : _surfacesLoaded);
   record.world = surface.agentTypeID;
   NavSurface::State& state = surface._state.value;
   state.baked = true;
@@ -136,8 +148,7 @@ void NavigationCore::Refresh() {
   for (uint32_t id = 0; id < _linkIds.size(); ++id) {
     NavLink* link = _linkIds[id].get();
     if (!link || !link->isActiveAndEnabled()) continue;
-    links[link->agentTypeID].push_back({id, link->startPosition(), link->endPosition(),
-                                        std::max(link->snapRadius, 0.01f), link->area, link->bidirectional});
+    links[link->agentTypeID].push_back(DescribeLink(*link, id));
   }
   for (auto& [type, descs] : links) {
     World& world = WorldFor(type);
@@ -149,6 +160,8 @@ void NavigationCore::Refresh() {
 NavigationStats NavigationCore::Stats() {
   Refresh();
   NavigationStats stats;
+  stats.surfacesBaked = _surfacesBaked;
+  stats.surfacesLoaded = _surfacesLoaded;
   for (auto& [type, world] : _worlds) {
     stats.tilesPacked += world->packCount();
     stats.polygons += world->polygonCount();

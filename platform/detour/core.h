@@ -38,6 +38,12 @@ inline float BrakeTime(float speed, float room, float acceleration) {
 /// frame time, so that the braking passes through every band of speeds at least that wide.
 inline float BrakeDecay(float dt, float brakeTime) { return std::max(std::exp(-dt / brakeTime), 0.6f); }
 
+/// The surface's bake (through the navigation cache) of the geometry below it, where it stands;
+/// wasBaked tells whether it had to bake.
+BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked);
+/// What a world needs of a link, under the number it goes by there.
+LinkDesc DescribeLink(const NavLink& link, uint32_t id);
+
 class NavigationCore {
  public:
   explicit NavigationCore(Engine& engine);
@@ -153,6 +159,8 @@ class NavigationCore {
   std::vector<int> _freeSlots;
   bool _dirty = false;
   uint64_t _surfacesJoined = 0;
+  int _surfacesBaked = 0;
+  int _surfacesLoaded = 0;
 };
 
 }  // namespace platform::detour

@@ -1,0 +1,63 @@
+// Navigation worlds made straight from surfaces outside any scene, for the data checks.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/detour/areas.h"
+#include "platform/detour/core.h"
+
+namespace platform {
+
+struct NavigationProbe::Worlds {
+  Log log;  // what the worlds report goes nowhere: the check says what matters
+  struct Surface {
+    detour::BakedSurface baked;  // stays where it is while its world packs it
+  };
+  std::vector<std::unique_ptr<Surface>> surfaces;
+  std::map<int, std::vector<detour::LinkDesc>> links;
+  std::map<int, std::unique_ptr<detour::World>> worlds;  // after the log, which they report to
+  bool linksChanged = true;
+
+  detour::World& WorldFor(int agentType) {
+    auto& world = worlds[agentType];
+    if (!world) world = std::make_unique<detour::World>(log);
+    return *world;
+  }
+};
+
+NavigationProbe::NavigationProbe() : _worlds(std::make_unique<Worlds>()) { _worlds->log.SetEcho(false); }
+NavigationProbe::~NavigationProbe() = default;
+
+void NavigationProbe::Add(const NavSurface& surface) {
+  bool wasBaked = false;
+  auto& added = _worlds->surfaces.emplace_back(std::make_unique<Worlds::Surface>());
+  added->baked = detour::BakeGeometryBelow(surface, wasBaked);
+  if (added->baked.tiles.empty()) return;
+  _worlds->WorldFor(surface.agentTypeID)
+      .AddSurface(_worlds->surfaces.size() - 1, added->baked, surface.transform().position());
+  _worlds->linksChanged = true;
+}
+
+void NavigationProbe::Add(const NavLink& link) {
+  size_t count = 0;
+  for (const auto& [type, descs] : _worlds->links) count += descs.size();
+  _worlds->links[link.agentTypeID].push_back(detour::DescribeLink(link, static_cast<uint32_t>(count)));
+  _worlds->linksChanged = true;
+}
+
+std::vector<Vector3> NavigationProbe::FindPath(Vector3 from, Vector3 to, NavQueryFilter filter) {
+  if (_worlds->linksChanged) {
+    _worlds->linksChanged = false;
+    for (const auto& [type, descs] : _worlds->links) _worlds->WorldFor(type);
+    for (auto& [type, world] : _worlds->worlds) {
+      world->SetLinks(_worlds->links[type]);
+      world->DropIslands();
+    }
+  }
+  auto it = _worlds->worlds.find(filter.agentTypeID);
+  if (it == _worlds->worlds.end()) return {};
+  return it->second->FindPath(from, to, detour::MaskFlags(filter.areaMask));
+}
+
+}  // namespace platform
