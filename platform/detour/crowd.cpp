@@ -143,7 +143,7 @@ dtCrowdAgentParams NavigationCore::ParamsFor(NavAgent& agent, World& world, cons
   p.height = std::max(agent.height, 0.01f);
   p.maxAcceleration = std::max(agent.acceleration, 0.0f);
   p.maxSpeed = std::max(agent.speed, 0.0f);
-  p.collisionQueryRange = p.radius * 12;
+  p.collisionQueryRange = p.radius * kNeighbourhoodRadii;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 2;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
@@ -161,15 +161,16 @@ bool NavigationCore::Place(AgentSlot& slot, NavAgent& agent, World& world, Vecto
   if (slot.solo) return PlaceSolo(slot, agent, world, pivot);
   const Vector3 onMesh = pivot - Vector3::up() * agent.baseOffset;
   dtCrowdAgentParams params = ParamsFor(agent, world, nullptr);
-  int index = world.crowd().addAgent(F3(onMesh), &params);
+  int index = world.AddAgent(onMesh, params);
   if (index < 0) {
-    if (slot.failedVersion != world.version())
-      _engine.log().Warning("navigation: too many agents; '" + agent.gameObject().path() + "' stands still");
+    if (world.crowdFull() && slot.failedVersion != world.version())
+      _engine.log().Error("navigation: a crowd holds at most " + std::to_string(World::kMostAgents) + " agents; '" +
+                          agent.gameObject().path() + "' stands still");
     slot.failedVersion = world.version();
     return false;
   }
   if (world.crowd().getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
-    world.crowd().removeAgent(index);
+    world.RemoveAgent(index);
     slot.failedVersion = world.version();
     return false;
   }
@@ -181,7 +182,7 @@ bool NavigationCore::Place(AgentSlot& slot, NavAgent& agent, World& world, Vecto
 }
 
 void NavigationCore::LeaveCrowd(AgentSlot& slot, World& world) {
-  if (slot.index >= 0) world.crowd().removeAgent(slot.index);
+  if (slot.index >= 0) world.RemoveAgent(slot.index);
   slot.index = -1;
   slot.placed = false;
 }

@@ -12,8 +12,10 @@
 namespace platform::detour {
 namespace {
 
-constexpr int kMaxAgents = 1024;
-constexpr float kMaxAgentRadius = 2.0f;  // sizes the crowd's neighbour grid [Units: m]
+constexpr int kFirstCrowd = 16;          // agents a crowd holds until it first grows
+constexpr float kNarrowestAgent = 0.1f;  // radius a crowd's neighbour grid is first made for [Units: m]
+// How far from the mesh an agent or a path end may stand to be put on it. [Units: m]
+constexpr float kAgentReach[3] = {4.0f, 3.0f, 4.0f};
 constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
 // How far from the mesh path ends may be looked for. [Units: m]
@@ -41,24 +43,106 @@ World::World(Log& log) : _log(log) {
   params.maxTiles = kMaxTiles;
   params.maxPolys = kMaxPolysPerTile;
   _query = dtAllocNavMeshQuery();
-  _crowd = dtAllocCrowd();
-  if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query || dtStatusFailed(_query->init(_mesh, kQueryNodes)) ||
-      !_crowd || !_crowd->init(kMaxAgents, kMaxAgentRadius, _mesh))
-    _log.Error("navigation: could not set up a navigation world");
-  if (_crowd) {
-    dtObstacleAvoidanceParams avoidance = *_crowd->getObstacleAvoidanceParams(0);
-    avoidance.adaptiveDivs = 5;
-    avoidance.adaptiveRings = 2;
-    avoidance.adaptiveDepth = 2;
-    _crowd->setObstacleAvoidanceParams(0, &avoidance);
-  }
   _filterMasks.push_back(kAllAreas);
+  if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query || dtStatusFailed(_query->init(_mesh, kQueryNodes)) ||
+      !(_crowd = MakeCrowd(kFirstCrowd, kNarrowestAgent)))
+    _log.Error("navigation: could not set up a navigation world");
+  _crowdCapacity = kFirstCrowd;
+  _crowdRadius = kNarrowestAgent;
 }
 
 World::~World() {
   dtFreeCrowd(_crowd);
   dtFreeNavMeshQuery(_query);
   dtFreeNavMesh(_mesh);
+}
+
+dtCrowd* World::MakeCrowd(int capacity, float radius) const {
+  dtCrowd* crowd = dtAllocCrowd();
+  // The crowd's neighbour grid has cells three times the radius it is made for: made for a third
+  // of the widest agent's neighbourhood, a cell is as wide as the neighbourhood, so that an
+  // agent's look spans at most 3 x 3 cells, and the 32 agents the crowd reads from them are
+  // those near it. Cells made for wider agents than those held would hold many more, and the
+  // crowd would take the first 32 of them, near or not.
+  if (!crowd || !crowd->init(capacity, radius * kNeighbourhoodRadii / 3, _mesh)) {
+    dtFreeCrowd(crowd);
+    return nullptr;
+  }
+  dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
+  avoidance.adaptiveDivs = 5;
+  avoidance.adaptiveRings = 2;
+  avoidance.adaptiveDepth = 2;
+  crowd->setObstacleAvoidanceParams(0, &avoidance);
+  for (size_t i = 1; i < _filterMasks.size(); ++i)
+    crowd->getEditableFilter(int(i))->setIncludeFlags(MaskFlags(_filterMasks[i]));
+  return crowd;
+}
+
+bool World::GrowCrowd(int capacity, float radius) {
+  dtCrowd* grown = MakeCrowd(capacity, radius);
+  if (!grown) return false;
+  // Every place is filled in order, holes with stand-ins that leave afterwards, so that each
+  // agent keeps its number.
+  std::vector<int> standIns;
+  for (int i = 0; i < _crowd->getAgentCount(); ++i) {
+    const dtCrowdAgent& from = *_crowd->getAgent(i);
+    const dtCrowdAgentParams standIn{};
+    const int index = grown->addAgent(from.npos, from.active ? &from.params : &standIn);
+    if (!from.active) {
+      standIns.push_back(index);
+      continue;
+    }
+    dtCrowdAgent& to = *grown->getEditableAgent(index);
+    // The crowd's own crossing of a link does not carry over, nor the walls it knew near the
+    // agent: an agent on a link walks on from where it is, and the walls are found again.
+    to.state = from.state == DT_CROWDAGENT_STATE_OFFMESH ? uint8_t(DT_CROWDAGENT_STATE_WALKING) : from.state;
+    to.partial = from.partial;
+    to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
+    to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(), from.corridor.getPathCount());
+    to.topologyOptTime = from.topologyOptTime;
+    std::copy(std::begin(from.neis), std::end(from.neis), to.neis);
+    to.nneis = from.nneis;
+    to.desiredSpeed = from.desiredSpeed;
+    for (auto field : {&dtCrowdAgent::npos, &dtCrowdAgent::disp, &dtCrowdAgent::dvel, &dtCrowdAgent::nvel,
+                       &dtCrowdAgent::vel, &dtCrowdAgent::targetPos})
+      std::copy(std::begin(from.*field), std::end(from.*field), to.*field);
+    std::copy(std::begin(from.cornerVerts), std::end(from.cornerVerts), to.cornerVerts);
+    std::copy(std::begin(from.cornerFlags), std::end(from.cornerFlags), to.cornerFlags);
+    std::copy(std::begin(from.cornerPolys), std::end(from.cornerPolys), to.cornerPolys);
+    to.ncorners = from.ncorners;
+    // A path being searched for in the old crowd's queue is asked for again.
+    to.targetState = from.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH
+                         ? uint8_t(DT_CROWDAGENT_TARGET_REQUESTING)
+                         : from.targetState;
+    to.targetRef = from.targetRef;
+    to.targetReplan = from.targetReplan;
+    to.targetReplanTime = from.targetReplanTime;
+  }
+  for (int index : standIns) grown->removeAgent(index);
+  dtFreeCrowd(_crowd);
+  _crowd = grown;
+  _crowdCapacity = capacity;
+  _crowdRadius = radius;
+  return true;
+}
+
+int World::AddAgent(Vector3 position, const dtCrowdAgentParams& params) {
+  Vector3 onMesh;
+  if (crowdFull() || !NearestPoly(position, *_crowd->getFilter(params.queryFilterType), onMesh)) return -1;
+  const bool full = _crowdAgents >= _crowdCapacity;
+  if ((full || params.radius > _crowdRadius) &&
+      !GrowCrowd(full ? std::min(_crowdCapacity * 2, kMostAgents) : _crowdCapacity,
+                 std::max(_crowdRadius, params.radius)))
+    return -1;
+  const int index = _crowd->addAgent(F3(onMesh), &params);
+  _crowdAgents += index >= 0;
+  return index;
+}
+
+void World::RemoveAgent(int index) {
+  if (index < 0 || index >= _crowd->getAgentCount() || !_crowd->getAgent(index)->active) return;
+  _crowd->removeAgent(index);
+  --_crowdAgents;
 }
 
 void World::AddSurface(uint64_t surface, const BakedSurface& baked, Vector3 seed) {
@@ -323,9 +407,8 @@ bool World::WalkPath(Vector3 from, Vector3 to, const dtQueryFilter& filter, std:
   path.clear();
   dtPolyRef startRef = 0, endRef = 0;
   float start[3], end[3];
-  const float* reach = _crowd->getQueryHalfExtents();
-  if (dtStatusFailed(_query->findNearestPoly(F3(from), reach, &filter, &startRef, start)) || !startRef ||
-      dtStatusFailed(_query->findNearestPoly(F3(to), reach, &filter, &endRef, end)) || !endRef)
+  if (dtStatusFailed(_query->findNearestPoly(F3(from), kAgentReach, &filter, &startRef, start)) || !startRef ||
+      dtStatusFailed(_query->findNearestPoly(F3(to), kAgentReach, &filter, &endRef, end)) || !endRef)
     return false;
   dtPolyRef polys[kMaxPathPolys];
   int count = 0;
@@ -365,8 +448,7 @@ uint32_t World::LinkId(dtPolyRef link) const {
 dtPolyRef World::NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const {
   dtPolyRef ref = 0;
   float nearest[3];
-  if (dtStatusFailed(_query->findNearestPoly(F3(point), _crowd->getQueryHalfExtents(), &filter, &ref, nearest)))
-    return 0;
+  if (dtStatusFailed(_query->findNearestPoly(F3(point), kAgentReach, &filter, &ref, nearest))) return 0;
   if (ref) onMesh = ToVector(nearest);
   return ref;
 }

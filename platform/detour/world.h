@@ -18,6 +18,9 @@
 
 namespace platform::detour {
 
+/// How far around itself an agent looks for neighbours to steer clear of, in its radii.
+inline constexpr float kNeighbourhoodRadii = 12;
+
 struct LinkDesc {
   uint32_t id = 0;  // the core's number for the link component
   Vector3 start, end;
@@ -76,6 +79,16 @@ class World {
   /// Ends of a link polygon entered from 'from', and the link's id.
   bool LinkEnds(dtPolyRef from, dtPolyRef link, Vector3& start, Vector3& end, uint32_t& id) const;
 
+  /// Puts an agent in the crowd at the mesh point nearest to position (within the reach any
+  /// agent is placed from). The crowd grows first when it is full or the agent is wider than
+  /// those it was made for; the agents in it keep their numbers, paths and speeds. -1 when
+  /// there is no mesh near, or the crowd already holds kMostAgents.
+  int AddAgent(Vector3 position, const dtCrowdAgentParams& params);
+  void RemoveAgent(int index);
+  /// Most agents one crowd holds: its neighbour grid numbers them in 16 bits, four entries each.
+  static constexpr int kMostAgents = 8192;
+  /// The crowd holds kMostAgents.
+  bool crowdFull() const { return _crowdAgents >= kMostAgents; }
   dtCrowd& crowd() { return *_crowd; }
   /// The crowd's filter slot for an area mask.
   int FilterFor(int areaMask);
@@ -91,11 +104,17 @@ class World {
   };
   bool Pack(Tile& tile);
   void Unpack(Tile& tile);
+  // A crowd for that many agents of at most that radius, with the world's avoidance and filters.
+  dtCrowd* MakeCrowd(int capacity, float radius) const;
+  bool GrowCrowd(int capacity, float radius);
 
   Log& _log;
   dtNavMesh* _mesh = nullptr;
   dtNavMeshQuery* _query = nullptr;
   dtCrowd* _crowd = nullptr;
+  int _crowdCapacity = 0;
+  float _crowdRadius = 0;  // widest agent the neighbour grid is made for [Units: m]
+  int _crowdAgents = 0;
   std::vector<Tile> _tiles;
   std::vector<int> _filterMasks;
   uint64_t _version = 1;

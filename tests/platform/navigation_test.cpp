@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/detour/world.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "tests/platform/box_geometry.h"
@@ -302,6 +303,52 @@ TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
   EXPECT_TRUE(a.isOnNavMesh());
   EXPECT_FALSE(a.hasPath());
   EXPECT_TRUE(a.SetDestination({5, 0, 0}));
+}
+
+// The crowd grows as agents come, more of them or wider ones than it was made for; those walking
+// when it grows walk on at their speed.
+TEST_F(NavigationTest, TheCrowdGrowsToHoldEveryAgentAndWalkersKeepGoing) {
+  AddSurface({40, 1, 40}, 0, 0, 0);
+  std::vector<NavAgent*> agents;
+  auto add = [&](int count, float radius) {
+    for (int i = 0; i < count; ++i) {
+      const float x = -15.0f + float(agents.size() % 20) * 1.5f, z = -15.0f + float(agents.size() / 20) * 3.0f;
+      NavAgent& agent = AddAgent({x, 0, z});
+      agent.radius = radius;
+      agent.SetDestination({x, 0, 15});
+      agents.push_back(&agent);
+    }
+  };
+  add(10, 0.2f);
+  for (int i = 0; i < 30; ++i) engine.Step(kDt);
+  std::vector<float> speeds;
+  for (NavAgent* agent : agents) speeds.push_back(agent->velocity().magnitude());
+  add(40, 0.2f);  // beyond the first crowd's room, twice
+  add(1, 1.0f);   // wider than any before
+  engine.Step(kDt);
+  for (size_t i = 0; i < speeds.size(); ++i) {
+    EXPECT_GT(speeds[i], 1.0f) << "agent " << i;
+    EXPECT_NEAR(agents[i]->velocity().magnitude(), speeds[i], 0.2f) << "agent " << i;
+  }
+  for (int i = 0; i < 120; ++i) engine.Step(kDt);
+  EXPECT_EQ(nav().stats().crowdAgents, int(agents.size()));
+  for (NavAgent* agent : agents) EXPECT_GT(agent->transform().position().z, -12.0f) << agent->gameObject().path();
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// Past the most a crowd holds, each agent left out is named.
+TEST_F(NavigationTest, MoreAgentsThanACrowdHoldsIsAnErrorThatNamesThem) {
+  AddSurface({80, 1, 80}, 0, 0, 0);
+  const int most = detour::World::kMostAgents;
+  for (int i = 0; i < most + 2; ++i)
+    AddAgent({-39.5f + float(i % 100) * 0.8f, 0, -39.5f + float(i / 100) * 0.8f}).gameObject().name = "Agent" +
+                                                                                                      std::to_string(i);
+  engine.Step(kDt);
+  EXPECT_EQ(nav().stats().crowdAgents, most);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("at most " + std::to_string(most) + " agents; '/Agent" + std::to_string(most) + "'"),
+            std::string::npos)
+      << warnings[0];
 }
 
 TEST_F(NavigationTest, PausedFramesLeaveAgentsStill) {
