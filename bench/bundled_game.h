@@ -1,7 +1,10 @@
 #pragma once
 // The bundled main scene started in a fresh engine, for benchmarks that measure the game itself.
 
+#include <benchmark/benchmark.h>
+
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/data.h"
@@ -23,6 +26,20 @@ inline bool StartBundledGame(platform::Engine& engine) {
   platform::LoadSceneFile(engine, *scene, errors);
   engine.Step(platform::Engine::kHeadlessDeltaTime);
   return errors.empty();
+}
+
+/// How many levels the game ships: Levels/Level_1 .. Level_N of the bundled data.
+inline int ShippedLevels() {
+  int levels = 0;
+  while (std::filesystem::exists(platform::BundledDataFolder() / "Levels" /
+                                 ("Level_" + std::to_string(levels + 1) + ".json")))
+    ++levels;
+  return levels;
+}
+
+/// Runs a benchmark once for each shipped level, the level its Arg.
+inline void EveryShippedLevel(benchmark::internal::Benchmark* b) {
+  for (int level = 1; level <= ShippedLevels(); ++level) b->Arg(level);
 }
 
 }  // namespace bench

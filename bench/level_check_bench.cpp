@@ -1,5 +1,5 @@
-// Checking a bundled level file as every first load of it does: its fields, its stations and
-// the walk over its walkway, which bakes the walkway in an engine of its own.
+// Checking each shipped level file as every first load of it does: its fields, its stations and
+// the walk over its walkway, which bakes the walkway (no navigation cache is kept here).
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bundled_game.h"
 #include "platform/data.h"
 
 namespace {
@@ -19,7 +20,7 @@ void BM_CheckLevel(benchmark::State& state) {
     if (!platform::CheckFile(file, folders, errors)) state.SkipWithError("a bundled level does not check");
   }
 }
-BENCHMARK(BM_CheckLevel)->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckLevel)->Apply(bench::EveryShippedLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,20 +1,25 @@
 // Start-up and level load over the bundled data: the main scene read, checked and built, its
-// first frame run; then each bundled level template loaded in turn (the previous one replaced,
-// the station's surfaces baked for navigation) and its first frame run. Then the bundled
-// interface's own costs while playing: its layout, and the pointer-over-interface test that the
-// character asks every frame and the weapon every physics step.
+// first frame run; then each shipped level loaded, again in a running game and for the first
+// time in a fresh one (its template read and checked too), its surfaces baked for navigation or
+// read back from the navigation cache, and its first frame run; and a frame of each in play.
+// Then the bundled interface's own costs while playing: its layout, and the pointer-over-
+// interface test that the character asks every frame and the weapon every physics step.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include "bench/bundled_game.h"
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "flow/korv_base_manager.h"
 #include "platform/data.h"
 #include "platform/data_store.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 #include "platform/ui.h"
 #include "ui/ui_manager.h"
 
@@ -34,26 +39,99 @@ void BM_StartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 
+// The navigation cache in a folder of the benchmark's own, for as long as it lives.
+struct CacheFolder {
+  CacheFolder() {
+    std::filesystem::remove_all(path);
+    platform::SetNavigationCacheFolder(path);
+  }
+  ~CacheFolder() {
+    platform::SetNavigationCacheFolder({});
+    std::filesystem::remove_all(path);
+  }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("sling_bench_navigation_" + std::to_string(::getpid()));
+};
+
+void EveryShippedLevelBakedAndCached(benchmark::internal::Benchmark* b) {
+  for (int level = 1; level <= bench::ShippedLevels(); ++level)
+    for (int cached : {0, 1}) b->Args({level, cached});
+  b->ArgNames({"level", "cached"})->Unit(benchmark::kMillisecond);
+}
+
+platform::NavigationStats NavigationOf(Engine& engine) { return engine.Service<platform::Navigation>().stats(); }
+
+// Surfaces baked and read from the cache per load, since before.
+void CountBakes(benchmark::State& state, const platform::NavigationStats& before, Engine& engine) {
+  const platform::NavigationStats after = NavigationOf(engine);
+  state.counters["baked"] = benchmark::Counter(after.surfacesBaked - before.surfacesBaked,
+                                               benchmark::Counter::kAvgIterations);
+  state.counters["loaded"] = benchmark::Counter(after.surfacesLoaded - before.surfacesLoaded,
+                                                benchmark::Counter::kAvgIterations);
+}
+
+// A shipped level loaded again (Arg 0 is the level), as the game does for another attempt or
+// the next level: the one in play replaced, the level built and its surfaces ready, its first
+// frame. Arg 1: 0 bakes every surface (the cache emptied first), 1 reads them from the cache.
 void BM_LevelLoad(benchmark::State& state) {
+  const bool cached = state.range(1) == 1;
+  CacheFolder cache;
   Engine engine(1);
-  if (!StartUp(engine)) {
+  KorvBaseManager* manager = StartUp(engine) ? engine.scene().FindFirst<KorvBaseManager>() : nullptr;
+  if (!manager) {
     state.SkipWithError("the bundled main scene does not load");
     return;
   }
-  KorvBaseManager* manager = engine.scene().FindFirst<KorvBaseManager>();
-  if (!manager) {
-    state.SkipWithError("the main scene has no KorvBaseManager");
-    return;
-  }
-  constexpr int kBundledLevels = 3;
-  int level = 0;
+  manager->LoadLevel(static_cast<int>(state.range(0)));
+  engine.Step(kFrame);
+  const platform::NavigationStats before = NavigationOf(engine);
   for (auto _ : state) {
-    manager->LoadLevel(level % kBundledLevels + 1);
+    if (!cached) {
+      state.PauseTiming();
+      std::filesystem::remove_all(cache.path);
+      state.ResumeTiming();
+    }
+    manager->LoadLevel(static_cast<int>(state.range(0)));
     engine.Step(kFrame);
-    ++level;
   }
+  CountBakes(state, before, engine);
 }
-BENCHMARK(BM_LevelLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelLoad)->Apply(EveryShippedLevelBakedAndCached);
+
+// A shipped level's first load in a fresh game: its template read and checked as well (the
+// walkway check's bake is the one the level's walkway then reads back).
+void BM_LevelFirstLoad(benchmark::State& state) {
+  const bool cached = state.range(1) == 1;
+  CacheFolder cache;
+  std::unique_ptr<Engine> engine;
+  KorvBaseManager* manager = nullptr;
+  auto startGame = [&] {
+    engine = std::make_unique<Engine>(1);
+    manager = StartUp(*engine) ? engine->scene().FindFirst<KorvBaseManager>() : nullptr;
+    return manager != nullptr;
+  };
+  if (cached && startGame()) {
+    manager->LoadLevel(static_cast<int>(state.range(0)));  // fills the cache
+    engine->Step(kFrame);
+  }
+  int baked = 0, loaded = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!startGame()) {
+      state.SkipWithError("the bundled main scene does not load");
+      return;
+    }
+    if (!cached) std::filesystem::remove_all(cache.path);
+    state.ResumeTiming();
+    manager->LoadLevel(static_cast<int>(state.range(0)));
+    engine->Step(kFrame);
+    baked += NavigationOf(*engine).surfacesBaked;
+    loaded += NavigationOf(*engine).surfacesLoaded;
+  }
+  state.counters["baked"] = benchmark::Counter(baked, benchmark::Counter::kAvgIterations);
+  state.counters["loaded"] = benchmark::Counter(loaded, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LevelFirstLoad)->Apply(EveryShippedLevelBakedAndCached);
 
 // The bundled game in play: level 1 started from the menu, the gameplay panel up.
 bool StartPlaying(Engine& engine, benchmark::State& state) {
@@ -82,7 +160,7 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["budget_percent"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrame / 100,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->Apply(bench::EveryShippedLevel)->Unit(benchmark::kMicrosecond);
 
 // Arg 0: nothing changed since the last layout (most calls in a frame); 1: an element moved.
 void BM_InterfaceLayout(benchmark::State& state) {
