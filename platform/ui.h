@@ -315,6 +315,17 @@ class UiSystem final : public Subsystem {
   // tint darkens and sink lowers (in px) what is drawn of a held control and its contents.
   uint32_t LayOutNode(uint32_t index, Vector2 parentMin, Vector2 parentSize, float alpha, bool blocks, float scale,
                       float tint, float sink);
+  struct Handler {
+    Ref<Component> component;  // tells whether the handler is still there
+    UiPointerHandler* handler;
+  };
+  // The pointer handlers on an object that can receive events now; kept for the last object
+  // asked about until the scene's structure changes (a drag asks every frame).
+  const std::vector<Handler>& HandlersOn(const GameObject& object);
+  // The object itself or its nearest ancestor with a pointer handler: the one a press goes to.
+  GameObject* HandlerObject(GameObject* object);
+  template <class Call>
+  void Deliver(GameObject* object, UiPointerEvent& e, Call call);
   void UpdateHover(bool present, Vector2 position);
   void Press(Vector2 position);
   void Release(Vector2 position);
@@ -335,6 +346,10 @@ class UiSystem final : public Subsystem {
     ScreenRect rect;  // where it is hit: a held control's contents are found where they stand
   };
   std::vector<Target> _targets;  // parallel to _drawList
+
+  std::vector<Handler> _handlers;
+  ObjectId _handlersOf;
+  uint64_t _handlersVersion = 0;
 
   std::vector<Ref<GameObject>> _hovered;  // the hovered object and its ancestors, innermost first
   Ref<GameObject> _pressTarget;

@@ -19,32 +19,36 @@ float CanvasScale(const Canvas& canvas, Vector2 screen) {
   return std::exp2(logScale);
 }
 
-// The pointer handlers on an object that can receive events now, as weak references, so that a
-// handler that changes the object's components does not disturb the delivery.
-std::vector<Ref<Component>> HandlersOn(const GameObject& object) {
-  std::vector<Ref<Component>> out;
+}  // namespace
+
+const std::vector<UiSystem::Handler>& UiSystem::HandlersOn(const GameObject& object) {
+  const uint64_t version = _engine.scene().structureVersion();
+  if (_handlersOf == object.id() && _handlersVersion == version) return _handlers;
+  _handlers.clear();
   for (const auto& c : object.components())
-    if (dynamic_cast<UiPointerHandler*>(c.get()) && c->isActiveAndEnabled()) out.emplace_back(c.get());
-  return out;
+    if (auto* handler = dynamic_cast<UiPointerHandler*>(c.get()); handler && c->isActiveAndEnabled())
+      _handlers.push_back({c.get(), handler});
+  _handlersOf = object.id();
+  _handlersVersion = version;
+  return _handlers;
 }
 
-// The object itself or its nearest ancestor with a pointer handler: the one a press goes to.
-GameObject* HandlerObject(GameObject* object) {
+GameObject* UiSystem::HandlerObject(GameObject* object) {
   for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
     if (!HandlersOn(t->gameObject()).empty()) return &t->gameObject();
   return nullptr;
 }
 
 template <class Call>
-void Deliver(GameObject* object, UiPointerEvent& e, Call call) {
+void UiSystem::Deliver(GameObject* object, UiPointerEvent& e, Call call) {
   if (!object) return;
-  for (const Ref<Component>& c : HandlersOn(*object)) {
+  // A copy: a handler may change the object's components, or deliver to another object.
+  const std::vector<Handler> handlers = HandlersOn(*object);
+  for (const Handler& h : handlers) {
     if (e.used) return;
-    if (Component* live = c.get(); live && live->isActiveAndEnabled()) call(*dynamic_cast<UiPointerHandler*>(live), e);
+    if (Component* live = h.component.get(); live && live->isActiveAndEnabled()) call(*h.handler, e);
   }
 }
-
-}  // namespace
 
 void UiSystem::Layout() {
   bool collect = !_collected || _collectedVersion != _engine.scene().structureVersion();

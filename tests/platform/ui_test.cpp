@@ -280,6 +280,25 @@ TEST_F(UiTest, DragFollowsThePointerUntilRelease) {
   Frame();
   // One drag per frame that moved; a still frame sends none.
   EXPECT_EQ(drags, (std::vector<Vector2>{{120, 100}, {150, 100}}));
+
+  // Handlers that come or go during a drag hear from the next move on, or no more.
+  drags.clear();
+  std::vector<Vector2> laterDrags;
+  engine.input().QueuePress({100, 100});
+  Frame();
+  engine.input().QueueMove({130, 100});
+  Frame();
+  auto& later = pad.AddComponent<UiEventTrigger>();
+  Subscription recordLater = later.drag.AddListener([&](UiPointerEvent& e) { laterDrags.push_back(e.position); });
+  engine.input().QueueMove({140, 100});
+  Frame();
+  trigger.SetEnabled(false);
+  engine.input().QueueMove({150, 100});
+  Frame();
+  engine.input().QueueRelease();
+  Frame();
+  EXPECT_EQ(drags, (std::vector<Vector2>{{130, 100}, {140, 100}}));
+  EXPECT_EQ(laterDrags, (std::vector<Vector2>{{140, 100}, {150, 100}}));
 }
 
 TEST_F(UiTest, EnterAndExitFollowTheMouseAndATouchEntersOnlyWhileDown) {
