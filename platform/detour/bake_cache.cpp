@@ -148,7 +148,8 @@ uint64_t Checksum(const std::vector<char>& bytes) {
 
 }  // namespace
 
-uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings) {
+uint64_t BakeKey(const BakeInput& input) {
+  const auto& [vertices, indices, settings] = input;
   Hash h;
   h.Value(kFormat);
   h.Value(kTileSize), h.Value(kCellSize), h.Value(kCellHeight);
@@ -218,18 +219,30 @@ void StoreCachedBake(uint64_t key, const BakedSurface& baked) {
   if (ec) std::filesystem::remove(aside, ec);
 }
 
-BakedSurface CachedBake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                        const BakeSettings& settings, bool& wasBaked) {
+std::vector<BakedSurface> CachedBakeAll(std::span<const BakeInput> inputs, std::vector<bool>& wasBaked) {
   const bool caching = !NavigationCacheFolder().empty();
-  const uint64_t key = caching ? BakeKey(vertices, indices, settings) : 0;
-  if (caching)
-    if (std::optional<BakedSurface> stored = LoadCachedBake(key)) {
-      wasBaked = false;
-      return std::move(*stored);
+  std::vector<BakedSurface> baked(inputs.size());
+  std::vector<uint64_t> keys(inputs.size());
+  std::vector<BakeInput> missing;
+  std::vector<size_t> missingAt;
+  wasBaked.assign(inputs.size(), true);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (caching) {
+      keys[i] = BakeKey(inputs[i]);
+      if (std::optional<BakedSurface> stored = LoadCachedBake(keys[i])) {
+        baked[i] = std::move(*stored);
+        wasBaked[i] = false;
+        continue;
+      }
     }
-  BakedSurface baked = Bake(vertices, indices, settings);
-  wasBaked = true;
-  if (caching) StoreCachedBake(key, baked);
+    missing.push_back(inputs[i]);
+    missingAt.push_back(i);
+  }
+  std::vector<BakedSurface> made = BakeAll(missing);
+  for (size_t k = 0; k < made.size(); ++k) {
+    if (caching) StoreCachedBake(keys[missingAt[k]], made[k]);
+    baked[missingAt[k]] = std::move(made[k]);
+  }
   return baked;
 }
 
