@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench soak golden screenshots clean
+.PHONY: play test deps build bench soak golden screenshots docs clean
 
 deps:
 	@tools/install-deps.sh
@@ -30,6 +30,13 @@ golden: build
 bench: build
 	@for b in build/release/bench/bench_*; do [ "$$b" = build/release/bench/bench_stress ] || "$$b"; done
 	@for n in 50 200 800; do build/release/bench/bench_stress --agents $$n; done
+
+# The reference part of docs/data-format.md, written anew from the fields and operations the
+# game registers (a test fails while the committed file differs from it).
+docs: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target sling
+	build/release/app/sling docs docs/data-format.md
 
 # One picture per level in its first aiming pose, in build/screenshots/.
 screenshots: deps

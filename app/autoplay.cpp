@@ -8,8 +8,11 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "base/names.h"
+#include "flow/level_templates.h"
 #include "enemies/insect.h"
 #include "flow/korv_base_manager.h"
+#include "base/level_state.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -27,7 +30,8 @@ using platform::Vector3;
 namespace {
 
 // The buttons a player presses to start a level, by what they are called on screen.
-constexpr const char* kStartButtons[] = {"/UI/WinPanel/Card/Next", "/UI/FailPanel/Card/Retry", "/UI/StartPanel/Play"};
+constexpr std::string_view kStartButtons[] = {names::object::kNextButton, names::object::kRetryButton,
+                                              names::object::kPlayButton};
 
 // The drag that turns the aim, as a share of the crosshair's distance from its target on
 // screen, each frame: small enough that the view's own smoothing never overshoots.
@@ -78,10 +82,12 @@ double ResidentMiB() {
 
 Autoplay::Autoplay(platform::Engine& engine, int first, int last) : _engine(engine) {
   auto& resources = engine.Service<platform::ResourceLoader>();
-  while (resources.LocateFile("Levels/Level_" + std::to_string(_shippedLevels + 1), ".json")) ++_shippedLevels;
-  for (int level = first; first > 0 && level <= last; ++level) _plan.push_back(level);
+  while (resources.LocateFile(LevelTemplatePath(_shippedLevels + 1), ".json")) ++_shippedLevels;
+  // Counted from first, so that a range ending at the largest number does not run past it.
+  for (int offset = 0; first > 0 && offset <= last - first; ++offset) _plan.push_back(first + offset);
   _trace = engine.Service<platform::Trace>().AddListener([this](const platform::TraceEvent& e) {
     if (e.kind == "state") _state = e.Text("value");
+    if (e.kind == "error" && _phase == Phase::Starting && _loadError.empty()) _loadError = e.Text("text");
     // Every throw is felt in the hand.
     if (e.kind == "haptic" && (_phase == Phase::Holding || _phase == Phase::Cooldown)) ++_shots;
   });
@@ -90,7 +96,8 @@ Autoplay::Autoplay(platform::Engine& engine, int first, int last) : _engine(engi
 Autoplay::~Autoplay() = default;
 
 bool Autoplay::wonAll() const {
-  return !_results.empty() && std::all_of(_results.begin(), _results.end(), [](const LevelResult& r) { return r.won; });
+  return _results.size() == plannedLevels() &&
+         std::all_of(_results.begin(), _results.end(), [](const LevelResult& r) { return r.won; });
 }
 
 int Autoplay::Wrapped(int level) const { return _shippedLevels > 0 ? (level - 1) % _shippedLevels + 1 : level; }
@@ -117,12 +124,15 @@ void Autoplay::BeforeStep() {
       }
       return;
     case Phase::Starting:
-      if (_state == "Play") {
-        _phase = Phase::Playing;
-        _phaseStart = _attemptStart = now;
-        _shots = 0;
-      } else if (now - _phaseStart > 5) {
-        StartAttempt();  // the press went astray (a panel still fading in): press again
+      if (_state == "Play" || _state == "Main") return CheckStart();
+      if (now - _phaseStart > 5) {
+        if (_unansweredPresses >= kAttempts)
+          return StopOnBrokenLevel(
+              fmt::format("its start button was pressed {} times and the game never began it", _unansweredPresses));
+        // The press went astray (a panel still fading in): press again once a button shows.
+        _phase = Phase::Over;
+        _phaseStart = now;
+        StartAttempt();
       }
       return;
     case Phase::Playing:
@@ -153,10 +163,10 @@ void Autoplay::StartAttempt() {
     int level = Wrapped(_plan[_planned]);
     if (KorvBaseManager::currentLevelIndex(_engine) != level) {
       KorvBaseManager::currentLevelIndex(_engine) = level;
-      _engine.Service<platform::PrefsStore>().SetInt("LastLevelIndex", level);
+      _engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, level);
     }
   }
-  for (const char* path : kStartButtons) {
+  for (std::string_view path : kStartButtons) {
     platform::GameObject* button = _engine.scene().Find(path);
     auto* rect = button ? button->GetComponent<platform::UiRect>() : nullptr;
     if (!rect || !button->activeInHierarchy()) continue;
@@ -166,10 +176,33 @@ void Autoplay::StartAttempt() {
     _engine.input().QueueRelease(at);
     _phase = Phase::Starting;
     _phaseStart = _engine.time().time;
+    _state.clear();
+    _loadError.clear();
+    ++_unansweredPresses;
     ++_attempt;
     return;
   }
   // No button shows yet (a panel on its way): look again next frame.
+}
+
+void Autoplay::CheckStart() {
+  // A level that cannot be loaded sends the game back to the menu, or, for a number other than
+  // 1, on to level 1 in its place; one that loads with errors would be played broken.
+  if (_state == "Main") return StopOnBrokenLevel("the game went back to the menu");
+  int inPlay = KorvBaseManager::currentLevelIndex(_engine);
+  if (!_plan.empty() && inPlay != Wrapped(_plan[_planned]))
+    return StopOnBrokenLevel("the game began level " + std::to_string(inPlay) + " in its place");
+  if (!_loadError.empty()) return StopOnBrokenLevel("it logged an error as it began: " + _loadError);
+  _phase = Phase::Playing;
+  _phaseStart = _attemptStart = _engine.time().time;
+  _shots = 0;
+  _unansweredPresses = 0;
+}
+
+void Autoplay::StopOnBrokenLevel(const std::string& why) {
+  std::string level = _plan.empty() ? "the stored level" : "level " + std::to_string(Wrapped(_plan[_planned]));
+  _engine.log().Error("autoplay: " + level + " cannot be played (" + why + "); the bot stops");
+  _phase = Phase::Done;
 }
 
 void Autoplay::FinishAttempt(bool won) {
@@ -177,8 +210,9 @@ void Autoplay::FinishAttempt(bool won) {
   double seconds = _engine.time().time - _attemptStart;
   int level = _plan.empty() ? 0 : Wrapped(_plan[_planned]);
   double memory = ResidentMiB();
-  _engine.log().Line(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {}, {:.1f} MiB)", level,
-                                 won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt, memory));
+  _engine.log().Notice(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {}, {:.1f} MiB)", level,
+                                   won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt, memory));
+  if (!won) _engine.log().Notice(fmt::format("autoplay: level {} lost {}", level, RatsLeft()));
   _engine.Service<platform::Trace>().Emit({"autoplay",
                                            {{"level", int64_t{level}},
                                             {"won", won},
@@ -217,8 +251,7 @@ platform::GameObject* Autoplay::ChooseTarget(bool inSightOnly) const {
     auto body = BodyOf(rat->gameObject());
     if (!camera || !body) continue;
     Vector3 at = camera->WorldToScreenPoint(body->center);
-    bool inSight = at.z > 0 && at.x >= 0 && at.y >= 0 && at.x <= screen.x && at.y <= screen.y &&
-                   Visible(rat->gameObject(), body->center);
+    bool inSight = HiddenBy(rat->gameObject(), body->center).empty();
     if (inSightOnly && !inSight) continue;
     // Out of sight counts too, far off, so that the bot turns round for a rat it cannot see.
     float distance = inSight ? Vector2::Distance({at.x, at.y}, aim) : 1e6f;
@@ -230,15 +263,45 @@ platform::GameObject* Autoplay::ChooseTarget(bool inSightOnly) const {
   return best;
 }
 
-bool Autoplay::Visible(platform::GameObject& rat, Vector3 point) const {
+std::string Autoplay::HiddenBy(platform::GameObject& rat, Vector3 point) const {
   platform::Camera* camera = ScreenCamera(_engine);
-  if (!camera) return false;
+  if (!camera) return "no camera";
+  Vector3 at = camera->WorldToScreenPoint(point);
+  Vector2 screen = _engine.input().screenSize;
+  if (!(at.z > 0 && at.x >= 0 && at.y >= 0 && at.x <= screen.x && at.y <= screen.y)) return "off screen";
   Vector3 from = camera->transform().position();
   Vector3 to = point - from;
   platform::RaycastHit hit = _engine.Service<platform::Physics>().Raycast(from, to, to.magnitude() + 0.5f,
                                                                           platform::LayerMask::All(),
                                                                           platform::QueryTriggers::Ignore);
-  return hit && hit.collider->gameObject().GetComponentInParent<Insect>() == rat.GetComponent<Insect>();
+  if (!hit) return "no solid part of it in the line of sight";
+  if (hit.collider->gameObject().GetComponentInParent<Insect>() == rat.GetComponent<Insect>()) return "";
+  return "behind " + hit.collider->gameObject().path();
+}
+
+std::string Autoplay::RatsLeft() const {
+  LevelState* level = KorvBaseManager::currentLevel(_engine).get();
+  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
+  if (!station) return "no station in play";
+  std::vector<Insect*> left;
+  for (const platform::Ref<Insect>& rat : station->insects)
+    if (Insect* insect = rat.get(); insect && !insect->IsDeath()) left.push_back(insect);
+  std::string text = fmt::format("at station {} of {}, {} rat{} left", level->currentStationIndex + 1,
+                                 level->stations.size(), left.size(), left.size() == 1 ? "" : "s");
+  // A few say where the trouble is; a crowd would bury the line.
+  constexpr size_t kListed = 5;
+  platform::Camera* camera = ScreenCamera(_engine);
+  for (size_t i = 0; i < std::min(left.size(), kListed); ++i) {
+    platform::GameObject& rat = left[i]->gameObject();
+    auto body = BodyOf(rat);
+    Vector3 at = body ? body->center : rat.transform().position();
+    float distance = camera ? Vector3::Distance(camera->transform().position(), at) : 0;
+    std::string hidden = !rat.activeInHierarchy() ? "not out yet" : HiddenBy(rat, at);
+    text += fmt::format("{} {} at ({:.1f}, {:.1f}, {:.1f}), {:.1f} m away, {}", i == 0 ? ":" : ";", rat.path(), at.x,
+                        at.y, at.z, distance, hidden.empty() ? "in sight" : hidden);
+  }
+  if (left.size() > kListed) text += fmt::format("; and {} more", left.size() - kListed);
+  return text;
 }
 
 std::optional<Vector3> Autoplay::Aim(platform::GameObject& target) const {

@@ -41,7 +41,9 @@ class Autoplay {
   void BeforeStep();
   bool finished() const { return _phase == Phase::Done; }
   const std::vector<LevelResult>& results() const { return _results; }
-  /// Whether every level played was won in the end.
+  /// Levels the bot was given: the plan's, or the game's own one.
+  size_t plannedLevels() const { return _plan.empty() ? 1 : _plan.size(); }
+  /// Whether every level planned was played and won in the end.
   bool wonAll() const;
 
   /// Tries a level gets before the bot moves on.
@@ -53,6 +55,10 @@ class Autoplay {
   enum class Phase { Menu, Starting, Playing, Holding, Cooldown, Over, Done };
 
   void StartAttempt();
+  // The press of a start button has been answered: the level in play, or the reason it is not.
+  void CheckStart();
+  // Ends the bot's run on a level it cannot play; nothing is reported for that level.
+  void StopOnBrokenLevel(const std::string& why);
   void Play();
   void Hold();
   void FinishAttempt(bool won);
@@ -61,8 +67,11 @@ class Autoplay {
   // The rat to shoot: the one in sight nearest the crosshair on screen; with inSightOnly false,
   // else one out of sight. Null when there is none.
   platform::GameObject* ChooseTarget(bool inSightOnly) const;
-  // Whether nothing stands between the camera and that point of the rat.
-  bool Visible(platform::GameObject& rat, platform::Vector3 point) const;
+  // Why the screen does not show that point of the rat plainly ("off screen", "behind /Wall"),
+  // or "" when it does.
+  std::string HiddenBy(platform::GameObject& rat, platform::Vector3 point) const;
+  // The rats a lost attempt left at its station: where each is, and whether the bot saw it.
+  std::string RatsLeft() const;
   // Where the screen shows the target's body, and how fast it moves. [Units: px, m/s]
   std::optional<platform::Vector3> Aim(platform::GameObject& target) const;
   int Wrapped(int level) const;
@@ -79,6 +88,8 @@ class Autoplay {
   Phase _phase = Phase::Menu;
   std::string _state;  // the game state the trace last showed
   int _attempt = 0;
+  int _unansweredPresses = 0;  // start buttons pressed for this attempt without the game starting
+  std::string _loadError;      // the first error logged since the start button was pressed
   int _shots = 0;
   double _attemptStart = 0;
   double _phaseStart = 0;

@@ -57,8 +57,14 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       o.command = Options::Command::Check;
     } else if (o.command == Options::Command::Check && !arg.starts_with("--")) {
       o.checkFiles.emplace_back(arg);
+    } else if (arg == "docs" && o.command == Options::Command::Play) {
+      o.command = Options::Command::Docs;
+    } else if (o.command == Options::Command::Docs && !o.docsFile && !arg.starts_with("--")) {
+      o.docsFile = std::filesystem::path(arg);
     } else if (arg == "--headless") {
       o.headless = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
     } else if (arg == "--frames") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -67,8 +73,9 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       auto v = value();
       if (!v) return std::nullopt;
       float dt = 0;
-      if (!ParseNumber(*v, dt) || !std::isfinite(dt) || dt <= 0 || dt > platform::Time::maximumDeltaTime)
-        return wrong(*v, "a frame time in seconds, more than 0 and at most 0.333");
+      if (!ParseNumber(*v, dt) || !std::isfinite(dt) || dt < Options::kMinFrameTime ||
+          dt > platform::Time::maximumDeltaTime)
+        return wrong(*v, "a frame time in seconds, from 0.0001 to 0.333");
       o.dt = dt;
     } else if (arg == "--seed") {
       auto v = value();
@@ -88,8 +95,9 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       auto v = value();
       if (!v) return std::nullopt;
       int first = 0, last = 0;
-      if (!ParsePair(*v, '-', first, last) || first < 1 || last < first)
-        return wrong(*v, "a range of level numbers, A-B with 1 <= A <= B");
+      if (!ParsePair(*v, '-', first, last) || first < 1 || last < first || last - first >= Options::kMaxLevels)
+        return wrong(*v, "a range of level numbers, A-B with 1 <= A <= B, of at most " +
+                             std::to_string(Options::kMaxLevels) + " levels");
       o.firstLevel = first;
       o.lastLevel = last;
     } else if (arg == "--window") {
@@ -150,18 +158,26 @@ Usage:
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]
         run without a window, on scripted input
+  sling [--verbose] ...
+        the terminal also shows the game's plain log lines, which the trace always has
   sling [--headless] --autoplay [--levels A-B] [--frames N] [...]
         the bot plays, in a window or headless, through the pointer alone
   sling [--data DIR] check FILE...
-        validate data files (scenes, templates, assets); exits 1 on any error
+        validate data files (scenes, templates, assets) and the layer table they
+        are read with; exits 1 on any error
+  sling docs [FILE]
+        write the reference of the data files' components, records, assets and
+        enumerations (fields with type, default, units, limit and meaning;
+        operations) as Markdown; with FILE, in place of the part of it that
+        this wrote before (`make docs` rewrites docs/data-format.md)
   sling --help
 
 Options:
   --headless      no window, no rendering
   --frames N      frames to run (1 or more); without it the window stays open
                   until it is closed
-  --dt S          frame time of headless runs and screenshots, seconds in
-                  (0, 0.333]; default 1/60 (a window otherwise follows the clock)
+  --dt S          frame time of headless runs and screenshots, seconds from
+                  0.0001 to 0.333; default 1/60 (a window otherwise follows the clock)
   --screenshot FILE  write the last of the N frames as PNG (needs a display;
                   under none, try xvfb-run)
   --window WxH    the window's size in pixels, default 540x960 (portrait);
@@ -180,11 +196,13 @@ Options:
   --autoplay      the bot plays: it aims at the rats it sees, draws, throws, and
                   presses the panels' buttons; each level's result goes to the log
                   and the trace ("autoplay" events); the run ends when it is done
-  --levels A-B    with --autoplay: play levels A to B in turn (past the last level
-                  the numbers wrap round to 1); each gets up to five tries
+  --levels A-B    with --autoplay: play levels A to B in turn, at most 100000 of
+                  them (past the last level the numbers wrap round to 1); each
+                  gets up to five tries; a level that cannot be loaded ends the run
 
 Exit status: 0 when all went well, 1 for errors in the data or during the run
-(or a level the bot did not win), 2 for a wrong command line or script.
+(or a level the bot did not win), 2 for a wrong command line or script, 130 or
+143 for a run that SIGINT or SIGTERM stopped (between two frames, after saving).
 )";
 }
 

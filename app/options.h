@@ -12,11 +12,18 @@
 namespace app {
 
 struct Options {
-  enum class Command { Play, Check, Help };
+  /// Levels one run of the bot may be given: far more than a night's play, and a plan that fits in memory.
+  static constexpr int kMaxLevels = 100000;
+  /// The shortest frame time a run takes. The game counts its timers in float, which past a
+  /// level's four minutes drop anything under 8 us a frame: shorter frames leave it standing. [Units: s]
+  static constexpr float kMinFrameTime = 1e-4f;
+  enum class Command { Play, Check, Docs, Help };
   Command command = Command::Play;
   bool headless = false;
+  /// The terminal shows every log line, not only warnings, errors and the bot's results.
+  bool verbose = false;
   int frames = 0;           // frames to run; 0 keeps the window open [Limit: >= 1]
-  float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: (0, 1/3]]
+  float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: kMinFrameTime..1/3]
   std::optional<std::filesystem::path> screenshot;  // the last frame drawn, as PNG
   std::optional<std::filesystem::path> script;      // timed input
   std::optional<std::filesystem::path> trace;       // JSON lines of the run's events
@@ -25,10 +32,11 @@ struct Options {
   std::optional<uint32_t> seed;                     // the game's random numbers
   std::optional<int> level;                         // stored as "LastLevelIndex" before start-up [Limit: >= 1]
   bool autoplay = false;                            // the bot plays instead of a person or a script
-  int firstLevel = 0, lastLevel = 0;                // --levels A-B for the bot; 0: the stored level [Limit: >= 1]
-  int windowWidth = 540;                            // the window's size [Units: px] [Limit: 16..8192]
+  int firstLevel = 0, lastLevel = 0;  // --levels A-B for the bot; 0: the stored level [Limit: >= 1, kMaxLevels of them]
+  int windowWidth = 540;              // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;
   std::vector<std::filesystem::path> checkFiles;  // `check FILE...`
+  std::optional<std::filesystem::path> docsFile;  // `docs FILE`: the document whose reference it rewrites
 };
 
 /// Parses the arguments after the program name; nullopt with the reason in error.

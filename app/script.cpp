@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 
 #include "platform/engine.h"
@@ -52,6 +53,16 @@ bool Tokenize(std::string_view line, std::vector<std::pair<std::string, bool>>& 
 bool Number(const std::string& word, double& out) {
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && end == word.data() + word.size() && std::isfinite(out);
+}
+
+// A word written as a number that the game's float numbers cannot hold: the press, the move
+// or the call would get an infinity.
+bool BeyondTheGamesNumbers(const std::string& word) {
+  double n = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
+  if (end != word.data() + word.size()) return false;
+  return ec == std::errc::result_out_of_range ||
+         (ec == std::errc() && std::isfinite(n) && std::fabs(n) > std::numeric_limits<float>::max());
 }
 
 DataValue Argument(const std::string& word, bool quoted, int line) {
@@ -106,6 +117,9 @@ std::string ParseLine(std::string_view line, int number, std::optional<ScriptAct
   std::string error;
   if (!Tokenize(line, words, error)) return error;
   if (words.empty()) return "";
+  for (const auto& [word, quoted] : words)
+    if (!quoted && BeyondTheGamesNumbers(word))
+      return Quoted(word) + " is outside the range of the game's numbers (3.4e38 at most, either side of 0)";
   if (words[0].first != "at") return "expected 'at SECONDS ACTION ...', found " + Quoted(words[0].first);
   ScriptAction action;
   action.line = number;

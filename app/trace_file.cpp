@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "platform/engine.h"
 
@@ -15,8 +16,20 @@ std::string TraceLine(const platform::TraceEvent& event, int64_t frame, double t
   // Game time sums float frame times; to the microsecond, frame 3 at 60 fps reads 0.05.
   line["time"] = std::round(time * 1e6) / 1e6;
   line["kind"] = event.kind;
-  for (const auto& field : event.fields)
-    std::visit([&line, &field](const auto& v) { line[field.first] = v; }, field.second);
+  for (const auto& field : event.fields) {
+    const std::string& name = field.first;
+    std::visit(
+        [&line, &name](const auto& v) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, platform::Vector3>) {
+            // To the tenth of a millimetre: a position is read by eye, not to a float's every digit.
+            auto rounded = [](float c) { return std::round(static_cast<double>(c) * 1e4) / 1e4; };
+            line[name] = {rounded(v.x), rounded(v.y), rounded(v.z)};
+          } else {
+            line[name] = v;
+          }
+        },
+        field.second);
+  }
   // Text from the game may hold anything; broken UTF-8 must not lose the line.
   return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -1,6 +1,7 @@
 #include "app/windowed.h"
 
 #include "app/options.h"
+#include "app/stop_signals.h"
 #include "platform/gl/sanitizer_leaks.h"
 #include "platform/gl/ui_draw.h"
 #include "platform/haptics.h"
@@ -22,6 +23,7 @@ int RunWindowed(platform::Engine& engine, std::function<void(float)> beforeStep,
     window.fixedDeltaTime = o.dt;
   }
   window.beforeStep = std::move(beforeStep);
+  window.stopRequested = [] { return StopSignal() != 0; };
   return platform::RunWindow(engine, window);
 }
 

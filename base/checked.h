@@ -21,20 +21,12 @@ T* Checked(const platform::Component& caller, const platform::Ref<T>& ref, std::
   return nullptr;
 }
 
-/// What ref points at, seen as the interface I that its class implements; null when the
-/// reference is empty, its target is gone or does not implement I. T may be only declared:
-/// this is how a layer reaches a component of a layer above it.
-template <class I, class T>
-I* As(const platform::Ref<T>& ref) {
-  return dynamic_cast<I*>(platform::Object::Find(ref.id()));
-}
-
-/// As(), or null after logging "<caller>: <field> is not set".
-template <class I, class T>
-I* CheckedAs(const platform::Component& caller, const platform::Ref<T>& ref, std::string_view field) {
-  if (I* target = As<I>(ref)) return target;
-  detail::ReportNotSet(caller, field);
-  return nullptr;
+/// target, or null after logging "<caller>: <field> is not set": for a reference read through
+/// an interface, such as the hub's weapon.
+template <class T>
+T* Checked(const platform::Component& caller, T* target, std::string_view field) {
+  if (!target) detail::ReportNotSet(caller, field);
+  return target;
 }
 
 /// The scene's single T, or null after logging "<caller>: no <T> in the scene". T is a

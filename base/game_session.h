@@ -3,8 +3,6 @@
 // the spare manager's level number, and where the single-instance managers are. One per engine,
 // made on first use and dropped with the engine, so two engines in one process share nothing.
 
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "base/global_constants.h"
@@ -30,6 +28,8 @@ class GameSession {
   GlobalConstants::PoseMods poseMod = GlobalConstants::PoseMods::Move;
   /// The spare game manager's level number, kept apart from the game-state manager's.
   int spareLevelIndex = 0;
+  /// The player's factor on the aim's turn, from the sensitivity slider; 1 as designed.
+  float aimSensitivity = 1;
   /// True while a pointer is over a pointer-up handler's element; one flag for every handler.
   bool isMouseEnter = false;
 
@@ -37,7 +37,9 @@ class GameSession {
   /// implement), cached until it is destroyed; null when there is none.
   template <class T>
   T* Instance() {
-    Cached& cached = _instances[typeid(T)];
+    const size_t slot = platform::TypeSlot<T>();
+    if (slot >= _instances.size()) _instances.resize(slot + 1);
+    Cached& cached = _instances[slot];
     if (cached.owner.get() && cached.target) return static_cast<T*>(cached.target);
     T* found = _engine.scene().template FindFirst<T>();
     cached = {found ? dynamic_cast<platform::Component*>(found) : nullptr, found};
@@ -50,5 +52,5 @@ class GameSession {
     void* target = nullptr;                    // the owner seen as the type asked for
   };
   platform::Engine& _engine;
-  std::unordered_map<std::type_index, Cached> _instances;
+  std::vector<Cached> _instances;  // by platform::TypeSlot
 };

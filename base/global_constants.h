@@ -16,9 +16,9 @@ class Insect;
 
 /// A camera pose: the virtual camera's offset and the aim point's local placement.
 struct CameraOffsetData {
-  platform::Vector3 cameraOffset;    // world units, in the camera's own axes
-  platform::Vector3 followObjPos;    // local position of the aim camera's follow target
-  platform::Vector3 lookatRotation;  // local Euler angles of the follow target, degrees
+  platform::Vector3 cameraOffset;
+  platform::Vector3 followObjPos;
+  platform::Vector3 lookatRotation;
 };
 
 /// The cover pose the character takes on arriving at a station.
@@ -35,30 +35,22 @@ class GlobalConstants {
   struct Station {
     /// The station's insects still alive; a dying one leaves through RemoveEnemy.
     std::vector<platform::Ref<Insect>> insects;
-    /// The walkable surfaces the insects roam; their objects are active only while current.
     std::vector<platform::Ref<platform::NavSurface>> stationNavMeshes;
-    /// The links between those surfaces; their objects are active only while current.
     std::vector<platform::Ref<platform::NavLink>> stationNavMesLinks;
-    /// Where the character stands and which way it faces.
     platform::Ref<platform::Transform> pointFps;
     std::shared_ptr<const CameraOffsetData> fpsCameraOffsetData;
     std::shared_ptr<const CoverTypeData> fpsCoverTypeData;
-    float verticalArmLength = 2.7f;  // world units, > 0
-    /// Limits the aim to the two ranges below while at this station.
+    float verticalArmLength = 2.7f;
     bool isClampFps = false;
-    platform::Vector2 clampDataFpsHorizontal{-33, 33};  // yaw lower (x) and upper (y), degrees
-    platform::Vector2 clampDataFpsVertical{-90, 90};    // pitch lower (x) and upper (y), degrees
-    /// An animated stop: the camera stays where it is on arrival.
+    platform::Vector2 clampDataFpsHorizontal{-33, 33};
+    platform::Vector2 clampDataFpsVertical{-90, 90};
     bool isAnimationStage = false;
   };
 
   /// The animations of one insect.
   struct InsectMovement {
-    /// One is picked at random when the insect idles.
     std::vector<platform::AnimationTransition> idleAnimations;
     platform::AnimationTransition walkAnimation;
-    platform::AnimationTransition runAnimation;
-    /// Played when the insect starts crossing a link.
     platform::AnimationTransition navMeshChanging;
   };
 

@@ -5,9 +5,13 @@
 #include "base/game_session.h"
 #include "platform/engine.h"
 
+GlobalConstants::Station* CurrentStation(platform::Engine& engine) {
+  LevelState* level = GameSession::Of(engine).currentLevel.get();
+  return level ? level->CurrentStation() : nullptr;
+}
+
 GlobalConstants::Station* CheckedStation(const platform::Component& caller) {
-  LevelState* level = GameSession::Of(caller.engine()).currentLevel.get();
-  GlobalConstants::Station* station = level ? level->CurrentStation() : nullptr;
+  GlobalConstants::Station* station = CurrentStation(caller.engine());
   if (!station) caller.engine().log().Error(std::string(caller.typeName()) + ": no current station");
   return station;
 }

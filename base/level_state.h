@@ -12,17 +12,13 @@ class Insect;
 
 class LevelState : public platform::Component {
  public:
-  int currentStationIndex = 0;  // index into stations
-  /// A failure here still advances the level number; the fail panel comes sooner.
+  int currentStationIndex = 0;
   bool isLastLevel = false;
-  /// Shots are explosive; copied from the interface's explosive toggle on creation.
   bool isExplosiveLevel = false;
-  /// Visited in list order; at least one.
   std::vector<GlobalConstants::Station> stations;
-  /// Where the character is placed when the level starts.
   platform::Ref<platform::Transform> fpsStartpos;
   bool isLevelFinished = false;
-  float nextstationWaitDuration = 0.5f;  // game time, >= 0 [Units: s]
+  float nextstationWaitDuration = 0.5f;
 
   /// The station the character is at or walking to; null when the index is outside stations.
   GlobalConstants::Station* CurrentStation() {
@@ -34,5 +30,7 @@ class LevelState : public platform::Component {
   virtual void RemoveEnemy(Insect* enemy) = 0;
 };
 
-/// The loaded level's current station, or null after logging "<caller>: no current station".
+/// The loaded level's current station; null when no level is loaded or its index is outside.
+GlobalConstants::Station* CurrentStation(platform::Engine& engine);
+/// CurrentStation, or null after logging "<caller>: no current station".
 GlobalConstants::Station* CheckedStation(const platform::Component& caller);

@@ -9,7 +9,6 @@
 
 #include "base/game_session.h"
 #include "platform/camera.h"
-#include "platform/event_hook.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -18,9 +17,9 @@ class CharacterAnimationController;
 class FpsCharacter;
 class FpsMode;
 class Gun;
+class Weapon;
 class SlingController;
 class SlingCrosshair;
-class UIElements;
 
 class SceneHub {
  public:
@@ -31,31 +30,23 @@ class SceneHub {
   /// The hub's type name, for messages about a missing hub.
   static constexpr std::string_view kTypeName = "GameController";
 
+  /// fpsGun, as the weapon that the character's input and poses drive; null when it is not set.
+  virtual Weapon* weapon() const = 0;
+
   platform::Ref<FpsCharacter> fpsCharacter;
   platform::Ref<CharacterAnimationController> fpsCac;
   platform::Ref<FpsMode> fpsMode;
   platform::Ref<CameraController> fpsCC;
-  /// The first-person virtual camera.
   platform::Ref<platform::VirtualCamera> fpsVirtualCamera;
-  /// The virtual camera of the walk between stations; on at each level load.
   platform::Ref<platform::VirtualCamera> fpsRoadCamera;
-  platform::Ref<UIElements> fpsUIElements;
-  platform::Ref<platform::Transform> chestPosFps;
   platform::Ref<Gun> fpsGun;
   platform::Ref<SlingController> slingController;
   platform::Ref<SlingCrosshair> slingCrosshair;
-  /// The rendering camera.
   platform::Ref<platform::Camera> mainCamera;
   std::shared_ptr<const platform::Template> bloodParticle;
-  platform::Ref<platform::GameObject> helpEmoji;
-  std::shared_ptr<const platform::Template> trail;
-  /// Template carrying a BulletController.
   std::shared_ptr<const platform::Template> bullet;
-  /// Template carrying an ExplosiveBullet.
   std::shared_ptr<const platform::Template> explosiveBullet;
   std::shared_ptr<const platform::Template> bulletShell;
   std::shared_ptr<const platform::Template> bulletHole;
-  platform::EventHook<> onFpsEvent;
-  platform::EventHook<> onTpsEvent;
   platform::Ref<platform::UiText> fpsText;
 };

@@ -19,6 +19,6 @@ class Weapon {
   virtual void ShakingHold() = 0;
   /// Refills the ammunition without the reload animation.
   virtual void ReloadNoAnimation() = 0;
-  /// Plays the reload animation from its start, fading in over fadeDuration. [Units: s]
+  /// Plays the reload animation from its start, fading in over fadeDuration seconds.
   virtual void PlayReload(float fadeDuration) = 0;
 };

@@ -20,6 +20,7 @@
 #include "platform/data_store.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/navigation_cache.h"
 #include "platform/ui.h"
 #include "ui/ui_manager.h"
 

@@ -2,4 +2,6 @@
 
 #include "platform/registry.h"
 
-SLING_COMPONENT(AgentJump) { type.Field("jumpData", &AgentJump::jumpData); }
+SLING_COMPONENT(AgentJump) {
+  type.Field("jumpData", &AgentJump::jumpData, {.meaning = "how insects cross the link this module covers"});
+}

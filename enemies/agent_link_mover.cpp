@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/names.h"
 #include "enemies/agent_jump.h"
 #include "enemies/insect.h"
 #include "platform/engine.h"
@@ -69,7 +70,7 @@ void AgentLinkMover::OnEnable() {
 }
 
 void AgentLinkMover::OnTriggerEnter(platform::Collider& other) {
-  if (other.gameObject().CompareTag("LinkModule")) agentJump = other.gameObject().GetComponent<AgentJump>();
+  if (other.gameObject().CompareTag(names::tag::kLinkModule)) agentJump = other.gameObject().GetComponent<AgentJump>();
 }
 
 const JumpData& AgentLinkMover::CurrentJumpData() {
@@ -114,7 +115,10 @@ platform::Routine AgentLinkMover::CrossingLoop() {
 }
 
 SLING_COMPONENT(AgentLinkMover) {
-  type.Field("OnLinkStart", &AgentLinkMover::OnLinkStart)
-      .Field("OnLinkEnd", &AgentLinkMover::OnLinkEnd)
-      .Field("agentJump", &AgentLinkMover::agentJump);
+  type.Field("OnLinkStart", &AgentLinkMover::OnLinkStart,
+             {.meaning = "raised with the link's jump data when a crossing starts"})
+      .Field("OnLinkEnd", &AgentLinkMover::OnLinkEnd,
+             {.meaning = "raised with the link's jump data when a crossing is complete"})
+      .Field("agentJump", &AgentLinkMover::agentJump,
+             {.meaning = "the AgentJump of the link module entered last; empty when that module has none"});
 }

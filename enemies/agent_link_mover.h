@@ -17,11 +17,11 @@ class AgentJump;
 class LinkCrossing {
  public:
   /// A crossing gives up after this much game time and leaves the rest to the link's completion,
-  /// so that no duration or speed can hold an agent on a link. [Units: s]
+  /// so that no duration or speed can hold an agent on a link. In seconds.
   static constexpr float kLongestCrossing = 10;
 
   /// endPos is the link's far end raised by the agent's base offset; speed is the agent's top
-  /// speed for a straight crossing. [Units: m, m/s]
+  /// speed for a straight crossing, in m/s.
   LinkCrossing(LinkMoveMethod method, const JumpData& data, platform::Vector3 startPos, platform::Vector3 endPos,
                platform::Quaternion initialRotation, platform::Quaternion newRotation, float speed);
 
@@ -36,7 +36,7 @@ class LinkCrossing {
   platform::Vector3 _startPos, _endPos;
   platform::Quaternion _initialRotation, _newRotation;
   float _normalizedTime = 0;
-  float _elapsed = 0;  // [Units: s]
+  float _elapsed = 0;  // s
 };
 
 /// The rotation that looks towards the destination, flattened onto the plane of the surface
@@ -46,10 +46,8 @@ platform::Quaternion FacingOnSurface(platform::Vector3 toDestination, platform::
 
 class AgentLinkMover : public platform::Component {
  public:
-  /// Raised with the link's jump data when a crossing starts and when it is complete.
   platform::EventHook<const JumpData&> OnLinkStart;
   platform::EventHook<const JumpData&> OnLinkEnd;
-  /// The AgentJump of the link module entered last; empty when that module has none.
   platform::Ref<AgentJump> agentJump;
 
   void OnEnable() override;

@@ -23,9 +23,10 @@ void DeadInsect::Push(platform::Vector3 hitPoint) {
 
 SLING_COMPONENT(DeadInsect) {
   type.Base<InsectBase>()
-      .Field("upForce", &DeadInsect::upForce)
-      .Field("spineObj", &DeadInsect::spineObj)
-      .Field("thudSound", &DeadInsect::thudSound)
+      .Field("upForce", &DeadInsect::upForce,
+             {.units = "N", .limit = platform::AtLeast(0), .meaning = "upward part of every push"})
+      .Field("spineObj", &DeadInsect::spineObj, {.meaning = "the spine body, which receives the pushes"})
+      .Field("thudSound", &DeadInsect::thudSound, {.meaning = "a later shot striking the body"})
       .Check([](const DeadInsect& corpse, platform::DataCheck& check) {
         if (!corpse.spineObj.get()) check.Error("spineObj", "a corpse needs the spine body that its pushes move");
       })

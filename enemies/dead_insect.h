@@ -11,13 +11,11 @@
 
 class DeadInsect : public InsectBase {
  public:
-  float upForce = 750;  // upward part of every push [Units: N] [Limit: >= 0]
-  /// The spine body, which receives the pushes.
+  float upForce = 750;
   platform::Ref<platform::Rigidbody> spineObj;
-  /// A later shot striking the body.
   std::shared_ptr<const platform::Sound> thudSound;
 
-  /// Sideways part of a push per metre between the corpse and the hit point. [Units: N/m]
+  /// Sideways part of a push, in newtons per metre between the corpse and the hit point.
   static constexpr float kHitPull = 220;
 
   void GetHitted(Hit& hit) override;

@@ -7,9 +7,9 @@
 #include "platform/physics.h"
 #include "platform/scene.h"
 
-/// The shards are destroyed this long after they appear, faded or not. [Units: s]
+/// The shards are destroyed this many seconds after they appear, faded or not.
 inline constexpr float kShardLifetime = 4.5f;
-/// Range of a shard's fade to clear. [Units: s]
+/// Range of a shard's fade to clear, in seconds.
 inline constexpr float kShortestShardFade = 2.25f;
 inline constexpr float kLongestShardFade = 5;
 

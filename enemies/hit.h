@@ -15,9 +15,9 @@ struct Hit {
 
   /// The shot that made it: a bullet, or a blast's stand-in for one of its targets.
   platform::ObjectId shot;
-  /// Layer number of the collider the shot touched; a blast touches none. [Limit: -1..31]
+  /// Layer number of the collider the shot touched; -1 for a blast, which touches none.
   int hittedLayer = -1;
-  /// Where the hit is applied: the point the shot went for. [Units: m]
+  /// Where the hit is applied, in world space: the point the shot went for.
   platform::Vector3 point;
   /// Set by an insect when the collider touched is on the "Head" layer.
   bool isHeadshot = false;

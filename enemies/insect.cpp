@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
@@ -68,8 +71,7 @@ void Insect::InsectMove(bool isDelayed) {
   if (canChangeSurface) {
     // Only among the surfaces that can be chosen, so that the draw always ends.
     std::vector<platform::NavSurface*> eligible;
-    LevelState* level = GameSession::Of(engine()).currentLevel.get();
-    if (auto* station = level ? level->CurrentStation() : nullptr)
+    if (auto* station = CurrentStation(engine()))
       for (const auto& candidate : station->stationNavMeshes)
         if (candidate && std::ranges::find(blockedNavSurfaces, candidate) == blockedNavSurfaces.end())
           eligible.push_back(candidate.get());
@@ -91,8 +93,7 @@ void Insect::InsectMove(bool isDelayed) {
 }
 
 platform::NavSurface* Insect::GetNavSurface() {
-  LevelState* level = GameSession::Of(engine()).currentLevel.get();
-  auto* station = level ? level->CurrentStation() : nullptr;
+  auto* station = CurrentStation(engine());
   if (!station) return nullptr;
   platform::NavSurface* best = nullptr;
   float bestDistance = 0;
@@ -123,7 +124,8 @@ void Insect::MoveSequence(float delay, Vector3 targetPos) {
 
 void Insect::HeadFor(Vector3 targetPos) {
   auto& navigation = engine().Service<platform::Navigation>();
-  const platform::NavQueryFilter filter{platform::kAllAreas, platform::Navigation::GetAreaFromName("Walkable")};
+  const platform::NavQueryFilter filter{platform::kAllAreas,
+                                        platform::Navigation::GetAreaFromName(names::area::kWalkable)};
   const auto hit = navigation.SamplePosition(targetPos, kNavMeshSearchRadius, filter);
   if (!hit) {
     engine().log().Warning("Could not find a valid point on navmesh.");
@@ -218,7 +220,7 @@ void Insect::JumpEnd(const JumpData& jumpData) {
 }
 
 void Insect::GetHitted(Hit& hit) {
-  if (hit.hittedLayer >= 0 && hit.hittedLayer == platform::LayerTable::Global().NameToLayer("Head"))
+  if (hit.hittedLayer >= 0 && hit.hittedLayer == platform::LayerTable::Global().NameToLayer(names::layer::kHead))
     hit.isHeadshot = true;
   hit.enemy = this;
 }
@@ -231,9 +233,28 @@ void Insect::GetHit(Vector3 tr) {
   Death(tr);
   SceneHub* hub = SceneHub::Instance(engine());
   if (!hub || !hub->bloodParticle) return;
-  platform::GameObject& blood = scene().Instantiate(*hub->bloodParticle);
-  blood.transform().SetPosition(tr);
+  // Placed before it starts: the burst sprays from where its object stands when it appears.
+  platform::GameObject& blood = scene().Instantiate(hub->bloodParticle->root(), NearestOnBody(tr),
+                                                    platform::Quaternion::identity());
   scene().Destroy(blood, kBloodLifetime);
+}
+
+Vector3 Insect::NearestOnBody(Vector3 point) const {
+  // The point a shot went for may lie past the rat (a stone led at a runner); the blood shows
+  // on the rat, where its colliders' boxes come nearest to that point.
+  Vector3 best = transform().position();
+  float bestDistance = std::numeric_limits<float>::infinity();
+  for (const platform::Collider* collider : gameObject().GetComponentsInChildren<platform::Collider>()) {
+    const platform::Bounds box = collider->bounds();
+    const Vector3 low = box.center - box.extents, high = box.center + box.extents;
+    const Vector3 onBox{std::clamp(point.x, low.x, high.x), std::clamp(point.y, low.y, high.y),
+                        std::clamp(point.z, low.z, high.z)};
+    if (const float distance = Vector3::Distance(onBox, point); distance < bestDistance) {
+      best = onBox;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 void Insect::Death(Vector3 hitPosition) {
@@ -268,8 +289,9 @@ void Insect::Death(Vector3 hitPosition) {
 }
 
 SLING_RECORD(InsectTargets, Insect::InsectTargets) {
-  type.Field("targetPosition", &Insect::InsectTargets::targetPosition)
-      .Field("delay", &Insect::InsectTargets::delay, platform::AtLeast(0))
+  type.Field("targetPosition", &Insect::InsectTargets::targetPosition, {.meaning = "the point to head for"})
+      .Field("delay", &Insect::InsectTargets::delay,
+             {.units = "s", .limit = WaitLimit(), .meaning = "wait before heading for it, from the previous step"})
       .Check([](const Insect::InsectTargets& target, platform::DataCheck& check) {
         if (!target.targetPosition.get()) check.Error("targetPosition", "a chain target needs its point");
       });
@@ -277,23 +299,28 @@ SLING_RECORD(InsectTargets, Insect::InsectTargets) {
 
 SLING_COMPONENT(Insect) {
   type.Base<InsectBase>()
-      .Field("health", &Insect::health, platform::AtLeast(1))
-      .Field("hac", &Insect::hac)
-      .Field("insectMovement", &Insect::insectMovement)
-      .Field("agent", &Insect::agent)
-      .Field("deadRat", &Insect::deadRat)
-      .Field("canChangeSurface", &Insect::canChangeSurface)
-      .Field("navMesh", &Insect::navMesh)
-      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay, platform::AtLeast(0))
-      .Field("durationBeforeMove", &Insect::durationBeforeMove)
-      .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces)
-      .Field("insectTargetsList", &Insect::insectTargetsList)
-      .Field("hitSound", &Insect::hitSound)
-      .Field("deathSound", &Insect::deathSound)
+      .Field("health", &Insect::health, {.limit = CountLimit(), .meaning = "hit points given at activation"})
+      .Field("hac", &Insect::hac, {.meaning = "the insect's own AnimationPlayer"})
+      .Field("insectMovement", &Insect::insectMovement, {.meaning = "its idle, walk and link animations"})
+      .Field("agent", &Insect::agent, {.meaning = "its own NavAgent, with a speed above 0"})
+      .Field("deadRat", &Insect::deadRat,
+             {.meaning = "the corpse left on death; its root carries a DeadInsect with its spineObj"})
+      .Field("canChangeSurface", &Insect::canChangeSurface,
+             {.meaning = "random moves may go to any unblocked surface of the station instead of the nearest"})
+      .Field("navMesh", &Insect::navMesh,
+             {.meaning = "the surface of the latest random move; the link mover turns the insect on its plane"})
+      .Field("targetedMovementInitialDelay", &Insect::targetedMovementInitialDelay,
+             {.units = "s", .limit = WaitLimit(), .meaning = "before a scripted chain starts"})
+      .Field("durationBeforeMove", &Insect::durationBeforeMove,
+             {.units = "s", .limit = WaitLimit(), .meaning = "pause after an arrival: shortest x, longest y"})
+      .Field("blockedNavSurfaces", &Insect::blockedNavSurfaces, {.meaning = "surfaces the random surface choice skips"})
+      .Field("insectTargetsList", &Insect::insectTargetsList,
+             {.meaning = "a scripted chain of targets, walked before roaming"})
+      .Field("hitSound", &Insect::hitSound, {.meaning = "every hit, the killing one too"})
+      .Field("deathSound", &Insect::deathSound, {.meaning = "the squeak of its death"})
       .Check([](const Insect& insect, platform::DataCheck& check) {
-        if (insect.health < 1) check.Error("health", "an insect needs at least 1 health point");
-        if (!(insect.durationBeforeMove.x >= 0 && insect.durationBeforeMove.x <= insect.durationBeforeMove.y))
-          check.Error("durationBeforeMove", "the pause needs 0 <= x (shortest) <= y (longest) seconds");
+        if (!(insect.durationBeforeMove.x <= insect.durationBeforeMove.y))
+          check.Error("durationBeforeMove", "the shortest pause (x) must not exceed the longest (y)");
         const auto& movement = insect.insectMovement;
         if (movement.idleAnimations.empty())
           check.Error("insectMovement.idleAnimations", "an insect needs at least one idle animation");
@@ -320,11 +347,11 @@ SLING_COMPONENT(Insect) {
         if (!body || !body->isKinematic)
           check.Error("", "an insect needs a kinematic Rigidbody, so that bullets and link modules meet it");
         const auto colliders = self.GetComponentsInChildren<platform::Collider>(true);
-        const int head = platform::LayerTable::Global().NameToLayer("Head");
+        const int head = platform::LayerTable::Global().NameToLayer(names::layer::kHead);
         if (colliders.empty()) check.Error("", "an insect needs colliders for bullets to hit");
         if (std::ranges::none_of(colliders,
                                  [head](const platform::Collider* c) { return c->gameObject().layer == head; }))
-          check.Error("", "an insect needs a head collider on the layer \"Head\"");
+          check.Error("", "an insect needs a head collider on the layer \"" + std::string(names::layer::kHead) + "\"");
         if (!self.GetComponent<AgentLinkMover>()) check.Error("", "an insect needs an AgentLinkMover to cross links");
       })
       .Operation("GetHit", &Insect::GetHit)
@@ -335,8 +362,8 @@ SLING_COMPONENT(Insect) {
 
 SLING_RECORD(InsectMovement, GlobalConstants::InsectMovement) {
   using M = GlobalConstants::InsectMovement;
-  type.Field("idleAnimations", &M::idleAnimations)
-      .Field("walkAnimation", &M::walkAnimation)
-      .Field("runAnimation", &M::runAnimation)
-      .Field("navMeshChanging", &M::navMeshChanging);
+  type.Field("idleAnimations", &M::idleAnimations,
+             {.meaning = "one is picked at random when the insect idles; at least one, each with a clip"})
+      .Field("walkAnimation", &M::walkAnimation, {.meaning = "the walk; it needs a clip"})
+      .Field("navMeshChanging", &M::navMeshChanging, {.meaning = "played when the insect starts crossing a link"});
 }

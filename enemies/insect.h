@@ -26,32 +26,26 @@ class Insect : public InsectBase {
   /// One step of a scripted chain.
   struct InsectTargets {
     platform::Ref<platform::Transform> targetPosition;
-    float delay = 0;  // wait before heading for it, from the previous step [Units: s] [Limit: >= 0]
+    float delay = 0;
   };
 
-  int health = 0;  // hit points given at activation [Limit: >= 1]
+  int health = 0;
   platform::Ref<platform::AnimationPlayer> hac;
   GlobalConstants::InsectMovement insectMovement;
   platform::Ref<platform::NavAgent> agent;
-  /// The corpse; its root carries a DeadInsect.
   std::shared_ptr<const platform::Template> deadRat;
-  /// Random moves may go to any unblocked surface of the station instead of the nearest.
   bool canChangeSurface = false;
-  /// The surface of the latest random move; the link mover turns the insect on its plane.
   platform::Ref<platform::NavSurface> navMesh;
-  float targetedMovementInitialDelay = 20;     // before a scripted chain starts [Units: s] [Limit: >= 0]
-  platform::Vector2 durationBeforeMove{5, 8};  // pause after an arrival, shortest x, longest y [Units: s]
-  /// Surfaces the random surface choice skips.
+  float targetedMovementInitialDelay = 20;
+  platform::Vector2 durationBeforeMove{5, 8};
   std::vector<platform::Ref<platform::NavSurface>> blockedNavSurfaces;
   std::vector<InsectTargets> insectTargetsList;
-  /// Every hit, the killing one too.
   std::shared_ptr<const platform::Sound> hitSound;
-  /// The squeak of its death.
   std::shared_ptr<const platform::Sound> deathSound;
 
-  /// Farthest from a chosen point that the point on the mesh may lie. [Units: m]
+  /// Farthest from a chosen point, in metres, that the point on the mesh may lie.
   static constexpr float kNavMeshSearchRadius = 10;
-  /// Still for longer than this while a move is expected means stuck. [Units: s]
+  /// Still for longer than this many seconds while a move is expected means stuck.
   static constexpr float kStuckTime = 0.5f;
 
   void OnCreate() override;
@@ -62,6 +56,8 @@ class Insect : public InsectBase {
   /// One hit at world point tr; the last health point starts the death.
   void GetHit(platform::Vector3 tr);
   void Death(platform::Vector3 hitPosition);
+  /// The point of the insect's body (its colliders' boxes) nearest to a world point. [Units: m]
+  platform::Vector3 NearestOnBody(platform::Vector3 point) const;
   /// Schedules a move to a new random point, after a pause when isDelayed.
   void InsectMove(bool isDelayed);
   /// The surface of the current station nearest to the insect, or null.
@@ -97,7 +93,7 @@ class Insect : public InsectBase {
   platform::Subscription _jumpStartListener;
   platform::Subscription _jumpEndListener;
   platform::RoutineHandle randomIdleHandle;
-  float stuckTimer = 0;  // [Units: s]
+  float stuckTimer = 0;  // s
   platform::Vector3 _lastPos;
   bool _warnedNoSurface = false;
   bool _warnedNoIdle = false;

@@ -53,16 +53,22 @@ SLING_ENUM(ObjectType, InteractableObjects::ObjectType) {
 
 SLING_COMPONENT(InteractableObjects) {
   type.Base<InsectBase>()
-      .Field("hitDirection", &InteractableObjects::hitDirection)
-      .Field("objectType", &InteractableObjects::objectType)
-      .Field("objectBody", &InteractableObjects::objectBody)
-      .Field("upForce", &InteractableObjects::upForce)
-      .Field("glassObj", &InteractableObjects::glassObj)
-      .Field("glassSpawnObj", &InteractableObjects::glassSpawnObj)
-      .Field("minForce", &InteractableObjects::minForce)
-      .Field("maxForce", &InteractableObjects::maxForce)
-      .Field("pushSound", &InteractableObjects::pushSound)
-      .Field("shatterSound", &InteractableObjects::shatterSound)
+      .Field("hitDirection", &InteractableObjects::hitDirection,
+             {.meaning = "direction of the fixed part of a push (movable and explosive props)"})
+      .Field("objectType", &InteractableObjects::objectType, {.meaning = "how the prop takes a shot"})
+      .Field("objectBody", &InteractableObjects::objectBody,
+             {.meaning = "the body that receives the pushes (movable and explosive props)"})
+      .Field("upForce", &InteractableObjects::upForce,
+             {.units = "N", .limit = platform::AtLeast(0), .meaning = "strength of the fixed part of a push"})
+      .Field("glassObj", &InteractableObjects::glassObj,
+             {.meaning = "the shards of a breakable prop: a root whose children, the pieces, each have a MeshRenderer "
+                         "and a Rigidbody"})
+      .Field("glassSpawnObj", &InteractableObjects::glassSpawnObj, {.meaning = "where the shards appear"})
+      .Field("minForce", &InteractableObjects::minForce, {.units = "N s", .meaning = "least upward impulse of a shard"})
+      .Field("maxForce", &InteractableObjects::maxForce,
+             {.units = "N s", .meaning = "most upward impulse of a shard, and bound of its sideways ones"})
+      .Field("pushSound", &InteractableObjects::pushSound, {.meaning = "a movable or explosive prop taking a push"})
+      .Field("shatterSound", &InteractableObjects::shatterSound, {.meaning = "a breakable prop shattering"})
       .Check([](const InteractableObjects& prop, platform::DataCheck& check) {
         if (prop.objectType == InteractableObjects::ObjectType::Breakable) {
           if (!prop.glassObj) check.Error("glassObj", "a breakable prop needs its shards template");

@@ -1,5 +1,6 @@
 #include "enemies/jump_data.h"
 
+#include "base/data_limits.h"
 #include "platform/data_check.h"
 #include "platform/registry.h"
 
@@ -37,10 +38,18 @@ SLING_ENUM(LinkMoveMethod, LinkMoveMethod) {
 }
 
 SLING_ASSET(JumpData, JumpData) {
-  type.Field("jumpType", &JumpData::jumpType)
-      .Field("height", &JumpData::height)
-      .Field("duration", &JumpData::duration, platform::Above(0))
-      .Field("jumpCurve", &JumpData::jumpCurve)
+  type.Field("jumpType", &JumpData::jumpType, {.meaning = "the kind of crossing"})
+      .Field("height", &JumpData::height,
+             {.units = "m",
+              .limit = DistanceLimit(),
+              .meaning = "peak of a parabolic crossing above the straight line"})
+      .Field("duration", &JumpData::duration,
+             {.units = "s",
+              .limit = DurationLimit(),
+              .meaning = "of the crossing (parabola, curve) or of the turn (walk)"})
+      .Field("jumpCurve", &JumpData::jumpCurve,
+             {.units = "m",
+              .meaning = "height above the straight line over normalised time 0..1, for curved crossings"})
       .Check([](const JumpData& data, platform::DataCheck& check) {
         if (MoveMethodFor(data.jumpType) == LinkMoveMethod::Curve && data.jumpCurve.keyCount() == 0)
           check.Error("jumpCurve", "a curved crossing needs the keys of its curve");

@@ -17,8 +17,7 @@ bool IsAirborne(JumpType jumpType);
 
 struct JumpData {
   JumpType jumpType = JumpType::Walk;
-  float height = 2;       // peak of a parabolic crossing above the straight line [Units: m] [Limit: >= 0]
-  float duration = 0.5f;  // of the crossing (parabola, curve) or of the turn (walk) [Units: s] [Limit: > 0]
-  /// Height above the straight line over normalised time 0..1, for curved crossings. [Units: m]
+  float height = 2;
+  float duration = 0.5f;
   platform::Curve jumpCurve;
 };

@@ -1,5 +1,6 @@
 #include "events/camera_follow_event.h"
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/scene_hub.h"
 #include "platform/data_check.h"
@@ -56,15 +57,22 @@ void CheckCurve(const platform::Curve& curve, const char* field, platform::DataC
 
 SLING_COMPONENT(CameraFollowEvent) {
   using C = CameraFollowEvent;
-  type.Field("endPos", &C::endPos)
-      .Field("isPlayerFollow", &C::isPlayerFollow)
-      .Field("lookAtPos", &C::lookAtPos)
-      .Field("isMove", &C::isMove)
-      .Field("isFollow", &C::isFollow)
-      .Field("isSameCurve", &C::isSameCurve)
-      .Field("positionCurve", &C::positionCurve)
-      .Field("rotationCurve", &C::rotationCurve)
-      .Field("isEndPosClose", &C::isEndPosClose)
+  type.Field("endPos", &C::endPos,
+             {.meaning = "where the shot ends: its world position ends the move, its world rotation the turn"})
+      .Field("isPlayerFollow", &C::isPlayerFollow, {.meaning = "without lookAtPos, aim at the player character"})
+      .Field("lookAtPos", &C::lookAtPos, {.meaning = "what the camera aims at"})
+      .Field("isMove", &C::isMove, {.meaning = "the camera glides to endPos along positionCurve"})
+      .Field("isFollow", &C::isFollow, {.meaning = "the camera turns to endPos's rotation along rotationCurve"})
+      .Field("isSameCurve", &C::isSameCurve, {.meaning = "the turn follows positionCurve too"})
+      .Field("positionCurve", &C::positionCurve,
+             {.units = "s",
+              .limit = WaitLimit(),
+              .meaning = "share of the way covered over time; its last key's time is the move's length"})
+      .Field("rotationCurve", &C::rotationCurve,
+             {.units = "s",
+              .limit = WaitLimit(),
+              .meaning = "share of the turn covered over time; its last key's time is the turn's length"})
+      .Field("isEndPosClose", &C::isEndPosClose, {.meaning = "switch this object off once the move completes"})
       .Check([](const C& shot, platform::DataCheck& check) {
         if (!shot.isMove && !shot.isFollow) return;
         if (!shot.endPos.get()) check.Error("endPos", "a shot that moves or turns needs its end placement");

@@ -8,19 +8,14 @@
 
 class CameraFollowEvent : public platform::Component {
  public:
-  /// Where the shot ends: its world position ends the move, its world rotation the turn.
   platform::Ref<platform::Transform> endPos;
-  /// Without lookAtPos, aim at the player character.
   bool isPlayerFollow = false;
   platform::Ref<platform::Transform> lookAtPos;
   bool isMove = true;
   bool isFollow = true;
-  /// The turn follows positionCurve too.
   bool isSameCurve = false;
-  /// Share of the way covered over time; its last key's time is the move's length. [Units: s]
   platform::Curve positionCurve;
   platform::Curve rotationCurve;
-  /// Switch this object off once the move completes.
   bool isEndPosClose = false;
 
   void OnEnable() override;

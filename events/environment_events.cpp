@@ -16,8 +16,10 @@ void EnvironmentEvents::SpawnGlass() {
 }
 
 SLING_COMPONENT(EnvironmentEvents) {
-  type.Field("glassObj", &EnvironmentEvents::glassObj)
-      .Field("actionEvent", &EnvironmentEvents::actionEvent)
+  type.Field("glassObj", &EnvironmentEvents::glassObj,
+             {.meaning = "the shards: a root whose children, the pieces, each have a MeshRenderer; their sound is the "
+                         "template's own"})
+      .Field("actionEvent", &EnvironmentEvents::actionEvent, {.meaning = "invoked by the Action operation"})
       .Operation("Action", &EnvironmentEvents::Action)
       .Operation("SpawnGlass", &EnvironmentEvents::SpawnGlass);
 }

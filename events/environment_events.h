@@ -9,8 +9,6 @@
 
 class EnvironmentEvents : public platform::Component {
  public:
-  /// The shards: a root whose children are the pieces, each with a MeshRenderer. Their sound
-  /// is the template's own (a SoundEffect that plays as it appears).
   std::shared_ptr<const platform::Template> glassObj;
   platform::EventHook<> actionEvent;
 

@@ -2,4 +2,4 @@
 
 #include "platform/registry.h"
 
-SLING_COMPONENT(NodeHolder) { type.Field("nextPoint", &NodeHolder::nextPoint); }
+SLING_COMPONENT(NodeHolder) {}

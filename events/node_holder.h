@@ -1,9 +1,6 @@
 #pragma once
-// Scene data only: a link from one node to the next.
+// A component type with no fields and no behaviour; scene data may still carry it.
 
 #include "platform/scene.h"
 
-class NodeHolder : public platform::Component {
- public:
-  platform::Ref<platform::Transform> nextPoint;
-};
+class NodeHolder : public platform::Component {};

@@ -8,14 +8,11 @@
 
 class OnTriggerEvents : public TriggerZone {
  public:
-  float positiveDirectionRotation = 0;  // yaw added by OpenDoorPositiveDirection [Units: degrees]
-  float negativeDirectionRotation = 0;  // yaw added by OpenDoorNegativeDirection [Units: degrees]
-  /// From Skip() until the character sets off; animationDuration's clip length replaces it
-  /// before the first frame when that has a clip. [Units: s]
+  float positiveDirectionRotation = 0;
+  float negativeDirectionRotation = 0;
   float duration = 0;
-  /// Only its clip's length is used; the zone does not play it.
   platform::AnimationTransition animationDuration;
-  float doorDuration = 0.5f;  // how long a door takes to swing open [Units: s] [Limit: > 0]
+  float doorDuration = 0.5f;
 
   void OnFirstFrame() override;
 

@@ -8,9 +8,7 @@
 
 class TriggerZone : public platform::Component {
  public:
-  /// Each time the player's collider enters the zone.
   platform::EventHook<> OnEnterEvent;
-  /// Each time it leaves.
   platform::EventHook<> OnLeaveEvent;
 
   ~TriggerZone() override = 0;  // only the zones built on it are made

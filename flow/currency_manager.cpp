@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/checked.h"
+#include "base/names.h"
 #include "platform/engine.h"
 #include "platform/math.h"
 #include "platform/prefs.h"
@@ -11,8 +12,8 @@
 #include "ui/ui_manager.h"
 
 namespace {
-constexpr std::string_view kPrimaryCurrency = "primaryCurrency";
-constexpr std::string_view kSecondaryCurrency = "secondaryCurrency";
+using names::pref::kPrimaryCurrency;
+using names::pref::kSecondaryCurrency;
 constexpr int kPayoutLowest = 750;   // coins, included
 constexpr int kPayoutBeyond = 2500;  // coins, excluded
 }  // namespace
@@ -87,8 +88,10 @@ SLING_ENUM(CurrencyTypes, CurrencyManager::CurrencyTypes) {
 
 SLING_COMPONENT(CurrencyManager) {
   using C = CurrencyManager;
-  type.Field("primaryCurrency", &C::primaryCurrency)
-      .Field("secondaryCurrency", &C::secondaryCurrency)
+  type.Field("primaryCurrency", &C::primaryCurrency,
+             {.meaning = "coins of the first counter, held at the 32-bit limits; restored from the preferences"})
+      .Field("secondaryCurrency", &C::secondaryCurrency,
+             {.meaning = "coins of the second counter, held at the 32-bit limits; restored from the preferences"})
       .Operation("LoadCurrencies", &C::LoadCurrencies)
       .Operation("AddCurrency", &C::AddCurrency)
       .Operation("ResetCurrency", &C::ResetCurrency)

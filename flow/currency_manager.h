@@ -10,8 +10,8 @@ class CurrencyManager : public Singleton<CurrencyManager> {
  public:
   enum class CurrencyTypes : int32_t { Primary = 0, Secondary = 1 };
 
-  int primaryCurrency = 0;    // coins, held at the 32-bit limits
-  int secondaryCurrency = 0;  // coins, held at the 32-bit limits
+  int primaryCurrency = 0;
+  int secondaryCurrency = 0;
 
   void OnFirstFrame() override;
 

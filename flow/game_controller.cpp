@@ -27,6 +27,8 @@ void GameController::OnCreate() { engine().app() = kGameAppSettings; }
 
 void GameController::OnFirstFrame() { LevelReset(); }
 
+Weapon* GameController::weapon() const { return fpsGun.get(); }
+
 void GameController::LevelReset() {
   if (auto* gun = Checked(*this, fpsGun, "fpsGun")) gun->ReloadNoAnimation();
 }
@@ -55,29 +57,42 @@ void GameController::OnFrame() {
 
 SLING_COMPONENT(GameController) {
   using G = GameController;
-  type.Field("fpsCharacter", &G::fpsCharacter)
-      .Field("fpsCac", &G::fpsCac)
-      .Field("fpsMode", &G::fpsMode)
-      .Field("fpsCC", &G::fpsCC)
-      .Field("fpsVirtualCamera", &G::fpsVirtualCamera)
-      .Field("fpsRoadCamera", &G::fpsRoadCamera)
-      .Field("fpsUIElements", &G::fpsUIElements)
-      .Field("chestPosFps", &G::chestPosFps)
-      .Field("fpsGun", &G::fpsGun)
-      .Field("slingController", &G::slingController)
-      .Field("slingCrosshair", &G::slingCrosshair)
-      .Field("mainCamera", &G::mainCamera)
-      .Field("bloodParticle", &G::bloodParticle)
-      .Field("helpEmoji", &G::helpEmoji)
-      .Field("trail", &G::trail)
-      .Field("bullet", &G::bullet)
-      .Field("explosiveBullet", &G::explosiveBullet)
-      .Field("bulletShell", &G::bulletShell)
-      .Field("bulletHole", &G::bulletHole)
-      .Field("onFpsEvent", &G::onFpsEvent)
-      .Field("onTpsEvent", &G::onTpsEvent)
-      .Field("fpsText", &G::fpsText)
+  type.Field("fpsCharacter", &G::fpsCharacter, {.meaning = "the player's character"})
+      .Field("fpsCac", &G::fpsCac, {.meaning = "the character's animations"})
+      .Field("fpsMode", &G::fpsMode, {.meaning = "the character's pose modes"})
+      .Field("fpsCC", &G::fpsCC, {.meaning = "the aim camera control"})
+      .Field("fpsVirtualCamera", &G::fpsVirtualCamera, {.meaning = "the first-person virtual camera"})
+      .Field("fpsRoadCamera", &G::fpsRoadCamera,
+             {.meaning = "the virtual camera of the walk between stations; on at each level load"})
+      .Field("fpsGun", &G::fpsGun, {.meaning = "the player's sling"})
+      .Field("slingController", &G::slingController, {.meaning = "chooses the sling model by level"})
+      .Field("slingCrosshair", &G::slingCrosshair, {.meaning = "the crosshair"})
+      .Field("mainCamera", &G::mainCamera, {.meaning = "the rendering camera"})
+      .Field("bloodParticle", &G::bloodParticle, {.meaning = "the splash made where a rat is hit"})
+      .Field(
+          "bullet", &G::bullet,
+          {.meaning =
+               "the thrown shot: a template carrying a BulletController, whose colliders the gun's aim ray leaves out"})
+      .Field("explosiveBullet", &G::explosiveBullet,
+             {.meaning = "the blast of an explosive shot: a template carrying an ExplosiveBullet"})
+      .Field("bulletShell", &G::bulletShell, {.meaning = "made at the gun's shell point after a shot"})
+      .Field("bulletHole", &G::bulletHole, {.meaning = "left where a shot meets a surface"})
+      .Field("fpsText", &G::fpsText, {.meaning = "shows the frames per second"})
       .Check([](const G& hub, platform::DataCheck& check) {
+        // What the game reaches through the hub at every level and every shot.
+        const std::pair<const char*, bool> needed[] = {
+            {"fpsCharacter", hub.fpsCharacter.get()},
+            {"fpsCac", hub.fpsCac.get()},
+            {"fpsMode", hub.fpsMode.get()},
+            {"fpsCC", hub.fpsCC.get()},
+            {"fpsVirtualCamera", hub.fpsVirtualCamera.get()},
+            {"fpsRoadCamera", hub.fpsRoadCamera.get()},
+            {"fpsGun", hub.fpsGun.get()},
+            {"slingController", hub.slingController.get()},
+            {"bullet", hub.bullet != nullptr},
+        };
+        for (const auto& [field, set] : needed)
+          if (!set) check.Error(field, "the game needs this part of the player");
         // A shot in flight must not stop the aim ray of the gun that threw it.
         const Gun* gun = hub.fpsGun.get();
         if (!gun || !hub.bullet) return;

@@ -10,12 +10,13 @@ class GameController : public Singleton<GameController>, public SceneHub {
  public:
   using Singleton<GameController>::Instance;
 
-  /// Smoothed frame time behind the counter. [Units: s]
+  /// Smoothed frame time behind the counter, in seconds.
   float deltaTime = 0;
 
   void OnCreate() override;
   void OnFirstFrame() override;
   void OnFrame() override;
+  Weapon* weapon() const override;
 
   /// Refills the weapon.
   void LevelReset();

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/names.h"
 #include "flow/app_settings.h"
 #include "flow/level_templates.h"
 #include "platform/engine.h"
@@ -9,7 +10,7 @@
 #include "platform/registry.h"
 
 namespace {
-constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
+using names::pref::kLastLevelIndex;
 }  // namespace
 
 void GameManagerYedek::OnCreate() {
@@ -43,11 +44,12 @@ void GameManagerYedek::FailState() { failEvent.Invoke(); }
 
 SLING_COMPONENT(GameManagerYedek) {
   using Y = GameManagerYedek;
-  type.Field("currentLevel", &Y::currentLevel)
-      .Field("loadLevelEvent", &Y::loadLevelEvent)
-      .Field("destroyLevelEvent", &Y::destroyLevelEvent)
-      .Field("winEvent", &Y::winEvent)
-      .Field("failEvent", &Y::failEvent)
+  type.Field("currentLevel", &Y::currentLevel, {.meaning = "root of the level instance, replaced by each load"})
+      .Field("loadLevelEvent", &Y::loadLevelEvent, {.meaning = "after a level is loaded"})
+      .Field("destroyLevelEvent", &Y::destroyLevelEvent,
+             {.meaning = "after the previous level is removed for a new one"})
+      .Field("winEvent", &Y::winEvent, {.meaning = "on a win, before the next level number is stored"})
+      .Field("failEvent", &Y::failEvent, {.meaning = "on a failure"})
       .Operation("LoadLevel", &Y::LoadLevel)
       .Operation("GetLastLevel", &Y::GetLastLevel)
       .Operation("WinState", &Y::WinState)

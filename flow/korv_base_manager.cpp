@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/checked.h"
+#include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "flow/app_settings.h"
 #include "flow/game_controller.h"
@@ -25,8 +26,8 @@
 using platform::ProgressionStatus;
 
 namespace {
-constexpr std::string_view kLastLevelIndex = "LastLevelIndex";
-constexpr std::string_view kPlayedLevelCount = "playedLevelCount";
+using names::pref::kLastLevelIndex;
+using names::pref::kPlayedLevelCount;
 }  // namespace
 
 void KorvBaseManager::OnCreate() {
@@ -203,13 +204,16 @@ SLING_ENUM(GameStates, KorvBaseManager::GameStates) {
 
 SLING_COMPONENT(KorvBaseManager) {
   using M = KorvBaseManager;
-  type.Field("loadLevelEvent", &M::loadLevelEvent)
-      .Field("destroyLevelEvent", &M::destroyLevelEvent)
-      .Field("mainMenuEvent", &M::mainMenuEvent)
-      .Field("gameplayEvent", &M::gameplayEvent)
-      .Field("winEvent", &M::winEvent)
-      .Field("failEvent", &M::failEvent)
-      .Field("gameState", &M::gameState)
+  type.Field("loadLevelEvent", &M::loadLevelEvent, {.meaning = "after a level is loaded, before play starts"})
+      .Field("destroyLevelEvent", &M::destroyLevelEvent,
+             {.meaning = "after the previous level is removed for a new one"})
+      .Field("mainMenuEvent", &M::mainMenuEvent, {.meaning = "when the main menu is to show"})
+      .Field("gameplayEvent", &M::gameplayEvent,
+             {.meaning = "when a level is restarted from the menu or the end panels"})
+      .Field("winEvent", &M::winEvent, {.meaning = "when a level is won"})
+      .Field("failEvent", &M::failEvent, {.meaning = "when a level is failed"})
+      .Field("gameState", &M::gameState,
+             {.meaning = "the state the game starts in; each move between menu, play, win and fail sets it"})
       .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel))
       .Operation("LoadLevel", static_cast<void (M::*)(const std::shared_ptr<const platform::Template>&)>(&M::LoadLevel))
       .Operation("GetLastLevel", &M::GetLastLevel)

@@ -2,12 +2,15 @@
 
 #include <limits>
 
+#include "base/names.h"
 #include "level/level_manager.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 
-std::string LevelTemplatePath(int levelNumber) { return "Levels/Level_" + std::to_string(levelNumber); }
+std::string LevelTemplatePath(int levelNumber) {
+  return std::string(names::path::kLevelTemplatePrefix) + std::to_string(levelNumber);
+}
 
 std::optional<LevelTemplate> FindLevelTemplate(platform::Engine& engine, int levelNumber) {
   auto& loader = engine.Service<platform::ResourceLoader>();
@@ -20,7 +23,7 @@ std::optional<LevelTemplate> FindLevelTemplate(platform::Engine& engine, int lev
   return std::nullopt;
 }
 
-SLING_TEMPLATE_CHECK(LevelRoot, "Levels/") {
+SLING_TEMPLATE_CHECK(LevelRoot, names::path::kLevelsFolder) {
   if (!root.GetComponent<LevelManager>()) check.Error("", "a level template needs a LevelManager on its root");
 }
 

@@ -1,11 +1,15 @@
-// Checks of a level template as a whole: every insect in one station, links that insects can
-// learn to cross, somewhere to go for an insect that may change surfaces, and a walkway that
-// reaches every station.
+// Checks of a level template as a whole: every insect in one station and on its surfaces, links
+// that land on surfaces and that insects can learn to cross, scripted targets on the surfaces,
+// somewhere to go for an insect that may change surfaces, and a walkway that reaches every
+// station.
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "base/names.h"
 #include "enemies/agent_jump.h"
 #include "enemies/insect.h"
 #include "level/level_manager.h"
@@ -21,32 +25,113 @@ using platform::Vector3;
 
 namespace {
 
-bool CoversPoint(const platform::BoxCollider& box, Vector3 point) {
-  // Rotation is left out: link modules are upright boxes.
-  const platform::Transform& t = box.transform();
-  const Vector3 center = t.TransformPoint(box.center);
-  const Vector3 half = Vector3::Scale(box.size, t.lossyScale()) * 0.5f;
-  const Vector3 d = point - center;
-  return std::abs(d.x) <= std::abs(half.x) && std::abs(d.y) <= std::abs(half.y) && std::abs(d.z) <= std::abs(half.z);
-}
+// A rat stands on a surface when the baked mesh lies this close to its feet. [Units: m]
+constexpr float kOnSurface = 0.5f;
+// How far from a rat or a link end a surface is looked for, to say how far off it is. [Units: m]
+constexpr float kSurfaceSearch = 50;
 
-// Whether a "LinkModule" trigger with jump data covers the point, so that an insect heading
-// for a link there learns how to cross it.
+// Whether a "LinkModule" trigger (an upright box) with jump data covers the point, so that an
+// insect heading for a link there learns how to cross it.
 bool LinkModuleCovers(const platform::GameObject& root, Vector3 point) {
   for (const auto* box : root.GetComponentsInChildren<platform::BoxCollider>(true)) {
     const platform::GameObject& module = box->gameObject();
     const auto* jump = module.GetComponent<AgentJump>();
-    if (box->isTrigger && module.CompareTag("LinkModule") && jump && jump->jumpData && CoversPoint(*box, point))
+    if (box->isTrigger && module.CompareTag(names::tag::kLinkModule) && jump && jump->jumpData &&
+        box->CoversUpright(point))
       return true;
   }
   return false;
 }
 
+// The level's walkway alone, baked where it stands in the template: the level's own surfaces
+// find the bake in the navigation cache when they are played.
+void AddWalkway(platform::NavigationProbe& walkway, const platform::GameObject& root) {
+  for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>())
+    if (surface->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*surface);
+  for (const platform::NavLink* link : root.GetComponentsInChildren<platform::NavLink>())
+    if (link->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*link);
+}
+
+std::string Point(Vector3 p) { return fmt::format("({:.1f}, {:.1f}, {:.1f})", p.x, p.y, p.z); }
+
+// What keeps a rat or a target off its station's surfaces, or "" when it stands on one.
+std::string OffSurfaces(platform::NavigationProbe& station, Vector3 point, platform::NavQueryFilter filter) {
+  auto nearest = station.SamplePosition(point, kSurfaceSearch, filter);
+  if (!nearest) return fmt::format("has no surface of its station within {:.0f} m", kSurfaceSearch);
+  if (nearest->distance <= kOnSurface) return "";
+  return fmt::format("stands {:.1f} m off its station's surfaces (the nearest point is {})", nearest->distance,
+                     Point(nearest->position));
+}
+
+// Rats and their scripted targets on the station's surfaces, links whose ends land on them and
+// that rats can learn to cross: what the bake and the rats make of the station.
+void CheckStationLayout(const platform::GameObject& root, const GlobalConstants::Station& station,
+                        const std::string& where, platform::DataCheck& check) {
+  platform::NavigationProbe probe;
+  for (const auto& surface : station.stationNavMeshes)
+    if (surface) probe.Add(*surface);
+  for (const auto& link : station.stationNavMesLinks)
+    if (link) probe.Add(*link);
+  std::optional<platform::NavigationProbe> walkway;
+
+  for (const auto& ref : station.stationNavMesLinks) {
+    const platform::NavLink* link = ref.get();
+    if (!link) continue;
+    const platform::NavQueryFilter filter{platform::kAllAreas, link->agentTypeID};
+    bool kept = true;
+    for (auto [end, at] : {std::pair("start", link->startPosition()), std::pair("end", link->endPosition())}) {
+      auto nearest = probe.SamplePosition(at, kSurfaceSearch, filter);
+      if (nearest && nearest->distance <= link->snapRadius) continue;
+      kept = false;
+      check.Error(where + ".stationNavMesLinks",
+                  "link '" + link->gameObject().path() + "': its " + end + " " + Point(at) + " lies " +
+                      (nearest ? fmt::format("{:.1f} m", nearest->distance)
+                               : fmt::format("more than {:.0f} m", kSurfaceSearch)) +
+                      fmt::format(" from its station's surfaces, beyond its snapRadius of {:.2g} m: no rat can take it",
+                                  link->snapRadius));
+    }
+    const bool covered = LinkModuleCovers(root, link->startPosition()) &&
+                         (!link->bidirectional || LinkModuleCovers(root, link->endPosition()));
+    if (kept && !covered)
+      check.Error(where + ".stationNavMesLinks",
+                  "link '" + link->gameObject().path() +
+                      "' needs a \"LinkModule\" trigger with an AgentJump and jump data over each end it starts from");
+  }
+
+  for (const auto& ref : station.insects) {
+    const Insect* insect = ref.get();
+    if (!insect) continue;
+    const platform::NavAgent* agent = insect->agent.get();
+    const platform::NavQueryFilter filter{agent ? agent->areaMask : platform::kAllAreas,
+                                          agent ? agent->agentTypeID : 0};
+    const Vector3 at = insect->transform().position();
+    const std::string name = "insect '" + insect->gameObject().path() + "' ";
+    if (std::string off = OffSurfaces(probe, at, filter); !off.empty()) {
+      if (!walkway) AddWalkway(walkway.emplace(), root);
+      const bool onWalkway =
+          walkway->SamplePosition(at, kOnSurface, {platform::kAllAreas, PlayerPathFollower::kWalkwayAgentType})
+              .has_value();
+      check.Error(where + ".insects", name + (onWalkway ? "is on the character's walkway and " : "") + off);
+      continue;
+    }
+    for (size_t k = 0; k < insect->insectTargetsList.size(); ++k) {
+      const Transform* target = insect->insectTargetsList[k].targetPosition.get();
+      if (!target) continue;
+      if (std::string off = OffSurfaces(probe, target->position(), filter); !off.empty())
+        check.Error(where + ".insects", fmt::format("{}target {} '{}' {}", name, k, target->gameObject().path(), off));
+    }
+  }
+}
+
 }  // namespace
 
-SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
+SLING_TEMPLATE_CHECK(LevelInsects, names::path::kLevelsFolder) {
   const auto* level = root.GetComponent<LevelManager>();
   if (!level) return;
+  if (const size_t agents = root.GetComponentsInChildren<platform::NavAgent>(true).size();
+      agents > platform::kMostNavigationAgents)
+    check.Error("", fmt::format("the level has {} navigation agents; the navigation moves at most {}", agents,
+                                platform::kMostNavigationAgents));
   for (const Insect* insect : root.GetComponentsInChildren<Insect>(true)) {
     int stations = 0;
     for (const auto& station : level->stations)
@@ -58,17 +143,11 @@ SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
   for (size_t i = 0; i < level->stations.size(); ++i) {
     const auto& station = level->stations[i];
     const std::string where = "stations[" + std::to_string(i) + "]";
-    for (const auto& ref : station.stationNavMesLinks) {
-      const platform::NavLink* link = ref.get();
-      if (!link) continue;
-      const bool covered = LinkModuleCovers(root, link->startPosition()) &&
-                           (!link->bidirectional || LinkModuleCovers(root, link->endPosition()));
-      if (!covered)
-        check.Error(
-            where + ".stationNavMesLinks",
-            "link '" + link->gameObject().name +
-                "' needs a \"LinkModule\" trigger with an AgentJump and jump data over each end it starts from");
+    if (!station.insects.empty() && station.stationNavMeshes.empty()) {
+      check.Error(where + ".stationNavMeshes", "a station with rats needs the surfaces they walk on");
+      continue;
     }
+    CheckStationLayout(root, station, where, check);
     for (const auto& ref : station.insects) {
       const Insect* insect = ref.get();
       if (!insect || !insect->canChangeSurface) continue;
@@ -84,17 +163,12 @@ SLING_TEMPLATE_CHECK(LevelInsects, "Levels/") {
 
 // Every station must be walkable from the one before (the first from the start point): the walk
 // to a station the walkway misses would end with the character put there.
-SLING_TEMPLATE_CHECK(PlayerWalkway, "Levels/") {
+SLING_TEMPLATE_CHECK(PlayerWalkway, names::path::kLevelsFolder) {
   const LevelState* level = root.GetComponent<LevelManager>();
   const Transform* start = level ? level->fpsStartpos.get() : nullptr;
   if (!start || level->stations.empty()) return;
-  // The level's walkway alone, baked where it stands in the template: the level's own surfaces
-  // find the bake in the navigation cache when they are played.
   platform::NavigationProbe walkway;
-  for (const platform::NavSurface* surface : root.GetComponentsInChildren<platform::NavSurface>())
-    if (surface->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*surface);
-  for (const platform::NavLink* link : root.GetComponentsInChildren<platform::NavLink>())
-    if (link->agentTypeID == PlayerPathFollower::kWalkwayAgentType) walkway.Add(*link);
+  AddWalkway(walkway, root);
   Vector3 from = start->position();
   for (size_t i = 0; i < level->stations.size(); ++i) {
     const Transform* point = level->stations[i].pointFps.get();

@@ -1,5 +1,6 @@
 #include "level/level_manager.h"
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
@@ -97,13 +98,18 @@ void LevelManager::EnableDisableStations() {
 void LevelManager::IncreaseStationIndex() { ++currentStationIndex; }
 
 SLING_COMPONENT(LevelManager) {
-  type.Field("currentStationIndex", &LevelManager::currentStationIndex)
-      .Field("isLastLevel", &LevelManager::isLastLevel)
-      .Field("isExplosiveLevel", &LevelManager::isExplosiveLevel)
-      .Field("stations", &LevelManager::stations)
-      .Field("fpsStartpos", &LevelManager::fpsStartpos)
-      .Field("isLevelFinished", &LevelManager::isLevelFinished)
-      .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration)
+  type.Field("currentStationIndex", &LevelManager::currentStationIndex,
+             {.meaning = "index into stations of the station the character is at or walking to"})
+      .Field("isLastLevel", &LevelManager::isLastLevel,
+             {.meaning = "a failure here still advances the level number; the fail panel comes sooner"})
+      .Field("isExplosiveLevel", &LevelManager::isExplosiveLevel,
+             {.meaning = "shots are explosive; copied from the interface's explosive toggle on creation"})
+      .Field("stations", &LevelManager::stations,
+             {.meaning = "the stops of the level, visited in list order; at least one"})
+      .Field("fpsStartpos", &LevelManager::fpsStartpos,
+             {.meaning = "where the character is placed when the level starts"})
+      .Field("nextstationWaitDuration", &LevelManager::nextstationWaitDuration,
+             {.units = "s", .limit = WaitLimit(), .meaning = "game time from a cleared station to the walk on"})
       .Check([](const LevelManager& level, platform::DataCheck& check) {
         if (level.stations.empty()) check.Error("stations", "a level needs at least one station");
         if (!level.fpsStartpos.get()) check.Error("fpsStartpos", "a level needs the character's start point");
@@ -116,17 +122,24 @@ SLING_COMPONENT(LevelManager) {
 
 SLING_RECORD(Station, GlobalConstants::Station) {
   using S = GlobalConstants::Station;
-  type.Field("insects", &S::insects)
-      .Field("stationNavMeshes", &S::stationNavMeshes)
-      .Field("stationNavMesLinks", &S::stationNavMesLinks)
-      .Field("pointFps", &S::pointFps)
-      .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData)
-      .Field("fpsCoverTypeData", &S::fpsCoverTypeData)
-      .Field("verticalArmLength", &S::verticalArmLength, platform::Above(0))
-      .Field("isClampFps", &S::isClampFps)
-      .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal)
-      .Field("clampDataFpsVertical", &S::clampDataFpsVertical)
-      .Field("isAnimationStage", &S::isAnimationStage)
+  type.Field("insects", &S::insects, {.meaning = "the station's insects; each is listed in exactly one station"})
+      .Field("stationNavMeshes", &S::stationNavMeshes,
+             {.meaning = "the walkable surfaces the insects roam; their objects are active only while current"})
+      .Field("stationNavMesLinks", &S::stationNavMesLinks,
+             {.meaning = "the links between those surfaces; their objects are active only while current"})
+      .Field("pointFps", &S::pointFps, {.meaning = "where the character stands and which way it faces"})
+      .Field("fpsCameraOffsetData", &S::fpsCameraOffsetData,
+             {.meaning = "the camera pose on arrival; needed unless the station is an animation stage"})
+      .Field("fpsCoverTypeData", &S::fpsCoverTypeData, {.meaning = "the cover pose played on arrival"})
+      .Field("verticalArmLength", &S::verticalArmLength,
+             {.units = "m", .limit = LengthLimit(), .meaning = "length of the camera arm at this station"})
+      .Field("isClampFps", &S::isClampFps, {.meaning = "limits the aim to the two ranges below while at this station"})
+      .Field("clampDataFpsHorizontal", &S::clampDataFpsHorizontal,
+             {.units = "degrees", .meaning = "yaw lower (x) and upper (y)"})
+      .Field("clampDataFpsVertical", &S::clampDataFpsVertical,
+             {.units = "degrees", .meaning = "pitch lower (x) and upper (y)"})
+      .Field("isAnimationStage", &S::isAnimationStage,
+             {.meaning = "an animated stop: the camera stays where it is on arrival"})
       .Check([](const S& station, platform::DataCheck& check) {
         if (!station.pointFps.get()) check.Error("pointFps", "a station needs the point the character stands at");
         if (!station.fpsCoverTypeData || !station.fpsCoverTypeData->animation.clip)

@@ -41,19 +41,14 @@ enum class AnimatedProperty {
 
 /// One animated value of one node of the model.
 struct AnimationTrack {
-  /// Node below the player's object by relative path ("Arm/Hand"); "" is the object itself.
   std::string path;
   AnimatedProperty property = AnimatedProperty::PositionX;
-  /// The value over the clip's time; a curve without keys leaves the node alone.
-  /// [Units: s -> m, degrees or scale]
   Curve curve;
 };
 
 /// An asset: a stretch of animation for a model.
 struct AnimationClip {
-  /// [Units: s] [Limit: >= 0]
   float length = 1;
-  /// Plays round and round; otherwise it holds its last pose.
   bool loop = false;
   std::vector<AnimationTrack> tracks;
 };
@@ -84,14 +79,11 @@ enum class FadeMode {
 /// An asset or a record in a component: a clip with the way to play it.
 struct AnimationTransition {
   std::shared_ptr<const AnimationClip> clip;
-  /// [Units: s] [Limit: <= 0 switches at once]
   float fadeDuration = 0.25f;
-  /// Playback rate; 1 is the clip's own pace, negative plays backwards.
   float speed = 1;
-  /// Where playback starts, as a fraction of the clip; negative carries on where it is.
   float startTime = -1;
 
-  /// The clip's length, 0 without a clip. [Units: s]
+  /// The clip's length in seconds, 0 without a clip.
   float length() const { return clip ? clip->length : 0; }
 };
 
@@ -106,18 +98,18 @@ class AnimationState final : public Object {
   const std::shared_ptr<const AnimationClip>& clipAsset() const { return _clip; }
   AnimationLayer& layer() const { return *_layer; }
 
-  /// Seconds from the clip's start; keeps growing past the end. [Units: s]
+  /// Seconds from the clip's start; keeps growing past the end.
   float time() const { return _time; }
   void SetTime(float seconds) { _time = seconds; }
   /// time / length.
   float normalizedTime() const;
   float speed() const { return _speed; }
   void SetSpeed(float speed) { _speed = speed; }
-  /// [Limit: 0..1]
+  /// 0..1.
   float weight() const { return _weight; }
   /// Sets the weight at once, ending any fade of this state.
   void SetWeight(float weight);
-  /// Seconds to play the clip once at the current speed (length / |speed|). [Units: s]
+  /// Seconds to play the clip once at the current speed (length / |speed|).
   float duration() const;
   bool isPlaying() const { return _playing; }
   /// Takes the state out of the pose: weight 0, time 0, not playing.
@@ -150,7 +142,7 @@ class AnimationState final : public Object {
 class AnimationLayer final : public Object {
  public:
   int index() const { return _index; }
-  /// How strongly the layer overrides the layers below. [Limit: 0..1]
+  /// How strongly the layer overrides the layers below, 0..1.
   float weight() const { return _weight; }
   void SetWeight(float weight);
   /// Nodes the layer may move; null moves every node its clips drive.
@@ -238,12 +230,9 @@ struct AnimatorState {
 
 /// A way from one state to another.
 struct AnimatorTransition {
-  /// The state it leaves; "" leaves any state (the target itself included, which restarts it).
   std::string from;
   std::string to;
-  /// The trigger that takes it; "" takes it when the clip of `from` has played once.
   std::string trigger;
-  /// [Units: s] [Limit: <= 0 switches at once]
   float fadeDuration = 0;
 };
 

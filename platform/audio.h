@@ -3,42 +3,27 @@
 // a device makes it heard when one is attached. Without a device (headless, tests) playing is
 // only recorded, so gameplay code never asks whether sound works.
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/random.h"
 #include "platform/scene.h"
 
 namespace platform {
 
+class AudioDevice;  // platform/audio_device.h
 class Engine;
 
 /// A sound asset ("asset:sounds/hit"): which recording to play and how loud, with a little
 /// random spread so that a sound repeated many times does not sound mechanical.
 struct Sound {
-  /// Resource path of the recording without its ending: "sounds/hit" is "<data>/sounds/hit.wav".
   std::string clip;
-  float volume = 1;           // [Limit: 0..1]
-  float volumeSpread = 0.1f;  // [Limit: 0..1] each play is up to this much quieter
-  float pitchSpread = 0.05f;  // [Limit: 0..0.5] each play is up to this much higher or lower in pitch
-};
-
-/// Where sound is heard: a mixer over the machine's audio output.
-class AudioDevice {
- public:
-  virtual ~AudioDevice() = default;
-  /// Loads a recording; nullopt when it cannot be read.
-  virtual std::optional<int> Load(const std::filesystem::path& file) = 0;
-  /// Plays a loaded recording once. pitch 1 is as recorded.
-  virtual void Play(int sound, float volume, float pitch) = 0;
-  /// Plays a loaded recording over and over until StopLoop.
-  virtual void PlayLoop(int sound, float volume) = 0;
-  virtual void StopLoop(int sound) = 0;
-  /// Silences everything, running loops included, until unmuted.
-  virtual void SetMuted(bool muted) = 0;
+  float volume = 1;
+  float volumeSpread = 0.1f;
+  float pitchSpread = 0.05f;
 };
 
 class AudioService {
@@ -51,6 +36,13 @@ class AudioService {
   /// Plays a component's sound field: nothing when the data leaves it out.
   void Play(const std::shared_ptr<const Sound>& sound) {
     if (sound) Play(*sound);
+  }
+  /// Plays a sound that only dresses up what happened (a stone's knock, a tick): its spread
+  /// comes from the service's own generator, so that adding one never shifts the game's random
+  /// sequence. Traced and muted like any other.
+  void PlayIncidental(const Sound& sound);
+  void PlayIncidental(const std::shared_ptr<const Sound>& sound) {
+    if (sound) PlayIncidental(*sound);
   }
   /// Starts the sound as a loop (a second call for the same clip leaves the first playing).
   void PlayLoop(const Sound& sound);
@@ -69,6 +61,7 @@ class AudioService {
   // The device's handle of the clip, loaded on first use; nullopt when it has no file
   // (warned once).
   std::optional<int> Loaded(const std::string& clip);
+  void Play(const Sound& sound, Random& spread);
 
   Engine& _engine;
   std::unique_ptr<AudioDevice> _device;
@@ -76,6 +69,7 @@ class AudioService {
   std::map<std::string, bool, std::less<>> _loops;  // running loops by clip
   bool _muted = false;
   int _played = 0;
+  Random _incidental;  // its own, so that incidental sounds never shift the game's sequence
 };
 
 /// Plays a sound at moments the data wires: an event hook calls Play, or the sound starts
@@ -83,9 +77,7 @@ class AudioService {
 class SoundEffect final : public Component {
  public:
   std::shared_ptr<const Sound> sound;
-  /// Played when the object becomes active (a blast, a shard burst) rather than on a call.
   bool playOnEnable = false;
-  /// Plays over and over while the object is active (an ambient loop).
   bool loop = false;
 
   void Play();

@@ -19,19 +19,18 @@ namespace platform {
 
 /// What a camera sees through: vertical field of view and clip distances.
 struct CameraLens {
-  float fieldOfView = 60;      // vertical [Units: degrees] [Limit: 1..179]
-  float nearClipPlane = 0.3f;  // [Units: m] [Limit: > 0]
-  float farClipPlane = 1000;   // [Units: m] [Limit: > nearClipPlane]
+  float fieldOfView = 60;
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
 };
 
 /// The rendering camera: its transform and lens are the view the renderer draws.
 class Camera final : public Component {
  public:
   CameraLens lens;
-  /// Colour the frame is cleared to.
   Color backgroundColor{0.49f, 0.64f, 0.80f, 1};
 
-  /// Size of the screen the camera draws on, from the input's screen size. [Units: px]
+  /// Size of the screen the camera draws on in pixels, from the input's screen size.
   Vector2 screenSize() const;
   /// Camera space to clip space for the current screen's aspect.
   Matrix4x4 projectionMatrix() const;
@@ -50,41 +49,36 @@ class Camera final : public Component {
 /// verticalArmLength above it along the target's up, the camera cameraDistance behind the hand
 /// along the target's forward. The view takes the target's rotation.
 struct ThirdPersonFollow {
-  Vector3 shoulderOffset{0.5f, -0.4f, 0};  // [Units: m]
-  float verticalArmLength = 0.4f;          // [Units: m]
-  float cameraDistance = 2;                // [Units: m] [Limit: >= 0]
-  /// Lag of the camera in its own axes (x, y, z): the time constant of the catch-up;
-  /// 0 follows rigidly. [Units: s] [Limit: >= 0]
+  Vector3 shoulderOffset{0.5f, -0.4f, 0};
+  float verticalArmLength = 0.4f;
+  float cameraDistance = 2;
   Vector3 damping{0.1f, 0.5f, 0.3f};
 };
 
 /// Shift of the finished view in its own axes (x right, y up, z forward).
 struct CameraOffset {
-  Vector3 offset;  // [Units: m]
+  Vector3 offset;
 };
 
 /// Shape of the shake before the gains scale it.
 struct NoiseProfile {
-  Vector3 positionAmplitude{0, 0, 0};           // per axis of the view [Units: m]
-  Vector3 rotationAmplitude{0.6f, 0.6f, 0.2f};  // pitch, yaw, roll [Units: degrees]
-  float frequency = 0.5f;                       // [Units: Hz] [Limit: >= 0]
+  Vector3 positionAmplitude{0, 0, 0};
+  Vector3 rotationAmplitude{0.6f, 0.6f, 0.2f};
+  float frequency = 0.5f;
 };
 
 /// Perlin shake of the view; amplitudeGain and frequencyGain scale the profile.
 struct CameraNoise {
   NoiseProfile profile;
-  float amplitudeGain = 0;  // [Limit: >= 0] 0 is still
-  float frequencyGain = 1;  // [Limit: >= 0] 0 freezes the shake where it is
+  float amplitudeGain = 0;
+  float frequencyGain = 1;
 };
 
 /// A view the rendering camera can show while this camera is live.
 class VirtualCamera final : public Component {
  public:
-  /// Higher wins among the active virtual cameras.
   int priority = 10;
-  /// Target of the third-person follow arm; without one the camera stands at its transform.
   Ref<Transform> follow;
-  /// Point the view aims at; without one it takes the follow target's (or its own) rotation.
   Ref<Transform> lookAt;
   CameraLens lens;
   ThirdPersonFollow thirdPersonFollow;
@@ -108,7 +102,7 @@ class VirtualCamera final : public Component {
   Quaternion _viewRotation;
   Vector3 _armPosition;  // damped camera position of the follow arm
   bool _hasArm = false;  // false until the first placement, which is not damped
-  float _noiseTime = 0;  // noise phase, advanced by frequency [Units: cycles]
+  float _noiseTime = 0;  // noise phase in cycles, advanced by frequency
   uint64_t _activationStamp = 0;
 };
 
@@ -125,7 +119,7 @@ class CameraRig final : public Subsystem {
  public:
   explicit CameraRig(Engine& engine) : Subsystem(SubsystemOrder::kCameraRig), _engine(engine) {}
 
-  /// Length of the ease-in-out from one live camera to the next. [Units: s] [Limit: >= 0]
+  /// Length of the ease-in-out from one live camera to the next, in seconds, 0 or more.
   float blendTime = 1.0f;
 
   /// The active virtual camera with the highest priority, ties to the most recently
@@ -150,7 +144,7 @@ class CameraRig final : public Subsystem {
   CameraView _output;  // what the rendering camera showed last frame
   bool _hasOutput = false;
   CameraView _blendFrom;
-  float _blendLeft = 0;  // [Units: s]
+  float _blendLeft = 0;  // s
 };
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 #pragma once
 // Codecs: data values into typed fields. A field's type decodes through Codec<T>; enums,
 // records and assets registered with the registry decode by themselves, and modules add
-// Codec specialisations for their own value types.
+// Codec specialisations for their own value types. A codec also names its type and writes a
+// value back as a data file would, for the reference that `sling docs` writes.
 
 #include <any>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,12 +64,26 @@ class FieldScope {
   DecodeContext& _ctx;
 };
 
+// How the reference names types and writes values.
+/// The registered name, else the C++ name without its namespace.
+std::string TypeName(std::type_index type);
+/// The registered name of an enumeration value, quoted as data writes it; "" for none.
+std::string EnumValueText(std::type_index type, int64_t value);
+/// Text as a data file writes it, in double quotes.
+std::string StringText(std::string_view text);
+/// The texts one after the other, with ", " between them.
+std::string Joined(std::span<const std::string> texts);
+
 /// Decodes a data value into a T. Specialise for value types; enums, records and assets
 /// registered with the registry need no specialisation.
 template <class T, class Enable = void>
 struct Codec {
   static bool Decode(const DataValue& v, T& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v);
+  /// The type as data files know it: "float", "list of Station".
+  static std::string Name() { return TypeName(typeid(T)); }
+  /// The value as a data file writes it; "" for a record, whose fields show their own.
+  static std::string Show(const T& value);
 };
 
 // Reports an error for a value of the wrong kind and returns false.
@@ -99,54 +113,80 @@ bool Codec<T, Enable>::Accepts(const DataValue& v) {
   return std::is_enum_v<T> ? v.isString() : v.isObject();
 }
 
+template <class T, class Enable>
+std::string Codec<T, Enable>::Show(const T& value) {
+  if constexpr (std::is_enum_v<T>)
+    return EnumValueText(typeid(T), static_cast<int64_t>(value));
+  else
+    return "";
+}
+
 template <>
 struct Codec<bool> {
   static bool Decode(const DataValue& v, bool& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.kind == DataValue::Kind::Bool; }
+  static std::string Name() { return "bool"; }
+  static std::string Show(bool value);
 };
 template <>
 struct Codec<int> {
   static bool Decode(const DataValue& v, int& out, DecodeContext& ctx);
-  static bool Accepts(const DataValue& v) { return v.isNumber() && v.number == std::floor(v.number); }
+  static bool Accepts(const DataValue& v);
+  static std::string Name() { return "int"; }
+  static std::string Show(int value);
 };
 template <>
 struct Codec<float> {
   static bool Decode(const DataValue& v, float& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isNumber(); }
+  static std::string Name() { return "float"; }
+  static std::string Show(float value);
 };
 template <>
 struct Codec<double> {
   static bool Decode(const DataValue& v, double& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isNumber(); }
+  static std::string Name() { return "double"; }
+  static std::string Show(double value);
 };
 template <>
 struct Codec<std::string> {
   static bool Decode(const DataValue& v, std::string& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isString(); }
+  static std::string Name() { return "string"; }
+  static std::string Show(const std::string& value);
 };
 /// [x, y]
 template <>
 struct Codec<Vector2> {
   static bool Decode(const DataValue& v, Vector2& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isArray(); }
+  static std::string Name() { return "Vector2"; }
+  static std::string Show(Vector2 value);
 };
 /// [x, y, z]
 template <>
 struct Codec<Vector3> {
   static bool Decode(const DataValue& v, Vector3& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isArray(); }
+  static std::string Name() { return "Vector3"; }
+  static std::string Show(Vector3 value);
 };
 /// Euler angles in degrees, [x, y, z].
 template <>
 struct Codec<Quaternion> {
   static bool Decode(const DataValue& v, Quaternion& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isArray(); }
+  static std::string Name() { return "Quaternion"; }
+  static std::string Show(Quaternion value);
 };
 /// [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
 template <>
 struct Codec<Color> {
   static bool Decode(const DataValue& v, Color& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isArray() || v.isString(); }
+  static std::string Name() { return "Color"; }
+  static std::string Show(Color value);
 };
 
 /// A list of layer names, ["Enemy", "Head"], or a number for the raw bits (-1: every layer).
@@ -154,6 +194,8 @@ template <>
 struct Codec<LayerMask> {
   static bool Decode(const DataValue& v, LayerMask& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isArray() || v.isNumber(); }
+  static std::string Name() { return "LayerMask"; }
+  static std::string Show(LayerMask value);
 };
 
 /// {"keys": [[t, v], [t, v, in, out], ...]}; keys may come in any order.
@@ -161,6 +203,8 @@ template <>
 struct Codec<Curve> {
   static bool Decode(const DataValue& v, Curve& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isObject(); }
+  static std::string Name() { return "Curve"; }
+  static std::string Show(const Curve& value);
 };
 
 template <class T>
@@ -177,6 +221,15 @@ struct Codec<std::vector<T>> {
     return ok;
   }
   static bool Accepts(const DataValue& v) { return v.isArray(); }
+  static std::string Name() { return "list of " + Codec<T>::Name(); }
+  static std::string Show(const std::vector<T>& values) {
+    std::vector<std::string> items;
+    for (const T& value : values) {
+      std::string item = Codec<T>::Show(value);
+      items.push_back(item.empty() ? "{...}" : item);
+    }
+    return "[" + Joined(items) + "]";
+  }
 };
 
 /// An object path: "/Root/Child", "Child/Grandchild" (below the template root), "../Sibling"
@@ -204,6 +257,8 @@ struct Codec<Ref<T>> {
     return true;
   }
   static bool Accepts(const DataValue& v) { return v.isString() || v.isNull(); }
+  static std::string Name() { return "Ref<" + TypeName(typeid(T)) + ">"; }
+  static std::string Show(const Ref<T>& value) { return value ? "" : "null"; }
 };
 
 /// A template by resource path, "Levels/Level_1"; null for none.
@@ -211,6 +266,10 @@ template <>
 struct Codec<std::shared_ptr<const Template>> {
   static bool Decode(const DataValue& v, std::shared_ptr<const Template>& out, DecodeContext& ctx);
   static bool Accepts(const DataValue& v) { return v.isString() || v.isNull(); }
+  static std::string Name() { return "template"; }
+  static std::string Show(const std::shared_ptr<const Template>& value) {
+    return value ? StringText(value->name()) : "null";
+  }
 };
 
 /// An asset of a registered asset type by resource path, "CameraOffsetDatas/center"; null for
@@ -226,14 +285,17 @@ struct Codec<std::shared_ptr<const T>, std::enable_if_t<!std::is_same_v<T, Templ
     return out != nullptr;
   }
   static bool Accepts(const DataValue& v) { return v.isString() || v.isNull(); }
+  static std::string Name() { return TypeName(typeid(T)) + " asset"; }
+  static std::string Show(const std::shared_ptr<const T>& value) { return value ? "" : "null"; }
 };
 
 namespace detail {
-/// Binds a wired entry {target, operation, argument?} into a callable of the hook's arguments.
-/// With a fixed argument the operation takes it; without, the hook's own arguments.
-bool BindHookEntry(
-    const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
-    const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>)>& add);
+/// Binds a wired entry {target, operation, argument?} into a callable of the hook's arguments,
+/// handed over with the operation's "Type.Operation". With a fixed argument the operation takes
+/// it; without, the hook's own arguments.
+bool BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
+                   const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>,
+                                            const std::string& operation)>& add);
 }  // namespace detail
 
 /// A list of entries: [{"target": "/UI", "operation": "UIManager.ShowPanel", "argument": 2}].
@@ -249,17 +311,26 @@ struct Codec<EventHook<Args...>> {
       const DataValue& entry = v.items[i];
       FieldScope scope(ctx, "[" + std::to_string(i) + "]");
       ok = detail::BindHookEntry(entry, std::span<const std::type_index>(argTypes).subspan(1), ctx,
-                                 [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call) {
-                                   out.AddEntry({target, [call = std::move(call)](Object& self, Args... args) {
+                                 [&out](Ref<Object> target, std::function<void(Object&, std::span<std::any>)> call,
+                                        const std::string& operation) {
+                                   out.AddEntry({target,
+                                                 [call = std::move(call)](Object& self, Args... args) {
                                                    std::any values[] = {std::any(), std::any(args)...};
                                                    call(self, std::span<std::any>(values).subspan(1));
-                                                 }});
+                                                 },
+                                                 operation});
                                  }) &&
            ok;
     }
     return ok;
   }
   static bool Accepts(const DataValue& v) { return v.isArray(); }
+  /// "hook" for one without arguments, "hook(bool)" for one that hands its entries a bool.
+  static std::string Name() {
+    const std::vector<std::string> args{Codec<std::remove_cvref_t<Args>>::Name()...};
+    return args.empty() ? "hook" : "hook(" + Joined(args) + ")";
+  }
+  static std::string Show(const EventHook<Args...>& value) { return value.entries().empty() ? "[]" : ""; }
 };
 
 }  // namespace platform

@@ -75,5 +75,10 @@ std::filesystem::path BundledDataFolder();
 /// Reads a layer table file, {"layers": {"Default": 0, "UI": 5, ...}}, and makes it the
 /// process's layer names (platform/layers.h); on any error the names stay as they were.
 bool LoadLayerNames(const std::filesystem::path& file, std::vector<DataError>& errors);
+/// One error for each of names that the layer table UseDataFolders reads from these folders
+/// does not name, on that table's file (or none when no folder has a table). A table refused
+/// or broken adds nothing: UseDataFolders reports why.
+std::vector<DataError> CheckLayerNames(std::span<const std::filesystem::path> folders,
+                                       std::span<const std::string_view> names);
 
 }  // namespace platform

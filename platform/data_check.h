@@ -1,20 +1,20 @@
 #pragma once
-// Rules that data must follow beyond the types of its fields: a count of at least one, a
-// reference that has to be set, triangles that index their own vertices. A rule is declared in
+// Rules that data must follow beyond the types of its fields: a reference that has to be set,
+// one field against another, triangles that index their own vertices. A rule is declared in
 // the registration block next to the component, record or asset it belongs to, and runs
 // wherever data is loaded (a run, a test, `sling check`), so that a file `check` passes is a
 // file a run accepts:
 //
 //   SLING_COMPONENT(Gun) {
-//     type.Field("bulletCount", &Gun::bulletCount, platform::AtLeast(1))
+//     type.Field("bulletCount", &Gun::bulletCount, {.limit = platform::AtLeast(1), .meaning = "..."})
 //         .Check([](const Gun& gun, platform::DataCheck& check) {
 //           if (!gun.bulletTemplate) check.Error("bulletTemplate", "a gun needs a bullet template");
 //         });
 //   }
 //
-// A limit on a field is checked where the field is written. A Check block sees the whole
-// value after every reference in the file is resolved, with the fields left out at their
-// defaults; the rules of a base type apply to the types built on it.
+// A field's limit holds for its value whether the file writes it or leaves it at its default.
+// A Check block sees the whole value after every reference in the file is resolved, with the
+// fields left out at their defaults; the rules of a base type apply to the types built on it.
 //
 // A rule for whole templates loaded from one resource folder sits next to the code that loads
 // them:
@@ -70,7 +70,7 @@ inline Limit InRange(double low, double high) { return {.low = low, .high = high
 
 /// A rule for every template loaded from resource paths that start with folder.
 using TemplateCheck = std::function<void(const GameObject& root, DataCheck& check)>;
-bool RegisterTemplateCheck(std::string folder, TemplateCheck check);
+bool RegisterTemplateCheck(std::string_view folder, TemplateCheck check);
 /// Runs the rules that apply to the template at resourcePath.
 void CheckTemplate(std::string_view resourcePath, const GameObject& root, DataCheck& check);
 

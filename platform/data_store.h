@@ -33,7 +33,9 @@ inline constexpr std::chrono::milliseconds kStoreBusyWait{2000};
 /// program still holds after busyWait, or that cannot be written, is left alone: this run
 /// keeps its preferences in memory, starting from what can be read of it. So does a run
 /// whose store cannot be made, or when something other than a file stands at its name.
-/// ":memory:" keeps everything in memory.
+/// A game holds the store it opens until it closes it ("<file>.lock" beside it); a second game
+/// on the same store is warned and plays on a copy in memory, so that neither one's progress
+/// overwrites the other's. ":memory:" keeps everything in memory.
 UserStore OpenUserStore(const std::filesystem::path& file, Log& log,
                         std::chrono::milliseconds busyWait = kStoreBusyWait);
 /// Opens the store and makes the engine's PrefsStore and AnalyticsService use it.

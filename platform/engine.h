@@ -7,14 +7,14 @@
 //   5. routines; 6. tweens; 7. after-frame steps; 8. camera rig, UI layout;
 //   9. destructions take effect; 10. render (skipped headless).
 
+#include <cstddef>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -22,6 +22,16 @@
 namespace platform {
 
 class TweenService;
+
+/// A small number of its own for each type asked about, the same for every engine. Services and
+/// the game's cached lookups are kept in vectors by it: hashing a type's name on each of the
+/// many lookups a frame makes showed in its profile.
+size_t NextTypeSlot();
+template <class T>
+size_t TypeSlot() {
+  static const size_t slot = NextTypeSlot();
+  return slot;
+}
 
 /// The place of each subsystem within the phases it takes part in, lowest first. One table, so
 /// that what runs first never depends on which service a data file happens to make first.
@@ -81,11 +91,12 @@ class Engine {
   /// Subsystem join the frame in the order they were created.
   template <class T>
   T& Service() {
-    auto it = _services.find(typeid(T));
-    if (it != _services.end()) return *static_cast<T*>(it->second.get());
+    if (T* found = FindService<T>()) return *found;
     auto owned = std::make_shared<T>(*this);
     T& ref = *owned;
-    _services.emplace(typeid(T), owned);
+    const size_t slot = TypeSlot<T>();
+    if (slot >= _servicesBySlot.size()) _servicesBySlot.resize(slot + 1);
+    _servicesBySlot[slot] = owned.get();
     _serviceOrder.push_back(owned);
     if constexpr (std::is_base_of_v<Subsystem, T>) AddSubsystem(ref);
     return ref;
@@ -93,8 +104,8 @@ class Engine {
   /// The service of type T if it exists, else null.
   template <class T>
   T* FindService() const {
-    auto it = _services.find(typeid(T));
-    return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
+    const size_t slot = TypeSlot<T>();
+    return slot < _servicesBySlot.size() ? static_cast<T*>(_servicesBySlot[slot]) : nullptr;
   }
 
   /// Runs one frame of the given real elapsed time (clamped, then scaled).
@@ -118,8 +129,8 @@ class Engine {
   Random _random;
   RoutineScheduler _routines;
   std::unique_ptr<TweenService> _tweens;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
-  std::vector<std::shared_ptr<void>> _serviceOrder;  // destroyed in reverse creation order
+  std::vector<void*> _servicesBySlot;                // by TypeSlot; null where none was made
+  std::vector<std::shared_ptr<void>> _serviceOrder;  // owns them; destroyed in reverse creation order
   std::vector<Subsystem*> _subsystems;
   double _fixedAccumulator = 0;
   bool _warnedBadDeltaTime = false;

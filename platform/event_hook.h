@@ -52,6 +52,8 @@ class EventHook {
   struct Entry {
     Ref<Object> target;
     std::function<void(Object& target, Args... args)> call;
+    /// "Type.Operation" as registered, for checks of what the data wires.
+    std::string operation = {};
   };
 
   EventHook() = default;

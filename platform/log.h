@@ -26,19 +26,24 @@ class Log {
   using Listener = Listeners<LogLevel, std::string_view>::Listener;
 
   void Line(std::string_view text) { Write(LogLevel::Line, text); }
+  /// A plain line that the terminal shows even while plain lines are quiet (a run's result).
+  void Notice(std::string_view text) { Write(LogLevel::Line, text, true); }
   void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
-  void Write(LogLevel level, std::string_view text);
+  void Write(LogLevel level, std::string_view text, bool notice = false);
 
   /// Listeners hear every line in the order they were added, until their subscription goes.
   Subscription AddListener(Listener listener) { return _listeners.Add(std::move(listener)); }
 
   /// Standard error can be silenced (tests); listeners still hear everything.
   void SetEcho(bool echo) { _echo = echo; }
+  /// Whether plain lines reach standard error too, or only warnings, errors and notices.
+  void SetEchoLines(bool lines) { _echoLines = lines; }
 
  private:
   Listeners<LogLevel, std::string_view> _listeners;
   bool _echo = true;
+  bool _echoLines = true;
 };
 
 }  // namespace platform

@@ -1,11 +1,9 @@
 #pragma once
-// Vectors, quaternions, colours, bounds and the game's random generator.
+// Vectors, quaternions, colours and bounds.
 // Left-handed, +Y up, +Z forward, +X right; metres, seconds; angles in degrees at every API.
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
-#include <random>
 
 namespace platform {
 
@@ -44,7 +42,7 @@ float PingPong(float t, float length);
 bool Approximately(float a, float b);
 /// Critically damped spring towards target; velocity is carried between calls.
 float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
-                 float maxSpeed = INFINITY);
+                 float maxSpeed = std::numeric_limits<float>::infinity());
 
 struct Vector2 {
   float x = 0, y = 0;
@@ -52,7 +50,7 @@ struct Vector2 {
   constexpr Vector2() = default;
   constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
 
-  float magnitude() const { return std::sqrt(x * x + y * y); }
+  float magnitude() const;
   float sqrMagnitude() const { return x * x + y * y; }
   Vector2 normalized() const;
 
@@ -81,7 +79,7 @@ struct Vector3 {
   constexpr Vector3() = default;
   constexpr Vector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-  float magnitude() const { return std::sqrt(x * x + y * y + z * z); }
+  float magnitude() const;
   float sqrMagnitude() const { return x * x + y * y + z * z; }
   /// Unit vector in the same direction; zero for a (near) zero vector.
   Vector3 normalized() const;
@@ -230,24 +228,5 @@ struct Matrix4x4 {
 };
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
-
-/// The game's one seedable generator, so that runs can be reproduced.
-class Random {
- public:
-  explicit Random(uint32_t seed = 1) : _engine(seed) {}
-  void Seed(uint32_t seed) { _engine.seed(seed); }
-  /// Uniform in [a, b], both ends included.
-  float Range(float a, float b);
-  /// Uniform in [a, b); a when b <= a.
-  int Range(int a, int b);
-  /// Uniform in [0, 1].
-  float Value() { return Range(0.0f, 1.0f); }
-  Vector3 InsideUnitSphere();
-  Vector3 OnUnitSphere();
-  Vector2 InsideUnitCircle();
-
- private:
-  std::mt19937 _engine;
-};
 
 }  // namespace platform

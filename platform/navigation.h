@@ -10,7 +10,7 @@
 // step. An agent with automatic link traversal switched off stops on a link it reaches
 // (isOnOffMeshLink) until game code has moved it across and calls CompleteOffMeshLink.
 
-#include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -25,6 +25,7 @@ namespace platform {
 class Navigation;
 namespace detour {
 class NavigationCore;
+class World;
 NavigationCore& CoreOf(Navigation& navigation);
 }  // namespace detour
 
@@ -35,6 +36,8 @@ inline constexpr int kJumpArea = 2;
 inline constexpr int kAreaCount = 16;
 /// Area mask admitting every area.
 inline constexpr int kAllAreas = -1;
+/// Agents that one navigation world moves at most; one more stands still.
+inline constexpr int kMostNavigationAgents = 8192;
 
 /// Which part of the navigation a query may use.
 struct NavQueryFilter {
@@ -45,7 +48,7 @@ struct NavQueryFilter {
 /// A point found on the navigation mesh.
 struct NavHit {
   Vector3 position;
-  float distance = 0;  // from the query point [Units: m]
+  float distance = 0;  // m, from the query point
   int area = 0;
 };
 
@@ -67,11 +70,11 @@ struct OffMeshLinkData {
 class NavSurface : public Component {
  public:
   int agentTypeID = 0;
-  int defaultArea = kWalkableArea;  // area of every polygon, 0..15
-  float agentRadius = 0.5f;         // walkable area keeps this far from walls [Units: m] [0, 5]
-  float agentHeight = 2.0f;         // lowest ceiling walked under [Units: m] [0.15, 10]
-  float agentClimb = 0.4f;          // highest step walked up [Units: m] [0, 5]
-  float agentSlope = 45.0f;         // steepest walkable incline [Units: degrees] [0, 90]
+  int defaultArea = kWalkableArea;
+  float agentRadius = 0.5f;
+  float agentHeight = 2.0f;
+  float agentClimb = 0.4f;
+  float agentSlope = 45.0f;
 
   /// Bounds of the baked navigation data in the surface's own space (rotation and scale of
   /// the surface included); zero before the first bake or when nothing was walkable.
@@ -97,11 +100,11 @@ class NavSurface : public Component {
 /// of the same agent type, its end within reach of one.
 class NavLink : public Component {
  public:
-  Vector3 startPoint;         // in the link's own space [Units: m]
-  Vector3 endPoint{0, 0, 1};  // in the link's own space [Units: m]
+  Vector3 startPoint;
+  Vector3 endPoint{0, 0, 1};
   bool bidirectional = true;
   int area = kJumpArea;
-  float snapRadius = 0.5f;  // how far either end may lie from the mesh [Units: m] [> 0]
+  float snapRadius = 0.5f;
   int agentTypeID = 0;
 
   Vector3 startPosition() const { return transform().TransformPoint(startPoint); }
@@ -115,20 +118,17 @@ class NavLink : public Component {
 /// baseOffset above the mesh; moving the object from code puts the agent there.
 class NavAgent : public Component {
  public:
-  float speed = 3.5f;             // top speed [Units: m/s] [>= 0]
-  float angularSpeed = 120.0f;    // turn rate towards the walking direction [Units: degrees/s]
-  float acceleration = 8.0f;      // m/s^2, largest change of velocity [> 0]
-  float stoppingDistance = 0.0f;  // braking starts this close to the destination [Units: m]
-  float radius = 0.5f;            // [Units: m] [> 0]
-  float height = 2.0f;            // [Units: m] [> 0]
-  float baseOffset = 0.0f;        // pivot height above the mesh [Units: m]
+  float speed = 3.5f;
+  float angularSpeed = 120.0f;
+  float acceleration = 8.0f;
+  float stoppingDistance = 0.0f;
+  float radius = 0.5f;
+  float height = 2.0f;
+  float baseOffset = 0.0f;
   int agentTypeID = 0;
-  int areaMask = kAllAreas;  // areas the agent may walk
+  int areaMask = kAllAreas;
   bool autoTraverseOffMeshLink = true;
-  /// Steer around other agents in the crowd; without it the agent walks its path alone,
-  /// through the others, at a fraction of the cost.
   bool obstacleAvoidance = true;
-  /// While true the agent brakes and holds, keeping its path.
   bool isStopped = false;
 
   /// Asks for a path to the nearest walkable point of target; false while the agent is not
@@ -166,7 +166,7 @@ class NavAgent : public Component {
     bool hasPath = false;
     bool onNavMesh = false;
     Vector3 velocity;
-    float remainingDistance = INFINITY;
+    float remainingDistance = std::numeric_limits<float>::infinity();
     OffMeshLinkData link;
   };
   NotCopied<State> _state;
@@ -211,16 +211,6 @@ class Navigation final : public Subsystem {
   std::unique_ptr<detour::NavigationCore> _core;
 };
 
-/// Where baked surfaces are kept between runs, for every engine of the process and for the data
-/// checks; the game keeps them in DefaultNavigationCacheFolder(). A surface whose triangles and
-/// settings were baked before is read back from there instead of baked; a file there that was
-/// written for other ones, by another version, or is damaged is baked again and replaced, with
-/// no error. Empty, the default, bakes every time.
-void SetNavigationCacheFolder(std::filesystem::path folder);
-const std::filesystem::path& NavigationCacheFolder();
-/// $XDG_CACHE_HOME/sling/navigation, else ~/.cache/sling/navigation; empty without HOME.
-std::filesystem::path DefaultNavigationCacheFolder();
-
 /// Paths over surfaces and links that are not in a scene, such as a level template's: each
 /// surface bakes (through the navigation cache) its geometry where it stands in its tree, into
 /// worlds of the probe's own. For checks of data before it is played; no engine is involved.
@@ -235,9 +225,13 @@ class NavigationProbe {
   void Add(const NavLink& link);
   /// As Navigation::FindPath, over what was added.
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
+  /// As Navigation::SamplePosition, over what was added.
+  std::optional<NavHit> SamplePosition(Vector3 point, float radius, NavQueryFilter filter = {});
 
  private:
   struct Worlds;
+  // The world of an agent type with the links added so far; null when nothing of it was added.
+  detour::World* Ready(int agentType);
   std::unique_ptr<Worlds> _worlds;
 };
 

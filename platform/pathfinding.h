@@ -3,7 +3,6 @@
 // surfaces of its agent type) and hands it to the follower on the same object, which moves
 // the object along it while its movement switch is on.
 
-#include <cmath>
 #include <vector>
 
 #include "platform/math.h"
@@ -16,9 +15,8 @@ namespace platform {
 /// goes.
 class PathFollower : public Component {
  public:
-  float speed = 3.0f;           // [Units: m/s] [>= 0]
-  float angularSpeed = 360.0f;  // turn rate towards the walking direction [Units: degrees/s]
-  /// The movement switch: while false the follower holds its place on the path.
+  float speed = 3.0f;
+  float angularSpeed = 360.0f;
   bool canMove = true;
 
   /// Replaces the path; an empty one clears it.
@@ -43,7 +41,7 @@ class PathFollower : public Component {
 /// Computes paths over the player's walkway for the follower on the same object.
 class PathRequester : public Component {
  public:
-  int agentTypeID = 1;  // surfaces of this agent type form the walkway
+  int agentTypeID = 1;
   int areaMask = kAllAreas;
 
   /// Computes the path from start to end at once and hands it to the follower; false (and

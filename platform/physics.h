@@ -53,11 +53,10 @@ enum class QueryTriggers { Collide, Ignore };
 
 class Rigidbody final : public Component {
  public:
-  float mass = 1;             // [Units: kg] [Limit: > 0]
-  float drag = 0;             // 1/s; each step the velocity loses drag * 0.02 of itself [Limit: >= 0]
-  float angularDrag = 0.05f;  // 1/s; the same for the angular velocity [Limit: >= 0]
+  float mass = 1;
+  float drag = 0;
+  float angularDrag = 0.05f;
   bool useGravity = true;
-  /// Moved only by its transform; pushes dynamic bodies but is not pushed.
   bool isKinematic = false;
   // Changes to the fields above take effect at the next physics step.
 
@@ -88,7 +87,7 @@ class Rigidbody final : public Component {
 class Collider : public Component {
  public:
   bool isTrigger = false;
-  Vector3 center;  // in the object's own axes [Units: m]
+  Vector3 center;
 
   ~Collider() override = 0;  // only the shapes below are made
 
@@ -108,26 +107,29 @@ class Collider : public Component {
 
 class BoxCollider final : public Collider, public GeometrySource {
  public:
-  Vector3 size = Vector3::one();  // along the object's own axes [Units: m] [Limit: > 0]
+  Vector3 size = Vector3::one();
   void AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const override;
+  /// Whether the box, taken upright (its rotation left out), holds a world point. Needs no
+  /// simulation, so that checks of a template can ask it.
+  bool CoversUpright(Vector3 point) const;
 };
 
 class SphereCollider final : public Collider {
  public:
-  float radius = 0.5f;  // [Units: m] [Limit: > 0]
+  float radius = 0.5f;
 };
 
 class CapsuleCollider final : public Collider {
  public:
-  float radius = 0.5f;  // [Units: m] [Limit: > 0]
-  float height = 2;     // end to end including the caps [Units: m] [Limit: >= 2 * radius]
-  int direction = 1;    // axis of the object it runs along: 0 x, 1 y, 2 z
+  float radius = 0.5f;
+  float height = 2;
+  int direction = 1;
 };
 
 /// Triangles of a mesh collider, in the collider's own space.
 struct CollisionMesh {
   std::vector<Vector3> vertices;
-  std::vector<int> triangles;  // three vertex indices per triangle
+  std::vector<int> triangles;
 };
 
 /// Static or kinematic only: on a dynamic body it takes no part in the simulation.
@@ -140,7 +142,7 @@ class MeshCollider final : public Collider, public GeometrySource {
 struct ContactPoint {
   Vector3 point;     // world, midway between the two surfaces
   Vector3 normal;    // unit, out of the other collider towards this one
-  float separation;  // negative while the surfaces overlap [Units: m]
+  float separation;  // m, negative while the surfaces overlap
 };
 
 /// A collision contact as told to one side. The pointers are valid during the call.
@@ -161,7 +163,7 @@ struct Collision {
 struct RaycastHit {
   Vector3 point;
   Vector3 normal;
-  float distance = 0;  // from the ray's origin [Units: m]
+  float distance = 0;  // m, from the ray's origin
   Ref<Collider> collider;
 
   explicit operator bool() const { return static_cast<bool>(collider); }

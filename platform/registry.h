@@ -2,24 +2,28 @@
 // The registry: type names to factories, field names to typed decoders, operation names to
 // callables. Data files, event-hook wiring and scripts all go through it.
 //
-// Registering is a few declarative lines next to the component:
+// Registering is a few declarative lines next to the component, each field once with what
+// it is to whoever writes the data:
 //
 //   SLING_COMPONENT(Gun) {
-//     type.Field("shootingDelay", &Gun::shootingDelay)
-//         .Field("bulletTemplate", &Gun::bulletTemplate)
+//     type.Field("shootingDelay", &Gun::shootingDelay,
+//                {.units = "s", .limit = platform::AtLeast(0), .meaning = "input is ignored this long after a shot"})
+//         .Field("shootPoint", &Gun::shootPoint, {.meaning = "where bullets are created"})
 //         .Operation("Shoot", &Gun::Shoot);
 //   }
-//   SLING_RECORD(Station, GlobalConstants::Station) { type.Field("standPoint", ...); }
-//   SLING_ENUM(PoseMods, GlobalVariable::PoseMods) { type.Value("Move", ...).Value("Aim", ...); }
+//   SLING_RECORD(Station, GlobalConstants::Station) { type.Field("pointFps", ...); }
+//   SLING_ENUM(PoseMods, GlobalConstants::PoseMods) { type.Value("Move", ...).Value("Aim", ...); }
 //   SLING_ASSET(CameraOffsetData, CameraOffsetData) { type.Field(...); }
 //
-// A field's type decodes through Codec<T> (platform/codec.h). Rules beyond the types
-// (limits, required references) are declared here too: see platform/data_check.h.
+// A field's default is its member's initialiser. Its type decodes through Codec<T>
+// (platform/codec.h); its limit holds wherever data is loaded, and rules beyond the fields
+// (required references, one field against another) are declared here too: see
+// platform/data_check.h. Registry::Reference() writes all of it out for `sling docs`.
 
 #include <any>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,22 +33,44 @@
 #include <vector>
 
 #include "platform/codec.h"
+#include "platform/curve.h"
 #include "platform/data_check.h"
 #include "platform/data_value.h"
 #include "platform/scene.h"
 
 namespace platform {
 
+/// What a field is to whoever writes the data: the units of its numbers, the limit they keep
+/// (each coordinate of a vector, each key's time of a curve), and one line on what it does.
+struct FieldTerms {
+  std::string_view units = {};
+  std::optional<Limit> limit = std::nullopt;
+  std::string_view meaning = {};
+};
+
 struct FieldInfo {
   std::string name;
-  /// Decodes into the field of the given object: a Component* for components, the record
-  /// itself for records and assets.
+  std::string units;
+  std::optional<Limit> limit;
+  std::string meaning;
+  /// How data files know the field's type.
+  std::string (*typeName)() = nullptr;
+  // Each takes the object that holds the field: a Component* for components, the record
+  // itself for records and assets.
   std::function<bool(void* object, const DataValue&, DecodeContext&)> decode;
+  /// The field's value as a data file writes it ("" for a record).
+  std::function<std::string(const void* object)> show;
+  /// The numbers its limit applies to: the value, or each coordinate of a vector.
+  std::function<std::vector<double>(const void* object)> numbers;
+
+  /// Whether the field's value on object keeps its limit; true without one.
+  bool KeepsLimit(const void* object) const;
 };
 
 struct OperationInfo {
   struct Param {
     std::type_index type;
+    std::string (*typeName)();
     std::function<bool(const DataValue&)> accepts;
     /// Decodes into an any that already holds a default value of the parameter type.
     std::function<bool(const DataValue&, std::any&, DecodeContext&)> decode;
@@ -79,6 +105,9 @@ struct TypeInfo {
   std::function<Object*(Scene&)> findFirst;
   /// Records and assets: a new default value.
   std::function<std::shared_ptr<void>()> make;
+  /// Hands visit a default-made value, as fields receive it; unset for a base that cannot be
+  /// made alone.
+  std::function<void(const std::function<void(const void* object)>& visit)> withDefault;
 
   /// Field by name, searching base types too.
   const FieldInfo* FindField(std::string_view field) const;
@@ -88,6 +117,11 @@ struct TypeInfo {
 
 class Registry {
  public:
+  Registry();
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
   static Registry& Global();
 
   const TypeInfo* Find(std::string_view name) const;
@@ -114,6 +148,9 @@ class Registry {
   }
 
   TypeInfo& Add(std::string name, TypeInfo::Kind kind, std::type_index type);
+  /// Every registered type as Markdown, by kind and name: fields with their type, default,
+  /// units, limit and meaning, operations with their parameter types, enumeration values.
+  std::string Reference() const;
   /// Links every type to its base, in one checked pass when the engine starts. Types register
   /// from static initialisers in whatever order the files are linked, so linking waits for
   /// that or the first lookup; a base that was never registered is a build fault, stopped here
@@ -121,24 +158,25 @@ class Registry {
   void LinkBases() const;
 
  private:
+  struct Tables;  // the types by name and by C++ type
+
   // Links what it can; false while a base is missing.
   bool TryLinkBases() const;
 
-  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> _byName;
-  std::map<std::type_index, TypeInfo*> _byType;
+  std::unique_ptr<Tables> _tables;
   mutable bool _linked = true;
 };
 
-/// Has the rules of type and its bases run on object once the file's references are resolved.
-void CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx);
-void ReportOutsideLimit(const DataValue& v, const Limit& limit, DecodeContext& ctx);
+/// Holds the fields of type and its bases on object, decoded from v, to their limits, and has
+/// their rules run once the file's references are resolved. False when a limit is broken.
+bool CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx);
 
 namespace detail {
 
 template <class T>
 OperationInfo::Param MakeParam() {
   using P = std::remove_cvref_t<T>;
-  return {typeid(P), [](const DataValue& v) { return Codec<P>::Accepts(v); },
+  return {typeid(P), &Codec<P>::Name, [](const DataValue& v) { return Codec<P>::Accepts(v); },
           [](const DataValue& v, std::any& out, DecodeContext& ctx) {
             return Codec<P>::Decode(v, *std::any_cast<P>(&out), ctx);
           },
@@ -169,6 +207,28 @@ struct LambdaArgs<R (C::*)(Self&, A...) const> {
   }
 };
 
+template <class F>
+concept Limitable = std::is_arithmetic_v<F> || std::is_same_v<F, Vector2> || std::is_same_v<F, Vector3> ||
+    std::is_same_v<F, Curve>;
+
+template <Limitable F>
+std::vector<double> Numbers(const F& value) {
+  if constexpr (std::is_same_v<F, Vector2>) {
+    return {value.x, value.y};
+  } else if constexpr (std::is_same_v<F, Vector3>) {
+    return {value.x, value.y, value.z};
+  } else if constexpr (std::is_same_v<F, Curve>) {
+    std::vector<double> times;
+    for (const Keyframe& key : value.keys()) times.push_back(key.time);
+    return times;
+  } else {
+    return {static_cast<double>(value)};
+  }
+}
+
+/// Stops the program: a limit on a field without numbers is a build fault.
+[[noreturn]] void RefuseLimit(std::string_view type, std::string_view field);
+
 }  // namespace detail
 
 /// Fluent builder handed to the registration blocks.
@@ -178,32 +238,29 @@ class TypeBuilder {
   explicit TypeBuilder(TypeInfo& info) : _info(info) {}
 
   template <class F, class C>
-  requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member) {
-    _info.fields.push_back({std::move(name), [member](void* object, const DataValue& v, DecodeContext& ctx) {
-                              return Codec<F>::Decode(v, Self(object)->*member, ctx);
-                            }});
-    return *this;
-  }
-  /// A number field that must stay within limit.
-  template <class F, class C>
-  requires std::is_base_of_v<C, T> && std::is_arithmetic_v<F> TypeBuilder& Field(std::string name, F C::*member,
-                                                                                 Limit limit) {
-    Field(name, member);
-    _info.fields.back().decode = [decode = std::move(_info.fields.back().decode), member,
-                                  limit](void* object, const DataValue& v, DecodeContext& ctx) {
-      if (!decode(object, v, ctx)) return false;
-      if (limit.Holds(static_cast<double>(Self(object)->*member))) return true;
-      ReportOutsideLimit(v, limit, ctx);
-      return false;
+  requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, F C::*member, FieldTerms terms = {}) {
+    FieldInfo field;
+    field.name = std::move(name);
+    field.units = terms.units;
+    field.limit = terms.limit;
+    field.meaning = terms.meaning;
+    field.typeName = &Codec<F>::Name;
+    field.decode = [member](void* object, const DataValue& v, DecodeContext& ctx) {
+      return Codec<F>::Decode(v, Self(object)->*member, ctx);
     };
+    field.show = [member](const void* object) { return Codec<F>::Show(Self(object)->*member); };
+    if constexpr (detail::Limitable<F>)
+      field.numbers = [member](const void* object) { return detail::Numbers(Self(object)->*member); };
+    else if (terms.limit)
+      detail::RefuseLimit(_info.name, field.name);
+    _info.fields.push_back(std::move(field));
     return *this;
   }
 
   /// A rule on the whole decoded value: check(const T&, DataCheck&).
   template <class F>
   TypeBuilder& Check(F check) {
-    _info.checks.push_back(
-        [check](const void* object, DataCheck& report) { check(*Self(const_cast<void*>(object)), report); });
+    _info.checks.push_back([check](const void* object, DataCheck& report) { check(*Self(object), report); });
     return *this;
   }
 
@@ -243,6 +300,7 @@ class TypeBuilder {
     else
       return static_cast<T*>(object);
   }
+  static const T* Self(const void* object) { return Self(const_cast<void*>(object)); }
 
   TypeInfo& _info;
 };
@@ -252,6 +310,10 @@ bool RegisterComponent(const char* name, void (*describe)(TypeBuilder<T>&)) {
   TypeInfo& info = Registry::Global().Add(name, TypeInfo::Kind::Component, typeid(T));
   if constexpr (!std::is_abstract_v<T>) {
     info.add = [](GameObject& o) -> Component& { return o.AddComponent<T>(); };
+    info.withDefault = [](const std::function<void(const void*)>& visit) {
+      Template scratch("defaults");
+      visit(static_cast<const Component*>(&scratch.CreateObject("defaults", nullptr).AddComponent<T>()));
+    };
   }
   info.targetOn = [](GameObject& o) -> Object* { return o.GetComponent<T>(); };
   info.findFirst = [](Scene& s) -> Object* { return s.FindFirst<T>(); };
@@ -263,7 +325,13 @@ bool RegisterComponent(const char* name, void (*describe)(TypeBuilder<T>&)) {
 template <class T>
 bool RegisterValueType(const char* name, TypeInfo::Kind kind, void (*describe)(TypeBuilder<T>&)) {
   TypeInfo& info = Registry::Global().Add(name, kind, typeid(T));
-  if constexpr (!std::is_enum_v<T>) info.make = [] { return std::make_shared<T>(); };
+  if constexpr (!std::is_enum_v<T>) {
+    info.make = [] { return std::make_shared<T>(); };
+    info.withDefault = [](const std::function<void(const void*)>& visit) {
+      const T value{};
+      visit(&value);
+    };
+  }
   TypeBuilder<T> builder(info);
   describe(builder);
   return true;

@@ -13,13 +13,32 @@
 
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/random.h"
 #include "platform/scene.h"
 
 namespace platform {
 
+/// The grain drawn over a material's colour, laid in world space so that a box of any size
+/// shows it at the same scale.
+enum class SurfacePattern {
+  Plain,
+  Wood,
+  Planks,
+  Tiles,
+  Plaster,
+  Brick,
+  Stone,
+  Metal,
+  Cardboard,
+  Glass,
+  Pegboard,
+  Moss
+};
+
 /// Surface look of a mesh. Alpha below 1 draws it see-through, after the solid meshes.
 struct Material {
   Color color = Color::white();
+  SurfacePattern pattern = SurfacePattern::Plain;
 };
 
 /// The built-in meshes, sized like unit props: Box 1 m cube; Sphere 1 m across; Capsule and
@@ -29,17 +48,15 @@ enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
 /// A simple model asset: triangles over shared vertices, clockwise seen from the front;
 /// shaded flat, one normal per triangle.
 struct Model {
-  std::vector<Vector3> vertices;  // [Units: m]
-  std::vector<int> triangles;     // three vertex indices a triangle
+  std::vector<Vector3> vertices;
+  std::vector<int> triangles;
 };
 
 /// Draws a primitive, or a model when one is set, at its transform.
 class MeshRenderer final : public Component {
  public:
   PrimitiveShape primitive = PrimitiveShape::Box;
-  /// Drawn instead of the primitive when set.
   std::shared_ptr<const Model> model;
-  /// This renderer's own material: changing it (a fade) changes this object alone.
   Material material;
 };
 
@@ -47,36 +64,39 @@ class MeshRenderer final : public Component {
 class DirectionalLight final : public Component {
  public:
   Color color = Color::white();
-  float intensity = 1;  // [Limit: >= 0]
-  /// Light that reaches every surface from everywhere; the first light's is the scene's.
+  float intensity = 1;
   static constexpr Color kDefaultAmbient{0.38f, 0.40f, 0.45f, 1};
   Color ambientColor = kDefaultAmbient;
+  static constexpr Color kDefaultGround{0.30f, 0.27f, 0.24f, 1};
+  Color groundColor = kDefaultGround;
+  Color fogColor{0.75f, 0.80f, 0.88f, 1};
+  float fogDensity = 0;  // [Units: 1/m]
 };
 
 /// One particle of a burst, in world space.
 struct Particle {
-  Vector3 position;    // [Units: m]
-  Vector3 velocity;    // [Units: m/s]
-  float age = 0;       // [Units: s]
-  float lifetime = 1;  // [Units: s]
+  Vector3 position;    // m
+  Vector3 velocity;    // m/s
+  float age = 0;       // s
+  float lifetime = 1;  // s
 };
 
 /// A burst of camera-facing dots each time it is enabled (blood, explosion, shards), with an
-/// optional steady stream after it while it stays enabled (flame). Runs on game time.
+/// optional steady stream after it while it stays enabled (flame). Runs on game time. Each start
+/// goes into the trace: {"kind": "effect", "name": its object's name, "position": [x, y, z]}.
 class ParticleBurst final : public Component {
  public:
-  int count = 30;            // particles at each start [Limit: 0..kMaxParticles]
-  float rate = 0;            // particles per second after the burst [Limit: >= 0]
-  float lifetime = 0.8f;     // [Units: s] [Limit: > 0]
-  float speed = 3;           // [Units: m/s]
-  float speedSpread = 0.5f;  // share of the speed that is random [Limit: 0..1]
-  float coneAngle = 180;     // around the object's up; 180 sprays everywhere [Units: degrees]
-  float gravityScale = 1;    // times 9.81 m/s² downwards
-  float startSize = 0.15f;   // [Units: m]
-  float endSize = 0;         // [Units: m]
+  int count = 30;
+  float rate = 0;
+  float lifetime = 0.8f;
+  float speed = 3;
+  float speedSpread = 0.5f;
+  float coneAngle = 180;
+  float gravityScale = 1;
+  float startSize = 0.15f;
+  float endSize = 0;
   Color startColor = Color::white();
   Color endColor{1, 1, 1, 0};
-  /// Adds light instead of covering what is behind (fire, sparks).
   bool additive = false;
 
   static constexpr int kMaxParticles = 2000;
@@ -98,17 +118,17 @@ class ParticleBurst final : public Component {
 /// A ribbon left behind by its moving transform, facing the camera.
 class Trail final : public Component {
  public:
-  float time = 0.3f;                // how long a point lasts [Units: s] [Limit: > 0]
-  float minVertexDistance = 0.05f;  // [Units: m]
-  float startWidth = 0.1f;          // at the head [Units: m]
-  float endWidth = 0;               // at the tail [Units: m]
+  float time = 0.3f;
+  float minVertexDistance = 0.05f;
+  float startWidth = 0.1f;
+  float endWidth = 0;
   Color startColor = Color::white();
   Color endColor{1, 1, 1, 0};
   bool emitting = true;
 
   struct Point {
     Vector3 position;
-    double birth;  // game time [Units: s]
+    double birth;  // game time, s
   };
   /// Points from the oldest to the newest.
   std::span<const Point> points() const { return _points; }
@@ -120,6 +140,39 @@ class Trail final : public Component {
 
  private:
   std::vector<Point> _points;
+};
+
+/// What the drawn picture does for effect alone: a short hold of the 3D view (the beat of a
+/// kill) and a jolt of it (a kill's kick, a blast's shake). Neither touches the scene or its
+/// cameras, so that play and aim go on exactly as without them; headless runs keep the requests
+/// and draw nothing. Both count drawn time (real, unscaled), not game time.
+class ViewFeel {
+ public:
+  explicit ViewFeel(Engine& /*engine*/) {}
+
+  /// Keeps the 3D view as it is now drawn for this long; a hold under way is only lengthened.
+  void Hold(float seconds);  // [Units: s] [Limit: >= 0]
+  /// Shakes the view, amplitude dying away to nothing over duration; a weaker kick than the one
+  /// under way is lost in it.
+  void Kick(float degrees, float duration);  // [Units: degrees, s]
+
+  bool isHolding() const { return _holdLeft > 0; }
+  /// Counts the holds begun; a new number is a new picture to keep.
+  int holdNumber() const { return _holds; }
+  /// The kick's turn of the view now, after the camera's own rotation.
+  Quaternion kickRotation() const;
+  /// One drawn frame of real time went by; a kick waits out a hold.
+  void Advance(float realDeltaTime);
+
+  /// How fast a kick shakes. [Units: Hz]
+  static constexpr float kKickFrequency = 11;
+
+ private:
+  float _holdLeft = 0;  // [Units: s]
+  int _holds = 0;
+  float _kickDegrees = 0;
+  float _kickDuration = 0;  // [Units: s]
+  float _kickAge = 0;       // [Units: s]
 };
 
 /// Something drawn over the 3D scene each frame, in screen pixels (the interface).
@@ -167,6 +220,7 @@ class Renderer final : public Subsystem {
   Engine& _engine;
   std::vector<Overlay*> _overlays;
   FrameStats _stats;
+  int _keptHold = 0;                       // the hold whose picture the renderer keeps
   std::unique_ptr<gl::SceneRenderer> _gl;  // made on the first Render()
 };
 

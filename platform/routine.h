@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -126,9 +125,9 @@ class RoutineScheduler {
   // gaps make up half of it.
   std::vector<Entry> _routines;
   size_t _gaps = 0;
-  // The ids of the routines still in frames, by owner, so that retiring a component visits
-  // only its own routines.
-  std::unordered_map<const Component*, std::set<uint64_t>> _byOwner;
+  // The ids of the routines still in frames, by owner and in the order they were started, so
+  // that retiring a component visits only its own routines.
+  std::unordered_map<const Component*, std::vector<uint64_t>> _byOwner;
   std::vector<uint64_t> _ended;  // stopped or finished since the last sweep
   uint64_t _nextId = 1;
   int _running = 0;  // > 0 while a routine runs or frames are destroyed; sweeping waits for 0

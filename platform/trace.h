@@ -1,6 +1,6 @@
 #pragma once
 // The run's trace: one event a line (log lines, analytics, preference writes, haptics, game
-// state, panels, social). Services emit here; the binary writes JSON lines, tests listen.
+// state, panels, social, sounds, effects). Services emit here; the binary writes JSON lines, tests listen.
 
 #include <cstdint>
 #include <string>
@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "platform/listeners.h"
+#include "platform/math.h"
 
 namespace platform {
 
 class Engine;
 
 struct TraceEvent {
-  using Value = std::variant<std::string, int64_t, double, bool>;
-  std::string kind;  // "log", "warning", "error", "analytics", "prefs", "haptic", "state", "panel", "social"
+  /// A position is written as [x, y, z].
+  using Value = std::variant<std::string, int64_t, double, bool, Vector3>;
+  /// "log", "warning", "error", "analytics", "prefs", "haptic", "state", "panel", "social", "sound",
+  /// "effect"
+  std::string kind;
   std::vector<std::pair<std::string, Value>> fields;
 
   /// A field by name, or null.

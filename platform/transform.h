@@ -11,6 +11,10 @@
 
 namespace platform {
 
+/// How far from the origin, along each axis, data may place and size an object: a float still
+/// holds the centimetre there, and the physics its contacts. [Units: m]
+inline constexpr float kWorldExtent = 1e5f;
+
 /// Placement of an object; always the first component of its object.
 class alignas(64) Transform final : public Component {
  public:

@@ -31,11 +31,8 @@ struct ScreenRect {
 /// The root of an interface tree; its object holds every element below it.
 class Canvas final : public Component {
  public:
-  /// The layout's design size; the canvas scales it to fit the screen. [Units: px]
   Vector2 referenceResolution{1080, 1920};
-  /// 0 scales by the width ratio, 1 by the height ratio, in between blends them. [Limit: 0..1]
   float matchWidthOrHeight = 0;
-  /// Canvases draw in ascending order; higher ones are on top.
   int sortOrder = 0;
 
   /// Screen pixels per canvas unit, as of the last layout.
@@ -52,17 +49,13 @@ class Canvas final : public Component {
 /// The box of an element, placed against its parent's box.
 class UiRect final : public Component {
  public:
-  /// Corners of the anchor box, as fractions of the parent's box. [Limit: 0..1]
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};
-  /// The point the element is placed and scaled by, as a fraction of its own box. [Limit: 0..1]
   Vector2 pivot{0.5f, 0.5f};
-  /// Offset of the pivot from its anchor point. [Units: canvas units]
   Vector2 anchoredPosition;
-  /// Size beyond the anchor box (the whole size when the anchors meet). [Units: canvas units]
   Vector2 sizeDelta{100, 100};
 
-  /// Own size, as of the last layout. [Units: canvas units]
+  /// Own size in canvas units, as of the last layout.
   Vector2 size() const { return _size; }
   /// The box on screen, as of the last layout.
   ScreenRect screenRect() const { return _screenRect; }
@@ -84,16 +77,13 @@ class UiRect final : public Component {
 /// Something drawn in an element's box; a ray cast target unless told otherwise.
 class UiGraphic : public Component {
  public:
-  /// Multiplies the texture (images) or the glyphs (texts); alpha 0..1.
   Color color = Color::white();
-  /// Ray casts at the interface find this element.
   bool raycastTarget = true;
 };
 
 /// A coloured box, optionally textured.
 class UiImage final : public UiGraphic {
  public:
-  /// Picture under the data folder without extension ("ui/finger"); empty for a plain box.
   std::string texture;
 };
 
@@ -113,7 +103,6 @@ enum class TextAlignment {
 class UiText final : public UiGraphic {
  public:
   std::string text;
-  /// Height of a line. [Units: canvas units]
   float fontSize = 36;
   TextAlignment alignment = TextAlignment::UpperLeft;
 };
@@ -121,19 +110,15 @@ class UiText final : public UiGraphic {
 /// Opacity and ray blocking for an element and everything below it.
 class UiCanvasGroup final : public Component {
  public:
-  /// Multiplies the alpha of every graphic below. [Limit: 0..1]
   float alpha = 1;
-  /// False lets rays pass through every element below, as if they were not there.
   bool blocksRaycasts = true;
 };
 
 /// What a pointer event handler receives.
 struct UiPointerEvent {
-  /// Where the pointer is. [Units: px]
   Vector2 position;
-  /// Where it went down. [Units: px]
+  /// Where it went down, in pixels.
   Vector2 pressPosition;
-  /// Movement since the previous event of this press. [Units: px]
   Vector2 delta;
   /// The handler took care of the event; handlers after it on the same object skip it.
   bool used = false;
@@ -186,9 +171,7 @@ class UiButton final : public Component, public UiPointerHandler {
 class UiToggle final : public Component, public UiPointerHandler {
  public:
   bool isOn = true;
-  /// Shown while on (the check mark); optional.
   Ref<UiGraphic> graphic;
-  /// Called with the new value on every change.
   EventHook<bool> onValueChanged;
 
   /// Changes the value; the hook hears only real changes.
@@ -206,21 +189,16 @@ class UiSlider final : public Component, public UiPointerHandler {
  public:
   float minValue = 0;
   float maxValue = 1;
-  /// Always within minValue..maxValue.
   float value = 0;
-  /// Rounds the value to integers.
   bool wholeNumbers = false;
-  /// Stretched from the left edge to the value; optional.
   Ref<UiRect> fillRect;
-  /// Placed at the value; optional.
   Ref<UiRect> handleRect;
-  /// Called with the new value on every change.
   EventHook<float> onValueChanged;
 
   /// Clamps (and rounds) the value; the hook hears only real changes.
   void SetValue(float v);
   void SetValueWithoutNotify(float v);
-  /// Where the value lies in the range. [Limit: 0..1]
+  /// Where the value lies in the range, 0..1.
   float normalizedValue() const;
 
   void OnCreate() override { SetValueWithoutNotify(value); }
@@ -273,12 +251,12 @@ class UiSystem final : public Subsystem {
   /// The graphics to draw, bottom first, as of the last layout.
   const std::vector<UiDrawItem>& drawList() const { return _drawList; }
 
-  /// Movement beyond which a press becomes a drag. [Units: px]
+  /// Movement, in pixels, beyond which a press becomes a drag.
   static constexpr float kDragThreshold = 10;
   /// While a press holds a button or a toggle, its colours and everything on it are drawn this
-  /// much darker ... [Limit: 0..1]
+  /// much darker (a factor in 0..1) ...
   static constexpr float kPressedTint = 0.8f;
-  /// ... and what lies on it sinks by this much. [Units: canvas units]
+  /// ... and what lies on it sinks by this many canvas units.
   static constexpr float kPressedDepth = 6;
 
   void AfterInput() override;

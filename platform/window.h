@@ -26,6 +26,8 @@ struct WindowOptions {
   /// Called with each frame's time after the window's events and before the step, so that
   /// scripted input joins the frame like the user's.
   std::function<void(float deltaTime)> beforeStep;
+  /// Asked before each frame; true ends the loop as closing the window does.
+  std::function<bool()> stopRequested;
 };
 
 /// An open window with its context current; the engine's input hears its pointer events and
@@ -57,9 +59,9 @@ class Window {
 /// library print complaints of its own ("XDG_RUNTIME_DIR is invalid or not set").
 std::string NoDisplayReason();
 
-/// Runs the game in a window until it is closed or the frame count is reached, with the
-/// engine's renderer drawing each frame. Returns 0, or 1 when the window cannot be opened or
-/// the screenshot cannot be written (the log says why).
+/// Runs the game in a window until it is closed, a stop is requested or the frame count is
+/// reached, with the engine's renderer drawing each frame. Returns 0, or 1 when the window
+/// cannot be opened or the screenshot cannot be written (the log says why).
 int RunWindow(Engine& engine, const WindowOptions& options);
 
 }  // namespace platform

@@ -57,7 +57,9 @@ void CameraController::OnCameraMove() {
   lookAt.y += (look.y - lookAt.y) * t;
 
   float h = lookAt.x;
-  float k = sensitivity;
+  // The player's own factor, set on the pause panel's slider.
+  const float turn = sensitivity * GameSession::Of(engine).aimSensitivity;
+  float k = turn;
   const platform::PointerState& pointer = engine.input().pointer();
   float width = engine.input().screenSize.x;
   FP_Lookpad* pad = FP_Lookpad::Instance(engine);
@@ -71,13 +73,12 @@ void CameraController::OnCameraMove() {
   }
 
   if (characterShooter == CharacterShooter::Fps)
-    if (LevelState* level = GameSession::Of(engine).currentLevel.get())
-      if (const GlobalConstants::Station* station = level->CurrentStation(); station && station->isClampFps) {
-        verticalDefaultX = station->clampDataFpsVertical.x;
-        verticalDefaultY = station->clampDataFpsVertical.y;
-        horizontalDefaultX = station->clampDataFpsHorizontal.x;
-        horizontalDefaultY = station->clampDataFpsHorizontal.y;
-      }
+    if (const GlobalConstants::Station* station = CurrentStation(engine); station && station->isClampFps) {
+      verticalDefaultX = station->clampDataFpsVertical.x;
+      verticalDefaultY = station->clampDataFpsVertical.y;
+      horizontalDefaultX = station->clampDataFpsHorizontal.x;
+      horizontalDefaultY = station->clampDataFpsHorizontal.y;
+    }
 
   // Slows the yaw from 70 % of the limit's quaternion component, stops it at the limit, and
   // pushes back beyond it.
@@ -93,7 +94,7 @@ void CameraController::OnCameraMove() {
     e = 1 - (current.y / limits.x - kSlowFrom) * kSlowRate;
 
   Vector3 euler = follow->localEulerAngles();
-  Quaternion stepped = Quaternion::Euler(euler.x - sensitivity * lookAt.y, euler.y + k * h * e, euler.z);
+  Quaternion stepped = Quaternion::Euler(euler.x - turn * lookAt.y, euler.y + k * h * e, euler.z);
   Vector3 back = stepped.eulerAngles();
   float pitch = GetAngle(back.x);
   float yaw = GetAngle(back.y);
@@ -110,11 +111,19 @@ SLING_ENUM(CharacterShooter, CameraController::CharacterShooter) {
 
 SLING_COMPONENT(CameraController) {
   using C = CameraController;
-  type.Field("smooth", &C::smooth)
-      .Field("sensitivity", &C::sensitivity)
-      .Field("screenLimit", &C::screenLimit, platform::Limit{.low = 50, .high = 100, .lowOpen = true})
-      .Field("limitSwerveSpeed", &C::limitSwerveSpeed)
-      .Field("characterShooter", &C::characterShooter)
-      .Field("followObject", &C::followObject)
-      .Field("charForward", &C::charForward);
+  type.Field("smooth", &C::smooth,
+             {.units = "1/s", .limit = platform::AtLeast(0), .meaning = "rate at which the look input is followed"})
+      .Field("sensitivity", &C::sensitivity,
+             {.units = "degrees/px", .meaning = "rotation per pixel of smoothed look input"})
+      .Field("screenLimit", &C::screenLimit,
+             {.units = "%",
+              .limit = platform::Limit{.low = 50, .high = 100, .lowOpen = true},
+              .meaning = "share of the screen width beyond which the edge turn starts"})
+      .Field("limitSwerveSpeed", &C::limitSwerveSpeed,
+             {.units = "degrees per frame per unit drive", .meaning = "yaw speed factor of the edge turn"})
+      .Field("characterShooter", &C::characterShooter, {.meaning = "only Fps drives the camera"})
+      .Field("followObject", &C::followObject, {.meaning = "the aim point that the drag rotates"})
+      .Check([](const C& aim, platform::DataCheck& check) {
+        if (!aim.followObject.get()) check.Error("followObject", "the aim needs the point that the drag rotates");
+      });
 }

@@ -87,17 +87,18 @@ float CharacterAnimationController::OutOfAmmo() {
 
 SLING_COMPONENT(CharacterAnimationController) {
   using C = CharacterAnimationController;
-  type.Field("animationPlayer", &C::animationPlayer)
-      .Field("idle", &C::idle)
-      .Field("walk", &C::walk)
-      .Field("draw", &C::draw)
-      .Field("hold", &C::hold)
-      .Field("shakingHold", &C::shakingHold)
-      .Field("shoot", &C::shoot)
-      .Field("cover", &C::cover)
-      .Field("reload", &C::reload)
-      .Field("death", &C::death)
-      .Field("handMask", &C::handMask)
+  type.Field("animationPlayer", &C::animationPlayer,
+             {.meaning = "the character's player: base layer 0 for the body, layer 1 for the hands"})
+      .Field("idle", &C::idle, {.meaning = "the body at rest"})
+      .Field("walk", &C::walk, {.meaning = "the walk between stations"})
+      .Field("draw", &C::draw, {.meaning = "the body drawing the sling"})
+      .Field("hold", &C::hold, {.meaning = "the body holding the draw"})
+      .Field("shakingHold", &C::shakingHold, {.meaning = "the body trembling late in the hold"})
+      .Field("shoot", &C::shoot, {.meaning = "the body letting go"})
+      .Field("cover", &C::cover, {.meaning = "the body's cover pose"})
+      .Field("reload", &C::reload, {.meaning = "the hands taking a new stone, on the hand layer"})
+      .Field("death", &C::death, {.meaning = "the body when a blast kills the character"})
+      .Field("handMask", &C::handMask, {.meaning = "the nodes the hand layer may move"})
       .Check([](const C& controller, platform::DataCheck& check) {
         if (!controller.animationPlayer.get())
           check.Error("animationPlayer", "the character's animations need the player of its model");

@@ -10,7 +10,6 @@
 
 class CharacterAnimationController : public platform::Component {
  public:
-  /// The character's player: base layer 0 for the body, layer 1 for the hands.
   platform::Ref<platform::AnimationPlayer> animationPlayer;
   platform::AnimationTransition idle;
   platform::AnimationTransition walk;
@@ -19,13 +18,11 @@ class CharacterAnimationController : public platform::Component {
   platform::AnimationTransition shakingHold;
   platform::AnimationTransition shoot;
   platform::AnimationTransition cover;
-  /// Plays on the hand layer.
   platform::AnimationTransition reload;
   platform::AnimationTransition death;
   /// State and transition of the last play call, body or hand.
   platform::Ref<platform::AnimationState> currentState;
   platform::AnimationTransition currentClip;
-  /// The nodes the hand layer may move.
   std::shared_ptr<const platform::AnimationMask> handMask;
 
   void OnCreate() override;
@@ -55,7 +52,7 @@ class CharacterAnimationController : public platform::Component {
   platform::AnimationState& Play(platform::AnimationLayer& layer, const platform::AnimationTransition& animationClip,
                                  float fadeDuration, platform::FadeMode fadeMode);
 
-  float _fadeDuration = 0.15f;  // [Units: s]
+  float _fadeDuration = 0.15f;  // s
   platform::FadeMode _fadeMode = platform::FadeMode::FixedDuration;
   platform::Ref<platform::AnimationLayer> _handLayer;
   platform::TweenSequence sequence;  // the pending fade-out of the hand layer

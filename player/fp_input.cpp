@@ -8,4 +8,6 @@ platform::Vector2 FP_Input::LookInput() const {
   return {};
 }
 
-SLING_COMPONENT(FP_Input) { type.Field("mobileInputs", &FP_Input::mobileInputs); }
+SLING_COMPONENT(FP_Input) {
+  type.Field("mobileInputs", &FP_Input::mobileInputs, {.meaning = "the touch controls the look input reads"});
+}

@@ -9,6 +9,6 @@ class FP_Input : public Singleton<FP_Input> {
  public:
   Inputs mobileInputs;
 
-  /// The pad's movement this frame, or none without a pad. [Units: px]
+  /// The pad's movement this frame in pixels, or none without a pad.
   platform::Vector2 LookInput() const;
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/names.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/layers.h"
@@ -55,11 +56,10 @@ platform::Vector2 FP_Lookpad::LookInput() const { return touchInput * engine().t
 SLING_COMPONENT(FP_Lookpad) {
   type.Check([](const FP_Lookpad& pad, platform::DataCheck& check) {
         const platform::GameObject& object = pad.gameObject();
-        int uiLayer = platform::LayerTable::Global().NameToLayer("UI");
+        int uiLayer = platform::LayerTable::Global().NameToLayer(names::layer::kUI);
         if (uiLayer >= 0 && object.layer == uiLayer)
-          check.Error("",
-                      "the look pad must not be on the \"UI\" layer: every touch on it would count as one on the "
-                      "interface and never shoot");
+          check.Error("", "the look pad must not be on the \"" + std::string(names::layer::kUI) +
+                              "\" layer: every touch on it would count as one on the interface and never shoot");
         if (!object.GetComponent<platform::UiEventTrigger>())
           check.Error("", "the look pad needs a UiEventTrigger on its object to hear the finger");
         if (!object.GetComponent<platform::UiCanvasGroup>())

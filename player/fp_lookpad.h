@@ -11,7 +11,7 @@ class FP_Lookpad : public Singleton<FP_Lookpad> {
   void OnFirstFrame() override;
   void OnFrame() override;
 
-  /// The pointer's movement this frame. [Units: px]
+  /// The pointer's movement this frame, in pixels.
   platform::Vector2 LookInput() const;
   /// A finger went down on the pad and its drag has not ended.
   bool IsPressed() const { return isPressed; }
@@ -22,13 +22,13 @@ class FP_Lookpad : public Singleton<FP_Lookpad> {
   void DragScreen(platform::UiPointerEvent& data);
   void ClickUpScreen(platform::UiPointerEvent& data);
 
-  /// Finger velocity. [Units: px/s]
+  /// Finger velocity, in pixels per second.
   platform::Vector2 touchVelocity() const { return touchInput; }
 
  private:
-  platform::Vector2 touchInput;  // [Units: px/s]
-  platform::Vector2 prevDelta;   // pointer position seen by the previous frame [Units: px]
-  platform::Vector2 dragInput;   // latest position the pad's events reported [Units: px]
+  platform::Vector2 touchInput;  // px/s
+  platform::Vector2 prevDelta;   // pointer position seen by the previous frame, px
+  platform::Vector2 dragInput;   // latest position the pad's events reported, px
   bool isPressed = false;
   platform::Ref<platform::UiEventTrigger> eventTrigger;
   platform::Ref<platform::UiCanvasGroup> canvasGroup;

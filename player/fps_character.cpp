@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/global_variable.h"
@@ -43,7 +44,7 @@ CharacterAnimationController* FpsCharacter::cac() const {
 
 Weapon* FpsCharacter::gun() const {
   auto* hub = Hub(*this);
-  return hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr;
+  return hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr;
 }
 
 void FpsCharacter::OnFirstFrame() {
@@ -209,23 +210,32 @@ void FpsCharacter::Breathing(float _tempAmplitudeGain, float _tempFrequencyGain,
 
 SLING_COMPONENT(FpsCharacter) {
   using F = FpsCharacter;
-  type.Field("fpsMode", &F::fpsMode)
-      .Field("playerPathf", &F::playerPathf)
-      .Field("isShakingHold", &F::isShakingHold)
-      .Field("isOutOfAmmo", &F::isOutOfAmmo)
-      .Field("isDead", &F::isDead)
-      .Field("holdingDuration", &F::holdingDuration)
-      .Field("holdingDurationLimit", &F::holdingDurationLimit, platform::Above(0))
-      .Field("targetResizeSpeed", &F::targetResizeSpeed, platform::Above(0))
-      .Field("breathingAmplitudeGain", &F::breathingAmplitudeGain, platform::AtLeast(0))
-      .Field("heavyBreathingAmplitudeGain", &F::heavyBreathingAmplitudeGain, platform::AtLeast(0))
-      .Field("breathingFrequencyGain", &F::breathingFrequencyGain, platform::AtLeast(0))
-      .Field("heavyFrequencyGain", &F::heavyFrequencyGain, platform::AtLeast(0))
-      .Field("fpsDisableObjects", &F::fpsDisableObjects)
-      .Field("mouseDown", &F::mouseDown)
-      .Field("onMove", &F::onMove)
-      .Field("onArrivedStation", &F::onArrivedStation)
-      .Field("isArrived", &F::isArrived)
+  type.Field("fpsMode", &F::fpsMode, {.meaning = "the character's pose modes"})
+      .Field("playerPathf", &F::playerPathf, {.meaning = "its walk between stations"})
+      .Field("isShakingHold", &F::isShakingHold, {.meaning = "the current hold is in its trembling phase"})
+      .Field("isOutOfAmmo", &F::isOutOfAmmo,
+             {.meaning = "no ammunition: input is ignored until the weapon is refilled"})
+      .Field("isDead", &F::isDead, {.meaning = "set by a fatal blast, cleared when a level loads"})
+      .Field("holdingDuration", &F::holdingDuration, {.units = "s", .meaning = "hold left"})
+      .Field("holdingDurationLimit", &F::holdingDurationLimit,
+             {.units = "s", .limit = DurationLimit(), .meaning = "a full hold"})
+      .Field("targetResizeSpeed", &F::targetResizeSpeed,
+             {.units = "1/s",
+              .limit = platform::Above(0),
+              .meaning = "how fast the sway's amplitude follows a change: over abs(change) / this * 3 s"})
+      .Field("breathingAmplitudeGain", &F::breathingAmplitudeGain,
+             {.limit = platform::AtLeast(0), .meaning = "sway amplitude while the weapon is held"})
+      .Field("heavyBreathingAmplitudeGain", &F::heavyBreathingAmplitudeGain,
+             {.limit = platform::AtLeast(0), .meaning = "sway amplitude in the trembling phase"})
+      .Field("breathingFrequencyGain", &F::breathingFrequencyGain,
+             {.limit = platform::AtLeast(0), .meaning = "sway frequency while held and after the shot"})
+      .Field("heavyFrequencyGain", &F::heavyFrequencyGain,
+             {.limit = platform::AtLeast(0), .meaning = "sway frequency in the trembling phase"})
+      .Field("fpsDisableObjects", &F::fpsDisableObjects, {.meaning = "hidden while aiming"})
+      .Field("mouseDown", &F::mouseDown, {.meaning = "at each accepted press"})
+      .Field("onMove", &F::onMove, {.meaning = "when the character leaves a station"})
+      .Field("onArrivedStation", &F::onArrivedStation,
+             {.meaning = "when the station's camera offset has been reached after arrival"})
       .Check([](const F& character, platform::DataCheck& check) {
         if (!character.fpsMode.get()) check.Error("fpsMode", "the character needs its pose modes");
         if (!character.playerPathf.get()) check.Error("playerPathf", "the character needs its walk between stations");

@@ -19,27 +19,19 @@ class FpsCharacter : public platform::Component {
  public:
   platform::Ref<FpsMode> fpsMode;
   platform::Ref<PlayerPathFollower> playerPathf;
-  /// The current hold is in its trembling phase.
   bool isShakingHold = false;
-  /// No ammunition: input is ignored until the weapon is refilled.
   bool isOutOfAmmo = false;
-  /// Set by a fatal blast, cleared when a level loads.
   bool isDead = false;
-  float holdingDuration = 0;       // hold left [Units: s]
-  float holdingDurationLimit = 5;  // > 0: a full hold [Units: s]
-  /// How fast the sway's amplitude follows a change; its tween lasts |change| / this * 3 s.
-  float targetResizeSpeed = 0;            // amplitude per second, > 0
-  float breathingAmplitudeGain = 0;       // sway amplitude while the weapon is held, >= 0
-  float heavyBreathingAmplitudeGain = 0;  // sway amplitude in the trembling phase, >= 0
-  float breathingFrequencyGain = 0;       // sway frequency while held and after the shot, >= 0
-  float heavyFrequencyGain = 0;           // sway frequency in the trembling phase, >= 0
-  /// Hidden while aiming.
+  float holdingDuration = 0;
+  float holdingDurationLimit = 5;
+  float targetResizeSpeed = 0;
+  float breathingAmplitudeGain = 0;
+  float heavyBreathingAmplitudeGain = 0;
+  float breathingFrequencyGain = 0;
+  float heavyFrequencyGain = 0;
   std::vector<platform::Ref<platform::GameObject>> fpsDisableObjects;
-  /// At each accepted press.
   platform::EventHook<> mouseDown;
-  /// When the character leaves a station.
   platform::EventHook<> onMove;
-  /// When the station's camera offset has been reached after arrival.
   platform::EventHook<> onArrivedStation;
   /// False while walking, true after arrival.
   bool isArrived = false;

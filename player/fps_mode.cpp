@@ -3,11 +3,13 @@
 #include <charconv>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/checked.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
 #include "base/global_variable.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "base/weapon.h"
 #include "platform/data_check.h"
@@ -60,8 +62,6 @@ std::string Decimal(float value) {
 
 SceneHub* Hub(const platform::Component& caller) { return CheckedInstance<SceneHub>(caller); }
 
-LevelState* CurrentLevel(platform::Engine& engine) { return GameSession::Of(engine).currentLevel.get(); }
-
 }  // namespace
 
 CharacterAnimationController* FpsMode::cac() const {
@@ -113,7 +113,7 @@ void FpsMode::PlayOld(float fadeDuration) {
 
 void FpsMode::GunIdle() {
   auto* hub = Hub(*this);
-  if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Idle();
+  if (auto* gun = hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr) gun->Idle();
 }
 
 Vector3 FpsMode::Offset() const {
@@ -160,7 +160,7 @@ void FpsMode::FpsMod() {
         }
         if (auto* animations = cac()) animations->PlayAnimation(animations->draw, kDefaultFade, FadeMode::None);
         auto* hub = Hub(*this);
-        if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr) gun->Draw();
+        if (auto* gun = hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr) gun->Draw();
         const Vector3 now = Offset();
         if (model) model->SetLocalPosition(Vector3{now.x, now.y, 0} + fpsCameraOffset + kAimRiseFrom);
         ShowHiddenObjects(false);
@@ -223,8 +223,7 @@ void FpsMode::ResetMode() {
   ShowHiddenObjects(true);
   if (auto* animations = cac()) animations->PlayAnimation(animations->idle, kDefaultFade, FadeMode::None);
   auto* hub = Hub(*this);
-  if (auto* gun = hub ? CheckedAs<Weapon>(*this, hub->fpsGun, "GameController.fpsGun") : nullptr)
-    gun->PlayReload(kDefaultFade);
+  if (auto* gun = hub ? Checked(*this, hub->weapon(), "GameController.fpsGun") : nullptr) gun->PlayReload(kDefaultFade);
   GlobalVariable::poseMod(engine()) = Pose::Free;
   if (VirtualCamera* camera = FpsCamera()) camera->lens.nearClipPlane = nearClipPlaneTPS;
 }
@@ -243,7 +242,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
   if (auto center = GlobalConstants::centerOffset(engine()))
     sequence.Append(OffsetTo(center->cameraOffset, kMoveDuration));
   else
-    engine().log().Error("FpsMode: no \"CameraOffsetDatas/center\" to walk with");
+    engine().log().Error("FpsMode: no \"" + std::string(names::path::kWalkCameraOffset) + "\" to walk with");
   sequence
       .Join(tweens.Sequence(this).AppendInterval(kMoveShowDelay).AppendCallback([this] { ShowHiddenObjects(true); }))
       .Join(NearPlaneTo(nearClipPlaneTPS, kNearDuration));
@@ -252,7 +251,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
       sequence.Join(
           tweens.LocalMoveTo(model, Vector3{o.x, o.y, 0} + kModelDropped, kMoveModelDuration, this).OnComplete([this] {
             RestoreModel();
-            LevelState* level = CurrentLevel(engine());
+            LevelState* level = GameSession::Of(engine()).currentLevel.get();
             const int left = level ? level->currentStationIndex - 1 : -1;
             if (left >= 0 && left < static_cast<int>(level->stations.size()) && !level->stations[left].isAnimationStage)
               PlayOld(0);
@@ -323,15 +322,19 @@ void FpsMode::VertigoEffect(float duration, float delay, bool isShoot) {
 
 SLING_COMPONENT(FpsMode) {
   using M = FpsMode;
-  type.Field("fpsParent", &M::fpsParent)
-      .Field("freeLookParent", &M::freeLookParent)
-      .Field("cco", &M::cco)
-      .Field("fpsCameraOffset", &M::fpsCameraOffset)
-      .Field("nearClipPlaneInitial", &M::nearClipPlaneInitial)
-      .Field("nearClipPlaneTPS", &M::nearClipPlaneTPS)
-      .Field("onFpsMod", &M::onFpsMod)
-      .Field("onFreeMod", &M::onFreeMod)
-      .Field("OnMoveMod", &M::OnMoveMod)
+  type.Field("fpsParent", &M::fpsParent, {.meaning = "parent of the body model while aiming"})
+      .Field("freeLookParent", &M::freeLookParent, {.meaning = "parent of the body model otherwise"})
+      .Field("cco", &M::cco,
+             {.meaning = "the first-person virtual camera whose offset (its own axes, z forward) the transitions move"})
+      .Field("fpsCameraOffset", &M::fpsCameraOffset,
+             {.units = "m", .limit = OffsetLimit(), .meaning = "the body model's local offset while aiming"})
+      .Field("nearClipPlaneInitial", &M::nearClipPlaneInitial,
+             {.units = "m", .limit = LengthLimit(), .meaning = "near clip of the first-person camera while aiming"})
+      .Field("nearClipPlaneTPS", &M::nearClipPlaneTPS,
+             {.units = "m", .limit = LengthLimit(), .meaning = "near clip of the first-person camera otherwise"})
+      .Field("onFpsMod", &M::onFpsMod, {.meaning = "when the aiming transition has finished"})
+      .Field("onFreeMod", &M::onFreeMod, {.meaning = "0.3 s after the aiming pose was left"})
+      .Field("OnMoveMod", &M::OnMoveMod, {.meaning = "when the walking transition has finished"})
       .Check([](const M& mode, platform::DataCheck& check) {
         if (!mode.fpsParent.get()) check.Error("fpsParent", "the pose modes need the model's parent while aiming");
         if (!mode.freeLookParent.get())

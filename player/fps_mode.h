@@ -17,25 +17,18 @@ class SceneHub;
 
 class FpsMode : public platform::Component {
  public:
-  /// Parent of the body model while aiming.
   platform::Ref<platform::Transform> fpsParent;
-  /// Parent of the body model otherwise.
   platform::Ref<platform::Transform> freeLookParent;
-  /// The first-person virtual camera whose offset (its own axes, z forward) the transitions move.
   platform::Ref<platform::VirtualCamera> cco;
-  /// The body model's local offset while aiming. [Units: m]
   platform::Vector3 fpsCameraOffset;
-  float nearClipPlaneInitial = 0.05f;  // near clip of the first-person camera while aiming, > 0 [Units: m]
-  float nearClipPlaneTPS = 1.5f;       // near clip otherwise, > 0 [Units: m]
+  float nearClipPlaneInitial = 0.05f;
+  float nearClipPlaneTPS = 1.5f;
   /// The aiming pose is on.
   bool _isFpsModOn = false;
   /// The aiming pose is being built: from FpsMod until the model is under fpsParent (0.1 s).
   bool isOffAnim = false;
-  /// When the aiming transition has finished.
   platform::EventHook<> onFpsMod;
-  /// 0.3 s after the aiming pose was left.
   platform::EventHook<> onFreeMod;
-  /// When the walking transition has finished.
   platform::EventHook<> OnMoveMod;
 
   /// Into the aiming pose over 0.4 s.

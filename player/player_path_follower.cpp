@@ -24,10 +24,6 @@ constexpr float kTurnDuration = 0.1f;           // to turn to the station point'
 // How far the end of a path may lie from the station point. [Units: m]
 constexpr float kReachTolerance = 1.0f;
 
-GlobalConstants::Station* CurrentStation(platform::Engine& engine) {
-  LevelState* level = GameSession::Of(engine).currentLevel.get();
-  return level ? level->CurrentStation() : nullptr;
-}
 }  // namespace
 
 void PlayerPathFollower::StartMove(Transform* startT, Transform* endT) {
@@ -90,10 +86,12 @@ bool PlayerPathFollower::Reaches(const std::vector<Vector3>& corners, Vector3 po
 
 SLING_COMPONENT(PlayerPathFollower) {
   using P = PlayerPathFollower;
-  type.Field("path", &P::path)
-      .Field("pathPlanner", &P::pathPlanner)
-      .Field("pathArrivedEvent", &P::pathArrivedEvent)
-      .Field("pathBeforeArrivedEvent", &P::pathBeforeArrivedEvent)
+  type.Field("path", &P::path, {.meaning = "moves the character along the computed path"})
+      .Field("pathPlanner", &P::pathPlanner, {.meaning = "computes the path over the walkway and hands it to path"})
+      .Field("pathArrivedEvent", &P::pathArrivedEvent,
+             {.meaning = "once the character has stopped and turned at the end of the path"})
+      .Field("pathBeforeArrivedEvent", &P::pathBeforeArrivedEvent,
+             {.meaning = "once per walk, when less than 0.4 m are left"})
       .Check([](const P& follower, platform::DataCheck& check) {
         if (!follower.path.get()) check.Error("path", "the walk needs the character's path follower");
         if (!follower.pathPlanner.get()) check.Error("pathPlanner", "the walk needs the character's path requester");

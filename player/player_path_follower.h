@@ -12,13 +12,9 @@
 
 class PlayerPathFollower : public platform::Component {
  public:
-  /// Moves the character along the computed path.
   platform::Ref<platform::PathFollower> path;
-  /// Computes the path over the walkway and hands it to `path`.
   platform::Ref<platform::PathRequester> pathPlanner;
-  /// Once the character has stopped and turned at the end of the path.
   platform::EventHook<> pathArrivedEvent;
-  /// Once per walk, when less than 0.4 m are left.
   platform::EventHook<> pathBeforeArrivedEvent;
 
   /// Walks from startT's position to endT's. Without a walkway between them the character is

@@ -376,7 +376,6 @@ def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain
                                      {"clip": "anim/RatIdleLook", "fadeDuration": 0.2},
                                      {"clip": "anim/RatIdleRear", "fadeDuration": 0.25}],
                   "walkAnimation": {"clip": "anim/RatWalk", "fadeDuration": 0.15},
-                  "runAnimation": {"clip": "anim/RatWalk", "fadeDuration": 0.1},
                   "navMeshChanging": {"clip": "anim/RatJump", "fadeDuration": 0.08}},
               "canChangeSurface": roams_everywhere, "durationBeforeMove": list(pause)}
     if chain:

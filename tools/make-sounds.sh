@@ -46,6 +46,15 @@ tone squeak.wav synth 0.28 sine 3400-2100 gain -6 tremolo 30 40 fade q 0.01 0.28
 # A corpse landing: a dull, short thud.
 tone thud.wav synth 0.14 brownnoise gain -6 lowpass 300 fade q 0 0.14 0.12 gain -n -4
 
+# A stone meeting the floor or a wall: a short, dry knock with a little grit.
+part a.wav synth 0.07 sine 420-180 gain -6 fade q 0 0.07 0.06
+part b.wav synth 0.07 whitenoise gain -6 highpass 1500 lowpass 5000 fade q 0 0.07 0.06
+echo "make-sounds: knock.wav"
+sx -m "$tmp/a.wav" -v 0.35 "$tmp/b.wav" knock.wav gain -n -8
+
+# The hold's best window opening: a bright, short tick.
+tone tick.wav synth 0.05 sine 1760 gain -6 fade q 0 0.05 0.045 gain -n -12
+
 # A prop pushed: a hollow wooden knock.
 tone push.wav synth 0.18 pluck 160 gain -6 lowpass 1800 fade q 0 0.18 0.15 gain -n -4
 

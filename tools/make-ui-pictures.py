@@ -37,6 +37,23 @@ def ring(cx, cy, r, width):
     return lambda x, y: abs(math.hypot(x - cx, y - cy) - r) - width / 2
 
 
+def polygon(*points):
+    """A closed polygon of (x, y) corners."""
+    edges = list(zip(points, points[1:] + points[:1]))
+
+    def d(x, y):
+        nearest, inside = float("inf"), False
+        for (ax, ay), (bx, by) in edges:
+            ex, ey = bx - ax, by - ay
+            t = min(max(((x - ax) * ex + (y - ay) * ey) / (ex * ex + ey * ey), 0), 1)
+            nearest = min(nearest, math.hypot(x - ax - t * ex, y - ay - t * ey))
+            if (ay > y) != (by > y) and x < ax + (y - ay) * ex / ey:
+                inside = not inside
+        return -nearest if inside else nearest
+
+    return d
+
+
 def union(*shapes):
     return lambda x, y: min(s(x, y) for s in shapes)
 
@@ -109,7 +126,20 @@ def main():
     button("button_blue", 340, 130, "#3F7FD9", "#274F8F", radius=34, lip_height=14)
     button("button_orange", 560, 190, "#F08A24", "#A85A14")
     button("button_boom", 180, 180, "#F08A24", "#A85A14", radius=36, lip_height=16)
-    button("banner", 760, 170, "#D8322B", "#8E1C17", radius=34, lip_height=16)
+    # The headshot banner: a ribbon, its band in front of two notched tails folded behind it,
+    # with gold edges; nothing about it looks pressable.
+    tails = union(polygon((0, 46), (150, 46), (150, 160), (0, 160), (40, 103)),
+                  polygon((760, 46), (610, 46), (610, 160), (760, 160), (720, 103)))
+    folds = union(polygon((90, 130), (150, 130), (150, 160)), polygon((670, 130), (610, 130), (610, 160)))
+    band = rrect(90, 8, 670, 130, 6)
+    draw("banner", 760, 170, [
+        (grown(tails, 2), rgba("#3A0A08", 0.6)),
+        (tails, vertical(rgba("#A8231C"), rgba("#7A1511"), 46, 160)),
+        (folds, rgba("#4E0D0A")),
+        (grown(band, 2), rgba("#3A0A08", 0.6)),
+        (band, vertical(rgba("#EE4A3E"), rgba("#C0261E"), 8, 130)),
+        (cut(rrect(100, 16, 660, 122, 4), rrect(104, 20, 656, 118, 2)), rgba("#FFD36A")),
+    ])
 
     draw("card", 512, 512, [
         (rrect(0, 0, 512, 512, 56), rgba("#3A5078")),
@@ -144,6 +174,10 @@ def main():
     gaps = union(rrect(57, 0, 71, 128, 0), rrect(0, 57, 128, 71, 0))
     sight = union(cut(ring(64, 64, 40, 9), gaps), circle(64, 64, 7))
     draw("crosshair", 128, 128, [(grown(sight, 3), rgba("#101820", 0.55)), (sight, rgba("#FFFFFF"))])
+    # A pip of the station's rats (and the aim's dots): white, to be tinted, with a dark rim.
+    draw("pip", 64, 64, [(circle(32, 32, 30), rgba("#101820", 0.6)), (circle(32, 32, 25), rgba("#FFFFFF"))])
+    # A segment of the level's stations bar.
+    draw("segment", 128, 32, [(rrect(0, 0, 128, 32, 14), rgba("#101820", 0.6)), (rrect(4, 4, 124, 28, 10), rgba("#FFFFFF"))])
     draw("knob", 64, 64, [(circle(32, 34, 28), rgba("#1E2A40", 0.6)), (circle(32, 31, 26), rgba("#F4F7FB"))])
 
     # A hand pointing down with its index finger, turned to point at the control below-left.

@@ -1,5 +1,6 @@
 #include "ui/damage_manager.h"
 
+#include "base/data_limits.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/math.h"
@@ -31,9 +32,15 @@ void DamageManager::SetAlpha(float alpha) {
 }
 
 SLING_COMPONENT(DamageManager) {
-  type.Field("maxHealth", &DamageManager::maxHealth, platform::AtLeast(1))
-      .Field("damageEffect", &DamageManager::damageEffect)
-      .Field("power", &DamageManager::power, platform::Above(0))
-      .Field("currentHealth", &DamageManager::currentHealth)
+  type.Field("maxHealth", &DamageManager::maxHealth,
+             {.units = "hits", .limit = CountLimit(), .meaning = "health at the start"})
+      .Field("damageEffect", &DamageManager::damageEffect,
+             {.meaning = "the overlay; only its alpha changes, its colour stays as authored"})
+      .Field("power", &DamageManager::power,
+             {.units = "1/s",
+              .limit = platform::Above(0),
+              .meaning = "speed of the flash: its rise, its fall and its timer"})
+      .Field("currentHealth", &DamageManager::currentHealth,
+             {.meaning = "health left, set to maxHealth on the first frame; hits stop counting at 0 or below"})
       .Operation("Damage", &DamageManager::Damage);
 }

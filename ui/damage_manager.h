@@ -6,20 +6,16 @@
 
 class DamageManager : public platform::Component {
  public:
-  /// Health at the start. [Units: hits] [Limit: >= 1]
   int maxHealth = 3;
-  /// The overlay; only its alpha changes, its colour stays as authored.
   platform::Ref<platform::UiImage> damageEffect;
-  /// Speed of the flash: its rise, its fall and its timer. [Units: 1/s] [Limit: > 0]
   float power = 1;
-  /// Health left; hits stop counting at 0 or below.
   int currentHealth = 0;
 
-  /// Alpha a hit shows until the next frame step. [Limit: 0..1]
+  /// Alpha, 0..1, a hit shows until the next frame step.
   static constexpr float kHitAlpha = 0.5f;
-  /// Highest alpha the frame step applies. [Limit: 0..1]
+  /// Highest alpha, 0..1, the frame step applies.
   static constexpr float kMaxAlpha = 0.4f;
-  /// Rise time a hit starts, run down at power per second. [Units: s at power 1]
+  /// Rise time a hit starts, in seconds at power 1, run down at power per second.
   static constexpr float kRiseTime = 0.5f;
 
   void OnFirstFrame() override;

@@ -50,8 +50,11 @@ void MapUI::ActivationAnimation() {
     graphic->SetEnabled(enabled);
     graphic->color = color;
   };
+  // The row counts on: at level 8 it reads 6 to 10.
+  const long long firstOfRow = static_cast<long long>(GameSession::Of(engine()).currentLevelIndex) - currentLevelIndex;
   for (int i = 0; i < slots; ++i) {
     MapComponents& slot = levelImagesList[i];
+    if (platform::UiText* label = slot.levelText.get()) label->text = std::to_string(firstOfRow + i);
     bool ahead = i > currentLevelIndex, current = i == currentLevelIndex;
     Color unlocked = ahead || current ? transparentColor : Color::white();
     show(slot.unlockedImage.get(), !ahead, unlocked);
@@ -81,10 +84,10 @@ void MapUI::ActivateCurrentLevel() { engine().log().Line("Level Activated"); }
 
 SLING_RECORD(MapComponents, MapUI::MapComponents) {
   using C = MapUI::MapComponents;
-  type.Field("levelTransform", &C::levelTransform)
-      .Field("unlockedImage", &C::unlockedImage)
-      .Field("levelText", &C::levelText)
-      .Field("lockedImage", &C::lockedImage)
+  type.Field("levelTransform", &C::levelTransform, {.meaning = "the slot's root; scaled from nothing for the reveal"})
+      .Field("unlockedImage", &C::unlockedImage, {.meaning = "shown for the levels up to the current one"})
+      .Field("levelText", &C::levelText, {.meaning = "the slot's label; the map writes its level number"})
+      .Field("lockedImage", &C::lockedImage, {.meaning = "shown for the levels ahead"})
       .Check([](const C& slot, platform::DataCheck& check) {
         if (!slot.levelTransform.get()) check.Error("levelTransform", "a map slot needs its root");
         if (!slot.unlockedImage.get()) check.Error("unlockedImage", "a map slot needs its unlocked picture");
@@ -94,7 +97,8 @@ SLING_RECORD(MapComponents, MapUI::MapComponents) {
 }
 
 SLING_COMPONENT(MapUI) {
-  type.Field("levelImagesList", &MapUI::levelImagesList)
+  type.Field("levelImagesList", &MapUI::levelImagesList,
+             {.meaning = "the slots in order, one for each level of a group; at least 5"})
       .Check([](const MapUI& map, platform::DataCheck& check) {
         if (map.levelImagesList.size() < MapUI::kSlotsPerGroup)
           check.Error("levelImagesList", "the map needs at least " + std::to_string(MapUI::kSlotsPerGroup) +

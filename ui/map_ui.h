@@ -1,6 +1,7 @@
 #pragma once
-// The level map of the main menu: a row of slots in groups of five levels, the levels played
-// shown unlocked, the ones ahead locked, and the current one revealed each time the menu opens.
+// The level map of the main menu: a row of slots in groups of five levels, labelled with their
+// level numbers, the levels played shown unlocked, the ones ahead locked, and the current one
+// revealed each time the menu opens.
 
 #include <vector>
 
@@ -15,20 +16,17 @@ class MapUI : public platform::Component {
  public:
   /// One slot of the map.
   struct MapComponents {
-    /// The slot's root; scaled from nothing for the reveal.
     platform::Ref<platform::Transform> levelTransform;
     platform::Ref<platform::UiImage> unlockedImage;
-    /// The slot's label, authored in the data and never changed.
     platform::Ref<platform::UiText> levelText;
     platform::Ref<platform::UiImage> lockedImage;
   };
 
-  /// The slots in order; at least kSlotsPerGroup.
   std::vector<MapComponents> levelImagesList;
 
   /// Levels per row of the map: level 6 starts again at slot 0.
   static constexpr int kSlotsPerGroup = 5;
-  /// Length of the current slot's reveal. [Units: s]
+  /// Length of the current slot's reveal, in seconds.
   static constexpr float kRevealDuration = 0.3f;
 
   void OnCreate() override;

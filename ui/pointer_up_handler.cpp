@@ -27,7 +27,8 @@ void PointerUpHandler::Execute(platform::UiPointerEvent&) {
 
 SLING_COMPONENT(PointerUpHandler) {
   using H = PointerUpHandler;
-  type.Field("onExecute", &H::onExecute)
+  type.Field("onExecute", &H::onExecute,
+             {.meaning = "fired once when a held touch is over the element, on the first frame of each entry"})
       .Operation("OnPointerEnter", &H::OnPointerEnter)
       .Operation("OnPointerExit", &H::OnPointerExit)
       .Operation("Execute", static_cast<void (H::*)()>(&H::Execute))

@@ -3,22 +3,13 @@
 // the haptic service, and keeps the choice in the preferences, so that it is back at the next
 // start. The toggles stay the one place the setting is read from.
 
-#include <string_view>
-
 #include "platform/scene.h"
 #include "platform/ui.h"
 
 class SettingsSwitches : public platform::Component {
  public:
-  /// On while sound plays.
   platform::Ref<platform::UiToggle> soundToggle;
-  /// On while shots pulse.
   platform::Ref<platform::UiToggle> vibrationToggle;
-
-  /// 1 while the player has muted the sound; absent or any other value: sound on.
-  static constexpr std::string_view kSoundMutedKey = "isSoundMuted";
-  /// 1 while the player has switched vibration off; absent or any other value: vibration on.
-  static constexpr std::string_view kVibrationOffKey = "isVibrationOff";
 
   /// Restores both settings from the preferences onto the toggles and the services.
   void OnCreate() override;

@@ -11,4 +11,6 @@ void UIElements::OnAfterFrame() {
   if (object.activeSelf() != shown) object.SetActive(shown);
 }
 
-SLING_COMPONENT(UIElements) { type.Field("aimDotImg", &UIElements::aimDotImg); }
+SLING_COMPONENT(UIElements) {
+  type.Field("aimDotImg", &UIElements::aimDotImg, {.meaning = "the aim dot, shown only while the player can aim"});
+}

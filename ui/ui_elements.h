@@ -1,5 +1,5 @@
 #pragma once
-// Holder of the aim dot image, for the scene hub to point at. The dot marks the aim only while
+// Holder of the aim dot image. The dot marks the aim only while
 // the player can aim; walking, scripted shots, panels and the ends of a level hide it.
 
 #include "platform/scene.h"

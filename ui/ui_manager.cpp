@@ -1,6 +1,7 @@
 #include "ui/ui_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "base/checked.h"
 #include "base/game_session.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "platform/animation.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
@@ -23,8 +25,8 @@ using platform::Ref;
 using State = GameFlow::GameStates;
 
 namespace {
-constexpr std::string_view kExplosiveActivated = "isExplosiveActivated";
-constexpr std::string_view kExplosiveTutorial = "isExplosiveTutorial";
+using names::pref::kIsExplosiveActivated;
+using names::pref::kIsExplosiveTutorial;
 }  // namespace
 
 void UIManager::OnCreate() {
@@ -35,6 +37,26 @@ void UIManager::OnCreate() {
     _toggleListener = toggle->onValueChanged.AddListener([this](bool on) { SwitchExplosive(on); });
   }
   MainMenu();
+  RestoreSensitivity();
+}
+
+void UIManager::RestoreSensitivity() {
+  platform::UiSlider* slider = sensitivitySlider.get();
+  if (!slider) return;
+  const int stored = engine().Service<platform::PrefsStore>().GetInt(names::pref::kAimSensitivity,
+                                                                     static_cast<int>(kSensitivitySteps));
+  // Kept within the slider's range, whatever the store holds.
+  slider->SetValueWithoutNotify(static_cast<float>(stored) / kSensitivitySteps);
+  GameSession::Of(engine()).aimSensitivity = slider->value;
+  SensText(sensitivitySlider);
+}
+
+void UIManager::ApplySensitivity(Ref<platform::UiSlider> slider) {
+  platform::UiSlider* source = Checked(*this, slider, "ApplySensitivity's slider");
+  if (!source) return;
+  GameSession::Of(engine()).aimSensitivity = source->value;
+  engine().Service<platform::PrefsStore>().SetInt(names::pref::kAimSensitivity,
+                                                  static_cast<int>(std::lround(source->value * kSensitivitySteps)));
 }
 
 void UIManager::OnFirstFrame() {
@@ -172,8 +194,8 @@ void UIManager::RefreshAmmoText(int ammoLeft) {
 
 void UIManager::ActivateExplosiveToggle(int /*currentLevel*/) {
   auto& prefs = engine().Service<platform::PrefsStore>();
-  isExplosiveActivated = prefs.GetInt(kExplosiveActivated, 0);
-  isExplosiveTutorial = prefs.GetInt(kExplosiveTutorial, 0);
+  isExplosiveActivated = prefs.GetInt(kIsExplosiveActivated, 0);
+  isExplosiveTutorial = prefs.GetInt(kIsExplosiveTutorial, 0);
   bool unlocked = isExplosiveActivated == 1;
   if (platform::UiToggle* toggle = Checked(*this, isExplosiveToggle, "isExplosiveToggle"))
     toggle->gameObject().SetActive(unlocked);
@@ -187,7 +209,7 @@ void UIManager::SwitchExplosive(bool isExplosive) {
     engine().log().Warning("UIManager: SwitchExplosive ignored; no level is loaded");
     return;
   }
-  engine().Service<platform::PrefsStore>().SetInt(kExplosiveTutorial, 1);
+  engine().Service<platform::PrefsStore>().SetInt(kIsExplosiveTutorial, 1);
   isExplosiveTutorial = 1;
   if (GameObject* finger = Checked(*this, tutorialFinger, "tutorialFinger")) finger->SetActive(false);
   level->isExplosiveLevel = isExplosive;
@@ -195,33 +217,42 @@ void UIManager::SwitchExplosive(bool isExplosive) {
 
 bool UIManager::IsPointerOverUIObject(platform::Engine& engine) {
   auto* ui = engine.FindService<platform::UiSystem>();
-  int layer = platform::LayerTable::Global().NameToLayer("UI");
+  int layer = platform::LayerTable::Global().NameToLayer(names::layer::kUI);
   return ui && layer >= 0 && ui->IsPointerOverLayer(layer);
 }
 
 SLING_COMPONENT(UIManager) {
   using M = UIManager;
-  type.Field("startPanel", &M::startPanel)
-      .Field("gameplayPanel", &M::gameplayPanel)
-      .Field("winPanel", &M::winPanel)
-      .Field("failPanel", &M::failPanel)
-      .Field("pausePanel", &M::pausePanel)
-      .Field("headshotPanel", &M::headshotPanel)
-      .Field("isExplosiveToggle", &M::isExplosiveToggle)
-      .Field("tutorialFinger", &M::tutorialFinger)
-      .Field("levelTxt", &M::levelTxt)
-      .Field("ammoText", &M::ammoText)
-      .Field("gainedCurrencyText", &M::gainedCurrencyText)
-      .Field("secondaryCurrencyText", &M::secondaryCurrencyText)
-      .Field("primaryCurrencyTextsList", &M::primaryCurrencyTextsList)
-      .Field("sensTxt", &M::sensTxt)
-      .Field("OnMainMenuPanelEvent", &M::OnMainMenuPanelEvent)
-      .Field("OnGameplayPanelEvent", &M::OnGameplayPanelEvent)
-      .Field("OnWinPanelEvent", &M::OnWinPanelEvent)
-      .Field("OnFailPanelEvent", &M::OnFailPanelEvent)
-      .Field("OnMuteEvent", &M::OnMuteEvent)
-      .Field("OnVibrationEvent", &M::OnVibrationEvent)
-      .Field("isExplosiveActivated", &M::isExplosiveActivated)
+  type.Field("startPanel", &M::startPanel, {.meaning = "the main menu panel"})
+      .Field("gameplayPanel", &M::gameplayPanel, {.meaning = "the panel shown during play"})
+      .Field("winPanel", &M::winPanel, {.meaning = "the panel of a won level"})
+      .Field("failPanel", &M::failPanel, {.meaning = "the panel of a failed level"})
+      .Field("pausePanel", &M::pausePanel, {.meaning = "the pause panel"})
+      .Field("headshotPanel", &M::headshotPanel,
+             {.meaning =
+                  "the headshot banner; its Animator hears the \"isHeadshot\" trigger, and panel changes leave it be"})
+      .Field("isExplosiveToggle", &M::isExplosiveToggle,
+             {.meaning = "its object shows only once explosive shots are unlocked"})
+      .Field("tutorialFinger", &M::tutorialFinger,
+             {.meaning = "points at the explosive toggle until the toggle is first used"})
+      .Field("levelTxt", &M::levelTxt, {.meaning = "shows the level number"})
+      .Field("ammoText", &M::ammoText, {.meaning = "shows the stones left"})
+      .Field("gainedCurrencyText", &M::gainedCurrencyText, {.meaning = "shows a level's payout"})
+      .Field("secondaryCurrencyText", &M::secondaryCurrencyText, {.meaning = "shows the second coin counter"})
+      .Field("primaryCurrencyTextsList", &M::primaryCurrencyTextsList, {.meaning = "each shows the first coin counter"})
+      .Field("sensitivitySlider", &M::sensitivitySlider,
+             {.meaning = "the aim sensitivity slider, set from the stored factor at start; optional"})
+      .Field("sensTxt", &M::sensTxt, {.meaning = "shows the value of the slider handed to SensText, with two decimals"})
+      .Field("OnMainMenuPanelEvent", &M::OnMainMenuPanelEvent, {.meaning = "when the main menu panel shows"})
+      .Field("OnGameplayPanelEvent", &M::OnGameplayPanelEvent, {.meaning = "when the gameplay panel shows"})
+      .Field("OnWinPanelEvent", &M::OnWinPanelEvent, {.meaning = "when the win panel shows"})
+      .Field("OnFailPanelEvent", &M::OnFailPanelEvent, {.meaning = "when the fail panel shows"})
+      .Field("OnMuteEvent", &M::OnMuteEvent, {.meaning = "fired by Mute; the data binds the actual sound switch"})
+      .Field("OnVibrationEvent", &M::OnVibrationEvent,
+             {.meaning = "fired by Vibration; the data binds the actual vibration switch"})
+      .Field("isExplosiveActivated", &M::isExplosiveActivated,
+             {.meaning = "1 once explosive shots are unlocked, else 0; restored from the stored "
+                         "\"isExplosiveActivated\" at each level load"})
       .Check([](const UIManager& ui, platform::DataCheck& check) {
         const std::pair<const char*, const Ref<GameObject>*> panels[] = {{"startPanel", &ui.startPanel},
                                                                          {"gameplayPanel", &ui.gameplayPanel},
@@ -238,13 +269,17 @@ SLING_COMPONENT(UIManager) {
             if (panels[j].second->get() == panel->get())
               check.Error(field, std::string("is the same object as ") + panels[j].first + "; each panel is its own");
         }
+        // Written at every level and every shot.
+        if (!ui.levelTxt.get()) check.Error("levelTxt", "the interface needs the text that shows the level");
+        if (!ui.ammoText.get()) check.Error("ammoText", "the interface needs the text that shows the stones left");
+        if (!ui.isExplosiveToggle.get())
+          check.Error("isExplosiveToggle", "the interface needs the toggle of the exploding stones");
         const GameObject* banner = ui.headshotPanel.get();
         const platform::Animator* animator = banner ? banner->GetComponent<platform::Animator>() : nullptr;
-        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == UIManager::kHeadshotTrigger; };
+        auto hears = [](const platform::AnimatorTransition& t) { return t.trigger == names::trigger::kIsHeadshot; };
         if (!animator || std::none_of(animator->transitions.begin(), animator->transitions.end(), hears))
-          check.Error("headshotPanel",
-                      "the headshot banner needs an Animator with a transition on the \"isHeadshot\" "
-                      "trigger");
+          check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"" +
+                                           std::string(names::trigger::kIsHeadshot) + "\" trigger");
       })
       .Operation("MainMenu", &M::MainMenu)
       .Operation("Gameplay", &M::Gameplay)
@@ -254,6 +289,7 @@ SLING_COMPONENT(UIManager) {
       .Operation("OffAllPanel", &M::OffAllPanel)
       .Operation("OnPanel", &M::OnPanel)
       .Operation("SensText", &M::SensText)
+      .Operation("ApplySensitivity", &M::ApplySensitivity)
       .Operation("Mute", &M::Mute)
       .Operation("Vibration", &M::Vibration)
       .Operation("RefreshAmmoText", &M::RefreshAmmoText)

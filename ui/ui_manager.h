@@ -20,11 +20,8 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::GameObject> winPanel;
   platform::Ref<platform::GameObject> failPanel;
   platform::Ref<platform::GameObject> pausePanel;
-  /// The headshot banner; its Animator hears the "isHeadshot" trigger. Panel changes leave it be.
   platform::Ref<platform::GameObject> headshotPanel;
-  /// Its object shows only once explosive shots are unlocked.
   platform::Ref<platform::UiToggle> isExplosiveToggle;
-  /// Points at the explosive toggle until the toggle is first used.
   platform::Ref<platform::GameObject> tutorialFinger;
   platform::Ref<platform::UiText> levelTxt;
   platform::Ref<platform::UiText> ammoText;
@@ -32,24 +29,20 @@ class UIManager : public Singleton<UIManager> {
   platform::Ref<platform::UiText> secondaryCurrencyText;
   std::vector<platform::Ref<platform::UiText>> primaryCurrencyTextsList;
   platform::Ref<platform::UiText> sensTxt;
+  platform::Ref<platform::UiSlider> sensitivitySlider;
 
   platform::EventHook<> OnMainMenuPanelEvent;
   platform::EventHook<> OnGameplayPanelEvent;
   platform::EventHook<> OnWinPanelEvent;
   platform::EventHook<> OnFailPanelEvent;
-  /// Fired by Mute; the data binds the actual sound switch.
   platform::EventHook<> OnMuteEvent;
-  /// Fired by Vibration; the data binds the actual vibration switch.
   platform::EventHook<> OnVibrationEvent;
 
-  /// 1 once explosive shots are unlocked, else 0; mirrors "isExplosiveActivated".
   int isExplosiveActivated = 0;
 
-  /// The headshot banner's animator trigger, set by the weapon.
-  static constexpr std::string_view kHeadshotTrigger = "isHeadshot";
-  /// Seconds from a win to its panel. [Units: s]
+  /// Seconds from a win to its panel.
   static constexpr float kWinPanelDelay = 1;
-  /// Seconds from a failure to its panel; the second on a level flagged isLastLevel. [Units: s]
+  /// Seconds from a failure to its panel; the second on a level flagged isLastLevel.
   static constexpr float kFailPanelDelay = 2;
   static constexpr float kLastLevelFailPanelDelay = 0.2f;
 
@@ -69,6 +62,8 @@ class UIManager : public Singleton<UIManager> {
   void OnPanel(platform::Ref<platform::GameObject> currentPanel, bool boolean);
   /// Shows the slider's value with two decimals.
   void SensText(platform::Ref<platform::UiSlider> slider);
+  /// The slider's value becomes the player's factor on the aim's turn, and is stored.
+  void ApplySensitivity(platform::Ref<platform::UiSlider> slider);
   void Mute();
   void Vibration();
   void RefreshAmmoText(int ammoLeft);
@@ -83,6 +78,10 @@ class UIManager : public Singleton<UIManager> {
 
  private:
   void Subscribe(GameFlow& manager);
+  /// The stored factor on the aim's turn, onto the slider, its text and the game.
+  void RestoreSensitivity();
+  /// The factor is stored in hundredths.
+  static constexpr float kSensitivitySteps = 100;
   /// Runs show after delay seconds of game time, in place of any panel still waiting.
   void ShowLater(float delay, void (UIManager::*show)());
   void ShowWinPanel();

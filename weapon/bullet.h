@@ -9,7 +9,6 @@
 
 class Bullet : public platform::Component {
  public:
-  /// Effect left where it strikes a wall; destroyed 1.5 s later.
   std::shared_ptr<const platform::Template> wallParticle;
 
   void OnTriggerEnter(platform::Collider& other) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/data_limits.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "enemies/insect_base.h"
 #include "platform/data_check.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr float kLifetime = 5;            // a bullet never flies longer [Units: s]
 constexpr float kSlowShotShare = 0.4f;    // slower than this share of the launch speed, it hits nothing
 constexpr float kContactSlowDown = 0.5f;  // share of the velocity kept after a solid contact
+constexpr float kKnockSpeed = 2.5f;       // slower contacts (a stone rolling) knock up nothing [Units: m/s]
+constexpr float kImpactLifetime = 1;      // [Units: s]
 }  // namespace
 
 void BulletController::SetVariables(Vector3 hitPoint) {
@@ -75,9 +79,28 @@ void BulletController::HandleTriggerContact(platform::Collider& other) {
   TargetHitted(hit);
 }
 
-void BulletController::OnCollisionEnter(const platform::Collision& /*collision*/) {
+void BulletController::OnCollisionEnter(const platform::Collision& collision) {
   if (isExplosiveLevel) Detonate(transform().position());
+  if (!isCollision) Knock(collision);
   if (platform::Rigidbody* body = bulletRB.get()) body->SetVelocity(body->velocity() * kContactSlowDown);
+}
+
+void BulletController::Knock(const platform::Collision& collision) {
+  // One knock a frame: a contact with a body of several colliders comes once for each.
+  const int64_t frame = engine().time().frameCount;
+  const platform::Rigidbody* body = bulletRB.get();
+  if (frame == _lastKnock || !body || body->velocity().magnitude() < kKnockSpeed) return;
+  _lastKnock = frame;
+  if (impactEffect) {
+    const bool touched = !collision.contacts.empty();
+    const Vector3 at = touched ? collision.contacts.front().point : transform().position();
+    // Off the surface: the contact's normal points out of what was met, towards the stone.
+    const Vector3 away = touched ? collision.contacts.front().normal : Vector3::up();
+    scene().Destroy(scene().Instantiate(impactEffect->root(), at,
+                                        platform::Quaternion::FromToRotation(Vector3::up(), away)),
+                    kImpactLifetime);
+  }
+  engine().Service<platform::AudioService>().PlayIncidental(impactSound);
 }
 
 void BulletController::Detonate(Vector3 at) {
@@ -145,7 +168,9 @@ namespace {
 // its solid collider.
 void CheckBulletShape(const BulletController& bullet, platform::DataCheck& check) {
   const platform::GameObject& object = bullet.gameObject();
-  if (!object.CompareTag("Bullet")) check.Error("", "a bullet carries the \"Bullet\" tag, not \"" + object.tag + "\"");
+  if (!object.CompareTag(names::tag::kBullet))
+    check.Error("",
+                "a bullet carries the \"" + std::string(names::tag::kBullet) + "\" tag, not \"" + object.tag + "\"");
   const platform::Rigidbody* body = bullet.bulletRB.get();
   if (!body)
     check.Error("bulletRB", "a bullet needs its rigid body");
@@ -157,18 +182,23 @@ void CheckBulletShape(const BulletController& bullet, platform::DataCheck& check
   if (triggers != 1 || solids != 1)
     check.Error("", "a bullet has one trigger collider and one solid collider on its object, not " +
                         std::to_string(triggers) + " and " + std::to_string(solids));
-  if (!(bullet.shootForce > 0)) check.Error("shootForce", "a bullet needs a forward impulse above 0");
 }
 }  // namespace
 
 SLING_COMPONENT(BulletController) {
   using B = BulletController;
-  type.Field("isExplosiveLevel", &B::isExplosiveLevel)
-      .Field("layers", &B::layers)
-      .Field("shootForce", &B::shootForce)
-      .Field("upwardForce", &B::upwardForce, platform::AtLeast(0))
-      .Field("spread", &B::spread, platform::AtLeast(0))
-      .Field("bulletRB", &B::bulletRB)
-      .Field("explosiveBulletParticle", &B::explosiveBulletParticle)
+  type.Field("isExplosiveLevel", &B::isExplosiveLevel,
+             {.meaning = "the shot bursts at its first solid contact; the gun sets it from the level at launch"})
+      .Field("shootForce", &B::shootForce,
+             {.units = "N s", .limit = platform::Above(0), .meaning = "forward impulse per unit of launch multiplier"})
+      .Field("upwardForce", &B::upwardForce,
+             {.units = "N s", .limit = platform::AtLeast(0), .meaning = "upward impulse per unit of launch multiplier"})
+      .Field("spread", &B::spread,
+             {.units = "m", .limit = DistanceLimit(), .meaning = "largest random offset of the aim point"})
+      .Field("bulletRB", &B::bulletRB, {.meaning = "the shot's dynamic body, on its own object"})
+      .Field("explosiveBulletParticle", &B::explosiveBulletParticle, {.meaning = "shown on explosive levels"})
+      .Field("impactEffect", &B::impactEffect,
+             {.meaning = "knocked up where the stone meets something solid at speed; optional"})
+      .Field("impactSound", &B::impactSound, {.meaning = "heard with the impact effect; optional"})
       .Check(CheckBulletShape);
 }

@@ -3,8 +3,11 @@
 // its trigger volume (the hit it makes goes to the gun), slows down on solid contacts, and
 // destroys itself within 5 s.
 
+#include <cstdint>
+#include <memory>
+
 #include "enemies/hit.h"
-#include "platform/layers.h"
+#include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -16,19 +19,18 @@ class BulletController : public platform::Component {
  public:
   /// The gun that fired it; set at launch.
   platform::Ref<Gun> gun;
-  /// The aim point the shot went for; handed to the gun as the hit position. [Units: m]
+  /// The aim point the shot went for; handed to the gun as the hit position.
   platform::Vector3 target;
-  /// Set by the gun from the current level right after creation.
   bool isExplosiveLevel = false;
-  platform::LayerMask layers;
-  float shootForce = 0;   // forward impulse per unit of launch multiplier [Units: N s] [Limit: > 0]
-  float upwardForce = 0;  // upward impulse per unit of launch multiplier [Units: N s] [Limit: >= 0]
-  float spread = 0;       // largest random offset of the aim direction [Units: m] [Limit: >= 0]
+  float shootForce = 0;
+  float upwardForce = 0;
+  float spread = 0;
   platform::Ref<platform::Rigidbody> bulletRB;
-  /// Shown on explosive levels.
   platform::Ref<platform::GameObject> explosiveBulletParticle;
-  /// Launch multiplier: the gun's bulletForce at launch. [Limit: 0.2..1]
+  /// Launch multiplier, 0.2..1: the gun's bulletForce at launch.
   float holdingDuration = 0;
+  std::shared_ptr<const platform::Template> impactEffect;
+  std::shared_ptr<const platform::Sound> impactSound;
 
   /// Aims at hitPoint and launches at once with the gun's current force.
   void SetVariables(platform::Vector3 hitPoint);
@@ -52,10 +54,13 @@ class BulletController : public platform::Component {
   void DisableTriggers();
   /// The first solid contact on an explosive level: a blast at `at` takes the bullet's place.
   void Detonate(platform::Vector3 at);
-  /// How far the trigger reaches out from the bullet's centre; 0 without one. [Units: m]
+  /// The dust and knock of a solid contact at speed.
+  void Knock(const platform::Collision& collision);
+  /// How far, in metres, the trigger reaches out from the bullet's centre; 0 without one.
   float TriggerReach() const;
 
   bool _isTriggered = false;
   bool isCollision = false;
-  float initialVelocity = 0;  // [Units: m/s]
+  float initialVelocity = 0;  // m/s
+  int64_t _lastKnock = -1;    // the frame of the last knock
 };

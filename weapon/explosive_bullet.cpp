@@ -8,9 +8,11 @@
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
+#include "platform/render.h"
 #include "weapon/bullet_controller.h"
 
 void ExplosiveBullet::OnCreate() {
+  engine().Service<platform::ViewFeel>().Kick(kBlastKick, kBlastKickDuration);
   DedectOverlay();
   BlastAll();
 }

@@ -12,10 +12,13 @@ class InsectBase;
 
 class ExplosiveBullet : public platform::Component {
  public:
-  /// Reach of the blast around its position. [Units: m]
+  /// Reach of the blast around its position, in metres.
   static constexpr float kRadius = 0.5f;
-  /// The blast's object stays this long for its effects. [Units: s]
+  /// The blast's object stays this many seconds for its effects.
   static constexpr float kLifetime = 0.5f;
+  /// The shake of the view at the bang. [Units: degrees, s]
+  static constexpr float kBlastKick = 3;
+  static constexpr float kBlastKickDuration = 0.45f;
   /// Each hit position is the target's position scaled by this, towards the world origin.
   static constexpr float kHitPointScale = 0.99f;
 

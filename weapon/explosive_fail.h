@@ -7,15 +7,15 @@
 
 class ExplosiveFail : public platform::Component {
  public:
-  /// The blast, shown when the hazard goes off (its sound plays as it shows).
   platform::Ref<platform::GameObject> explosionParticle;
-  /// The fire that burns on after the blast.
   platform::Ref<platform::GameObject> flameParticle;
 
-  /// How far the view is thrown back from the aim point. [Units: m]
+  /// How far the view is thrown back from the aim point, in metres, and in how many seconds.
   static constexpr float kThrowBack = 3.5f;
-  /// [Units: s]
   static constexpr float kThrowBackDuration = 2;
+  /// The shake of the view as it goes off, the strongest of the game. [Units: degrees, s]
+  static constexpr float kBlastKick = 5;
+  static constexpr float kBlastKickDuration = 0.7f;
 
   void OnTriggerEnter(platform::Collider& other) override;
   /// Sets the hazard off; a hazard goes off once.

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "base/data_limits.h"
 #include "base/game_flow.h"
 #include "base/game_session.h"
 #include "base/global_variable.h"
 #include "base/level_state.h"
+#include "base/names.h"
 #include "base/scene_hub.h"
 #include "enemies/dead_insect.h"
 #include "enemies/insect.h"
@@ -18,9 +20,11 @@
 #include "platform/engine.h"
 #include "platform/haptics.h"
 #include "platform/registry.h"
+#include "platform/render.h"
 #include "player/character_animation_controller.h"
 #include "player/fps_character.h"
 #include "player/fps_mode.h"
+#include "ui/hit_popups.h"
 #include "ui/ui_manager.h"
 #include "weapon/bullet_controller.h"
 #include "weapon/hold_windows.h"
@@ -34,7 +38,6 @@ constexpr float kFovDelay = 0.25f;            // wait before the drawing zoom st
 constexpr float kHapticStopDelay = 0.1f;      // one pulse per shot, then the routine stops [Units: s]
 constexpr float kHapticInterval = 0.2f;       // between pulses of the running routine [Units: s]
 constexpr float kDelayedHapticWait = 0.6f;    // [Units: s]
-constexpr int kSpottedLayerA = 11, kSpottedLayerB = 19;
 
 SlingCrosshair* Crosshair(platform::Engine& engine) {
   SceneHub* hub = SceneHub::Instance(engine);
@@ -47,6 +50,26 @@ void SetCrosshairShown(platform::Engine& engine, bool shown) {
 
 void RefreshAmmo(platform::Engine& engine, int count) {
   if (UIManager* ui = UIManager::Instance(engine)) ui->RefreshAmmoText(count);
+}
+
+// How a hit on a rat is seen: words rising over it and, on a kill, the view holding a beat and
+// kicking. Nothing here reaches the game: the view's feel is the picture's alone.
+constexpr float kKillHold = 0.07f;          // [Units: s]
+constexpr float kKillKick = 0.9f;           // [Units: degrees]
+constexpr float kKillKickDuration = 0.22f;  // [Units: s]
+constexpr float kWordsAbove = 0.35f;        // over the rat's feet [Units: m]
+constexpr platform::Color kKillWords{1.0f, 0.88f, 0.48f, 1};
+constexpr platform::Color kHeadshotWords{1.0f, 0.36f, 0.29f, 1};
+
+void FeelHit(platform::Engine& engine, const Insect& rat, bool isHeadshot, bool killed) {
+  if (!isHeadshot && !killed) return;
+  if (HitPopups* popups = HitPopups::Instance(engine))
+    popups->Show(isHeadshot ? "HEADSHOT!" : "+1", rat.transform().position() + Vector3(0, kWordsAbove, 0),
+                 isHeadshot ? kHeadshotWords : kKillWords);
+  if (!killed) return;
+  auto& feel = engine.Service<platform::ViewFeel>();
+  feel.Hold(kKillHold);
+  feel.Kick(kKillKick, kKillKickDuration);
 }
 // The guns that have hits waiting to be applied.
 class ReportedHits {
@@ -120,7 +143,7 @@ void Gun::CastAimRay() {
   }
   _aimPoint = hit.point;
   int layer = hit.collider->gameObject().layer;
-  bool spotted = layer == kSpottedLayerA || layer == kSpottedLayerB;
+  bool spotted = platform::LayerMask::GetMask({names::layer::kEnemy, names::layer::kHead}).Contains(layer);
   if (spotted != _isSpotted) {
     _isSpotted = spotted;
     crosshair->SpotEnemy(_isSpotted);
@@ -130,6 +153,7 @@ void Gun::CastAimRay() {
 void Gun::Shoot() {
   if (_currentBulletCount < 1) return;
   isShootingDelay = true;
+  _shotAt = engine().time().time;
   ChangeCameraFOV(defaultFOV, 0.3f, false);
   SetCrosshairShown(engine(), false);
   if (platform::GameObject* model = fakeBullet.get()) model->SetActive(false);
@@ -165,6 +189,11 @@ void Gun::Shoot() {
   tweens.Sequence(this).AppendInterval(shootingDelay).OnComplete([this] { isShootingDelay = false; });
   if (!_continuousHapticRoutine) _continuousHapticRoutine = StartRoutine(ContinuousHapticRoutine(false));
   tweens.Sequence(this).AppendInterval(kHapticStopDelay).OnComplete([this] { StopContiniousHaptic(); });
+}
+
+float Gun::shootingDelayProgress() const {
+  if (!isShootingDelay || !(shootingDelay > 0)) return 1;
+  return std::clamp(static_cast<float>((engine().time().time - _shotAt) / shootingDelay), 0.0f, 1.0f);
 }
 
 void Gun::Draw() {
@@ -224,8 +253,10 @@ void Gun::ResolveHits() {
   // By index: a hit applied may report more.
   for (size_t i = 0; i < _reportedHits.size(); ++i) {
     const Hit reported = _reportedHits[i];
-    LateShoot(reported.enemy.get(), reported.interactableObject.get(), reported.deadEnemy.get(), reported.point,
-              reported.isHeadshot);
+    Insect* rat = reported.enemy.get();
+    const bool wasAlive = rat && !rat->IsDeath();
+    LateShoot(rat, reported.interactableObject.get(), reported.deadEnemy.get(), reported.point, reported.isHeadshot);
+    if (rat) FeelHit(engine(), *rat, reported.isHeadshot, wasAlive && rat->IsDeath());
   }
   _reportedHits.clear();
 }
@@ -243,7 +274,7 @@ void Gun::Headshot() {
   UIManager* ui = UIManager::Instance(engine());
   platform::GameObject* panel = ui ? ui->headshotPanel.get() : nullptr;
   if (platform::Animator* animator = panel ? panel->GetComponent<platform::Animator>() : nullptr)
-    animator->SetTrigger("isHeadshot");
+    animator->SetTrigger(names::trigger::kIsHeadshot);
 }
 
 void Gun::ReloadNoAnimation() {
@@ -317,7 +348,7 @@ void Gun::SpawnBulletCoil() {
   if (!hub || !hub->bulletShell || !camera || !point) return;
   platform::Transform& view = camera->transform();
   platform::GameObject& shell = scene().Instantiate(hub->bulletShell->root(), point->position(), view.rotation());
-  shell.layer = 0;
+  if (int layer = platform::LayerTable::Global().NameToLayer(names::layer::kDefault); layer >= 0) shell.layer = layer;
   if (platform::Rigidbody* body = shell.GetComponent<platform::Rigidbody>()) {
     float r = engine().random().Range(-5.0f, 5.0f);
     int b = engine().random().Range(1, 3);
@@ -339,7 +370,7 @@ namespace {
 // for them instead of what the crosshair shows.
 void CheckAimLayers(const Gun& gun, platform::DataCheck& check) {
   const platform::GameObject& root = gun.transform().root().gameObject();
-  bool player = root.CompareTag("Player");
+  bool player = root.CompareTag(names::tag::kPlayer);
   for (const platform::Collider* collider : root.GetComponentsInChildren<platform::Collider>(true)) {
     const platform::GameObject& object = collider->gameObject();
     if (!gun.layers.Contains(object.layer) || !(collider->isTrigger || player)) continue;
@@ -351,30 +382,37 @@ void CheckAimLayers(const Gun& gun, platform::DataCheck& check) {
 }  // namespace
 
 SLING_COMPONENT(Gun) {
+  using platform::AtLeast;
   using platform::InRange;
-  type.Field("bulletCount", &Gun::bulletCount)
-      .Field("shootPoint", &Gun::shootPoint)
-      .Field("shellPoint", &Gun::shellPoint)
-      .Field("fakeBullet", &Gun::fakeBullet)
-      .Field("layers", &Gun::layers)
-      .Field("defaultFOV", &Gun::defaultFOV, InRange(1, 179))
-      .Field("drawingFOV", &Gun::drawingFOV, InRange(1, 179))
-      .Field("shootingDelay", &Gun::shootingDelay, platform::AtLeast(0))
-      .Field("animationPlayer", &Gun::animationPlayer)
-      .Field("idle", &Gun::idle)
-      .Field("draw", &Gun::draw)
-      .Field("hold", &Gun::hold)
-      .Field("shakingHold", &Gun::shakingHold)
-      .Field("shoot", &Gun::shoot)
-      .Field("reload", &Gun::reload)
-      .Field("onShoot", &Gun::onShoot)
-      .Field("drawSound", &Gun::drawSound)
-      .Field("shakingHoldSound", &Gun::shakingHoldSound)
-      .Field("headshotSound", &Gun::headshotSound)
-      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration, InRange(0, kFullHold))
+  type.Field("bulletCount", &Gun::bulletCount, {.limit = CountLimit(), .meaning = "bullets after a refill"})
+      .Field("shootPoint", &Gun::shootPoint, {.meaning = "where bullets are created"})
+      .Field("shellPoint", &Gun::shellPoint, {.meaning = "where spent shells are created"})
+      .Field("fakeBullet", &Gun::fakeBullet, {.meaning = "the projectile shown in the sling while it is drawn"})
+      .Field("layers", &Gun::layers, {.meaning = "what the aim ray can hit; never trigger volumes or the player"})
+      .Field("defaultFOV", &Gun::defaultFOV,
+             {.units = "degrees", .limit = InRange(1, 179), .meaning = "lens field of view when not drawing"})
+      .Field("drawingFOV", &Gun::drawingFOV,
+             {.units = "degrees", .limit = InRange(1, 179), .meaning = "lens field of view while drawing"})
+      .Field("shootingDelay", &Gun::shootingDelay,
+             {.units = "s", .limit = WaitLimit(), .meaning = "input is ignored this long after a shot"})
+      .Field("animationPlayer", &Gun::animationPlayer, {.meaning = "plays the sling's own animations"})
+      .Field("idle", &Gun::idle, {.meaning = "the sling at rest"})
+      .Field("draw", &Gun::draw, {.meaning = "the band pulled back as a draw begins"})
+      .Field("hold", &Gun::hold, {.meaning = "the band held drawn"})
+      .Field("shakingHold", &Gun::shakingHold, {.meaning = "the drawn band trembling late in the hold"})
+      .Field("shoot", &Gun::shoot, {.meaning = "the band let go"})
+      .Field("reload", &Gun::reload, {.meaning = "a new stone put in the band"})
+      .Field("onShoot", &Gun::onShoot, {.meaning = "invoked once per shot"})
+      .Field("drawSound", &Gun::drawSound, {.meaning = "the band stretching as a draw begins"})
+      .Field("shakingHoldSound", &Gun::shakingHoldSound,
+             {.meaning = "the strained band when the hold starts to tremble"})
+      .Field("headshotSound", &Gun::headshotSound, {.meaning = "played with the headshot banner"})
+      .Field("defaultHoldingDuration", &Gun::defaultHoldingDuration,
+             {.limit = InRange(0, kFullHold),
+              .meaning = "hold progress each hold starts from, on the scale of the windows"})
+      .Check(CheckAimLayers)
       .Check([](const Gun& gun, platform::DataCheck& check) {
-        if (gun.bulletCount < 1) check.Error("bulletCount", "a refill needs at least 1 bullet");
-        CheckAimLayers(gun, check);
+        if (!gun.shootPoint.get()) check.Error("shootPoint", "a gun needs the point its shots leave from");
       })
       .Operation("Draw", &Gun::Draw)
       .Operation("Hold", &Gun::Hold)

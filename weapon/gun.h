@@ -24,33 +24,25 @@ class InteractableObjects;
 
 class Gun : public platform::Component, public Weapon {
  public:
-  int bulletCount = 0;  // bullets after a refill [Limit: >= 1]
-  /// Where bullets are created.
+  int bulletCount = 0;
   platform::Ref<platform::Transform> shootPoint;
-  /// Where spent shells are created.
   platform::Ref<platform::Transform> shellPoint;
-  /// The projectile shown in the sling while it is drawn.
   platform::Ref<platform::GameObject> fakeBullet;
-  /// What the aim ray can hit; never trigger volumes or the player.
   platform::LayerMask layers = platform::LayerMask::All();
-  float defaultFOV = 60;    // lens field of view when not drawing [Units: degrees] [Limit: 1..179]
-  float drawingFOV = 70;    // lens field of view while drawing [Units: degrees] [Limit: 1..179]
-  float shootingDelay = 1;  // input is ignored this long after a shot [Units: s] [Limit: >= 0]
+  float defaultFOV = 60;
+  float drawingFOV = 70;
+  float shootingDelay = 1;
   platform::Ref<platform::AnimationPlayer> animationPlayer;
   platform::AnimationTransition idle, draw, hold, shakingHold, shoot, reload;
-  /// Invoked once per shot.
   platform::EventHook<> onShoot;
-  /// The band stretching as a draw begins.
   std::shared_ptr<const platform::Sound> drawSound;
-  /// The strained band when the hold starts to tremble.
   std::shared_ptr<const platform::Sound> shakingHoldSound;
-  /// With the headshot banner.
   std::shared_ptr<const platform::Sound> headshotSound;
-  float defaultHoldingDuration = 0;  // hold progress each hold starts from [Limit: 0..7.2]
-  float holdingDuration = 0;         // hold progress, driven by the hold routine [Limit: 0..7.2]
-  /// Launch multiplier of the next bullet, set by the hold routine. Starts at the first
+  float defaultHoldingDuration = 0;
+  float holdingDuration = 0;  // hold progress, 0..kFullHold, driven by the hold routine
+  /// Launch multiplier of the next bullet, 0.2..1, set by the hold routine. Starts at the first
   /// window's force, so that a shot released before the first update is still thrown.
-  float bulletForce = 0.2f;  // [Limit: 0.2..1]
+  float bulletForce = 0.2f;
 
   void OnCreate() override;
   void OnPhysicsStep() override;
@@ -76,7 +68,7 @@ class Gun : public platform::Component, public Weapon {
   void StopHoldingCounter();
   void ChangeCameraFOV(float fov, float duration, bool isDelayed);
   void StopContiniousHaptic();
-  /// Plays a weapon animation from its start; returns its duration. [Units: s]
+  /// Plays a weapon animation from its start; returns its duration in seconds.
   float PlayAnimation(const platform::AnimationTransition& animationClip, float fadeDuration,
                       platform::FadeMode fadeMode);
   void SpawnBulletCoil();
@@ -89,8 +81,10 @@ class Gun : public platform::Component, public Weapon {
   /// Where a shot goes now: the aim ray's hit, or a far point along the ray after a miss.
   platform::Vector3 aimPoint() const { return _aimPoint; }
   bool isHolding() const { return static_cast<bool>(holdingRoutine); }
+  /// How much of the shooting delay has gone by: 0 at a shot, 1 once the sling is ready.
+  float shootingDelayProgress() const;
 
-  /// Length of the aim ray's stand-in target after a miss. [Units: m]
+  /// Length of the aim ray's stand-in target after a miss, in metres.
   static constexpr float kMissDistance = 100;
 
  private:
@@ -108,4 +102,5 @@ class Gun : public platform::Component, public Weapon {
   platform::Vector3 _aimPoint;
   platform::RoutineHandle holdingRoutine;
   std::vector<Hit> _reportedHits;
+  double _shotAt = 0;  // game time of the last shot [Units: s]
 };

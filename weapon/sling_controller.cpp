@@ -9,7 +9,7 @@ void SlingController::ChangeSling(int currentLevelIndex) {
 }
 
 SLING_COMPONENT(SlingController) {
-  type.Field("primarySling", &SlingController::primarySling)
-      .Field("secondarySling", &SlingController::secondarySling)
+  type.Field("primarySling", &SlingController::primarySling, {.meaning = "the model held up to level 5"})
+      .Field("secondarySling", &SlingController::secondarySling, {.meaning = "the model held from level 6 on"})
       .Operation("ChangeSling", &SlingController::ChangeSling);
 }

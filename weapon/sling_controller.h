@@ -5,10 +5,9 @@
 
 class SlingController : public platform::Component {
  public:
-  /// Held up to level kLastPrimaryLevel.
   platform::Ref<platform::GameObject> primarySling;
-  /// Held from the level after it on.
   platform::Ref<platform::GameObject> secondarySling;
+  /// The last level of the primary sling.
 
   static constexpr int kLastPrimaryLevel = 5;
 

@@ -22,6 +22,19 @@ void SlingCrosshair::OnPhysicsStep() {
   if (!image || !point || !camera) return;
   Vector3 screen = camera->WorldToScreenPoint(point->position());
   image->transform().SetPosition({screen.x, screen.y, 0});
+  if (platform::Transform* marks = aimMarks.get()) marks->SetPosition({screen.x, screen.y, 0});
+}
+
+void SlingCrosshair::OnFrame() {
+  platform::UiImage* ring = greenPulse.get();
+  if (!ring) return;
+  const bool pulsing = _pulseAge < kPulseTime;
+  if (ring->gameObject().activeSelf() != pulsing) ring->gameObject().SetActive(pulsing);
+  if (!pulsing) return;
+  _pulseAge += engine().time().deltaTime;
+  const float t = std::clamp(_pulseAge / kPulseTime, 0.0f, 1.0f);
+  ring->transform().SetLocalScale(Vector3::one() * std::lerp(1.0f, 2.2f, t));
+  ring->color.a = 1 - t * t;
 }
 
 void SlingCrosshair::DrawingCrosshairAnimation(float _holdingDuration, CrosshairState _crosshairState) {
@@ -34,6 +47,12 @@ void SlingCrosshair::DrawingCrosshairAnimation(float _holdingDuration, Crosshair
       color = Color::Lerp(defaultColor, yellowStateColor, t);
       break;
     case CrosshairState::Green:
+      // The best throws begin here: the player is told once a hold, by a ring and a tick.
+      if (!_greenShown) {
+        _greenShown = true;
+        _pulseAge = 0;
+        engine().Service<platform::AudioService>().PlayIncidental(greenSound);
+      }
       scale = std::lerp(1.55f, 1.25f, t);
       color = Color::Lerp(yellowStateColor, greenStateColor, t);
       break;
@@ -55,6 +74,7 @@ void SlingCrosshair::DrawingCrosshairAnimation(float _holdingDuration, Crosshair
 }
 
 void SlingCrosshair::ResetSlider() {
+  _greenShown = false;
   if (platform::UiImage* image = pointer.get()) {
     image->color = defaultColor;
     image->transform().SetLocalScale(Vector3::one());
@@ -96,16 +116,22 @@ SLING_ENUM(CrosshairState, SlingCrosshair::CrosshairState) {
 
 SLING_COMPONENT(SlingCrosshair) {
   using C = SlingCrosshair;
-  type.Field("crosshairParent", &C::crosshairParent)
-      .Field("pointer", &C::pointer)
-      .Field("raycastPoint", &C::raycastPoint)
-      .Field("pointerScale", &C::pointerScale)
-      .Field("defaultColor", &C::defaultColor)
-      .Field("yellowStateColor", &C::yellowStateColor)
-      .Field("greenStateColor", &C::greenStateColor)
-      .Field("green2StateColor", &C::green2StateColor)
-      .Field("redStateColor", &C::redStateColor)
-      .Field("enemySpottedColor", &C::enemySpottedColor)
+  type.Field("crosshairParent", &C::crosshairParent,
+             {.meaning = "the crosshair's look, shown and hidden by the gun; not an object above this one"})
+      .Field("pointer", &C::pointer,
+             {.meaning = "the pointer image, placed in screen pixels; it must not catch touches"})
+      .Field("raycastPoint", &C::raycastPoint, {.meaning = "world point that the pointer follows on screen"})
+      .Field("pointerScale", &C::pointerScale, {.meaning = "the pointer's uniform scale, set by each progress update"})
+      .Field("defaultColor", &C::defaultColor, {.meaning = "the pointer at rest"})
+      .Field("yellowStateColor", &C::yellowStateColor, {.meaning = "the pointer at the end of the yellow window"})
+      .Field("greenStateColor", &C::greenStateColor, {.meaning = "the pointer at the end of the green window"})
+      .Field("green2StateColor", &C::green2StateColor, {.meaning = "the pointer at the end of the second green window"})
+      .Field("redStateColor", &C::redStateColor, {.meaning = "the pointer in the red window"})
+      .Field("aimMarks", &C::aimMarks,
+             {.meaning = "the aim dot and the marks about it, kept on the pointer's place; optional"})
+      .Field("greenPulse", &C::greenPulse,
+             {.meaning = "a ring that swells and fades as the green window opens; optional"})
+      .Field("greenSound", &C::greenSound, {.meaning = "the tick heard as the green window opens; optional"})
       .Check([](const C& crosshair, platform::DataCheck& check) {
         const platform::UiImage* image = crosshair.pointer.get();
         if (!image)

@@ -4,7 +4,9 @@
 // window of the hold timing, swelling red at the end. It shows only while the player can aim.
 
 #include <cstdint>
+#include <memory>
 
+#include "platform/audio.h"
 #include "platform/math.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -14,23 +16,24 @@ class SlingCrosshair : public platform::Component {
   /// The hold window the pointer's look belongs to.
   enum class CrosshairState : int32_t { Yellow = 0, Green = 1, Red = 2, Green2 = 3 };
 
-  /// Root of the crosshair; shown and hidden by the gun.
   platform::Ref<platform::GameObject> crosshairParent;
-  /// The pointer image; its position is in screen pixels.
   platform::Ref<platform::UiImage> pointer;
-  /// World point that the pointer follows on screen.
   platform::Ref<platform::Transform> raycastPoint;
-  /// Scale computed by the last progress update (uniform).
   platform::Vector3 pointerScale = platform::Vector3::one();
-  platform::Color defaultColor = platform::Color::white();       // at rest
-  platform::Color yellowStateColor = platform::Color::yellow();  // end of the yellow window
-  platform::Color greenStateColor = platform::Color::green();    // end of the green window
-  platform::Color green2StateColor = platform::Color::green();   // end of the second green window
-  platform::Color redStateColor = platform::Color::red();        // the red window
-  platform::Color enemySpottedColor = platform::Color::red();    // kept for the data; not shown
+  platform::Color defaultColor = platform::Color::white();
+  platform::Color yellowStateColor = platform::Color::yellow();
+  platform::Color greenStateColor = platform::Color::green();
+  platform::Color green2StateColor = platform::Color::green();
+  platform::Color redStateColor = platform::Color::red();
+  platform::Ref<platform::Transform> aimMarks;
+  platform::Ref<platform::UiImage> greenPulse;
+  std::shared_ptr<const platform::Sound> greenSound;
 
+  /// How long the pulse of the green window takes to swell and fade. [Units: s]
+  static constexpr float kPulseTime = 0.35f;
 
   void OnPhysicsStep() override;
+  void OnFrame() override;
   void OnAfterFrame() override;
 
   /// Sets the pointer's scale and colour for a progress of 0..1 through a window.
@@ -43,11 +46,13 @@ class SlingCrosshair : public platform::Component {
   /// The gun's aim ray moved onto (true) or off an insect.
   void SpotEnemy(bool condition);
 
-  /// Where the pointer stands. [Units: px]
+  /// Where the pointer stands, in pixels.
   platform::Vector2 pointerPosition() const;
 
  private:
   void ApplyShown();
 
-  bool _isShown = false;  // the gun asked for it and the aiming pose has not ended since
+  bool _isShown = false;
+  bool _greenShown = false;      // this hold has shown its green window opening
+  float _pulseAge = kPulseTime;  // [Units: s]  // the gun asked for it and the aiming pose has not ended since
 };

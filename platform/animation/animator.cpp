@@ -90,18 +90,26 @@ SLING_ENUM(AnimatedProperty, AnimatedProperty) {
 }
 
 SLING_RECORD(AnimationTrack, AnimationTrack) {
-  type.Field("path", &AnimationTrack::path)
-      .Field("property", &AnimationTrack::property)
-      .Field("curve", &AnimationTrack::curve);
+  type.Field("path", &AnimationTrack::path,
+             {.meaning = "node below the player's object by relative path (\"Arm/Hand\"); \"\" is the object itself"})
+      .Field("property", &AnimationTrack::property, {.meaning = "the value of the node it drives"})
+      .Field(
+          "curve", &AnimationTrack::curve,
+          {.units = "s",
+           .meaning =
+               "the value over the clip's time, in m, degrees or scale; a curve without keys leaves the node alone"});
 }
 
 SLING_ASSET(AnimationClip, AnimationClip) {
-  type.Field("length", &AnimationClip::length)
-      .Field("loop", &AnimationClip::loop)
-      .Field("tracks", &AnimationClip::tracks);
+  type.Field("length", &AnimationClip::length, {.units = "s", .limit = AtLeast(0), .meaning = "the clip's length"})
+      .Field("loop", &AnimationClip::loop, {.meaning = "plays round and round; otherwise it holds its last pose"})
+      .Field("tracks", &AnimationClip::tracks, {.meaning = "the values it drives"});
 }
 
-SLING_ASSET(AnimationMask, AnimationMask) { type.Field("paths", &AnimationMask::paths); }
+SLING_ASSET(AnimationMask, AnimationMask) {
+  type.Field("paths", &AnimationMask::paths,
+             {.meaning = "the nodes a layer may move; a path covers its node and everything below it"});
+}
 
 SLING_ENUM(FadeMode, FadeMode) {
   type.Value("None", FadeMode::None)
@@ -114,28 +122,36 @@ SLING_ENUM(FadeMode, FadeMode) {
 }
 
 SLING_ASSET(AnimationTransition, AnimationTransition) {
-  type.Field("clip", &AnimationTransition::clip)
-      .Field("fadeDuration", &AnimationTransition::fadeDuration)
-      .Field("speed", &AnimationTransition::speed)
-      .Field("startTime", &AnimationTransition::startTime);
+  type.Field("clip", &AnimationTransition::clip, {.meaning = "the clip to play"})
+      .Field("fadeDuration", &AnimationTransition::fadeDuration,
+             {.units = "s", .meaning = "fade from what played before; 0 or less switches at once"})
+      .Field("speed", &AnimationTransition::speed,
+             {.meaning = "playback rate; 1 is the clip's own pace, negative plays backwards"})
+      .Field("startTime", &AnimationTransition::startTime,
+             {.meaning = "where playback starts, as a fraction of the clip; negative carries on where it is"});
 }
 
 SLING_COMPONENT(AnimationPlayer) {}
 
 SLING_RECORD(AnimatorState, AnimatorState) {
-  type.Field("name", &AnimatorState::name).Field("clip", &AnimatorState::clip).Field("speed", &AnimatorState::speed);
+  type.Field("name", &AnimatorState::name, {.meaning = "what transitions call the state"})
+      .Field("clip", &AnimatorState::clip, {.meaning = "the clip it plays"})
+      .Field("speed", &AnimatorState::speed, {.meaning = "playback rate; 1 is the clip's own pace"});
 }
 
 SLING_RECORD(AnimatorTransition, AnimatorTransition) {
-  type.Field("from", &AnimatorTransition::from)
-      .Field("to", &AnimatorTransition::to)
-      .Field("trigger", &AnimatorTransition::trigger)
-      .Field("fadeDuration", &AnimatorTransition::fadeDuration);
+  type.Field("from", &AnimatorTransition::from,
+             {.meaning = "the state it leaves; \"\" leaves any state (the target itself included, which restarts it)"})
+      .Field("to", &AnimatorTransition::to, {.meaning = "the state it enters"})
+      .Field("trigger", &AnimatorTransition::trigger,
+             {.meaning = "the trigger that takes it; \"\" takes it when the clip of from has played once"})
+      .Field("fadeDuration", &AnimatorTransition::fadeDuration,
+             {.units = "s", .meaning = "fade into the state it enters; 0 or less switches at once"});
 }
 
 SLING_COMPONENT(Animator) {
-  type.Field("states", &Animator::states)
-      .Field("transitions", &Animator::transitions)
+  type.Field("states", &Animator::states, {.meaning = "the states; it starts in the first"})
+      .Field("transitions", &Animator::transitions, {.meaning = "the ways from one state to another"})
       .Operation("SetTrigger", [](Animator& self, const std::string& name) { self.SetTrigger(name); })
       .Operation("ResetTrigger", [](Animator& self, const std::string& name) { self.ResetTrigger(name); });
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/audio_device.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
@@ -34,14 +35,17 @@ std::optional<int> AudioService::Loaded(const std::string& clip) {
   return handle;
 }
 
-void AudioService::Play(const Sound& sound) {
+void AudioService::Play(const Sound& sound) { Play(sound, _engine.random()); }
+
+void AudioService::PlayIncidental(const Sound& sound) { Play(sound, _incidental); }
+
+void AudioService::Play(const Sound& sound, Random& random) {
   if (_muted) return;
   ++_played;
   _engine.Service<Trace>().Emit({"sound", {{"name", sound.clip}}});
   if (!_device) return;
   auto handle = Loaded(sound.clip);
   if (!handle) return;
-  Random& random = _engine.random();
   float volume = sound.volume * (1 - random.Range(0.0f, std::clamp(sound.volumeSpread, 0.0f, 1.0f)));
   float spread = std::clamp(sound.pitchSpread, 0.0f, 0.5f);
   _device->Play(*handle, std::clamp(volume, 0.0f, 1.0f), 1 + random.Range(-spread, spread));
@@ -87,16 +91,22 @@ void SoundEffect::OnEnable() {
 void SoundEffect::OnDisable() { Stop(); }
 
 SLING_ASSET(Sound, Sound) {
-  type.Field("clip", &Sound::clip)
-      .Field("volume", &Sound::volume)
-      .Field("volumeSpread", &Sound::volumeSpread)
-      .Field("pitchSpread", &Sound::pitchSpread);
+  type.Field("clip", &Sound::clip,
+             {.meaning =
+                  "resource path of the recording without its ending: \"sounds/hit\" is \"<data>/sounds/hit.wav\""})
+      .Field("volume", &Sound::volume, {.limit = InRange(0, 1), .meaning = "loudness of a play"})
+      .Field("volumeSpread", &Sound::volumeSpread,
+             {.limit = InRange(0, 1), .meaning = "each play is up to this share of the volume quieter"})
+      .Field("pitchSpread", &Sound::pitchSpread,
+             {.limit = InRange(0, 0.5), .meaning = "each play is up to this much higher or lower in pitch"});
 }
 
 SLING_COMPONENT(SoundEffect) {
-  type.Field("sound", &SoundEffect::sound)
-      .Field("playOnEnable", &SoundEffect::playOnEnable)
-      .Field("loop", &SoundEffect::loop)
+  type.Field("sound", &SoundEffect::sound, {.meaning = "what it plays"})
+      .Field("playOnEnable", &SoundEffect::playOnEnable,
+             {.meaning = "played when the object becomes active (a blast, a shard burst) rather than on a call"})
+      .Field("loop", &SoundEffect::loop,
+             {.meaning = "plays over and over while the object is active (an ambient loop)"})
       .Operation("Play", &SoundEffect::Play)
       .Operation("Stop", &SoundEffect::Stop);
 }

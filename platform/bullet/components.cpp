@@ -135,6 +135,13 @@ Bounds Collider::bounds() const {
   return Bounds::FromMinMax(FromBt(min), FromBt(max));
 }
 
+bool BoxCollider::CoversUpright(Vector3 point) const {
+  const Transform& t = transform();
+  const Vector3 half = Vector3::Scale(size, t.lossyScale()) * 0.5f;
+  const Vector3 d = point - t.TransformPoint(center);
+  return std::abs(d.x) <= std::abs(half.x) && std::abs(d.y) <= std::abs(half.y) && std::abs(d.z) <= std::abs(half.z);
+}
+
 void BoxCollider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vector<uint32_t>& indices) const {
   if (isTrigger) return;
   auto base = static_cast<uint32_t>(vertices.size());
@@ -169,39 +176,62 @@ void MeshCollider::AppendWorldTriangles(std::vector<Vector3>& vertices, std::vec
 
 }  // namespace platform
 
+using platform::Above;
+using platform::AtLeast;
 using platform::BoxCollider;
 using platform::CapsuleCollider;
 using platform::Collider;
+using platform::InRange;
 using platform::MeshCollider;
 using platform::Rigidbody;
 using platform::SphereCollider;
 
 SLING_COMPONENT(Rigidbody) {
-  type.Field("mass", &Rigidbody::mass)
-      .Field("drag", &Rigidbody::drag)
-      .Field("angularDrag", &Rigidbody::angularDrag)
-      .Field("useGravity", &Rigidbody::useGravity)
-      .Field("isKinematic", &Rigidbody::isKinematic);
+  type.Field("mass", &Rigidbody::mass, {.units = "kg", .limit = Above(0), .meaning = "the body's mass"})
+      .Field("drag", &Rigidbody::drag,
+             {.units = "1/s", .limit = AtLeast(0), .meaning = "each step the velocity loses drag * 0.02 of itself"})
+      .Field("angularDrag", &Rigidbody::angularDrag,
+             {.units = "1/s",
+              .limit = AtLeast(0),
+              .meaning = "each step the angular velocity loses angularDrag * 0.02 of itself"})
+      .Field("useGravity", &Rigidbody::useGravity, {.meaning = "gravity pulls the body"})
+      .Field("isKinematic", &Rigidbody::isKinematic,
+             {.meaning = "moved only by its transform; pushes dynamic bodies but is not pushed"});
 }
 
-SLING_COMPONENT(Collider) { type.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center); }
+SLING_COMPONENT(Collider) {
+  type.Field("isTrigger", &Collider::isTrigger, {.meaning = "reports what enters and leaves it instead of stopping it"})
+      .Field("center", &Collider::center, {.units = "m", .meaning = "the shape's centre, in the object's own axes"});
+}
 
-SLING_COMPONENT(BoxCollider) { type.Base<Collider>().Field("size", &BoxCollider::size); }
+SLING_COMPONENT(BoxCollider) {
+  type.Base<Collider>().Field("size", &BoxCollider::size,
+                              {.units = "m", .limit = Above(0), .meaning = "the box along the object's own axes"});
+}
 
-SLING_COMPONENT(SphereCollider) { type.Base<Collider>().Field("radius", &SphereCollider::radius); }
+SLING_COMPONENT(SphereCollider) {
+  type.Base<Collider>().Field("radius", &SphereCollider::radius,
+                              {.units = "m", .limit = Above(0), .meaning = "the sphere's radius"});
+}
 
 SLING_COMPONENT(CapsuleCollider) {
   type.Base<Collider>()
-      .Field("radius", &CapsuleCollider::radius)
-      .Field("height", &CapsuleCollider::height)
-      .Field("direction", &CapsuleCollider::direction);
+      .Field("radius", &CapsuleCollider::radius,
+             {.units = "m", .limit = Above(0), .meaning = "radius of the caps and the part between them"})
+      .Field("height", &CapsuleCollider::height,
+             {.units = "m", .meaning = "end to end including the caps; up to twice the radius it is a sphere"})
+      .Field("direction", &CapsuleCollider::direction,
+             {.limit = InRange(0, 2), .meaning = "axis of the object it runs along: 0 x, 1 y, 2 z"});
 }
 
-SLING_COMPONENT(MeshCollider) { type.Base<Collider>().Field("mesh", &MeshCollider::mesh); }
+SLING_COMPONENT(MeshCollider) {
+  type.Base<Collider>().Field("mesh", &MeshCollider::mesh, {.meaning = "the triangles, in the collider's own space"});
+}
 
 SLING_ASSET(CollisionMesh, platform::CollisionMesh) {
-  type.Field("vertices", &platform::CollisionMesh::vertices)
-      .Field("triangles", &platform::CollisionMesh::triangles)
+  type.Field("vertices", &platform::CollisionMesh::vertices,
+             {.units = "m", .meaning = "the vertices the triangles share"})
+      .Field("triangles", &platform::CollisionMesh::triangles, {.meaning = "three vertex indices per triangle"})
       .Check([](const platform::CollisionMesh& mesh, platform::DataCheck& check) {
         if (std::string why = platform::TriangleIndexProblem(mesh.triangles, mesh.vertices.size()); !why.empty())
           check.Error("triangles", why);

@@ -169,42 +169,69 @@ void CameraRig::LateUpdate(float deltaTime) {
 }
 
 SLING_RECORD(CameraLens, CameraLens) {
-  type.Field("fieldOfView", &CameraLens::fieldOfView)
-      .Field("nearClipPlane", &CameraLens::nearClipPlane)
-      .Field("farClipPlane", &CameraLens::farClipPlane);
+  type.Field("fieldOfView", &CameraLens::fieldOfView,
+             {.units = "degrees", .limit = InRange(1, 179), .meaning = "vertical field of view"})
+      .Field("nearClipPlane", &CameraLens::nearClipPlane,
+             {.units = "m", .limit = Above(0), .meaning = "nearest distance drawn"})
+      .Field("farClipPlane", &CameraLens::farClipPlane,
+             {.units = "m", .meaning = "farthest distance drawn; beyond nearClipPlane"})
+      .Check([](const CameraLens& lens, DataCheck& check) {
+        if (!(lens.farClipPlane > lens.nearClipPlane)) check.Error("farClipPlane", "must be beyond nearClipPlane");
+      });
 }
 
 SLING_RECORD(ThirdPersonFollow, ThirdPersonFollow) {
-  type.Field("shoulderOffset", &ThirdPersonFollow::shoulderOffset)
-      .Field("verticalArmLength", &ThirdPersonFollow::verticalArmLength)
-      .Field("cameraDistance", &ThirdPersonFollow::cameraDistance)
-      .Field("damping", &ThirdPersonFollow::damping);
+  type.Field("shoulderOffset", &ThirdPersonFollow::shoulderOffset,
+             {.units = "m", .meaning = "the shoulder, in the target's heading frame (yaw only)"})
+      .Field("verticalArmLength", &ThirdPersonFollow::verticalArmLength,
+             {.units = "m", .meaning = "the hand above the shoulder, along the target's up"})
+      .Field("cameraDistance", &ThirdPersonFollow::cameraDistance,
+             {.units = "m", .limit = AtLeast(0), .meaning = "the camera behind the hand, along the target's forward"})
+      .Field("damping", &ThirdPersonFollow::damping,
+             {.units = "s",
+              .limit = AtLeast(0),
+              .meaning =
+                  "lag of the camera in its own axes (x, y, z): the time constant of the catch-up; 0 follows rigidly"});
 }
 
-SLING_RECORD(CameraOffset, CameraOffset) { type.Field("offset", &CameraOffset::offset); }
+SLING_RECORD(CameraOffset, CameraOffset) {
+  type.Field("offset", &CameraOffset::offset,
+             {.units = "m", .meaning = "shift of the finished view in its own axes (x right, y up, z forward)"});
+}
 
 SLING_RECORD(NoiseProfile, NoiseProfile) {
-  type.Field("positionAmplitude", &NoiseProfile::positionAmplitude)
-      .Field("rotationAmplitude", &NoiseProfile::rotationAmplitude)
-      .Field("frequency", &NoiseProfile::frequency);
+  type.Field("positionAmplitude", &NoiseProfile::positionAmplitude,
+             {.units = "m", .meaning = "shake per axis of the view"})
+      .Field("rotationAmplitude", &NoiseProfile::rotationAmplitude,
+             {.units = "degrees", .meaning = "shake in pitch, yaw and roll"})
+      .Field("frequency", &NoiseProfile::frequency,
+             {.units = "Hz", .limit = AtLeast(0), .meaning = "how fast the shake moves"});
 }
 
 SLING_RECORD(CameraNoise, CameraNoise) {
-  type.Field("profile", &CameraNoise::profile)
-      .Field("amplitudeGain", &CameraNoise::amplitudeGain)
-      .Field("frequencyGain", &CameraNoise::frequencyGain);
+  type.Field("profile", &CameraNoise::profile, {.meaning = "shape of the shake before the gains scale it"})
+      .Field("amplitudeGain", &CameraNoise::amplitudeGain,
+             {.limit = AtLeast(0), .meaning = "scales the profile's amplitudes; 0 is still"})
+      .Field("frequencyGain", &CameraNoise::frequencyGain,
+             {.limit = AtLeast(0), .meaning = "scales the profile's frequency; 0 freezes the shake where it is"});
 }
 
-SLING_COMPONENT(Camera) { type.Field("lens", &Camera::lens).Field("backgroundColor", &Camera::backgroundColor); }
+SLING_COMPONENT(Camera) {
+  type.Field("lens", &Camera::lens, {.meaning = "field of view and clip distances of the rendered view"})
+      .Field("backgroundColor", &Camera::backgroundColor, {.meaning = "colour the frame is cleared to"});
+}
 
 SLING_COMPONENT(VirtualCamera) {
-  type.Field("priority", &VirtualCamera::priority)
-      .Field("follow", &VirtualCamera::follow)
-      .Field("lookAt", &VirtualCamera::lookAt)
-      .Field("lens", &VirtualCamera::lens)
-      .Field("thirdPersonFollow", &VirtualCamera::thirdPersonFollow)
-      .Field("cameraOffset", &VirtualCamera::cameraOffset)
-      .Field("noise", &VirtualCamera::noise);
+  type.Field("priority", &VirtualCamera::priority, {.meaning = "higher wins among the active virtual cameras"})
+      .Field("follow", &VirtualCamera::follow,
+             {.meaning = "target of the third-person follow arm; without one the camera stands at its transform"})
+      .Field("lookAt", &VirtualCamera::lookAt,
+             {.meaning = "point the view aims at; without one it takes the follow target's (or its own) rotation"})
+      .Field("lens", &VirtualCamera::lens, {.meaning = "field of view and clip distances while this camera is live"})
+      .Field("thirdPersonFollow", &VirtualCamera::thirdPersonFollow,
+             {.meaning = "placement of the view behind the follow target"})
+      .Field("cameraOffset", &VirtualCamera::cameraOffset, {.meaning = "shift of the finished view"})
+      .Field("noise", &VirtualCamera::noise, {.meaning = "shake of the view"});
 }
 
 }  // namespace platform

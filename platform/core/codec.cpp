@@ -1,8 +1,10 @@
 #include "platform/codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <limits>
 
 #include "platform/registry.h"
@@ -40,6 +42,8 @@ bool Codec<int>::Decode(const DataValue& v, int& out, DecodeContext& ctx) {
   out = static_cast<int>(v.number);
   return true;
 }
+
+bool Codec<int>::Accepts(const DataValue& v) { return v.isNumber() && v.number == std::floor(v.number); }
 
 bool Codec<float>::Decode(const DataValue& v, float& out, DecodeContext& ctx) {
   if (!ExpectKind(v, DataValue::Kind::Number, ctx)) return false;
@@ -128,6 +132,11 @@ bool Codec<Color>::Decode(const DataValue& v, Color& out, DecodeContext& ctx) {
   }
   float f[4] = {0, 0, 0, 1};
   if (!DecodeFloats(v, f, 3, 4, ctx)) return false;
+  if (std::any_of(std::begin(f), std::end(f), [](float c) { return c < 0 || c > 1; })) {
+    ctx.Error(v, fmt::format("a colour's channels are numbers from 0 to 1, found [{}]",
+                             fmt::join(std::span(f, v.items.size()), ", ")));
+    return false;
+  }
   out = {f[0], f[1], f[2], f[3]};
   return true;
 }
@@ -218,9 +227,9 @@ bool Codec<Curve>::Decode(const DataValue& v, Curve& out, DecodeContext& ctx) {
   return ok;
 }
 
-bool detail::BindHookEntry(
-    const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
-    const std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>)>& add) {
+bool detail::BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
+                           const std::function<void(Ref<Object>, std::function<void(Object&, std::span<std::any>)>,
+                                                    const std::string&)>& add) {
   if (!ExpectKind(entry, DataValue::Kind::Object, ctx)) return false;
   const DataValue* target = nullptr;
   const DataValue* operation = nullptr;
@@ -301,15 +310,78 @@ bool detail::BindHookEntry(
       call = [chosen](Object& self, std::span<std::any> args) { chosen->invoke(self, args); };
   }
 
-  ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add](GameObject& object) {
+  ctx.ResolveObject(*target, [type, call = std::move(call), operation, &ctx, add,
+                              name = type->name + "." + std::string(opName)](GameObject& object) {
     Object* self = type->targetOn(object);
     if (!self) {
       ctx.Error(*operation, "object " + Quoted(object.path()) + " has no " + type->name);
       return;
     }
-    add(Ref<Object>(self), call);
+    add(Ref<Object>(self), call, name);
   });
   return true;
+}
+
+// How the reference writes values.
+
+std::string StringText(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Joined(std::span<const std::string> texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : ", ") + text;
+  return out;
+}
+
+namespace {
+// The shortest digits that read back as the same number; a zero without its sign.
+template <class N>
+std::string NumberText(N number) {
+  return fmt::format("{}", number == 0 ? N{0} : number);
+}
+}  // namespace
+
+std::string Codec<bool>::Show(bool value) { return value ? "true" : "false"; }
+std::string Codec<int>::Show(int value) { return std::to_string(value); }
+std::string Codec<float>::Show(float value) { return NumberText(value); }
+std::string Codec<double>::Show(double value) { return NumberText(value); }
+std::string Codec<std::string>::Show(const std::string& value) { return StringText(value); }
+std::string Codec<Vector2>::Show(Vector2 value) {
+  const std::string xy[] = {NumberText(value.x), NumberText(value.y)};
+  return "[" + Joined(xy) + "]";
+}
+std::string Codec<Vector3>::Show(Vector3 value) {
+  const std::string xyz[] = {NumberText(value.x), NumberText(value.y), NumberText(value.z)};
+  return "[" + Joined(xyz) + "]";
+}
+std::string Codec<Quaternion>::Show(Quaternion value) { return Codec<Vector3>::Show(value.eulerAngles()); }
+
+std::string Codec<Color>::Show(Color value) {
+  auto channel = [](float c) { return static_cast<unsigned>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
+  std::string rgb = fmt::format("#{:02X}{:02X}{:02X}", channel(value.r), channel(value.g), channel(value.b));
+  return StringText(channel(value.a) == 255 ? rgb : rgb + fmt::format("{:02X}", channel(value.a)));
+}
+
+std::string Codec<LayerMask>::Show(LayerMask value) {
+  if (value == LayerMask::All()) return "-1";
+  return value.value == 0 ? "[]" : std::to_string(value.value);
+}
+
+std::string Codec<Curve>::Show(const Curve& value) {
+  std::vector<std::string> keys;
+  for (const Keyframe& k : value.keys()) {
+    std::vector<std::string> numbers{NumberText(k.time), NumberText(k.value)};
+    if (k.inTangent != 0 || k.outTangent != 0)
+      numbers.insert(numbers.end(), {NumberText(k.inTangent), NumberText(k.outTangent)});
+    keys.push_back("[" + Joined(numbers) + "]");
+  }
+  return "{\"keys\": [" + Joined(keys) + "]}";
 }
 
 }  // namespace platform

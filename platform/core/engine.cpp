@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/registry.h"
@@ -20,13 +21,18 @@ Engine::~Engine() {
   _scene.reset();
   _tweens.reset();
   _subsystems.clear();
-  // Newest first, each out of the map before it dies: a service that looks up another while
+  // Newest first, each out of the table before it dies: a service that looks up another while
   // it shuts down finds only the ones still alive.
   while (!_serviceOrder.empty()) {
     std::shared_ptr<void> service = std::move(_serviceOrder.back());
     _serviceOrder.pop_back();
-    std::erase_if(_services, [&](const auto& entry) { return entry.second == service; });
+    std::ranges::replace(_servicesBySlot, service.get(), nullptr);
   }
+}
+
+size_t NextTypeSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
 }
 
 void Engine::AddSubsystem(Subsystem& subsystem) {

@@ -22,8 +22,8 @@ std::string Shortened(std::string_view input) {
 
 std::string Quoted(std::string_view input) { return "'" + Shortened(input) + "'"; }
 
-void Log::Write(LogLevel level, std::string_view text) {
-  if (_echo) {
+void Log::Write(LogLevel level, std::string_view text, bool notice) {
+  if (_echo && (level != LogLevel::Line || _echoLines || notice)) {
     const char* prefix = level == LogLevel::Line ? "" : level == LogLevel::Warning ? "warning: " : "error: ";
     std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
   }

@@ -1,6 +1,7 @@
 #include "platform/math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
@@ -67,6 +68,8 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
   return result;
 }
 
+float Vector2::magnitude() const { return std::sqrt(x * x + y * y); }
+
 Vector2 Vector2::normalized() const {
   float len = magnitude();
   return len > 1e-5f ? Vector2{x / len, y / len} : Vector2{};
@@ -85,6 +88,8 @@ Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistance)
 }
 
 bool operator==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude() < kEqualSqrDistance; }
+
+float Vector3::magnitude() const { return std::sqrt(x * x + y * y + z * z); }
 
 Vector3 Vector3::normalized() const {
   float len = magnitude();
@@ -386,40 +391,5 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
 }
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) { return FromGlm(ToGlm(a) * ToGlm(b)); }
-
-float Random::Range(float a, float b) {
-  if (b < a) std::swap(a, b);
-  // Draw on a closed grid so that both ends can come out.
-  constexpr uint32_t kSteps = 1u << 24;
-  uint32_t k = std::uniform_int_distribution<uint32_t>(0, kSteps)(_engine);
-  return a + (b - a) * (static_cast<float>(k) / static_cast<float>(kSteps));
-}
-
-int Random::Range(int a, int b) {
-  if (b <= a) return a;
-  return std::uniform_int_distribution<int>(a, b - 1)(_engine);
-}
-
-Vector3 Random::OnUnitSphere() {
-  for (;;) {
-    Vector3 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-    float sqr = v.sqrMagnitude();
-    if (sqr > 1e-6f && sqr <= 1.0f) return v / std::sqrt(sqr);
-  }
-}
-
-Vector3 Random::InsideUnitSphere() {
-  for (;;) {
-    Vector3 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-    if (v.sqrMagnitude() <= 1.0f) return v;
-  }
-}
-
-Vector2 Random::InsideUnitCircle() {
-  for (;;) {
-    Vector2 v{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
-    if (v.sqrMagnitude() <= 1.0f) return v;
-  }
-}
 
 }  // namespace platform

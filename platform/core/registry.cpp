@@ -7,8 +7,28 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <fmt/format.h>
+#include <map>
 
 namespace platform {
+
+namespace {
+std::string Demangled(const char* name) {
+  int status = 0;
+  char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string out = status == 0 ? readable : name;
+  std::free(readable);
+  return out;
+}
+}  // namespace
+
+// By name in name order, which is the order all() lists them in.
+struct Registry::Tables {
+  std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> byName;
+  std::map<std::type_index, TypeInfo*> byType;
+};
+
+Registry::Registry() : _tables(std::make_unique<Tables>()) {}
+Registry::~Registry() = default;
 
 Registry& Registry::Global() {
   static Registry registry;
@@ -18,7 +38,7 @@ Registry& Registry::Global() {
 TypeInfo& Registry::Add(std::string name, TypeInfo::Kind kind, std::type_index type) {
   // Data files name types, so a second type under one name would silently take the first's
   // place (and leave its lookups dangling): a build fault, stopped before anything runs.
-  if (_byName.contains(name)) {
+  if (_tables->byName.contains(name)) {
     std::fprintf(stderr, "sling: two types are registered under the name '%s'\n", name.c_str());
     std::abort();
   }
@@ -28,19 +48,19 @@ TypeInfo& Registry::Add(std::string name, TypeInfo::Kind kind, std::type_index t
   info->type = type;
   TypeInfo& ref = *info;
   _linked = false;
-  _byType[type] = &ref;
-  _byName[std::move(name)] = std::move(info);
+  _tables->byType[type] = &ref;
+  _tables->byName[std::move(name)] = std::move(info);
   return ref;
 }
 
 bool Registry::TryLinkBases() const {
   if (_linked) return true;
   bool linked = true;
-  for (auto& [name, info] : _byName) {
+  for (auto& [name, info] : _tables->byName) {
     if (!info->baseType) continue;
-    auto base = _byType.find(*info->baseType);
-    linked = linked && base != _byType.end();
-    if (base != _byType.end()) info->base = base->second;
+    auto base = _tables->byType.find(*info->baseType);
+    linked = linked && base != _tables->byType.end();
+    if (base != _tables->byType.end()) info->base = base->second;
   }
   _linked = linked;
   return linked;
@@ -48,13 +68,10 @@ bool Registry::TryLinkBases() const {
 
 void Registry::LinkBases() const {
   if (TryLinkBases()) return;
-  for (auto& [name, info] : _byName) {
-    if (info->baseType && !_byType.contains(*info->baseType)) {
-      int status = 0;
-      char* readable = abi::__cxa_demangle(info->baseType->name(), nullptr, nullptr, &status);
+  for (auto& [name, info] : _tables->byName) {
+    if (info->baseType && !_tables->byType.contains(*info->baseType)) {
       std::fprintf(stderr, "sling: the type '%s' names a base type '%s' that is not registered\n", name.c_str(),
-                   status == 0 ? readable : info->baseType->name());
-      std::free(readable);
+                   Demangled(info->baseType->name()).c_str());
       std::abort();
     }
   }
@@ -62,20 +79,20 @@ void Registry::LinkBases() const {
 
 const TypeInfo* Registry::Find(std::string_view name) const {
   TryLinkBases();
-  auto it = _byName.find(name);
-  return it == _byName.end() ? nullptr : it->second.get();
+  auto it = _tables->byName.find(name);
+  return it == _tables->byName.end() ? nullptr : it->second.get();
 }
 
 const TypeInfo* Registry::Find(std::type_index type) const {
   TryLinkBases();
-  auto it = _byType.find(type);
-  return it == _byType.end() ? nullptr : it->second;
+  auto it = _tables->byType.find(type);
+  return it == _tables->byType.end() ? nullptr : it->second;
 }
 
 std::vector<const TypeInfo*> Registry::all() const {
   TryLinkBases();
   std::vector<const TypeInfo*> out;
-  for (auto& [name, info] : _byName) out.push_back(info.get());
+  for (auto& [name, info] : _tables->byName) out.push_back(info.get());
   return out;
 }
 
@@ -103,6 +120,26 @@ const TypeInfo* RequireType(std::type_index type, std::string_view cppName, cons
 std::string RegisteredName(std::type_index type) {
   const TypeInfo* info = Registry::Global().Find(type);
   return info ? info->name : std::string();
+}
+
+std::string TypeName(std::type_index type) {
+  if (std::string name = RegisteredName(type); !name.empty()) return name;
+  std::string name = Demangled(type.name());
+  const size_t scope = name.rfind("::");
+  return scope == std::string::npos ? name : name.substr(scope + 2);
+}
+
+std::string EnumValueText(std::type_index type, int64_t value) {
+  if (const TypeInfo* info = Registry::Global().Find(type))
+    for (const auto& [name, number] : info->enumValues)
+      if (number == value) return StringText(name);
+  return "";
+}
+
+void detail::RefuseLimit(std::string_view type, std::string_view field) {
+  std::fprintf(stderr, "sling: the field '%.*s' of '%.*s' has a limit, but limits are for numbers and vectors\n",
+               static_cast<int>(field.size()), field.data(), static_cast<int>(type.size()), type.data());
+  std::abort();
 }
 
 std::string SuggestName(std::string_view wrong, std::span<const std::string> candidates) {
@@ -152,21 +189,31 @@ bool DecodeRecord(const TypeInfo& type, void* object, const DataValue& v, Decode
     FieldScope scope(ctx, name);
     ok = field->decode(object, value, ctx) && ok;
   }
-  CheckLater(type, object, v, ctx);
-  return ok;
+  return CheckLater(type, object, v, ctx) && ok;
 }
 
-void CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx) {
-  for (const TypeInfo* t = &type; t; t = t->base)
+bool FieldInfo::KeepsLimit(const void* object) const {
+  return !limit || std::ranges::all_of(numbers(object), [this](double n) { return limit->Holds(n); });
+}
+
+bool CheckLater(const TypeInfo& type, const void* object, const DataValue& v, DecodeContext& ctx) {
+  DataCheck limits(ctx, v);
+  for (const TypeInfo* t = &type; t; t = t->base) {
+    for (const FieldInfo& field : t->fields) {
+      if (field.KeepsLimit(object)) continue;
+      const std::string limit = field.limit->Describe(), value = field.show(object);
+      if (v.isObject() && v.Find(field.name))
+        limits.Error(field.name, "must be " + limit + ", found " + value);
+      else
+        limits.Error(field.name, "needs a value " + limit + "; its default, " + value + ", is not");
+    }
     for (const auto& check : t->checks)
       ctx.AfterReferences([&check, object, &v, &ctx] {
         DataCheck report(ctx, v);
         check(object, report);
       });
-}
-
-void ReportOutsideLimit(const DataValue& v, const Limit& limit, DecodeContext& ctx) {
-  ctx.Error(v, "must be " + limit.Describe() + ", found " + fmt::format("{}", v.number));
+  }
+  return limits.errors() == 0;
 }
 
 void DataCheck::Error(std::string_view field, std::string message) {
@@ -202,8 +249,8 @@ std::vector<std::pair<std::string, TemplateCheck>>& TemplateChecks() {
 }
 }  // namespace
 
-bool RegisterTemplateCheck(std::string folder, TemplateCheck check) {
-  TemplateChecks().emplace_back(std::move(folder), std::move(check));
+bool RegisterTemplateCheck(std::string_view folder, TemplateCheck check) {
+  TemplateChecks().emplace_back(std::string(folder), std::move(check));
   return true;
 }
 

@@ -34,7 +34,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   handle.promise().scheduler = this;
   uint64_t id = _nextId++;
   _routines.push_back({id, &owner, handle});
-  _byOwner[&owner].insert(id);
+  _byOwner[&owner].push_back(id);  // ids only grow: the list stays in order
   Step(_routines.size() - 1);
   Sweep();
   return IsRunning(RoutineHandle(id)) ? RoutineHandle(id) : RoutineHandle();
@@ -117,7 +117,7 @@ void RoutineScheduler::Sweep() {
     Entry& e = _routines[IndexOf(_ended[i])];
     Routine::Handle handle = std::exchange(e.handle, {});
     auto owned = _byOwner.find(e.owner);
-    owned->second.erase(e.id);
+    std::erase(owned->second, e.id);
     if (owned->second.empty()) _byOwner.erase(owned);
     ++_gaps;
     handle.destroy();  // last: a routine started from it moves the entries

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/navigation.h"
+#include "platform/navigation_cache.h"
 
 namespace platform {
 namespace {
@@ -73,7 +74,6 @@ class Writer {
   template <class T>
   void PutList(const std::vector<T>& list) {
     Put(static_cast<uint64_t>(list.size()));
-    if (list.empty()) return;
     const auto* p = reinterpret_cast<const char*>(list.data());
     bytes.insert(bytes.end(), p, p + list.size() * sizeof(T));
   }
@@ -96,7 +96,7 @@ class Reader {
     uint64_t count = 0;
     if (!Get(count) || count > static_cast<size_t>(_end - _at) / sizeof(T)) return false;
     list.resize(count);
-    if (count) std::memcpy(list.data(), _at, count * sizeof(T));
+    if (count > 0) std::memcpy(list.data(), _at, count * sizeof(T));  // an empty list's data may be null
     _at += count * sizeof(T);
     return true;
   }

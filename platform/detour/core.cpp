@@ -259,37 +259,52 @@ void NavAgent::OnDisable() { CoreOf(*this).AgentDisabled(*this); }
 namespace platform {
 
 SLING_COMPONENT(NavSurface) {
-  type.Field("agentTypeID", &NavSurface::agentTypeID)
-      .Field("defaultArea", &NavSurface::defaultArea)
-      .Field("agentRadius", &NavSurface::agentRadius)
-      .Field("agentHeight", &NavSurface::agentHeight)
-      .Field("agentClimb", &NavSurface::agentClimb)
-      .Field("agentSlope", &NavSurface::agentSlope)
+  type.Field("agentTypeID", &NavSurface::agentTypeID,
+             {.meaning = "the agents that walk it: a navigation world of its own per type"})
+      .Field("defaultArea", &NavSurface::defaultArea, {.limit = InRange(0, 15), .meaning = "area of every polygon"})
+      .Field("agentRadius", &NavSurface::agentRadius,
+             {.units = "m", .limit = InRange(0, 5), .meaning = "the walkable area keeps this far from walls"})
+      .Field("agentHeight", &NavSurface::agentHeight,
+             {.units = "m", .limit = InRange(0.15, 10), .meaning = "lowest ceiling walked under"})
+      .Field("agentClimb", &NavSurface::agentClimb,
+             {.units = "m", .limit = InRange(0, 5), .meaning = "highest step walked up"})
+      .Field("agentSlope", &NavSurface::agentSlope,
+             {.units = "degrees", .limit = InRange(0, 90), .meaning = "steepest walkable incline"})
       .Operation("Bake", &NavSurface::Bake);
 }
 
 SLING_COMPONENT(NavLink) {
-  type.Field("startPoint", &NavLink::startPoint)
-      .Field("endPoint", &NavLink::endPoint)
-      .Field("bidirectional", &NavLink::bidirectional)
-      .Field("area", &NavLink::area)
-      .Field("snapRadius", &NavLink::snapRadius)
-      .Field("agentTypeID", &NavLink::agentTypeID);
+  type.Field("startPoint", &NavLink::startPoint,
+             {.units = "m", .meaning = "where it starts, in the link's own space; on a surface of the same agent type"})
+      .Field("endPoint", &NavLink::endPoint,
+             {.units = "m", .meaning = "where it ends, in the link's own space; within reach of a surface"})
+      .Field("bidirectional", &NavLink::bidirectional, {.meaning = "agents may take it from either end"})
+      .Field("area", &NavLink::area, {.meaning = "area of the link, which its agents' area masks must take in"})
+      .Field("snapRadius", &NavLink::snapRadius,
+             {.units = "m", .limit = Above(0), .meaning = "how far either end may lie from the mesh"})
+      .Field("agentTypeID", &NavLink::agentTypeID, {.meaning = "the agents that may take it"});
 }
 
 SLING_COMPONENT(NavAgent) {
-  type.Field("speed", &NavAgent::speed)
-      .Field("angularSpeed", &NavAgent::angularSpeed)
-      .Field("acceleration", &NavAgent::acceleration)
-      .Field("stoppingDistance", &NavAgent::stoppingDistance)
-      .Field("radius", &NavAgent::radius)
-      .Field("height", &NavAgent::height)
-      .Field("baseOffset", &NavAgent::baseOffset)
-      .Field("agentTypeID", &NavAgent::agentTypeID)
-      .Field("areaMask", &NavAgent::areaMask)
-      .Field("autoTraverseOffMeshLink", &NavAgent::autoTraverseOffMeshLink)
-      .Field("obstacleAvoidance", &NavAgent::obstacleAvoidance)
-      .Field("isStopped", &NavAgent::isStopped)
+  type.Field("speed", &NavAgent::speed, {.units = "m/s", .limit = AtLeast(0), .meaning = "top speed"})
+      .Field("angularSpeed", &NavAgent::angularSpeed,
+             {.units = "degrees/s", .meaning = "turn rate towards the walking direction"})
+      .Field("acceleration", &NavAgent::acceleration,
+             {.units = "m/s²", .limit = Above(0), .meaning = "largest change of velocity"})
+      .Field("stoppingDistance", &NavAgent::stoppingDistance,
+             {.units = "m", .meaning = "braking starts this close to the destination"})
+      .Field("radius", &NavAgent::radius,
+             {.units = "m", .limit = Above(0), .meaning = "the agent's size among the others"})
+      .Field("height", &NavAgent::height, {.units = "m", .limit = Above(0), .meaning = "the agent's height"})
+      .Field("baseOffset", &NavAgent::baseOffset, {.units = "m", .meaning = "pivot height above the mesh"})
+      .Field("agentTypeID", &NavAgent::agentTypeID, {.meaning = "the navigation world it walks"})
+      .Field("areaMask", &NavAgent::areaMask, {.meaning = "areas the agent may walk, a bit for each"})
+      .Field("autoTraverseOffMeshLink", &NavAgent::autoTraverseOffMeshLink,
+             {.meaning = "links are crossed by themselves; off, a script moves the agent and completes them"})
+      .Field("obstacleAvoidance", &NavAgent::obstacleAvoidance,
+             {.meaning = "steer around other agents in the crowd; without it the agent walks its path alone, through "
+                         "the others, at a fraction of the cost"})
+      .Field("isStopped", &NavAgent::isStopped, {.meaning = "while true the agent brakes and holds, keeping its path"})
       .Operation("SetDestination", &NavAgent::SetDestination)
       .Operation("Warp", &NavAgent::Warp)
       .Operation("ResetPath", &NavAgent::ResetPath)

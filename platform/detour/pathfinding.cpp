@@ -1,5 +1,8 @@
 #include "platform/pathfinding.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/engine.h"
 #include "platform/registry.h"
 
@@ -13,7 +16,7 @@ void PathFollower::SetPath(std::vector<Vector3> corners) {
 
 float PathFollower::remainingDistance() const {
   const State& s = _state.value;
-  if (s.corners.empty()) return INFINITY;
+  if (s.corners.empty()) return std::numeric_limits<float>::infinity();
   if (s.next >= s.corners.size()) return 0;
   float length = Vector3::Distance(transform().position(), s.corners[s.next]);
   for (size_t i = s.next + 1; i < s.corners.size(); ++i) length += Vector3::Distance(s.corners[i - 1], s.corners[i]);
@@ -61,15 +64,17 @@ bool PathRequester::StartPath(Vector3 start, Vector3 end) {
 }
 
 SLING_COMPONENT(PathFollower) {
-  type.Field("speed", &PathFollower::speed)
-      .Field("angularSpeed", &PathFollower::angularSpeed)
-      .Field("canMove", &PathFollower::canMove)
+  type.Field("speed", &PathFollower::speed, {.units = "m/s", .limit = AtLeast(0), .meaning = "walking speed"})
+      .Field("angularSpeed", &PathFollower::angularSpeed,
+             {.units = "degrees/s", .meaning = "turn rate towards the walking direction"})
+      .Field("canMove", &PathFollower::canMove,
+             {.meaning = "the movement switch: while false the follower holds its place on the path"})
       .Operation("SetPath", &PathFollower::SetPath);
 }
 
 SLING_COMPONENT(PathRequester) {
-  type.Field("agentTypeID", &PathRequester::agentTypeID)
-      .Field("areaMask", &PathRequester::areaMask)
+  type.Field("agentTypeID", &PathRequester::agentTypeID, {.meaning = "surfaces of this agent type form the walkway"})
+      .Field("areaMask", &PathRequester::areaMask, {.meaning = "areas the path may cross, a bit for each"})
       .Operation("StartPath", &PathRequester::StartPath);
 }
 

@@ -49,7 +49,7 @@ void NavigationProbe::Add(const NavLink& link) {
   _worlds->linksChanged = true;
 }
 
-std::vector<Vector3> NavigationProbe::FindPath(Vector3 from, Vector3 to, NavQueryFilter filter) {
+detour::World* NavigationProbe::Ready(int agentType) {
   if (_worlds->linksChanged) {
     _worlds->linksChanged = false;
     for (const auto& [type, descs] : _worlds->links) _worlds->WorldFor(type);
@@ -58,9 +58,18 @@ std::vector<Vector3> NavigationProbe::FindPath(Vector3 from, Vector3 to, NavQuer
       world->DropIslands();
     }
   }
-  auto it = _worlds->worlds.find(filter.agentTypeID);
-  if (it == _worlds->worlds.end()) return {};
-  return it->second->FindPath(from, to, detour::MaskFlags(filter.areaMask));
+  auto it = _worlds->worlds.find(agentType);
+  return it == _worlds->worlds.end() ? nullptr : it->second.get();
+}
+
+std::vector<Vector3> NavigationProbe::FindPath(Vector3 from, Vector3 to, NavQueryFilter filter) {
+  detour::World* world = Ready(filter.agentTypeID);
+  return world ? world->FindPath(from, to, detour::MaskFlags(filter.areaMask)) : std::vector<Vector3>{};
+}
+
+std::optional<NavHit> NavigationProbe::SamplePosition(Vector3 point, float radius, NavQueryFilter filter) {
+  detour::World* world = Ready(filter.agentTypeID);
+  return world ? world->Nearest(point, radius, detour::MaskFlags(filter.areaMask)) : std::nullopt;
 }
 
 }  // namespace platform

@@ -86,7 +86,7 @@ class World {
   int AddAgent(Vector3 position, const dtCrowdAgentParams& params);
   void RemoveAgent(int index);
   /// Most agents one crowd holds: its neighbour grid numbers them in 16 bits, four entries each.
-  static constexpr int kMostAgents = 8192;
+  static constexpr int kMostAgents = kMostNavigationAgents;
   /// The crowd holds kMostAgents.
   bool crowdFull() const { return _crowdAgents >= kMostAgents; }
   dtCrowd& crowd() { return *_crowd; }

@@ -21,7 +21,18 @@ void Renderer::Render() {
   if (!_gl) _gl = std::make_unique<gl::SceneRenderer>(_engine.log());
   Vector2 size = _engine.input().screenSize;
   int width = std::max(1, static_cast<int>(size.x)), height = std::max(1, static_cast<int>(size.y));
-  _stats = _gl->Draw(_engine.scene(), _engine.scene().FindFirst<Camera>(), width, height);
+  // A hold shows the picture drawn when it began, kept once; the kick waits for its end.
+  ViewFeel* feel = _engine.FindService<ViewFeel>();
+  bool held = feel && feel->isHolding();
+  if (!held || feel->holdNumber() != _keptHold || !_gl->ShowKeptPicture(width, height)) {
+    _stats = _gl->Draw(_engine.scene(), _engine.scene().FindFirst<Camera>(), width, height,
+                       feel ? feel->kickRotation() : Quaternion::identity());
+    if (held) {
+      _gl->KeepPicture(width, height);
+      _keptHold = feel->holdNumber();
+    }
+  }
+  if (feel) feel->Advance(_engine.time().unscaledDeltaTime);
   // A copy: an overlay may remove itself while drawing.
   std::vector<Overlay*> overlays = _overlays;
   for (Overlay* overlay : overlays) overlay->DrawOverlay(width, height);

@@ -148,6 +148,8 @@ SceneRenderer::~SceneRenderer() {
   for (auto& [key, entry] : _models) drop(entry.second);
   glDeleteVertexArrays(1, &_billboardVao);
   glDeleteBuffers(1, &_billboardVbo);
+  glDeleteFramebuffers(1, &_keptFramebuffer);
+  glDeleteTextures(1, &_keptColor);
   glDeleteProgram(_lit.id);
   glDeleteProgram(_billboard.id);
 }
@@ -182,7 +184,8 @@ const SceneRenderer::Mesh& SceneRenderer::MeshFor(const MeshRenderer& renderer) 
   return it->second.second;
 }
 
-Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int widthPx, int heightPx) {
+Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int widthPx, int heightPx,
+                                         Quaternion kick) {
   Renderer::FrameStats stats;
   glViewport(0, 0, widthPx, heightPx);
   Color clear = camera ? camera->backgroundColor : Color::black();
@@ -196,8 +199,10 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
 
   const Transform& eye = camera->transform();
   const Vector3 eyePosition = eye.position();
-  const Vector3 eyeForward = eye.forward();
-  const Matrix4x4 viewProj = camera->projectionMatrix() * camera->worldToCameraMatrix();
+  const Quaternion eyeRotation = eye.rotation() * kick;
+  const Vector3 eyeForward = eyeRotation * Vector3::forward();
+  const Matrix4x4 viewProj = camera->projectionMatrix() *
+                             Matrix4x4::TRS(eyePosition, eyeRotation, Vector3::one()).inverse();
   const Frustum frustum(viewProj);
 
   // Without a light the scene still reads: a sun from above, over the default ambient.
@@ -271,7 +276,7 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   drawItems(clearItems);
 
   // Particles and trails: camera-facing quads built on the CPU each frame.
-  const Vector3 right = eye.right(), up = eye.up();
+  const Vector3 right = eyeRotation * Vector3::right(), up = eyeRotation * Vector3::up();
   _blended.clear();
   _added.clear();
   auto quad = [](std::vector<BillboardVertex>& out, const Vector3(&p)[4], const Color(&c)[4], const float(&u)[4][2]) {
@@ -329,6 +334,37 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
 
   SetOverlayState();
   return stats;
+}
+
+void SceneRenderer::KeepPicture(int widthPx, int heightPx) {
+  if (!_keptFramebuffer) {
+    glGenFramebuffers(1, &_keptFramebuffer);
+    glGenTextures(1, &_keptColor);
+  }
+  if (widthPx != _keptWidth || heightPx != _keptHeight) {
+    glBindTexture(GL_TEXTURE_2D, _keptColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, widthPx, heightPx, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, _keptFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _keptColor, 0);
+    _keptWidth = widthPx;
+    _keptHeight = heightPx;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _keptFramebuffer);
+  glBlitFramebuffer(0, 0, widthPx, heightPx, 0, 0, widthPx, heightPx, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool SceneRenderer::ShowKeptPicture(int widthPx, int heightPx) {
+  if (!_keptFramebuffer || widthPx != _keptWidth || heightPx != _keptHeight) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, _keptFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, widthPx, heightPx, 0, 0, widthPx, heightPx, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, widthPx, heightPx);
+  SetOverlayState();
+  return true;
 }
 
 void SceneRenderer::DrawBillboards(const std::vector<BillboardVertex>& vertices, bool additive) {

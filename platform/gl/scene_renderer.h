@@ -20,9 +20,14 @@ class SceneRenderer {
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-  /// Clears the drawable and draws the scene as the camera sees it (just the clear colour
-  /// without a camera); leaves the state the overlays expect.
-  Renderer::FrameStats Draw(Scene& scene, const Camera* camera, int widthPx, int heightPx);
+  /// Clears the drawable and draws the scene as the camera sees it, turned further by kick
+  /// (just the clear colour without a camera); leaves the state the overlays expect.
+  Renderer::FrameStats Draw(Scene& scene, const Camera* camera, int widthPx, int heightPx,
+                            Quaternion kick = Quaternion::identity());
+  /// Copies the picture drawn so far, to be shown again in place of the scene.
+  void KeepPicture(int widthPx, int heightPx);
+  /// Draws the kept picture over the whole drawable; false when none of this size is kept.
+  bool ShowKeptPicture(int widthPx, int heightPx);
 
  private:
   struct Mesh {
@@ -52,6 +57,8 @@ class SceneRenderer {
   std::unordered_map<const Model*, std::pair<std::shared_ptr<const Model>, Mesh>> _models;
   unsigned _billboardVao = 0, _billboardVbo = 0;
   std::vector<BillboardVertex> _blended, _added;  // reused each frame
+  unsigned _keptFramebuffer = 0, _keptColor = 0;  // the kept picture, made on first use
+  int _keptWidth = 0, _keptHeight = 0;            // [Units: px]
   // What the scene has to draw, read from its lists into storage reused each frame.
   std::vector<MeshRenderer*> _meshRenderers;
   std::vector<ParticleBurst*> _bursts;

@@ -167,18 +167,21 @@ void UseDataFolders(Engine& engine, std::vector<fs::path> folders) {
   engine.Service<ResourceLoader>().SetSource(std::make_unique<FileSource>(std::move(folders)));
 }
 
-bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
+namespace {
+
+// The layer table in file; nullopt when it is unusable, with why in errors.
+std::optional<LayerTable> ReadLayerTable(const fs::path& file, std::vector<DataError>& errors) {
   size_t before = errors.size();
   std::optional<DataValue> top;
   if (auto text = ReadTextFile(file)) top = ParseData(*text, file.string(), errors);
   if (!top) {
     if (errors.size() == before) errors.push_back({file.string(), 0, "", "", "cannot be read"});
-    return false;
+    return std::nullopt;
   }
   const DataValue* layers = top->isObject() ? top->Find("layers") : nullptr;
   if (!layers || !layers->isObject()) {
     errors.push_back({file.string(), top->line, "", "", "expected {\"layers\": {\"Default\": 0, ...}}"});
-    return false;
+    return std::nullopt;
   }
   LayerTable table;
   for (const auto& [name, number] : layers->members) {
@@ -195,9 +198,41 @@ bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
     }
     table.Set(layer, name);
   }
-  if (errors.size() > before) return false;
-  LayerTable::Global() = std::move(table);
+  if (errors.size() > before) return std::nullopt;
+  return table;
+}
+
+}  // namespace
+
+bool LoadLayerNames(const fs::path& file, std::vector<DataError>& errors) {
+  std::optional<LayerTable> table = ReadLayerTable(file, errors);
+  if (!table) return false;
+  LayerTable::Global() = std::move(*table);
   return true;
+}
+
+std::vector<DataError> CheckLayerNames(std::span<const fs::path> folders, std::span<const std::string_view> names) {
+  std::vector<DataError> missing;
+  std::string refusal;
+  std::optional<fs::path> file = Locate(folders, "layers", refusal);
+  std::optional<LayerTable> table = LayerTable();
+  if (file) {
+    std::vector<DataError> unusable;  // what UseDataFolders reports for the table
+    table = ReadLayerTable(*file, unusable);
+  }
+  // A table refused or broken has no names to check.
+  if (!refusal.empty() || !table) return missing;
+  for (std::string_view name : names) {
+    if (table->NameToLayer(name) >= 0) continue;
+    if (file)
+      missing.push_back(
+          {file->string(), 0, "", "", "no layer is named " + Quoted(name) + ", which the game's code uses"});
+    else
+      missing.push_back({"", 0, "", "",
+                         "no data folder has a layer table (layers.json) to name the layer " + Quoted(name) +
+                             ", which the game's code uses"});
+  }
+  return missing;
 }
 
 void EnsureLayerNames() {

@@ -323,6 +323,15 @@ const std::string* ObjectName(const DataValue& v, LoadContext& ctx) {
   return &s;
 }
 
+// An object's position or scale: beyond the world's extent the physics and the drawing break.
+bool DecodeWithinWorld(const DataValue& v, Vector3& out, DecodeContext& ctx) {
+  if (!Codec<Vector3>::Decode(v, out, ctx)) return false;
+  const Limit world = InRange(-kWorldExtent, kWorldExtent);
+  if (world.Holds(out.x) && world.Holds(out.y) && world.Holds(out.z)) return true;
+  ctx.Error(v, "must be " + world.Describe() + " m along each axis, found " + Codec<Vector3>::Show(out));
+  return false;
+}
+
 GameObject* BuildObject(const DataValue& v, Template& tree, GameObject* parent, const std::string& parentPath,
                         LoadContext& ctx) {
   ctx.SetObject(parent, parentPath);
@@ -349,13 +358,13 @@ GameObject* BuildObject(const DataValue& v, Template& tree, GameObject* parent, 
       if (Codec<bool>::Decode(value, active, ctx)) object.SetActive(active);
     } else if (key == "position") {
       Vector3 p;
-      if (Codec<Vector3>::Decode(value, p, ctx)) object.transform().SetLocalPosition(p);
+      if (DecodeWithinWorld(value, p, ctx)) object.transform().SetLocalPosition(p);
     } else if (key == "rotation") {
       Quaternion q;
       if (Codec<Quaternion>::Decode(value, q, ctx)) object.transform().SetLocalRotation(q);
     } else if (key == "scale") {
       Vector3 s;
-      if (Codec<Vector3>::Decode(value, s, ctx)) object.transform().SetLocalScale(s);
+      if (DecodeWithinWorld(value, s, ctx)) object.transform().SetLocalScale(s);
     } else if (key == "components") {
       if (!ExpectKind(value, DataValue::Kind::Array, ctx)) continue;
       for (size_t i = 0; i < value.items.size(); ++i) DecodeComponent(value.items[i], object, ctx);

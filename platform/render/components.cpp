@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "platform/render.h"
+#include "platform/trace.h"
 
 namespace platform {
 
@@ -11,6 +12,7 @@ void ParticleBurst::OnEnable() {
   _random.Seed(id().index * 2654435761u + id().generation);
   _streamCarry = 0;
   Emit(count);
+  engine().Service<Trace>().Emit({"effect", {{"name", gameObject().name}, {"position", transform().position()}}});
 }
 
 void ParticleBurst::OnDisable() { _particles.clear(); }
@@ -49,6 +51,39 @@ void ParticleBurst::OnFrame() {
   }
 }
 
+void ViewFeel::Hold(float seconds) {
+  if (!(seconds > 0)) return;
+  if (!isHolding()) ++_holds;
+  _holdLeft = std::max(_holdLeft, seconds);
+}
+
+void ViewFeel::Kick(float degrees, float duration) {
+  if (!(duration > 0)) return;
+  float left = _kickAge < _kickDuration ? _kickDegrees * (1 - _kickAge / _kickDuration) : 0;
+  if (std::fabs(degrees) < std::fabs(left)) return;
+  _kickDegrees = degrees;
+  _kickDuration = duration;
+  _kickAge = 0;
+}
+
+Quaternion ViewFeel::kickRotation() const {
+  if (!(_kickAge < _kickDuration)) return Quaternion::identity();
+  float fade = 1 - _kickAge / _kickDuration;
+  float a = _kickDegrees * fade * fade;
+  float phase = 2 * kPi * kKickFrequency * _kickAge;
+  // Up first, as a blow throws the head back, then a shake about the three axes out of step.
+  return Quaternion::Euler(-a * std::cos(phase), 0.6f * a * std::sin(1.3f * phase), 0.3f * a * std::sin(0.7f * phase));
+}
+
+void ViewFeel::Advance(float realDeltaTime) {
+  if (!(realDeltaTime > 0)) return;
+  if (isHolding()) {
+    _holdLeft -= realDeltaTime;
+    return;
+  }
+  if (_kickAge < _kickDuration) _kickAge += realDeltaTime;
+}
+
 float Trail::AgeFraction(const Point& point) const {
   return Clamp01(static_cast<float>((engine().time().time - point.birth) / std::max(time, 1e-3f)));
 }
@@ -63,7 +98,26 @@ void Trail::OnAfterFrame() {
     _points.push_back({position, now});
 }
 
-SLING_RECORD(Material, Material) { type.Field("color", &Material::color); }
+SLING_RECORD(Material, Material) {
+  type.Field("color", &Material::color,
+             {.meaning = "surface colour; alpha below 1 draws it see-through, after the solid meshes"})
+      .Field("pattern", &Material::pattern, {.meaning = "the grain drawn over the colour, laid in world space"});
+}
+
+SLING_ENUM(SurfacePattern, SurfacePattern) {
+  type.Value("Plain", SurfacePattern::Plain)
+      .Value("Wood", SurfacePattern::Wood)
+      .Value("Planks", SurfacePattern::Planks)
+      .Value("Tiles", SurfacePattern::Tiles)
+      .Value("Plaster", SurfacePattern::Plaster)
+      .Value("Brick", SurfacePattern::Brick)
+      .Value("Stone", SurfacePattern::Stone)
+      .Value("Metal", SurfacePattern::Metal)
+      .Value("Cardboard", SurfacePattern::Cardboard)
+      .Value("Glass", SurfacePattern::Glass)
+      .Value("Pegboard", SurfacePattern::Pegboard)
+      .Value("Moss", SurfacePattern::Moss);
+}
 
 SLING_ENUM(PrimitiveShape, PrimitiveShape) {
   type.Value("Box", PrimitiveShape::Box)
@@ -73,43 +127,62 @@ SLING_ENUM(PrimitiveShape, PrimitiveShape) {
       .Value("Plane", PrimitiveShape::Plane);
 }
 
-SLING_ASSET(Model, Model) { type.Field("vertices", &Model::vertices).Field("triangles", &Model::triangles); }
+SLING_ASSET(Model, Model) {
+  type.Field("vertices", &Model::vertices, {.units = "m", .meaning = "the vertices the triangles share"})
+      .Field("triangles", &Model::triangles,
+             {.meaning = "three vertex indices a triangle, clockwise seen from the front"});
+}
 
 SLING_COMPONENT(MeshRenderer) {
-  type.Field("primitive", &MeshRenderer::primitive)
-      .Field("model", &MeshRenderer::model)
-      .Field("material", &MeshRenderer::material);
+  type.Field("primitive", &MeshRenderer::primitive, {.meaning = "the built-in mesh drawn when no model is set"})
+      .Field("model", &MeshRenderer::model, {.meaning = "drawn instead of the primitive when set"})
+      .Field("material", &MeshRenderer::material,
+             {.meaning = "this renderer's own material: changing it (a fade) changes this object alone"});
 }
 
 SLING_COMPONENT(DirectionalLight) {
-  type.Field("color", &DirectionalLight::color)
-      .Field("intensity", &DirectionalLight::intensity)
-      .Field("ambientColor", &DirectionalLight::ambientColor);
+  type.Field("color", &DirectionalLight::color, {.meaning = "colour of the light"})
+      .Field("intensity", &DirectionalLight::intensity, {.limit = AtLeast(0), .meaning = "brightness of the light"})
+      .Field("ambientColor", &DirectionalLight::ambientColor,
+             {.meaning =
+                  "light that reaches every surface from above (the sky's share); the first light's is the scene's"})
+      .Field("groundColor", &DirectionalLight::groundColor,
+             {.meaning = "light that reaches every surface from below (the floor's share)"})
+      .Field("fogColor", &DirectionalLight::fogColor, {.meaning = "colour that far things fade into"})
+      .Field("fogDensity", &DirectionalLight::fogDensity,
+             {.units = "1/m", .limit = InRange(0, 1), .meaning = "how fast things fade with distance; 0 is no fog"});
 }
 
 SLING_COMPONENT(ParticleBurst) {
-  type.Field("count", &ParticleBurst::count)
-      .Field("rate", &ParticleBurst::rate)
-      .Field("lifetime", &ParticleBurst::lifetime)
-      .Field("speed", &ParticleBurst::speed)
-      .Field("speedSpread", &ParticleBurst::speedSpread)
-      .Field("coneAngle", &ParticleBurst::coneAngle)
-      .Field("gravityScale", &ParticleBurst::gravityScale)
-      .Field("startSize", &ParticleBurst::startSize)
-      .Field("endSize", &ParticleBurst::endSize)
-      .Field("startColor", &ParticleBurst::startColor)
-      .Field("endColor", &ParticleBurst::endColor)
-      .Field("additive", &ParticleBurst::additive);
+  type.Field("count", &ParticleBurst::count,
+             {.limit = InRange(0, ParticleBurst::kMaxParticles), .meaning = "particles at each start"})
+      .Field("rate", &ParticleBurst::rate,
+             {.limit = AtLeast(0), .meaning = "particles per second after the burst, while enabled"})
+      .Field("lifetime", &ParticleBurst::lifetime,
+             {.units = "s", .limit = Above(0), .meaning = "how long a particle lives"})
+      .Field("speed", &ParticleBurst::speed, {.units = "m/s", .meaning = "speed of a particle at its start"})
+      .Field("speedSpread", &ParticleBurst::speedSpread,
+             {.limit = InRange(0, 1), .meaning = "share of the speed that is random"})
+      .Field("coneAngle", &ParticleBurst::coneAngle,
+             {.units = "degrees", .meaning = "spread around the object's up; 180 sprays everywhere"})
+      .Field("gravityScale", &ParticleBurst::gravityScale, {.meaning = "times 9.81 m/s² downwards"})
+      .Field("startSize", &ParticleBurst::startSize, {.units = "m", .meaning = "size of a particle at its start"})
+      .Field("endSize", &ParticleBurst::endSize, {.units = "m", .meaning = "size at the end of its life"})
+      .Field("startColor", &ParticleBurst::startColor, {.meaning = "colour of a particle at its start"})
+      .Field("endColor", &ParticleBurst::endColor, {.meaning = "colour at the end of its life"})
+      .Field("additive", &ParticleBurst::additive,
+             {.meaning = "adds light instead of covering what is behind (fire, sparks)"});
 }
 
 SLING_COMPONENT(Trail) {
-  type.Field("time", &Trail::time)
-      .Field("minVertexDistance", &Trail::minVertexDistance)
-      .Field("startWidth", &Trail::startWidth)
-      .Field("endWidth", &Trail::endWidth)
-      .Field("startColor", &Trail::startColor)
-      .Field("endColor", &Trail::endColor)
-      .Field("emitting", &Trail::emitting);
+  type.Field("time", &Trail::time, {.units = "s", .limit = Above(0), .meaning = "how long a point lasts"})
+      .Field("minVertexDistance", &Trail::minVertexDistance,
+             {.units = "m", .meaning = "least distance between two points"})
+      .Field("startWidth", &Trail::startWidth, {.units = "m", .meaning = "width at the head"})
+      .Field("endWidth", &Trail::endWidth, {.units = "m", .meaning = "width at the tail"})
+      .Field("startColor", &Trail::startColor, {.meaning = "colour at the head"})
+      .Field("endColor", &Trail::endColor, {.meaning = "colour at the tail"})
+      .Field("emitting", &Trail::emitting, {.meaning = "points are added while on"});
 }
 
 }  // namespace platform

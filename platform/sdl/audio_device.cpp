@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio_device.h"
+
 namespace platform {
 
 namespace {
@@ -61,8 +63,7 @@ ChunkPtr Resampled(const Mix_Chunk& source, float pitch) {
 
 class Mixer final : public AudioDevice {
  public:
-  /// closeOutput: the output is closed with the mixer (the silent one asked for is kept, see
-  /// AttachMixer).
+  /// closeOutput: the output is closed with the mixer (the silent one is kept, see AttachMixer).
   explicit Mixer(bool closeOutput) : _closeOutput(closeOutput) {}
   ~Mixer() override {
     Mix_HaltChannel(-1);
@@ -126,9 +127,8 @@ class Mixer final : public AudioDevice {
 };
 
 // Closing an output waits for SDL's audio thread to play out two more mixes (about 50 ms): worth
-// it on a real output, which plays them, but not on the silent one that headless runs ask for,
-// which every one of them would wait for at exit. So that one, once open, stays open until the
-// process ends.
+// it on a real output, which plays them, but not on the silent one, which every headless run
+// would wait for at exit. So the silent output, once open, stays open until the process ends.
 bool g_silentOutputOpen = false;
 
 // The sound library prints its own complaints to standard error when a machine has no sound
@@ -147,14 +147,14 @@ bool OpenOutput() {
 
 bool AttachMixer(AudioService& audio, bool silent) {
   snd_lib_error_set_handler(&QuietSoundLibrary);
-  if (!(silent && g_silentOutputOpen) && (silent || !OpenOutput())) {
+  bool onSilentOutput = silent || g_silentOutputOpen || !OpenOutput();
+  if (onSilentOutput && !g_silentOutputOpen) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     if (!OpenOutput()) return false;
+    g_silentOutputOpen = true;
   }
-  // Only a run that asked for silence keeps it: one that fell back to it closes it as a real one.
-  if (silent) g_silentOutputOpen = true;
   Mix_AllocateChannels(kVoices);
-  audio.SetDevice(std::make_unique<Mixer>(!silent));
+  audio.SetDevice(std::make_unique<Mixer>(!onSilentOutput));
   return true;
 }
 

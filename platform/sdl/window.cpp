@@ -163,7 +163,7 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   int exitCode = 0;
   for (int64_t frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
     Uint64 start = SDL_GetPerformanceCounter();
-    if (!window.PumpEvents()) break;
+    if (!window.PumpEvents() || (options.stopRequested && options.stopRequested())) break;
     float dt = fixedFrameTime ? options.fixedDeltaTime
                : frame == 1   ? Engine::kHeadlessDeltaTime
                               : static_cast<float>((start - last) / ticks);

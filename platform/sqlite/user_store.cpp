@@ -2,8 +2,12 @@
 // makes each autocommitted statement durable when it returns, across a crash of the game or
 // of the machine. Keys and values are always bound, never spliced into statements.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -19,9 +23,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The claim of one game on a store, for as long as it plays: an exclusive lock on a file beside
+// it, which the system gives back however the game ends.
+class StoreLock {
+ public:
+  enum class Outcome { Taken, HeldByAnother, Unavailable };
+  explicit StoreLock(const fs::path& store) {
+    _fd = ::open((store.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (_fd < 0) return;
+    if (::flock(_fd, LOCK_EX | LOCK_NB) == 0) {
+      _outcome = Outcome::Taken;
+      return;
+    }
+    if (errno == EWOULDBLOCK) _outcome = Outcome::HeldByAnother;
+    ::close(_fd);
+    _fd = -1;
+  }
+  ~StoreLock() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  Outcome outcome() const { return _outcome; }
+
+ private:
+  int _fd = -1;
+  // A folder that cannot take the lock file cannot take the store's journal either: the
+  // store's own opening then says what is wrong.
+  Outcome _outcome = Outcome::Unavailable;
+};
+
 class Database {
  public:
-  Database(sqlite3* db, Log& log) : _db(db), _log(log) {}
+  Database(sqlite3* db, Log& log, std::shared_ptr<const StoreLock> lock) : _db(db), _log(log), _lock(std::move(lock)) {}
   ~Database() {
     sqlite3_finalize(_setPref);
     sqlite3_finalize(_appendEvent);
@@ -38,6 +72,7 @@ class Database {
  private:
   sqlite3* _db;
   Log& _log;
+  std::shared_ptr<const StoreLock> _lock;  // given back after the connection closes
   sqlite3_stmt* _setPref = nullptr;
   sqlite3_stmt* _appendEvent = nullptr;
 };
@@ -160,11 +195,12 @@ bool ReadValues(sqlite3* db, const fs::path& file, Log& log, Values& values, Tro
 
 // Opens, checks and readies the store; empty with the trouble when it is unusable. Locks held
 // by another program are waited for up to busyWait.
-UserStore TryOpen(const fs::path& file, Log& log, std::chrono::milliseconds busyWait, Trouble& trouble) {
+UserStore TryOpen(const fs::path& file, Log& log, std::chrono::milliseconds busyWait,
+                  const std::shared_ptr<const StoreLock>& lock, Trouble& trouble) {
   trouble = {};
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  auto db = std::make_shared<Database>(raw, log);
+  auto db = std::make_shared<Database>(raw, log, lock);
   auto failed = [&](int code) {
     trouble = TroubleOf(raw, code);
     return UserStore{};
@@ -276,7 +312,20 @@ UserStore OpenUserStore(const fs::path& file, Log& log, std::chrono::millisecond
   bool inMemory = file == ":memory:";
   std::error_code ec;
   if (!inMemory && file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  if (UserStore store = TryOpen(file, log, busyWait, trouble); store.prefs) return store;
+  std::shared_ptr<const StoreLock> lock;
+  if (!inMemory && (!fs::exists(file, ec) || fs::is_regular_file(file, ec))) {
+    lock = std::make_shared<const StoreLock>(file);
+    // Each game writes only what it changes, over what it read at start: two on one store
+    // would leave a mix of both, so the second plays on a copy.
+    if (lock->outcome() == StoreLock::Outcome::HeldByAnother) {
+      Values copy = ReadOnlyCopy(file, log, busyWait);
+      log.Warning("preferences: the store '" + file.string() +
+                  "' is in use by another game; this run plays on a copy of it in memory and saves none of its "
+                  "progress");
+      return {std::make_unique<MemoryPrefs>(std::move(copy)), nullptr};
+    }
+  }
+  if (UserStore store = TryOpen(file, log, busyWait, lock, trouble); store.prefs) return store;
 
   bool exists = !inMemory && fs::exists(file, ec);
   // Only a file is a store that can be moved aside: a folder named by mistake stays where it is.
@@ -287,7 +336,7 @@ UserStore OpenUserStore(const fs::path& file, Log& log, std::chrono::millisecond
     if (MoveAside(file, aside, trouble.why)) {
       log.Warning("preferences: the store '" + file.string() + "' is unusable (" + trouble.why + "); moved to '" +
                   aside.string() + "', starting on defaults");
-      if (UserStore store = TryOpen(file, log, busyWait, trouble); store.prefs) return store;
+      if (UserStore store = TryOpen(file, log, busyWait, lock, trouble); store.prefs) return store;
     }
   } else if (exists) {
     Values copy = ReadOnlyCopy(file, log, busyWait);

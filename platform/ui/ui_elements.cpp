@@ -63,22 +63,40 @@ void UiSlider::SetFromPointer(UiPointerEvent& e) {
 }
 
 SLING_COMPONENT(Canvas) {
-  type.Field("referenceResolution", &Canvas::referenceResolution)
-      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-      .Field("sortOrder", &Canvas::sortOrder);
+  type.Field("referenceResolution", &Canvas::referenceResolution,
+             {.units = "px", .meaning = "the layout's design size; the canvas scales it to fit the screen"})
+      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight,
+             {.limit = InRange(0, 1),
+              .meaning = "0 scales by the width ratio, 1 by the height ratio, in between blends them"})
+      .Field("sortOrder", &Canvas::sortOrder, {.meaning = "canvases draw in ascending order; higher ones are on top"});
 }
 
 SLING_COMPONENT(UiRect) {
-  type.Field("anchorMin", &UiRect::anchorMin)
-      .Field("anchorMax", &UiRect::anchorMax)
-      .Field("pivot", &UiRect::pivot)
-      .Field("anchoredPosition", &UiRect::anchoredPosition)
-      .Field("sizeDelta", &UiRect::sizeDelta);
+  type.Field("anchorMin", &UiRect::anchorMin,
+             {.limit = InRange(0, 1),
+              .meaning = "lower left corner of the anchor box, as fractions of the parent's box"})
+      .Field("anchorMax", &UiRect::anchorMax,
+             {.limit = InRange(0, 1),
+              .meaning = "upper right corner of the anchor box, as fractions of the parent's box"})
+      .Field("pivot", &UiRect::pivot,
+             {.limit = InRange(0, 1),
+              .meaning = "the point the element is placed and scaled by, as a fraction of its own box"})
+      .Field("anchoredPosition", &UiRect::anchoredPosition,
+             {.units = "canvas units", .meaning = "offset of the pivot from its anchor point"})
+      .Field("sizeDelta", &UiRect::sizeDelta,
+             {.units = "canvas units", .meaning = "size beyond the anchor box (the whole size when the anchors meet)"});
 }
 
-SLING_COMPONENT(UiGraphic) { type.Field("color", &UiGraphic::color).Field("raycastTarget", &UiGraphic::raycastTarget); }
+SLING_COMPONENT(UiGraphic) {
+  type.Field("color", &UiGraphic::color, {.meaning = "multiplies the texture (images) or the glyphs (texts)"})
+      .Field("raycastTarget", &UiGraphic::raycastTarget, {.meaning = "ray casts at the interface find this element"});
+}
 
-SLING_COMPONENT(UiImage) { type.Base<UiGraphic>().Field("texture", &UiImage::texture); }
+SLING_COMPONENT(UiImage) {
+  type.Base<UiGraphic>().Field(
+      "texture", &UiImage::texture,
+      {.meaning = "picture under the data folder without extension (\"ui/finger\"); empty for a plain box"});
+}
 
 SLING_ENUM(TextAlignment, TextAlignment) {
   type.Value("UpperLeft", TextAlignment::UpperLeft)
@@ -94,49 +112,55 @@ SLING_ENUM(TextAlignment, TextAlignment) {
 
 SLING_COMPONENT(UiText) {
   type.Base<UiGraphic>()
-      .Field("text", &UiText::text)
-      .Field("fontSize", &UiText::fontSize)
-      .Field("alignment", &UiText::alignment)
+      .Field("text", &UiText::text, {.meaning = "what it shows; a \"\\n\" in it starts a new line"})
+      .Field("fontSize", &UiText::fontSize, {.units = "canvas units", .meaning = "height of a line"})
+      .Field("alignment", &UiText::alignment, {.meaning = "where the lines sit in the element's box"})
       .Operation("SetText", [](UiText& self, std::string text) { self.text = std::move(text); });
 }
 
 SLING_COMPONENT(UiCanvasGroup) {
-  type.Field("alpha", &UiCanvasGroup::alpha).Field("blocksRaycasts", &UiCanvasGroup::blocksRaycasts);
+  type.Field("alpha", &UiCanvasGroup::alpha,
+             {.limit = InRange(0, 1), .meaning = "multiplies the alpha of every graphic below"})
+      .Field("blocksRaycasts", &UiCanvasGroup::blocksRaycasts,
+             {.meaning = "false lets rays pass through every element below, as if they were not there"});
 }
 
 SLING_RECORD(UiPointerEvent, UiPointerEvent) {
-  type.Field("position", &UiPointerEvent::position)
-      .Field("pressPosition", &UiPointerEvent::pressPosition)
-      .Field("delta", &UiPointerEvent::delta);
+  type.Field("position", &UiPointerEvent::position, {.units = "px", .meaning = "where the pointer is"})
+      .Field("delta", &UiPointerEvent::delta,
+             {.units = "px", .meaning = "movement since the previous event of this press"});
 }
 
 SLING_COMPONENT(UiEventTrigger) {
-  type.Field("pointerDown", &UiEventTrigger::pointerDown)
-      .Field("pointerUp", &UiEventTrigger::pointerUp)
-      .Field("pointerEnter", &UiEventTrigger::pointerEnter)
-      .Field("pointerExit", &UiEventTrigger::pointerExit)
-      .Field("beginDrag", &UiEventTrigger::beginDrag)
-      .Field("drag", &UiEventTrigger::drag)
-      .Field("endDrag", &UiEventTrigger::endDrag);
+  type.Field("pointerDown", &UiEventTrigger::pointerDown, {.meaning = "a press on the element"})
+      .Field("pointerUp", &UiEventTrigger::pointerUp, {.meaning = "the release of a press that began on the element"})
+      .Field("pointerEnter", &UiEventTrigger::pointerEnter, {.meaning = "the pointer coming over the element"})
+      .Field("pointerExit", &UiEventTrigger::pointerExit, {.meaning = "the pointer leaving the element"})
+      .Field("beginDrag", &UiEventTrigger::beginDrag,
+             {.meaning = "a press on the element moving beyond the drag threshold"})
+      .Field("drag", &UiEventTrigger::drag, {.meaning = "each move of that drag"})
+      .Field("endDrag", &UiEventTrigger::endDrag, {.meaning = "the release ending that drag"});
 }
 
-SLING_COMPONENT(UiButton) { type.Field("onClick", &UiButton::onClick); }
+SLING_COMPONENT(UiButton) {
+  type.Field("onClick", &UiButton::onClick, {.meaning = "a release over the element that took the press"});
+}
 
 SLING_COMPONENT(UiToggle) {
-  type.Field("isOn", &UiToggle::isOn)
-      .Field("graphic", &UiToggle::graphic)
-      .Field("onValueChanged", &UiToggle::onValueChanged)
+  type.Field("isOn", &UiToggle::isOn, {.meaning = "the switch's value; a click flips it"})
+      .Field("graphic", &UiToggle::graphic, {.meaning = "shown while on (the check mark); optional"})
+      .Field("onValueChanged", &UiToggle::onValueChanged, {.meaning = "called with the new value on every change"})
       .Operation("SetIsOn", &UiToggle::SetIsOn);
 }
 
 SLING_COMPONENT(UiSlider) {
-  type.Field("minValue", &UiSlider::minValue)
-      .Field("maxValue", &UiSlider::maxValue)
-      .Field("value", &UiSlider::value)
-      .Field("wholeNumbers", &UiSlider::wholeNumbers)
-      .Field("fillRect", &UiSlider::fillRect)
-      .Field("handleRect", &UiSlider::handleRect)
-      .Field("onValueChanged", &UiSlider::onValueChanged)
+  type.Field("minValue", &UiSlider::minValue, {.meaning = "the value at the left edge"})
+      .Field("maxValue", &UiSlider::maxValue, {.meaning = "the value at the right edge"})
+      .Field("value", &UiSlider::value, {.meaning = "always within minValue..maxValue"})
+      .Field("wholeNumbers", &UiSlider::wholeNumbers, {.meaning = "rounds the value to integers"})
+      .Field("fillRect", &UiSlider::fillRect, {.meaning = "stretched from the left edge to the value; optional"})
+      .Field("handleRect", &UiSlider::handleRect, {.meaning = "placed at the value; optional"})
+      .Field("onValueChanged", &UiSlider::onValueChanged, {.meaning = "called with the new value on every change"})
       .Operation("SetValue", &UiSlider::SetValue);
 }
 

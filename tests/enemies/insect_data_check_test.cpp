@@ -69,7 +69,7 @@ TEST(InsectData, WhatARatNeedsIsReportedWithItsField) {
     const char* error;
   };
   const Case cases[] = {
-      {"no health", R"("health": 1, )", "", "Insect.health: an insect needs at least 1 health point"},
+      {"no health", R"("health": 1, )", "", "Insect.health: needs a value in 1..1000; its default, 0, is not"},
       {"a bad pause", R"("health": 1, )", R"("health": 1, "durationBeforeMove": [8, 5], )", "durationBeforeMove"},
       {"a negative wait", R"("health": 1, )", R"("health": 1, "targetedMovementInitialDelay": -1, )",
        "targetedMovementInitialDelay"},
@@ -86,9 +86,9 @@ TEST(InsectData, WhatARatNeedsIsReportedWithItsField) {
       {"every surface blocked", R"("health": 1, )",
        R"("health": 1, "canChangeSurface": true, "blockedNavSurfaces": ["Floor"], )", "every surface is blocked"},
       {"a link end without a module", R"("position": [0, 0, 3])", R"("position": [0, 0, 5])",
-       "link 'Link' needs a \"LinkModule\""},
+       "link '/Level_9/Link' needs a \"LinkModule\""},
       {"a module without the tag", R"("name": "ModuleA", "tag": "LinkModule")", R"("name": "ModuleA")",
-       "link 'Link' needs a \"LinkModule\""},
+       "link '/Level_9/Link' needs a \"LinkModule\""},
       {"a curve without keys", "jump/Fall", "jump/Flat", "a curved crossing needs the keys of its curve"},
       {"a crossing of no time", "jump/Fall", "jump/Instant", "duration"},
   };

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string_view>
 
+#include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "enemies/agent_jump.h"
 #include "enemies/agent_link_mover.h"
@@ -36,7 +38,8 @@ struct CrossingCount {
 };
 
 // A seeded minute at every station of each bundled level: the rats roam quietly, cross links,
-// and none is left on a link; then they are shot and the next station comes on.
+// and none is held on a link longer than a crossing may last (one may be halfway across when
+// the minute ends); then they are shot and the next station comes on.
 TEST(Roaming, AMinuteAtEveryBundledStationCrossesLinksAndLeavesNoneStranded) {
   for (int number : {1, 2, 3}) {
     BundledLevel game(number);
@@ -45,17 +48,33 @@ TEST(Roaming, AMinuteAtEveryBundledStationCrossesLinksAndLeavesNoneStranded) {
     for (size_t index = 0; index < stations; ++index) {
       const std::string where = "level " + std::to_string(number) + " station " + std::to_string(index);
       ASSERT_EQ(game.level()->currentStationIndex, static_cast<int>(index)) << where;
-      std::map<std::string, Vector3> start;
-      for (Insect* insect : game.StationInsects()) start[insect->gameObject().path()] = insect->transform().position();
+      struct Roam {
+        Vector3 start;
+        float farthest = 0;  // from the start [Units: m]
+        float onLink = 0;    // on a link without a break, now and at the longest [Units: s]
+        float longestOnLink = 0;
+      };
+      std::map<std::string, Roam> roams;
+      for (Insect* insect : game.StationInsects())
+        roams[insect->gameObject().path()].start = insect->transform().position();
       CrossingCount crossings(game);
-      game.StepSeconds(60);
+      constexpr int kMinute = 60 * 60;  // [Units: frames]
+      for (int frame = 0; frame < kMinute; ++frame) {
+        game.Step();
+        for (Insect* insect : game.StationInsects()) {
+          Roam& roam = roams[insect->gameObject().path()];
+          roam.farthest = std::max(roam.farthest, Vector3::Distance(insect->transform().position(), roam.start));
+          roam.onLink = insect->agent->isOnOffMeshLink() ? roam.onLink + platform::Engine::kHeadlessDeltaTime : 0;
+          roam.longestOnLink = std::max(roam.longestOnLink, roam.onLink);
+        }
+      }
       EXPECT_GT(crossings.total, 0) << where;
       EXPECT_THAT(game.Texts("warning"), testing::IsEmpty()) << where;
       EXPECT_THAT(game.Texts("error"), testing::IsEmpty()) << where;
       for (Insect* insect : game.StationInsects()) {
         const std::string name = insect->gameObject().path();
-        EXPECT_FALSE(insect->agent->isOnOffMeshLink()) << name;
-        EXPECT_GT(Vector3::Distance(insect->transform().position(), start[name]), 0.5f) << name << " never moved";
+        EXPECT_LE(roams[name].longestOnLink, LinkCrossing::kLongestCrossing + 0.1f) << name << " stranded on a link";
+        EXPECT_GT(roams[name].farthest, 0.5f) << name << " never moved";
         while (!insect->IsDeath()) insect->GetHit(insect->transform().position());
       }
       game.StepSeconds(1);
@@ -111,14 +130,14 @@ TEST(Hits, EachHitCostsOnePointAndOnlyTheKillingOneBleeds) {
   BundledLevel game(1);
   Insect* tough = game.StationInsects().at(1);  // health 2
   ASSERT_EQ(tough->CurrentHealth(), 2);
-  Hit headshot = Touch("Head");
+  Hit headshot = Touch(names::layer::kHead);
   tough->GetHitted(headshot);
   EXPECT_TRUE(headshot.isHeadshot);
   EXPECT_EQ(headshot.enemy.get(), tough);
   tough->GetHit(tough->transform().position());
   EXPECT_EQ(tough->CurrentHealth(), 1);
   EXPECT_FALSE(tough->IsDeath());
-  Hit body = Touch("Enemy");
+  Hit body = Touch(names::layer::kEnemy);
   tough->GetHitted(body);
   EXPECT_FALSE(body.isHeadshot);
 
@@ -158,7 +177,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
   // A small fast shot, as the sling throws.
   platform::Template bulletTemplate("Bullet");
   platform::GameObject& bulletRoot = bulletTemplate.CreateObject("Bullet", nullptr);
-  bulletRoot.tag = "Bullet";
+  bulletRoot.tag = names::tag::kBullet;
   auto& bulletBody = bulletRoot.AddComponent<platform::Rigidbody>();
   bulletBody.mass = 0.1f;
   bulletBody.useGravity = false;
@@ -186,7 +205,7 @@ TEST(Hits, ShotsAtEveryRatOfTheLastStationWinTheLevel) {
     for (int hit = rat->CurrentHealth(); hit > 0; --hit) {
       auto& bullet = game.engine.scene().CreateObject("Bullet").AddComponent<BulletController>();
       bullet.gun = hub->fpsGun;
-      Hit touch = Touch("Enemy", rat->transform().position());
+      Hit touch = Touch(names::layer::kEnemy, rat->transform().position());
       rat->GetHitted(touch);
       bullet.TargetHitted(touch);
     }

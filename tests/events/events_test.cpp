@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "events/camera_follow_event.h"
 #include "events/on_trigger_animations.h"
 #include "events/on_trigger_events.h"
@@ -49,15 +50,15 @@ TEST(Zones, OnlyThePlayersColliderSetOffTheHooksEachTimeItEntersOrLeaves) {
       animations.OnEnterEvent.AddListener([&] { heard.push_back("animations enter"); }),
       animations.OnLeaveEvent.AddListener([&] { heard.push_back("animations leave"); })};
   // Walkers on kinematic bodies, stepped through the zone and back out.
-  auto walker = [&](const char* name, const char* tag) -> platform::GameObject& {
+  auto walker = [&](const char* name, std::string_view tag) -> platform::GameObject& {
     platform::GameObject& object = game.Object(name);
     object.tag = tag;
     object.AddComponent<platform::Rigidbody>().isKinematic = true;
     object.AddComponent<platform::SphereCollider>().radius = 0.3f;
     return object;
   };
-  platform::GameObject* walkers[] = {&walker("Rat", "Untagged"), &walker("Shot", "Bullet"),
-                                     &walker("Player", "Player")};
+  platform::GameObject* walkers[] = {&walker("Rat", "Untagged"), &walker("Shot", names::tag::kBullet),
+                                     &walker("Player", names::tag::kPlayer)};
   for (int pass = 0; pass < 2; ++pass) {
     for (platform::GameObject* w : walkers) w->transform().SetPosition({0, 0, 5});
     game.Step(2);
@@ -246,7 +247,10 @@ std::vector<std::string> CheckLevelObject(const std::string& object) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << R"({"name": "Level_9", "components": [{"type": "LevelManager", "fpsStartpos": "P",
       "stations": [{"pointFps": "P", "fpsCameraOffsetData": "CameraOffsetDatas/station", "fpsCoverTypeData": "CoverTypeDatas/Ready"}]}],
-    "children": [{"name": "P"}, {"name": "End"}, {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1}],
+    "children": [{"name": "P"}, {"name": "End"},
+      {"name": "Skip", "components": [{"type": "BoxCollider", "isTrigger": true},
+        {"type": "OnTriggerEvents", "OnEnterEvent": [{"target": ".", "operation": "OnTriggerEvents.Skip"}]}]},
+      {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1}],
       "children": [{"name": "Road", "position": [0, -0.1, 0], "scale": [3, 0.2, 4], "components": [{"type": "BoxCollider"}]}]}, )"
                       << object << "]}";
   std::vector<platform::DataError> errors;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "enemies/insect.h"
 #include "flow/game_controller.h"
 #include "flow/korv_base_manager.h"
@@ -114,7 +115,7 @@ class GameScene {
   GameScene() : GameScene(Options{}) {}
   explicit GameScene(Options options) {
     engine.log().SetEcho(false);
-    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>("CameraOffsetDatas/center",
+    engine.Service<platform::ResourceLoader>().AddAsset<CameraOffsetData>(names::path::kWalkCameraOffset,
                                                                           std::make_shared<const CameraOffsetData>(
                                                                               CameraOffsetData{}));
     tracing = engine.Service<platform::Trace>().AddListener(

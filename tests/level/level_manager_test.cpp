@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 
+#include "base/names.h"
 #include "tests/flow/game_scene.h"
 
 namespace {
@@ -253,8 +254,8 @@ TEST(Constants, TheEnemyMaskFollowsTheLayerTable) {
   for (Case c : {Case{11, platform::LayerMask::Layer(11)}, Case{7, platform::LayerMask::Layer(7)}, Case{-1, {}}}) {
     auto& table = platform::LayerTable::Global();
     table.Clear();
-    table.Set(0, "Default");
-    if (c.enemyAt >= 0) table.Set(c.enemyAt, "Enemy");
+    table.Set(0, std::string(names::layer::kDefault));
+    if (c.enemyAt >= 0) table.Set(c.enemyAt, std::string(names::layer::kEnemy));
     EXPECT_EQ(GlobalConstants::enemyLayer(), c.expected) << c.enemyAt;
   }
   platform::LayerTable::Global() = saved;

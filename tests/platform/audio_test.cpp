@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_device.h"
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/resources.h"

@@ -86,6 +86,23 @@ class Gate : public Component {
 
 class WideGate : public Gate {};
 
+// A limit on each kind of number field, kept whether a file writes the field or leaves it at
+// its default (a gap of 0 is none).
+struct Picket {
+  float height = 1;
+};
+
+class Fence : public Component {
+ public:
+  int posts = 2;
+  double tension = 0.5;
+  Vector3 extent{1, 1, 1};
+  std::vector<Picket> pickets;
+  float gap = 0;
+};
+
+class LongFence : public Fence {};
+
 }  // namespace
 
 SLING_ENUM(Mood, Mood) { type.Value("Calm", Mood::Calm).Value("Angry", Mood::Angry); }
@@ -129,8 +146,8 @@ SLING_RECORD(GateSpan, GateSpan) {
   });
 }
 SLING_COMPONENT(Gate) {
-  type.Field("bolts", &Gate::bolts, AtLeast(1))
-      .Field("width", &Gate::width, InRange(0.5, 4))
+  type.Field("bolts", &Gate::bolts, {.limit = AtLeast(1)})
+      .Field("width", &Gate::width, {.limit = InRange(0.5, 4)})
       .Field("spans", &Gate::spans)
       .Field("hinge", &Gate::hinge)
       .Check([](const Gate& gate, DataCheck& check) {
@@ -138,6 +155,15 @@ SLING_COMPONENT(Gate) {
       });
 }
 SLING_COMPONENT(WideGate) { type.Base<Gate>(); }
+SLING_RECORD(Picket, Picket) { type.Field("height", &Picket::height, {.limit = InRange(0.5, 3)}); }
+SLING_COMPONENT(Fence) {
+  type.Field("posts", &Fence::posts, {.limit = AtLeast(2)})
+      .Field("tension", &Fence::tension, {.limit = InRange(0, 1)})
+      .Field("extent", &Fence::extent, {.limit = Above(0)})
+      .Field("pickets", &Fence::pickets)
+      .Field("gap", &Fence::gap, {.limit = Above(0)});
+}
+SLING_COMPONENT(LongFence) { type.Base<Fence>(); }
 SLING_TEMPLATE_CHECK(Gated, "Gated/") {
   if (!root.GetComponent<Gate>()) check.Error("", "a gated template needs a Gate on its root");
 }
@@ -591,6 +617,39 @@ TEST_F(DataFoldersTest, TemplatesOfAFolderWithARuleAreCheckedWhenLoadedAndChecke
   EXPECT_EQ(errors.size(), 1u);
 }
 
+TEST_F(DataFoldersTest, FieldLimitsHoldOnLoadAndInCheck) {
+  struct Case {
+    const char* what;
+    const char* component;
+    const char* error;  // after "t.json:1: /A: components."; "" when the file loads
+  };
+  const Case cases[] = {
+      {"all kept", R"({"type": "Fence", "gap": 0.1, "extent": [2, 0.5, 1], "pickets": [{"height": 3}]})", ""},
+      {"an int", R"({"type": "Fence", "gap": 0.1, "posts": 1})", "Fence.posts: must be at least 2, found 1"},
+      {"a double", R"({"type": "Fence", "gap": 0.1, "tension": 1.5})", "Fence.tension: must be in 0..1, found 1.5"},
+      {"a vector's coordinate", R"({"type": "Fence", "gap": 0.1, "extent": [1, -1, 1]})",
+       "Fence.extent: must be above 0, found [1, -1, 1]"},
+      {"a record in a list", R"({"type": "Fence", "gap": 0.1, "pickets": [{}, {"height": 0.25}]})",
+       "Fence.pickets[1].height: must be in 0.5..3, found 0.25"},
+      {"a default outside", R"({"type": "Fence"})", "Fence.gap: needs a value above 0; its default, 0, is not"},
+      {"a base type's field", R"({"type": "LongFence", "gap": 0.1, "posts": 0})",
+       "LongFence.posts: must be at least 2, found 0"},
+  };
+  UseDataFolders(engine, {bundled});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path file = bundled / "Templates" / (std::string(c.what) + ".json");
+    Write(file, std::string(R"({"name": "A", "components": [)") + c.component + "]}");
+    const std::string error = *c.error ? file.string() + ":1: /A: components." + c.error : "";
+    log.clear();
+    EXPECT_EQ(resources().LoadTemplate(std::string("Templates/") + c.what) != nullptr, error.empty());
+    EXPECT_EQ(log.empty() ? "" : log.front(), error);
+    std::vector<DataError> errors;
+    EXPECT_EQ(CheckFile(file, std::vector<fs::path>{bundled}, errors), error.empty());
+    EXPECT_EQ(errors.empty() ? "" : errors.front().ToString(), error);
+  }
+}
+
 TEST_F(DataFoldersTest, TheLayerTableComesFromTheDataFolder) {
   Write(bundled / "layers.json", R"({"layers": {"Default": 0, "Glass": 7}})");
   Write(bundled / "Levels/Level_1.json", R"({"name": "L", "layer": "Glass"})");
@@ -625,6 +684,54 @@ TEST_F(DataFoldersTest, ABadLayerTableIsRefusedWhole) {
     EXPECT_EQ(errors[0].ToString(), (bundled / "layers.json").string() + c.error);
     EXPECT_EQ(LayerTable::Global().NameToLayer("Head"), 19);
     EXPECT_EQ(LayerTable::Global().NameToLayer("Glass"), -1);
+  }
+}
+
+// The layers the game's code names are checked against the table the folders give it.
+TEST_F(DataFoldersTest, ALayerTheTableLacksIsReportedOnTheTablesFile) {
+  const std::string_view used[] = {"Default", "Head"};
+  struct Case {
+    const char* what;
+    std::string designerTable;  // "": none; "/": a folder in its place
+    std::string bundledTable;   // "": none
+    std::vector<std::string> errors;
+  };
+  const std::string designerFile = (designer / "layers.json").string();
+  const std::string bundledFile = (bundled / "layers.json").string();
+  const std::string complete = R"({"layers": {"Default": 0, "Head": 19}})";
+  const std::string headless = R"({"layers": {"Default": 0, "Body": 19}})";
+  const Case cases[] = {
+      {"both named", "", complete, {}},
+      {"the designer's table comes first",
+       headless,
+       complete,
+       {designerFile + ": no layer is named 'Head', which the game's code uses"}},
+      {"every missing name",
+       "",
+       R"({"layers": {"Body": 3}})",
+       {bundledFile + ": no layer is named 'Default', which the game's code uses",
+        bundledFile + ": no layer is named 'Head', which the game's code uses"}},
+      {"a broken table is reported by its reading", R"({"layers": {"Head": 40}})", complete, {}},
+      {"a refused table too", "/", complete, {}},
+      {"no table",
+       "",
+       "",
+       {"no data folder has a layer table (layers.json) to name the layer 'Default', which the game's code uses",
+        "no data folder has a layer table (layers.json) to name the layer 'Head', which the game's code uses"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(designerFile);
+    fs::remove_all(bundledFile);
+    if (c.designerTable == "/")
+      fs::create_directories(designerFile);
+    else if (!c.designerTable.empty())
+      Write(designerFile, c.designerTable);
+    if (!c.bundledTable.empty()) Write(bundledFile, c.bundledTable);
+    std::vector<std::string> errors;
+    for (const DataError& e : CheckLayerNames(std::vector<fs::path>{designer, bundled}, used))
+      errors.push_back(e.ToString());
+    EXPECT_EQ(errors, c.errors);
   }
 }
 

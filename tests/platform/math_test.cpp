@@ -126,25 +126,6 @@ TEST(Angles, DeltaAndLerpWrap) {
   EXPECT_FLOAT_EQ(Repeat(-1, 360), 359);
 }
 
-TEST(Random, RangesAndSeeding) {
-  Random r(7);
-  bool sawLow = false, sawHigh = false;
-  for (int i = 0; i < 2000; ++i) {
-    int v = r.Range(0, 3);
-    ASSERT_GE(v, 0);
-    ASSERT_LT(v, 3);
-    sawLow |= v == 0;
-    sawHigh |= v == 2;
-    float f = r.Range(1.0f, 2.0f);
-    ASSERT_GE(f, 1.0f);
-    ASSERT_LE(f, 2.0f);
-  }
-  EXPECT_TRUE(sawLow && sawHigh);
-  EXPECT_EQ(r.Range(5, 5), 5);
-  Random a(42), b(42);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Range(0.0f, 1.0f), b.Range(0.0f, 1.0f));
-}
-
 TEST(Matrix, TrsInverseAndPerspective) {
   Matrix4x4 m = Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(0, 90, 0), {2, 2, 2});
   ExpectNear(m.MultiplyPoint({0, 0, 1}), {3, 2, 3});

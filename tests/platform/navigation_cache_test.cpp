@@ -14,6 +14,7 @@
 
 #include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/navigation_cache.h"
 #include "tests/platform/box_geometry.h"
 
 namespace platform {

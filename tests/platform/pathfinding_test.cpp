@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/engine.h"
 #include "tests/platform/box_geometry.h"
 

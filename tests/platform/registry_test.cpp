@@ -41,6 +41,19 @@ class Sample : public platform::Component {
   void Add(std::string s) { heard.push_back("text " + s); }
 };
 
+// What the reference shows of each kind of field.
+class Spring : public platform::Component {
+ public:
+  float stiffness = 0;
+  platform::Vector3 rest{0, -0.0f, 1};
+  platform::Color tint{1, 0, 0, 0.5f};
+  Mood mood = Mood::Angry;
+  std::vector<Waypoint> stops;
+  platform::Ref<platform::Transform> anchor;
+  platform::EventHook<float> sprung;
+  void Pull(float, platform::Ref<platform::GameObject>) {}
+};
+
 }  // namespace
 
 SLING_ENUM(Mood, Mood) { type.Value("Calm", Mood::Calm).Value("Angry", Mood::Angry); }
@@ -62,6 +75,17 @@ SLING_COMPONENT(Sample) {
       .Operation("Set", &Sample::Set)
       .Operation("Add", static_cast<void (Sample::*)(int)>(&Sample::Add))
       .Operation("Add", static_cast<void (Sample::*)(std::string)>(&Sample::Add));
+}
+SLING_COMPONENT(Spring) {
+  type.Field("stiffness", &Spring::stiffness,
+             {.units = "N/m", .limit = platform::Above(0), .meaning = "pull per metre | of stretch"})
+      .Field("rest", &Spring::rest, {.units = "m", .meaning = "the free end at rest"})
+      .Field("tint", &Spring::tint, {.meaning = "its colour"})
+      .Field("mood", &Spring::mood, {.meaning = "how it takes a pull"})
+      .Field("stops", &Spring::stops, {.meaning = "where it <rests>"})
+      .Field("anchor", &Spring::anchor, {.meaning = "the fixed end"})
+      .Field("sprung", &Spring::sprung, {.meaning = "with the stretch"})
+      .Operation("Pull", &Spring::Pull);
 }
 
 namespace platform {
@@ -232,6 +256,22 @@ TEST(Registry, ABaseRegisteredAfterItsDerivedTypeStillLendsItsFieldsAndOperation
 }
 
 }  // namespace
+TEST(Registry, TheReferenceShowsEachFieldsTypeDefaultUnitsLimitAndMeaning) {
+  const std::string reference = Registry::Global().Reference();
+  const char* rows[] = {
+      "#### Spring\n\n| field | type | default | units | limit | meaning |\n|---|---|---|---|---|---|\n",
+      "| `stiffness` | `float` | `0` | N/m | above 0, must be given | pull per metre \\| of stretch |\n",
+      "| `rest` | `Vector3` | `[0, 0, 1]` | m |  | the free end at rest |\n",
+      "| `tint` | `Color` | `\"#FF000080\"` |  |  | its colour |\n",
+      "| `mood` | `Mood` | `\"Angry\"` |  |  | how it takes a pull |\n",
+      "| `stops` | `list of Waypoint` | `[]` |  |  | where it \\<rests> |\n",
+      "| `anchor` | `Ref<Transform>` | `null` |  |  | the fixed end |\n",
+      "| `sprung` | `hook(float)` | `[]` |  |  | with the stretch |\n\nOperations: `Pull(float, Ref<GameObject>)`.\n",
+      "#### Mood\n\nValues: `Calm`, `Angry`.\n",
+  };
+  for (const char* row : rows) EXPECT_NE(reference.find(row), std::string::npos) << row;
+}
+
 TEST(RegistryDeathTest, ASecondTypeUnderOneNameStopsTheProgram) {
   Registry registry;
   registry.Add("Waypoint", TypeInfo::Kind::Record, typeid(int));
@@ -244,6 +284,13 @@ TEST(RegistryDeathTest, ABaseThatIsNeverRegisteredStopsTheProgramAtStart) {
   registry.Add("Orphan", TypeInfo::Kind::Component, typeid(int)).baseType = &typeid(Vector3);
   EXPECT_EQ(registry.Find("Orphan")->base, nullptr);  // a lookup before the start waits for it
   EXPECT_DEATH(registry.LinkBases(), "the type 'Orphan' names a base type 'platform::Vector3' that is not registered");
+}
+
+TEST(RegistryDeathTest, ALimitOnAFieldWithoutNumbersStopsTheProgram) {
+  Registry registry;
+  TypeBuilder<Sample> type(registry.Add("Labelled", TypeInfo::Kind::Component, typeid(Sample)));
+  EXPECT_DEATH(type.Field("label", &Sample::label, {.limit = AtLeast(1)}),
+               "the field 'label' of 'Labelled' has a limit, but limits are for numbers and vectors");
 }
 
 }  // namespace platform

@@ -34,6 +34,13 @@ class Circler final : public Component {
   float _angle = 0;
 };
 
+// Steps to the right by its stride every frame.
+class Stepper final : public Component {
+ public:
+  float stride = 0.5f;  // [Units: m]
+  void OnFrame() override { transform().SetPosition(transform().position() + Vector3(stride, 0, 0)); }
+};
+
 class ScreenshotTest : public test::DrawingTest {
  protected:
   ScreenshotTest() : DrawingTest("SLING_SCREENSHOT") {}
@@ -118,6 +125,51 @@ TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjects
   EXPECT_EQ(drawn.transparentMeshes, 1);
   EXPECT_EQ(drawn.particles, burst.count);
   EXPECT_GT(drawn.trailSegments, 0);
+}
+
+// A kill's beat: the view keeps the picture of the frame the hold began while the scene goes on,
+// and shows the scene again once it is over.
+TEST_F(ScreenshotTest, AHeldViewKeepsThePictureItBeganWithWhileTheSceneMovesOn) {
+  Scene& scene = engine.scene();
+  Camera& camera = scene.CreateObject("Main Camera").AddComponent<Camera>();
+  camera.backgroundColor = {0.2f, 0.3f, 0.5f, 1};
+  scene.CreateObject("View").AddComponent<VirtualCamera>().transform().SetPosition({0, 0, -6});
+  MeshRenderer& box = Mesh("Box", PrimitiveShape::Box, {-2, 0, 0}, {1, 0, 0, 1});
+  box.gameObject().AddComponent<Stepper>();
+  auto redAt = [&](const test::Picture& image, Vector3 world) {
+    return image.At(camera.WorldToScreenPoint(world)).r > 0.6f;
+  };
+
+  ASSERT_FALSE(Draw(1).rgb.empty()) << "no picture at " << path;
+  const Vector3 held = box.transform().position() + Vector3(box.gameObject().GetComponent<Stepper>()->stride, 0, 0);
+  engine.Service<ViewFeel>().Hold(1);
+  test::Picture during = Draw(4);  // 4 of the hold's 30 frames
+  EXPECT_TRUE(redAt(during, held)) << "the held picture lost the box";
+  EXPECT_FALSE(redAt(during, box.transform().position())) << "the scene was drawn during the hold";
+  box.gameObject().GetComponent<Stepper>()->stride = 0;
+  test::Picture after = Draw(30);
+  EXPECT_FALSE(engine.Service<ViewFeel>().isHolding());
+  EXPECT_TRUE(redAt(after, box.transform().position())) << "the scene did not come back after the hold";
+}
+
+TEST(ViewFeel, AKickWaitsOutTheHoldThenDiesAwayAndAWeakerOneIsLostInIt) {
+  Engine engine;
+  ViewFeel feel(engine);
+  auto angle = [&] { return Quaternion::Angle(Quaternion::identity(), feel.kickRotation()); };
+  feel.Hold(0.07f);
+  feel.Kick(1, 0.2f);
+  EXPECT_NEAR(angle(), 1, 1e-3f);  // the blow throws the view up at once
+  feel.Advance(0.05f);
+  feel.Advance(0.05f);
+  EXPECT_FALSE(feel.isHolding());
+  EXPECT_NEAR(angle(), 1, 1e-3f) << "the kick ran during the hold";
+  feel.Kick(0.1f, 0.2f);  // lost in the stronger one
+  feel.Advance(0.1f);
+  EXPECT_LT(angle(), 0.35f);  // a quarter of the amplitude at half its time
+  feel.Advance(0.1f);
+  EXPECT_NEAR(angle(), 0, 1e-4f);
+  feel.Hold(0);
+  EXPECT_FALSE(feel.isHolding());
 }
 
 TEST_F(ScreenshotTest, AnUnwritableScreenshotFailsWithAMessage) {

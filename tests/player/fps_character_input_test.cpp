@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/global_variable.h"
+#include "base/names.h"
 #include "player/fps_mode.h"
 #include "tests/weapon/weapon_scene.h"
 
@@ -120,7 +121,7 @@ TEST(InputStep, TouchesOnTheInterfaceAreDroppedAndAReleaseThereIsLost) {
     rect.sizeDelta = {100, 100};
     o.AddComponent<platform::UiImage>();
   };
-  platform::LayerTable::Global().Set(5, "UI");  // as the game's layer table names it
+  platform::LayerTable::Global().Set(5, std::string(names::layer::kUI));  // as the game's layer table names it
   element("Pause", 5, {440, 0});
   element("Decor", 0, {0, 0});
   rig.Step();

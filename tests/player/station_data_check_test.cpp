@@ -17,7 +17,13 @@ using testing::HasSubstr;
 
 namespace {
 
-// Two stations 8 m apart on a walkway from the start at z = -4 to z = `roadEnd`.
+// A zone over a stand point that skips its station, which has no rats.
+std::string Skip(const std::string& point) {
+  return R"({"name": "Skip", "position": )" + point + R"(, "components": [{"type": "BoxCollider", "isTrigger": true},
+      {"type": "OnTriggerEvents", "OnEnterEvent": [{"target": ".", "operation": "OnTriggerEvents.Skip"}]}]})";
+}
+
+// Two stations 8 m apart on a walkway from the start at z = -4 to z = `roadEnd`, each skipped.
 std::string Level(std::string station0, std::string station1, float roadEnd = 9) {
   const float length = roadEnd + 5;
   return R"({"name": "Level_9", "components": [{"type": "LevelManager", "fpsStartpos": "Start", "stations": [
@@ -29,7 +35,8 @@ std::string Level(std::string station0, std::string station1, float roadEnd = 9)
     "children": [
       {"name": "Start", "position": [0, 0, -4]},
       {"name": "P0"},
-      {"name": "P1", "position": [0, 0, 8]},
+      {"name": "P1", "position": [0, 0, 8]}, )" +
+         Skip("[0, 0, 0]") + ", " + Skip("[0, 0, 8]") + R"(,
       {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1}], "children": [
         {"name": "Road", "position": [0, -0.1, )" +
          std::to_string(roadEnd - length / 2) + R"(], "scale": [3, 0.2, )" + std::to_string(length) +

@@ -54,20 +54,24 @@ class MapTest : public testing::Test {
 struct SlotCase {
   int level;
   Strings lines;
+  std::string labels;  // the slots' labels, in order
 };
 
 TEST_F(MapTest, LaysOutGroupsOfFiveAndRevealsTheCurrentSlot) {
   Build(5);
   for (const SlotCase& c : {
-           SlotCase{1, {"currentLevelIndex: 0", "b", "a", "a", "a", "a"}},
-           SlotCase{5, {"currentLevelIndex: 4", "c", "c", "c", "c", "b"}},
-           SlotCase{6, {"currentLevelIndex: 0", "b", "a", "a", "a", "a"}},
-           SlotCase{13, {"currentLevelIndex: 2", "c", "c", "b", "a", "a"}},
+           SlotCase{1, {"currentLevelIndex: 0", "b", "a", "a", "a", "a"}, "1 2 3 4 5"},
+           SlotCase{5, {"currentLevelIndex: 4", "c", "c", "c", "c", "b"}, "1 2 3 4 5"},
+           SlotCase{6, {"currentLevelIndex: 0", "b", "a", "a", "a", "a"}, "6 7 8 9 10"},
+           SlotCase{13, {"currentLevelIndex: 2", "c", "c", "b", "a", "a"}, "11 12 13 14 15"},
            // A stored number of 0 or below still names a slot of the row.
-           SlotCase{0, {"currentLevelIndex: 4", "c", "c", "c", "c", "b"}},
-           SlotCase{-3, {"currentLevelIndex: 1", "c", "b", "a", "a", "a"}},
+           SlotCase{0, {"currentLevelIndex: 4", "c", "c", "c", "c", "b"}, "-4 -3 -2 -1 0"},
+           SlotCase{-3, {"currentLevelIndex: 1", "c", "b", "a", "a", "a"}, "-4 -3 -2 -1 0"},
        }) {
     EXPECT_THAT(OpenMenu(c.level), ElementsAreArray(c.lines)) << c.level;
+    std::string labels;
+    for (const auto& s : map->levelImagesList) labels += (labels.empty() ? "" : " ") + s.levelText->text;
+    EXPECT_EQ(labels, c.labels) << c.level;
     int current = MapUI::SlotOf(c.level);
     auto& slot = map->levelImagesList[current];
     EXPECT_EQ(slot.levelTransform->localScale(), Vector3::zero());

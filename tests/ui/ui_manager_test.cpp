@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "platform/layers.h"
 #include "tests/flow/game_scene.h"
 #include "ui/pointer_up_handler.h"
@@ -28,7 +29,7 @@ constexpr float kFrame = platform::Engine::kHeadlessDeltaTime;
 class PointerTest : public testing::Test {
  protected:
   PointerTest() {
-    platform::LayerTable::Global().Set(kUiLayer, "UI");
+    platform::LayerTable::Global().Set(kUiLayer, std::string(names::layer::kUI));
     engine.log().SetEcho(false);
     engine.input().screenSize = {540, 960};
     canvas = &engine.scene().CreateObject("Canvas");

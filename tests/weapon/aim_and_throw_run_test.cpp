@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@
 #include "platform/trace.h"
 #include "player/camera_controller.h"
 #include "player/fps_character.h"
+#include "platform/render.h"
+#include "ui/hit_popups.h"
 #include "ui/ui_elements.h"
+#include "weapon/bullet_controller.h"
 #include "weapon/gun.h"
 #include "weapon/sling_crosshair.h"
 
@@ -35,11 +39,11 @@ struct ScriptedRun : test::ScriptedGame {
     gun = engine.scene().FindFirst<Gun>();
     pressing = character->mouseDown.AddListener([this] { presses.push_back(engine.time().frameCount); });
   }
-  // The sounds played after frame `from`, by name, in order.
-  std::vector<std::string> SoundsFrom(int64_t from) const {
+  // The sounds played from frame `from` to frame `to`, by name, in order.
+  std::vector<std::string> SoundsFrom(int64_t from, int64_t to = std::numeric_limits<int64_t>::max()) const {
     std::vector<std::string> out;
     for (const TracedEvent& e : events)
-      if (e.frame >= from && e.what.starts_with("sound: ")) out.push_back(e.what.substr(7));
+      if (e.frame >= from && e.frame <= to && e.what.starts_with("sound: ")) out.push_back(e.what.substr(7));
     return out;
   }
   // Puts the first station's scripted rat, which stands still until about 5.5 s, where the
@@ -82,8 +86,11 @@ TEST(AimAndThrowRun, AHeldPressFiresByItselfAtTheHoldLimitAndItsReleaseDoesNothi
   EXPECT_EQ(run.FramesOf("log: _currentBulletCount: 5"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.FramesOf("haptic"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.gun->currentBulletCount(), 5);  // the release at 12 s threw nothing
-  EXPECT_EQ(run.SoundsFrom(run.presses[0]),
-            (std::vector<std::string>{"sounds/draw", "sounds/hold", "sounds/release"}));  // one tremble
+  // One tremble; the stone may still strike a rat that has roamed into its way, but the sling
+  // stays silent after its shot.
+  EXPECT_EQ(run.SoundsFrom(run.presses[0], shot),
+            (std::vector<std::string>{"sounds/draw", "sounds/hold", "sounds/release"}));
+  EXPECT_EQ(run.FramesOf("sound: sounds/release"), std::vector<int64_t>{shot});
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});
 }
 
@@ -142,6 +149,96 @@ TEST(AimAndThrowRun, AShotOnARatSoundsTheDrawTheReleaseTheHitAndItsDeathInOrder)
                                                                "sounds/hit", "sounds/squeak"}));
   EXPECT_EQ(run.FramesOf("sound: sounds/release"), run.FramesOf("haptic"));  // the shot's own frame
   EXPECT_EQ(run.Problems(), std::vector<std::string>{});                     // no audio device is no problem
+}
+
+// The effects a run starts, with where they started.
+struct Effect {
+  std::string name;
+  platform::Vector3 position;
+};
+
+TEST(AimAndThrowRun, AHeadshotBleedsAtTheRatsHeadAndPopsUpOverItWhileTheViewHoldsAndKicks) {
+  ScriptedRun run(kShotAtTheFloor);
+  std::vector<Effect> effects;
+  platform::Vector3 head;
+  platform::Ref<Insect> struck;
+  platform::Subscription listening = run.engine.Service<platform::Trace>().AddListener(
+      [&](const platform::TraceEvent& e) {
+        if (e.kind != "effect") return;
+        const auto* at = std::get_if<platform::Vector3>(e.Find("position"));
+        effects.push_back({e.Text("name"), at ? *at : platform::Vector3{}});
+        // The rat is still there in the frame of its death.
+        if (Insect* rat = struck.get())
+          for (platform::Collider* c : rat->gameObject().GetComponentsInChildren<platform::Collider>())
+            if (c->gameObject().name == "Head") head = c->bounds().center;
+      });
+  run.RunUntil(4.5);
+  struck = run.RatInTheLineOfFire();
+  ASSERT_TRUE(struck);
+  while (run.FramesOf("log: Headshot!").empty() && run.engine.time().time < 6)
+    run.RunUntil(run.engine.time().time + kFrame);
+  ASSERT_EQ(run.FramesOf("log: Headshot!").size(), 1u) << "the stone missed the rat's head";
+  ASSERT_EQ(effects.size(), 1u);
+  EXPECT_EQ(effects[0].name, "Blood");
+  EXPECT_LT(platform::Vector3::Distance(effects[0].position, head), 0.3f) << "the blood is not at the rat's head";
+  std::vector<std::string> shown;
+  for (const auto& popup : run.engine.scene().FindFirst<HitPopups>()->popups)
+    if (popup->gameObject().activeSelf())
+      shown.push_back(popup->gameObject().GetComponentsInChildren<platform::UiText>().back()->text);
+  EXPECT_EQ(shown, std::vector<std::string>{"HEADSHOT!"});
+  // Asked of the view, which a headless run never draws: still holding, the kick to come.
+  auto& feel = run.engine.Service<platform::ViewFeel>();
+  EXPECT_TRUE(feel.isHolding());
+  EXPECT_GT(platform::Quaternion::Angle(platform::Quaternion::identity(), feel.kickRotation()), 0.5f);
+}
+
+TEST(AimAndThrowRun, AStoneOnTheFloorKnocksUpAPuffWhereItLands) {
+  ScriptedRun run(kShotAtTheFloor);
+  std::vector<platform::Vector3> puffs;
+  platform::Vector3 stone;
+  platform::Subscription listening = run.engine.Service<platform::Trace>().AddListener(
+      [&](const platform::TraceEvent& e) {
+        if (e.kind != "effect" || e.Text("name") != "Puff") return;
+        puffs.push_back(*std::get_if<platform::Vector3>(e.Find("position")));
+        if (auto* bullet = run.engine.scene().FindFirst<BulletController>()) stone = bullet->transform().position();
+      });
+  run.RunUntil(4.55);
+  const platform::Vector3 aimed = run.gun->aimPoint();  // on the floor
+  run.RunUntil(6);
+  ASSERT_GE(puffs.size(), 1u) << "no puff where the stone met the floor";
+  // The first where it came down, by the floor point it was thrown at; a stone moves up to
+  // 0.4 m in a physics step.
+  EXPECT_LT(platform::Vector3::Distance(puffs[0], aimed), 0.5f) << "the puff is not where the stone landed";
+  EXPECT_LT(platform::Vector3::Distance(puffs[0], stone), 0.5f) << "the puff is not where the stone is";
+  EXPECT_EQ(run.FramesOf("sound: sounds/knock").size(), puffs.size());
+}
+
+// The aim reads the timing: one tick and ring as the green window of a hold opens, and after the
+// throw a ring of dots that fills back in until the sling takes a press again.
+TEST(AimAndThrowRun, TheAimShowsTheGreenWindowOpeningAndTheShootingDelayFillingBackIn) {
+  ScriptedRun run("at 4 press 270 500\nat 6 release\n");
+  SlingCrosshair& crosshair = *run.engine.scene().FindFirst<SlingCrosshair>();
+  platform::GameObject& ring = *run.engine.scene().Find("/UI/Crosshair/AimMarks/AimDot/Ready");
+  int pulsing = 0;
+  while (run.engine.time().time < 5.9) {
+    run.RunUntil(run.engine.time().time + kFrame);
+    pulsing += crosshair.greenPulse->gameObject().activeSelf();
+    EXPECT_FALSE(ring.activeSelf()) << "the delay ring before any shot";
+  }
+  run.RunUntil(6.1);
+  ASSERT_EQ(run.FramesOf("sound: sounds/tick").size(), 1u);
+  EXPECT_NEAR(pulsing * kFrame, SlingCrosshair::kPulseTime, 2 * kFrame);
+  const int64_t shot = run.FramesOf("haptic").at(0);
+  auto lit = [&] {
+    int n = 0;
+    for (platform::UiImage* dot : ring.GetComponentsInChildren<platform::UiImage>()) n += dot->color.a > 0.5f;
+    return n;
+  };
+  run.RunUntil(shot * kFrame + 0.5);
+  EXPECT_TRUE(ring.activeSelf());
+  EXPECT_EQ(lit(), 6) << "half the delay gone, half the ring";
+  run.RunUntil(shot * kFrame + 1.05);
+  EXPECT_FALSE(ring.activeSelf()) << "the sling is ready again";
 }
 
 // The start panel's switches, both turned off before the level: the same shot kills the rat in

@@ -6,8 +6,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "base/names.h"
 #include "platform/engine.h"
+#include "platform/layers.h"
 #include "platform/physics.h"
 #include "tests/frames.h"
 #include "tests/platform/expect_near.h"
@@ -18,7 +21,10 @@ using platform::Vector3;
 namespace {
 
 struct Range {
-  Range() {
+  // The layer table names only "Default", at defaultLayer (-1: nowhere).
+  explicit Range(int defaultLayer = 0) : savedLayers(platform::LayerTable::Global()) {
+    platform::LayerTable::Global().Clear();
+    platform::LayerTable::Global().Set(defaultLayer, std::string(names::layer::kDefault));
     engine.log().SetEcho(false);
     engine.Service<platform::Physics>().SetGravity({});
     effect = std::make_shared<platform::Template>("Splash");
@@ -39,7 +45,7 @@ struct Range {
     return bullet;
   }
   // A box across the path at z = 1.
-  platform::GameObject& Obstacle(const std::string& tag, int layer, bool trigger = false) {
+  platform::GameObject& Obstacle(std::string_view tag, int layer, bool trigger = false) {
     platform::GameObject& o = engine.scene().CreateObject("Obstacle");
     o.tag = tag;
     o.layer = layer;
@@ -51,7 +57,9 @@ struct Range {
   }
   void Step(int frames) { test::StepFrames(engine, frames); }
   bool ShotAlive() { return engine.scene().Find("/Shot") != nullptr; }
+  ~Range() { platform::LayerTable::Global() = savedLayers; }
 
+  const platform::LayerTable savedLayers;
   platform::Engine engine;
   std::shared_ptr<platform::Template> effect;
   platform::GameObject* shot = nullptr;
@@ -60,7 +68,7 @@ struct Range {
 TEST(SimpleBullet, HurtsThePlayerOnceAndEnds) {
   Range range;
   range.Fire();
-  platform::GameObject& player = range.Obstacle("Player", 9, true);
+  platform::GameObject& player = range.Obstacle(names::tag::kPlayer, 9, true);
   auto& damage = player.AddComponent<DamageManager>();
   range.Step(1);
   int before = damage.currentHealth;
@@ -71,20 +79,22 @@ TEST(SimpleBullet, HurtsThePlayerOnceAndEnds) {
 
 TEST(SimpleBullet, EndsOnWallsWithASplashAndOnTheDefaultLayerOnly) {
   struct Case {
-    std::string tag;
+    std::string_view tag;
     int layer;
+    int defaultLayer;  // where the layer table has "Default"; -1: nowhere
     bool ends;
     bool splash;
-  } cases[] = {{"Wall", 9, true, true},
-               {"Untagged", 0, true, false},
-               {"Untagged", 9, false, false},
-               {"Enemy", 11, false, false}};
+  } cases[] = {
+      {names::tag::kWall, 9, 0, true, true}, {"Untagged", 0, 0, true, false},  {"Untagged", 9, 0, false, false},
+      {"Untagged", 9, 9, true, false},       {"Untagged", 0, 9, false, false}, {"Untagged", 0, -1, false, false},
+      {"Enemy", 11, 0, false, false},
+  };
   for (const Case& c : cases) {
-    Range range;
+    Range range(c.defaultLayer);
     range.Fire();
     range.Obstacle(c.tag, c.layer);
     range.Step(12);
-    EXPECT_EQ(range.ShotAlive(), !c.ends) << c.tag << " " << c.layer;
+    EXPECT_EQ(range.ShotAlive(), !c.ends) << c.tag << " " << c.layer << " " << c.defaultLayer;
     platform::GameObject* splash = range.engine.scene().Find("/Splash");
     ASSERT_EQ(splash != nullptr, c.splash) << c.tag;
     if (!splash) continue;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/names.h"
 #include "enemies/dead_insect.h"
 #include "tests/flow/game_scene.h"
 #include "weapon/bullet_controller.h"
@@ -21,7 +22,7 @@ struct BlastScene : game_test::GameScene {
     Start();
     bullet = std::make_shared<platform::Template>("Bullet");
     platform::GameObject& root = bullet->CreateObject("Bullet", nullptr);
-    root.tag = "Bullet";
+    root.tag = names::tag::kBullet;
     auto& body = root.AddComponent<platform::Rigidbody>();
     root.AddComponent<platform::SphereCollider>().isTrigger = true;
     root.AddComponent<platform::SphereCollider>().radius = 0.04f;

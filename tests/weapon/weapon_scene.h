@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/names.h"
 #include "enemies/insect_base.h"
 #include "platform/camera.h"
 #include "platform/haptics.h"
@@ -75,7 +76,7 @@ struct WeaponScene : game_test::GameScene {
 
     bulletTemplate = std::make_shared<platform::Template>("Bullet");
     platform::GameObject& root = bulletTemplate->CreateObject("Bullet", nullptr);
-    root.tag = "Bullet";
+    root.tag = names::tag::kBullet;
     root.layer = 8;
     auto& body = root.AddComponent<platform::Rigidbody>();
     body.mass = 0.1f;

@@ -212,6 +212,32 @@ TEST_F(UserStoreTest, AStoreHeldByAnotherProgramIsLeftAloneAndTheRunWorksInMemor
   }
 }
 
+// A second game on a store that a game holds plays on a copy; the store is the first one's
+// until it closes it, then the next game's.
+TEST_F(UserStoreTest, ASecondGameOnAHeldStorePlaysOnACopyAndTheFirstKeepsItsProgress) {
+  UserStore first = OpenUserStore(file, log);
+  first.prefs->Set("LastLevelIndex", 4);
+  {
+    UserStore second = OpenUserStore(file, log);
+    EXPECT_FALSE(second.outbox);
+    EXPECT_EQ(second.prefs->Get("LastLevelIndex"), 4);
+    second.prefs->Set("LastLevelIndex", 9);
+    second.prefs->Set("playedLevelCount", 9);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "preferences: the store '" + file.string() +
+                               "' is in use by another game; this run plays on a copy of it in memory and saves none "
+                               "of its progress");
+  }
+  first.prefs->Set("playedLevelCount", 2);
+  EXPECT_EQ(Query("SELECT key, value FROM prefs ORDER BY key"),
+            (std::vector<std::vector<std::string>>{{"LastLevelIndex", "4"}, {"playedLevelCount", "2"}}));
+  first = {};
+  warnings.clear();
+  UserStore next = OpenUserStore(file, log);
+  EXPECT_TRUE(next.outbox);
+  EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
 TEST_F(UserStoreTest, StoredValuesBeyond32BitsReadAsTheNearestLimit) {
   OpenUserStore(file, log).prefs->Set("LastLevelIndex", 1);
   sqlite3* db = nullptr;
