@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "platform/detour/areas.h"
@@ -164,15 +165,29 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
   return true;
 }
 
-// Runs job(0) .. job(count - 1) over up to kBakeThreads threads, this one among them.
-void RunJobs(size_t count, const std::function<void(size_t)>& job) {
-  const size_t threads = std::min<size_t>({count, kBakeThreads, std::max(1u, std::thread::hardware_concurrency())});
+// The web build has no threads: starting one there aborts.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsExist = false;
+#else
+constexpr bool kThreadsExist = true;
+#endif
+
+// Runs job(0) .. job(count - 1) over up to `threads` threads, this one among them; without
+// threads, or out of them, this one runs whatever the others do not.
+void RunJobs(size_t count, unsigned threads, const std::function<void(size_t)>& job) {
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t k; (k = next++) < count;) job(k);
   };
+  const size_t wanted = kThreadsExist
+                            ? std::min<size_t>({count, threads, std::max(1u, std::thread::hardware_concurrency())})
+                            : 1;
   std::vector<std::thread> helpers;
-  for (size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+  try {
+    while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Those started share the rest.
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
 }
@@ -181,7 +196,7 @@ void RunJobs(size_t count, const std::function<void(size_t)>& job) {
 
 BakedSurface Bake(const BakeInput& input) { return std::move(BakeAll({&input, 1}).front()); }
 
-std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs) {
+std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs, unsigned threads) {
   std::vector<BakedSurface> baked(inputs.size());
   std::vector<Geometry> geometries(inputs.size());
   struct Job {
@@ -207,7 +222,7 @@ std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs) {
     for (int ty = y0; ty <= y1; ++ty)
       for (int tx = x0; tx <= x1; ++tx) jobs.push_back({i, tx, ty, {}, false, {}});
   }
-  RunJobs(jobs.size(), [&](size_t k) {
+  RunJobs(jobs.size(), threads, [&](size_t k) {
     Job& job = jobs[k];
     rcContext ctx(false);
     job.made = BakeTile(ctx, geometries[job.surface], inputs[job.surface].settings, job.tx, job.ty, job.tile,

@@ -62,8 +62,9 @@ inline constexpr unsigned kBakeThreads = 4;
 
 /// Bakes one surface, its tiles side by side.
 BakedSurface Bake(const BakeInput& input);
-/// Bakes several surfaces at once, all their tiles side by side; the same as baking them one
-/// after the other.
-std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs);
+/// Bakes several surfaces at once, all their tiles side by side over up to `threads` threads
+/// (fewer where the machine has fewer cores); the same, byte for byte, as baking them one after
+/// the other on one thread.
+std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs, unsigned threads = kBakeThreads);
 
 }  // namespace platform::detour

@@ -107,21 +107,6 @@ class Reader {
   const char* _end;
 };
 
-std::vector<char> Payload(const BakedSurface& baked) {
-  Writer w;
-  w.PutList(std::vector<char>(baked.error.begin(), baked.error.end()));
-  w.Put(baked.bounds);
-  w.Put(static_cast<uint64_t>(baked.tiles.size()));
-  for (const TileMesh& t : baked.tiles) {
-    w.Put(t.x), w.Put(t.y), w.Put(t.bmin), w.Put(t.bmax), w.Put(t.hmin), w.Put(t.hmax);
-    w.Put(t.nvp), w.Put(t.vertCount), w.Put(t.polyCount);
-    w.PutList(t.verts), w.PutList(t.polys), w.PutList(t.flags), w.PutList(t.areas);
-    w.PutList(t.detailMeshes), w.PutList(t.detailVerts), w.PutList(t.detailTris);
-    w.Put(t.walkableHeight), w.Put(t.walkableRadius), w.Put(t.walkableClimb);
-  }
-  return std::move(w.bytes);
-}
-
 std::optional<BakedSurface> FromPayload(Reader& r) {
   BakedSurface baked;
   std::vector<char> error;
@@ -147,6 +132,21 @@ uint64_t Checksum(const std::vector<char>& bytes) {
 }
 
 }  // namespace
+
+std::vector<char> Payload(const BakedSurface& baked) {
+  Writer w;
+  w.PutList(std::vector<char>(baked.error.begin(), baked.error.end()));
+  w.Put(baked.bounds);
+  w.Put(static_cast<uint64_t>(baked.tiles.size()));
+  for (const TileMesh& t : baked.tiles) {
+    w.Put(t.x), w.Put(t.y), w.Put(t.bmin), w.Put(t.bmax), w.Put(t.hmin), w.Put(t.hmax);
+    w.Put(t.nvp), w.Put(t.vertCount), w.Put(t.polyCount);
+    w.PutList(t.verts), w.PutList(t.polys), w.PutList(t.flags), w.PutList(t.areas);
+    w.PutList(t.detailMeshes), w.PutList(t.detailVerts), w.PutList(t.detailTris);
+    w.Put(t.walkableHeight), w.Put(t.walkableRadius), w.Put(t.walkableClimb);
+  }
+  return std::move(w.bytes);
+}
 
 uint64_t BakeKey(const BakeInput& input) {
   const auto& [vertices, indices, settings] = input;

@@ -17,6 +17,9 @@ namespace platform::detour {
 /// version of the bake and of the file format, hashed.
 uint64_t BakeKey(const BakeInput& input);
 
+/// A bake as the cache holds it, byte for byte.
+std::vector<char> Payload(const BakedSurface& baked);
+
 /// The file of a bake in the cache folder; empty while no folder is set.
 std::filesystem::path CacheFileOf(uint64_t key);
 
