@@ -3,9 +3,13 @@
 #include <Recast.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "platform/detour/areas.h"
 
@@ -161,41 +165,93 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
   return true;
 }
 
+// The web build has no threads: starting one there aborts.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreadsExist = false;
+#else
+constexpr bool kThreadsExist = true;
+#endif
+
+// Runs job(0) .. job(count - 1) over up to `threads` threads, this one among them; without
+// threads, or out of them, this one runs whatever the others do not.
+void RunJobs(size_t count, unsigned threads, const std::function<void(size_t)>& job) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next++) < count;) job(k);
+  };
+  const size_t wanted = kThreadsExist
+                            ? std::min<size_t>({count, threads, std::max(1u, std::thread::hardware_concurrency())})
+                            : 1;
+  std::vector<std::thread> helpers;
+  try {
+    while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Those started share the rest.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
+}
+
 }  // namespace
 
-BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings) {
-  BakedSurface baked;
-  Geometry g = Prepare(vertices, indices, settings.agentSlope);
-  if (g.tris.empty()) {
-    baked.error = "no geometry below the surface";
-    return baked;
-  }
-  if (!(g.bmax[0] - g.bmin[0] < 1e5f) || !(g.bmax[2] - g.bmin[2] < 1e5f)) {
-    baked.error = "geometry is spread over more than 100 km";
-    return baked;
-  }
-  rcContext ctx(false);
-  const int x0 = int(std::floor(g.bmin[0] / kTileSize)), x1 = int(std::floor(g.bmax[0] / kTileSize));
-  const int y0 = int(std::floor(g.bmin[2] / kTileSize)), y1 = int(std::floor(g.bmax[2] / kTileSize));
-  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-  for (int ty = y0; ty <= y1; ++ty)
-    for (int tx = x0; tx <= x1; ++tx) {
-      TileMesh tile;
-      if (!BakeTile(ctx, g, settings, tx, ty, tile, baked.error)) {
-        if (!baked.error.empty()) return BakedSurface{{}, {}, baked.error};
-        continue;
-      }
-      for (size_t i = 0; i + 2 < tile.detailVerts.size(); i += 3) {
-        Vector3 p{tile.detailVerts[i], tile.detailVerts[i + 1], tile.detailVerts[i + 2]};
-        lo = Vector3::Min(lo, p);
-        hi = Vector3::Max(hi, p);
-      }
-      baked.tiles.push_back(std::move(tile));
+BakedSurface Bake(const BakeInput& input) { return std::move(BakeAll({&input, 1}).front()); }
+
+std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs, unsigned threads) {
+  std::vector<BakedSurface> baked(inputs.size());
+  std::vector<Geometry> geometries(inputs.size());
+  struct Job {
+    size_t surface;
+    int tx, ty;
+    TileMesh tile;
+    bool made = false;
+    std::string error;
+  };
+  std::vector<Job> jobs;  // each surface's tiles in a row, in the order they are kept
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    Geometry& g = geometries[i] = Prepare(inputs[i].vertices, inputs[i].indices, inputs[i].settings.agentSlope);
+    if (g.tris.empty()) {
+      baked[i].error = "no geometry below the surface";
+      continue;
     }
-  if (baked.tiles.empty())
-    baked.error = "nothing walkable below the surface";
-  else
-    baked.bounds = Bounds::FromMinMax(lo, hi);
+    if (!(g.bmax[0] - g.bmin[0] < 1e5f) || !(g.bmax[2] - g.bmin[2] < 1e5f)) {
+      baked[i].error = "geometry is spread over more than 100 km";
+      continue;
+    }
+    const int x0 = int(std::floor(g.bmin[0] / kTileSize)), x1 = int(std::floor(g.bmax[0] / kTileSize));
+    const int y0 = int(std::floor(g.bmin[2] / kTileSize)), y1 = int(std::floor(g.bmax[2] / kTileSize));
+    for (int ty = y0; ty <= y1; ++ty)
+      for (int tx = x0; tx <= x1; ++tx) jobs.push_back({i, tx, ty, {}, false, {}});
+  }
+  RunJobs(jobs.size(), threads, [&](size_t k) {
+    Job& job = jobs[k];
+    rcContext ctx(false);
+    job.made = BakeTile(ctx, geometries[job.surface], inputs[job.surface].settings, job.tx, job.ty, job.tile,
+                        job.error);
+  });
+
+  std::vector<Vector3> lo(inputs.size(), {FLT_MAX, FLT_MAX, FLT_MAX}),
+      hi(inputs.size(), {-FLT_MAX, -FLT_MAX, -FLT_MAX});
+  for (Job& job : jobs) {
+    BakedSurface& surface = baked[job.surface];
+    if (!surface.error.empty()) continue;  // a tile before failed: the surface has nothing
+    if (!job.made) {
+      if (!job.error.empty()) surface = BakedSurface{{}, {}, job.error};
+      continue;
+    }
+    for (size_t i = 0; i + 2 < job.tile.detailVerts.size(); i += 3) {
+      Vector3 p{job.tile.detailVerts[i], job.tile.detailVerts[i + 1], job.tile.detailVerts[i + 2]};
+      lo[job.surface] = Vector3::Min(lo[job.surface], p);
+      hi[job.surface] = Vector3::Max(hi[job.surface], p);
+    }
+    surface.tiles.push_back(std::move(job.tile));
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (!baked[i].error.empty()) continue;
+    if (baked[i].tiles.empty())
+      baked[i].error = "nothing walkable below the surface";
+    else
+      baked[i].bounds = Bounds::FromMinMax(lo[i], hi[i]);
+  }
   return baked;
 }
 

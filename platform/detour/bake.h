@@ -49,8 +49,22 @@ struct BakedSurface {
   std::string error;
 };
 
-/// Bakes world-space triangles; triangles of either winding count as floors when their slope
-/// allows.
-BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings);
+/// What one surface's bake reads: world-space triangles, of either winding (floors where their
+/// slope allows), and the settings.
+struct BakeInput {
+  std::span<const Vector3> vertices;
+  std::span<const uint32_t> indices;
+  BakeSettings settings;
+};
+
+/// Threads a bake spreads its tiles over: a level's surfaces have a few dozen tiles at most.
+inline constexpr unsigned kBakeThreads = 4;
+
+/// Bakes one surface, its tiles side by side.
+BakedSurface Bake(const BakeInput& input);
+/// Bakes several surfaces at once, all their tiles side by side over up to `threads` threads
+/// (fewer where the machine has fewer cores); the same, byte for byte, as baking them one after
+/// the other on one thread.
+std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs, unsigned threads = kBakeThreads);
 
 }  // namespace platform::detour

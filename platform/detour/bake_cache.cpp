@@ -107,21 +107,6 @@ class Reader {
   const char* _end;
 };
 
-std::vector<char> Payload(const BakedSurface& baked) {
-  Writer w;
-  w.PutList(std::vector<char>(baked.error.begin(), baked.error.end()));
-  w.Put(baked.bounds);
-  w.Put(static_cast<uint64_t>(baked.tiles.size()));
-  for (const TileMesh& t : baked.tiles) {
-    w.Put(t.x), w.Put(t.y), w.Put(t.bmin), w.Put(t.bmax), w.Put(t.hmin), w.Put(t.hmax);
-    w.Put(t.nvp), w.Put(t.vertCount), w.Put(t.polyCount);
-    w.PutList(t.verts), w.PutList(t.polys), w.PutList(t.flags), w.PutList(t.areas);
-    w.PutList(t.detailMeshes), w.PutList(t.detailVerts), w.PutList(t.detailTris);
-    w.Put(t.walkableHeight), w.Put(t.walkableRadius), w.Put(t.walkableClimb);
-  }
-  return std::move(w.bytes);
-}
-
 std::optional<BakedSurface> FromPayload(Reader& r) {
   BakedSurface baked;
   std::vector<char> error;
@@ -148,7 +133,23 @@ uint64_t Checksum(const std::vector<char>& bytes) {
 
 }  // namespace
 
-uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings) {
+std::vector<char> Payload(const BakedSurface& baked) {
+  Writer w;
+  w.PutList(std::vector<char>(baked.error.begin(), baked.error.end()));
+  w.Put(baked.bounds);
+  w.Put(static_cast<uint64_t>(baked.tiles.size()));
+  for (const TileMesh& t : baked.tiles) {
+    w.Put(t.x), w.Put(t.y), w.Put(t.bmin), w.Put(t.bmax), w.Put(t.hmin), w.Put(t.hmax);
+    w.Put(t.nvp), w.Put(t.vertCount), w.Put(t.polyCount);
+    w.PutList(t.verts), w.PutList(t.polys), w.PutList(t.flags), w.PutList(t.areas);
+    w.PutList(t.detailMeshes), w.PutList(t.detailVerts), w.PutList(t.detailTris);
+    w.Put(t.walkableHeight), w.Put(t.walkableRadius), w.Put(t.walkableClimb);
+  }
+  return std::move(w.bytes);
+}
+
+uint64_t BakeKey(const BakeInput& input) {
+  const auto& [vertices, indices, settings] = input;
   Hash h;
   h.Value(kFormat);
   h.Value(kTileSize), h.Value(kCellSize), h.Value(kCellHeight);
@@ -218,18 +219,30 @@ void StoreCachedBake(uint64_t key, const BakedSurface& baked) {
   if (ec) std::filesystem::remove(aside, ec);
 }
 
-BakedSurface CachedBake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                        const BakeSettings& settings, bool& wasBaked) {
+std::vector<BakedSurface> CachedBakeAll(std::span<const BakeInput> inputs, std::vector<bool>& wasBaked) {
   const bool caching = !NavigationCacheFolder().empty();
-  const uint64_t key = caching ? BakeKey(vertices, indices, settings) : 0;
-  if (caching)
-    if (std::optional<BakedSurface> stored = LoadCachedBake(key)) {
-      wasBaked = false;
-      return std::move(*stored);
+  std::vector<BakedSurface> baked(inputs.size());
+  std::vector<uint64_t> keys(inputs.size());
+  std::vector<BakeInput> missing;
+  std::vector<size_t> missingAt;
+  wasBaked.assign(inputs.size(), true);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    if (caching) {
+      keys[i] = BakeKey(inputs[i]);
+      if (std::optional<BakedSurface> stored = LoadCachedBake(keys[i])) {
+        baked[i] = std::move(*stored);
+        wasBaked[i] = false;
+        continue;
+      }
     }
-  BakedSurface baked = Bake(vertices, indices, settings);
-  wasBaked = true;
-  if (caching) StoreCachedBake(key, baked);
+    missing.push_back(inputs[i]);
+    missingAt.push_back(i);
+  }
+  std::vector<BakedSurface> made = BakeAll(missing);
+  for (size_t k = 0; k < made.size(); ++k) {
+    if (caching) StoreCachedBake(keys[missingAt[k]], made[k]);
+    baked[missingAt[k]] = std::move(made[k]);
+  }
   return baked;
 }
 

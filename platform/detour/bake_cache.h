@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/detour/bake.h"
 
@@ -14,7 +15,10 @@ namespace platform::detour {
 
 /// Names a bake: its triangles (bit for bit), its settings, the voxel and tile sizes and the
 /// version of the bake and of the file format, hashed.
-uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings);
+uint64_t BakeKey(const BakeInput& input);
+
+/// A bake as the cache holds it, byte for byte.
+std::vector<char> Payload(const BakedSurface& baked);
 
 /// The file of a bake in the cache folder; empty while no folder is set.
 std::filesystem::path CacheFileOf(uint64_t key);
@@ -25,8 +29,8 @@ std::optional<BakedSurface> LoadCachedBake(uint64_t key);
 /// Writes the bake under key, whole or not at all; a folder that cannot be written is left be.
 void StoreCachedBake(uint64_t key, const BakedSurface& baked);
 
-/// Bake() through the cache; wasBaked tells whether it had to bake.
-BakedSurface CachedBake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                        const BakeSettings& settings, bool& wasBaked);
+/// BakeAll() through the cache: the bakes found there are read back, the others made together
+/// and stored; wasBaked[i] tells whether surface i had to be baked.
+std::vector<BakedSurface> CachedBakeAll(std::span<const BakeInput> inputs, std::vector<bool>& wasBaked);
 
 }  // namespace platform::detour

@@ -61,20 +61,21 @@ void NavigationCore::Rebake(NavSurface& surface) {
   if (record.inWorld) WorldFor(record.world).RemoveSurface(Key(surface));
   record.inWorld = false;
   record.needsBake = false;
-  BakeSurface(record);
+  SurfaceRecord* const only = &record;
+  BakeSurfaces({&only, 1});
+  TakeBake(record);
   _dirty = true;
   Refresh();
 }
 
-BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked) {
-  std::vector<Vector3> vertices;
-  std::vector<uint32_t> indices;
+SurfaceGeometry GeometryBelow(const NavSurface& surface) {
+  SurfaceGeometry g;
   for (GeometrySource* source : surface.gameObject().GetComponentsInChildren<GeometrySource>())
-    source->AppendWorldTriangles(vertices, indices);
-  BakeSettings settings{Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
-                        Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
-                        Clamp(surface.defaultArea, 0, kAreaCount - 1)};
-  return CachedBake(vertices, indices, settings, wasBaked);
+    source->AppendWorldTriangles(g.vertices, g.indices);
+  g.settings = {Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
+                Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
+                Clamp(surface.defaultArea, 0, kAreaCount - 1)};
+  return g;
 }
 
 LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
@@ -82,11 +83,21 @@ LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
           link.area, link.bidirectional};
 }
 
-void NavigationCore::BakeSurface(SurfaceRecord& record) {
+void NavigationCore::BakeSurfaces(std::span<SurfaceRecord* const> records) {
+  std::vector<SurfaceGeometry> geometries;
+  std::vector<BakeInput> inputs;
+  for (SurfaceRecord* record : records) geometries.push_back(GeometryBelow(*record->surface));
+  for (const SurfaceGeometry& g : geometries) inputs.push_back(g.input());
+  std::vector<bool> wasBaked;
+  std::vector<BakedSurface> baked = CachedBakeAll(inputs, wasBaked);
+  for (size_t i = 0; i < records.size(); ++i) {
+    records[i]->baked = std::move(baked[i]);
+    ++(wasBaked[i] ? _surfacesBaked : _surfacesLoaded);
+  }
+}
+
+void NavigationCore::TakeBake(SurfaceRecord& record) {
   NavSurface& surface = *record.surface;
-  bool wasBaked = false;
-  record.baked = BakeGeometryBelow(surface, wasBaked);
-  ++(wasBaked ? _surfacesBaked : _surfacesLoaded);
   record.world = surface.agentTypeID;
   NavSurface::State& state = surface._state.value;
   state.baked = true;
@@ -125,13 +136,18 @@ void NavigationCore::Refresh() {
   for (auto& entry : _surfaces) inOrder.push_back(&entry);
   std::sort(inOrder.begin(), inOrder.end(),
             [](const auto* a, const auto* b) { return a->second.joined > b->second.joined; });
+  // Those due are baked together; each is taken in turn below, as it joins its world.
+  std::vector<SurfaceRecord*> due;
+  for (auto* entry : inOrder)
+    if (entry->second.surface && entry->second.active && entry->second.needsBake) due.push_back(&entry->second);
+  if (!due.empty()) BakeSurfaces(due);
   for (auto* entry : inOrder) {
     const uint64_t key = entry->first;
     SurfaceRecord& record = entry->second;
     if (!record.surface) continue;
     if (record.active && record.needsBake) {
       record.needsBake = false;
-      BakeSurface(record);
+      TakeBake(record);
     }
     const bool wanted = record.active && !record.baked.tiles.empty();
     if (wanted == record.inWorld) continue;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -38,9 +39,14 @@ inline float BrakeTime(float speed, float room, float acceleration) {
 /// frame time, so that the braking passes through every band of speeds at least that wide.
 inline float BrakeDecay(float dt, float brakeTime) { return std::max(std::exp(-dt / brakeTime), 0.6f); }
 
-/// The surface's bake (through the navigation cache) of the geometry below it, where it stands;
-/// wasBaked tells whether it had to bake.
-BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked);
+/// The triangles below a surface, where it stands, and its bake settings.
+struct SurfaceGeometry {
+  std::vector<Vector3> vertices;
+  std::vector<uint32_t> indices;
+  BakeSettings settings;
+  BakeInput input() const { return {vertices, indices, settings}; }
+};
+SurfaceGeometry GeometryBelow(const NavSurface& surface);
 /// What a world needs of a link, under the number it goes by there.
 LinkDesc DescribeLink(const NavLink& link, uint32_t id);
 
@@ -128,7 +134,10 @@ class NavigationCore {
   World& WorldFor(int agentType);
   static uint64_t Key(const Object& o);
   SurfaceRecord& RecordOf(NavSurface& surface);
-  void BakeSurface(SurfaceRecord& record);
+  // Bakes the surfaces (through the navigation cache) together, into their records.
+  void BakeSurfaces(std::span<SurfaceRecord* const> records);
+  // The surface learns of its bake, with a warning when nothing could be baked.
+  void TakeBake(SurfaceRecord& record);
   AgentSlot* SlotOf(const NavAgent& agent);
   dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
   void PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/detour/areas.h"
+#include "platform/detour/bake_cache.h"
 #include "platform/detour/core.h"
 
 namespace platform {
@@ -30,9 +31,11 @@ NavigationProbe::NavigationProbe() : _worlds(std::make_unique<Worlds>()) { _worl
 NavigationProbe::~NavigationProbe() = default;
 
 void NavigationProbe::Add(const NavSurface& surface) {
-  bool wasBaked = false;
+  const detour::SurfaceGeometry geometry = detour::GeometryBelow(surface);
+  const detour::BakeInput input = geometry.input();
+  std::vector<bool> wasBaked;
   auto& added = _worlds->surfaces.emplace_back(std::make_unique<Worlds::Surface>());
-  added->baked = detour::BakeGeometryBelow(surface, wasBaked);
+  added->baked = std::move(detour::CachedBakeAll({&input, 1}, wasBaked).front());
   if (added->baked.tiles.empty()) return;
   _worlds->WorldFor(surface.agentTypeID)
       .AddSurface(_worlds->surfaces.size() - 1, added->baked, surface.transform().position());

@@ -11,6 +11,12 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libdbus\nleak:libglapi\nleak:libgallium\n";
 }
 
+// The leak checker finds the thread-local blocks of loaded libraries by guessing their layout
+// from their address; for the software driver's it can guess a range that is not memory and
+// crash at exit, depending on where the driver happened to be loaded. Those blocks hold nothing
+// of ours.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 [[maybe_unused]] static void* const keptSoftwareDriver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
                                                                 RTLD_LAZY | RTLD_NODELETE);
 #endif

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/detour/bake.h"
+#include "platform/detour/bake_cache.h"
 #include "platform/detour/world.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -427,6 +429,105 @@ TEST_F(NavigationTest, NearestPointRespectsRadiusAndFilter) {
   EXPECT_NEAR(above->position.y, 0, 0.06f);
   EXPECT_NEAR(above->distance, 3, 0.06f);
   EXPECT_EQ(nav().SamplePosition({20, 0, 0}, 0.5f)->area, kJumpArea);
+}
+
+// Surfaces that come together are baked together, their tiles side by side; each comes out as it
+// would alone, and each one that has nothing to walk says so.
+TEST(NavigationBake, SurfacesBakedTogetherComeOutAsEachAlone) {
+  struct Made {
+    std::vector<Bounds> bounds;
+    std::vector<std::vector<Vector3>> paths;
+    std::vector<std::string> warnings;
+  };
+  // Which of: a floor of 3 x 3 tiles, a surface with nothing below, one over a wall alone, a
+  // small floor far off.
+  auto make = [](std::vector<int> which) {
+    Engine engine;
+    engine.log().SetEcho(false);
+    Made made;
+    Subscription logging = engine.log().AddListener([&made](LogLevel level, std::string_view text) {
+      if (level != LogLevel::Line) made.warnings.emplace_back(text);
+    });
+    std::vector<NavSurface*> surfaces;
+    for (int kind : which) {
+      GameObject& o = engine.scene().CreateObject("Surface" + std::to_string(kind));
+      o.transform().SetPosition({kind == 2 ? 100.0f : 0.0f, 0, kind == 3 ? 100.0f : 0.0f});  // on what it walks
+      if (kind == 0) AddBox(engine.scene(), {40, 1, 40}, 0, 0, 0, &o.transform());
+      if (kind == 2) AddBox(engine.scene(), {0.2f, 4, 6}, 100, 2, 0, &o.transform());
+      if (kind == 3) AddBox(engine.scene(), {6, 1, 6}, 0, 0, 100, &o.transform());
+      surfaces.push_back(&o.AddComponent<NavSurface>());
+    }
+    auto& navigation = engine.Service<Navigation>();
+    navigation.Refresh();
+    for (NavSurface* surface : surfaces) made.bounds.push_back(surface->navMeshDataBounds());
+    made.paths.push_back(navigation.FindPath({-18, 0, -18}, {18, 0, 18}));
+    made.paths.push_back(navigation.FindPath({-2, 0, 98}, {2, 0, 102}));
+    return made;
+  };
+  const Made together = make({0, 1, 2, 3});
+  EXPECT_EQ(together.warnings, (std::vector<std::string>{
+                                   "navigation surface '/Surface2': nothing walkable below the surface",
+                                   "navigation surface '/Surface1': no geometry below the surface",
+                               }));
+  ASSERT_GE(together.paths[0].size(), 2u);
+  ASSERT_GE(together.paths[1].size(), 2u);
+  auto same = [](Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  for (int kind : {0, 1, 2, 3}) {
+    const Made alone = make({kind});
+    const Bounds& t = together.bounds[size_t(kind)];
+    EXPECT_TRUE(same(alone.bounds[0].center, t.center) && same(alone.bounds[0].extents, t.extents)) << kind;
+    if (kind != 0 && kind != 3) continue;
+    const std::vector<Vector3>& path = alone.paths[kind == 0 ? 0 : 1];
+    const std::vector<Vector3>& joint = together.paths[kind == 0 ? 0 : 1];
+    ASSERT_EQ(path.size(), joint.size()) << kind;
+    for (size_t i = 0; i < path.size(); ++i) EXPECT_TRUE(same(path[i], joint[i])) << kind << " corner " << i;
+  }
+}
+
+// However many threads share the tiles, and in whatever order they finish them, each surface's
+// bake is the one a single thread makes of it alone, byte for byte.
+TEST(NavigationBake, TheBakeIsTheSameBytesOnAnyNumberOfThreads) {
+  Engine engine;
+  struct Surface {
+    std::vector<GameObject*> boxes;
+    detour::BakeSettings settings;
+  };
+  // A floor of 3 x 3 tiles strewn with blocks, a far floor climbed by a ramp, and a wall alone.
+  std::vector<Surface> surfaces(3);
+  surfaces[0].boxes.push_back(&AddBox(engine.scene(), {40, 1, 40}, 0, 0, 0));
+  for (int i = 0; i < 12; ++i)
+    surfaces[0].boxes.push_back(&AddBox(engine.scene(), {1.0f + i % 3, 1, 2}, -16.0f + 3 * i, 1, (i % 4) * 9 - 14.0f));
+  surfaces[1].boxes.push_back(&AddBox(engine.scene(), {6, 1, 6}, 100, 0, 100));
+  GameObject& ramp = AddBox(engine.scene(), {4, 0.2f, 2}, 105, 0.5f, 100);
+  ramp.transform().SetRotation(Quaternion::Euler(0, 0, 20));
+  surfaces[1].boxes.push_back(&ramp);
+  surfaces[1].settings.agentRadius = 0.2f;
+  surfaces[2].boxes.push_back(&AddBox(engine.scene(), {0.2f, 4, 6}, -100, 2, 0));
+  std::vector<std::vector<Vector3>> vertices(surfaces.size());
+  std::vector<std::vector<uint32_t>> indices(surfaces.size());
+  std::vector<detour::BakeInput> inputs;
+  for (size_t i = 0; i < surfaces.size(); ++i) {
+    for (GameObject* box : surfaces[i].boxes)
+      box->GetComponent<testing::BoxGeometry>()->AppendWorldTriangles(vertices[i], indices[i]);
+    inputs.push_back({vertices[i], indices[i], surfaces[i].settings});
+  }
+
+  std::vector<detour::BakedSurface> bakes;
+  std::vector<std::vector<char>> alone;
+  for (const detour::BakeInput& input : inputs) {
+    bakes.push_back(detour::BakeAll({&input, 1}, 1).front());
+    alone.push_back(detour::Payload(bakes.back()));
+  }
+  ASSERT_GE(bakes[0].tiles.size(), 9u);
+  ASSERT_EQ(bakes[1].tiles.size(), 1u);
+  ASSERT_EQ(bakes[2].error, "nothing walkable below the surface");
+  for (unsigned threads : {1u, 2u, 4u, 64u})
+    for (int round = 0; round < 2; ++round) {
+      const std::vector<detour::BakedSurface> together = detour::BakeAll(inputs, threads);
+      ASSERT_EQ(together.size(), inputs.size());
+      for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_TRUE(detour::Payload(together[i]) == alone[i]) << "surface " << i << " on " << threads << " threads";
+    }
 }
 
 // Surfaces over the same ground stack in the order they came, whatever ids their objects got:
