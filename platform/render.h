@@ -46,10 +46,12 @@ struct Material {
 enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
 
 /// A simple model asset: triangles over shared vertices, clockwise seen from the front;
-/// shaded flat, one normal per triangle.
+/// shaded flat, one normal per triangle, unless every vertex has its normal. A part of a glTF
+/// binary loads as one ("models/hands#FistLeft", platform/tinygltf/).
 struct Model {
   std::vector<Vector3> vertices;
   std::vector<int> triangles;
+  std::vector<Vector3> normals;  // one a vertex, for smooth shading; or none
 };
 
 /// Draws a primitive, or a model when one is set, at its transform.

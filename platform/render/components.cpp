@@ -130,7 +130,13 @@ SLING_ENUM(PrimitiveShape, PrimitiveShape) {
 SLING_ASSET(Model, Model) {
   type.Field("vertices", &Model::vertices, {.units = "m", .meaning = "the vertices the triangles share"})
       .Field("triangles", &Model::triangles,
-             {.meaning = "three vertex indices a triangle, clockwise seen from the front"});
+             {.meaning = "three vertex indices a triangle, clockwise seen from the front"})
+      .Field("normals", &Model::normals,
+             {.meaning = "one a vertex for smooth shading; without them each triangle is shaded flat"})
+      .Check([](const Model& model, DataCheck& check) {
+        if (!model.normals.empty() && model.normals.size() != model.vertices.size())
+          check.Error("normals", "one normal a vertex, or none");
+      });
 }
 
 SLING_COMPONENT(MeshRenderer) {
