@@ -154,8 +154,8 @@ class ViewFeel {
 
   /// Keeps the 3D view as it is now drawn for this long; a hold under way is only lengthened.
   void Hold(float seconds);  // [Units: s] [Limit: >= 0]
-  /// Shakes the view, amplitude dying away to nothing over duration; a weaker kick than the one
-  /// under way is lost in it.
+  /// Shakes the view in pitch and yaw, amplitude dying away to nothing over duration; a weaker
+  /// kick than the one under way is lost in it.
   void Kick(float degrees, float duration);  // [Units: degrees, s]
 
   bool isHolding() const { return _holdLeft > 0; }
