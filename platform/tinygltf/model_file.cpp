@@ -28,7 +28,8 @@ struct Elements {
 };
 
 std::string Span(const tinygltf::Model& file, int index, int componentType, int type, Elements& out) {
-  if (index < 0 || index >= static_cast<int>(file.accessors.size())) return "names no accessor " + std::to_string(index);
+  if (index < 0 || index >= static_cast<int>(file.accessors.size()))
+    return "names no accessor " + std::to_string(index);
   const tinygltf::Accessor& accessor = file.accessors[index];
   if (accessor.componentType != componentType || accessor.type != type)
     return "accessor " + std::to_string(index) + " holds another kind of number";
@@ -43,8 +44,9 @@ std::string Span(const tinygltf::Model& file, int index, int componentType, int 
                        static_cast<size_t>(tinygltf::GetNumComponentsInType(type));
   const size_t stride = view.byteStride ? view.byteStride : width;
   const size_t start = view.byteOffset + accessor.byteOffset;
-  if (accessor.count > 0 && (stride < width || start + (accessor.count - 1) * stride + width > view.byteOffset + view.byteLength ||
-                             view.byteOffset + view.byteLength > bytes.size()))
+  if (accessor.count > 0 &&
+      (stride < width || start + (accessor.count - 1) * stride + width > view.byteOffset + view.byteLength ||
+       view.byteOffset + view.byteLength > bytes.size()))
     return "accessor " + std::to_string(index) + " reaches past its buffer";
   out = {bytes.data() + start, stride, accessor.count};
   return "";
