@@ -31,10 +31,9 @@ void CharacterView::OnAfterFrame() {
   platform::Transform* model = hands.get();
   if (!eye || !model) return;
   const bool inside = ViewIsInside(*eye);
-  const bool bodyShown =
-      !inside && std::ranges::any_of(_bodyRenderers, [](const Ref<MeshRenderer>& r) {
-        return r && r->gameObject().activeInHierarchy();
-      });
+  const bool bodyShown = !inside && std::ranges::any_of(_bodyRenderers, [](const Ref<MeshRenderer>& r) {
+    return r && r->gameObject().activeInHierarchy();
+  });
   const bool inRig = aimingRig && model->parent() == aimingRig.get();
   Show(_bodyRenderers, !inside);
   Show(_handRenderers, inRig ? ViewIsFirstPerson(*eye) : bodyShown);

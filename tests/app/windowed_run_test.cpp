@@ -74,15 +74,16 @@ TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
   EXPECT_NE(ground, Color(0, 0, 0));
 }
 
-// At the first station of level 1, aiming: the hands and the sling's red band in view below the
-// crosshair, over the station's floor.
+// At the first station of level 1, aiming, once the walking camera's blend into the first-person
+// one is over: the hands and the sling's red band in view below the crosshair, over the station's
+// floor.
 TEST_F(Binary, TheAimingPoseShowsTheHandsAndTheSlingAtTheStation) {
   if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
   fs::path script = Script("at 0.1 call KorvBaseManager.GetLastLevel false\n");
   fs::path png = folder / "aim.png";
   std::string err;
-  ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 200 --prefs :memory: --script " + script.string(), err), 0)
+  ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 240 --prefs :memory: --script " + script.string(), err), 0)
       << err;
   test::Picture picture = test::LoadPicture(png.string());
   ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << png;
