@@ -1,6 +1,6 @@
 # The wooden sling (`make models` runs every script here): the fork (its handle's axis the y
 # axis, the prong tips where the bands start), the cord wound round its grip, the leather pouch
-# (centred on the origin, open to +z) and one rubber strand.
+# (centred on the origin, open to +z), the steel sling and one rubber strand.
 import math
 import os
 import sys
@@ -31,6 +31,15 @@ for y in (-0.005, 0.0, 0.005):
     pouch += shapes.along([(0.024 * math.sin(a), y, -0.012 * math.cos(a)) for a in
                            (math.radians(d) for d in range(-80, 81, 10))], 0.0045, 0.0045)
 shapes.blob("Pouch", pouch)
+
+# The steel sling of the later levels: a bent rod frame over a rubber grip, its prongs' tips
+# where the wooden one's are.
+frame = []
+for side in (-1, 1):
+    frame += shapes.along([(0, 0.03, 0), (side * 0.02, 0.05, 0), (side * TIP_X, 0.075, 0), (side * TIP_X, TIP_Y, 0)],
+                          0.0055, 0.005)
+shapes.blob("SteelFrame", frame, resolution=0.0008)
+shapes.blob("SteelGrip", shapes.along([(0, -0.05, 0), (0, 0.038, 0)], 0.0125, 0.0115))
 
 shapes.band("Band", 0.0032)
 
