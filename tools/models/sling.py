@@ -20,9 +20,9 @@ shapes.blob("Fork", fork)
 
 # The cord: a helix of small balls round the grip.
 helix = []
-for i in range(220):
-    a = i * 2 * math.pi / 22
-    helix.append(((0.0112 * math.cos(a), -0.042 + i * 0.00034, 0.0112 * math.sin(a)), 0.0026))
+for i in range(200):
+    a = i * 2 * math.pi / 20
+    helix.append(((0.0115 * math.cos(a), -0.046 + i * 0.00038, 0.0115 * math.sin(a)), 0.0034))
 shapes.blob("Wrap", helix, resolution=0.0008)
 
 # The pouch: a cupped strip of leather behind the stone.
