@@ -15,6 +15,9 @@ namespace {
 // The drawn view counts as the first-person camera's this close to it: a blend's last frames.
 constexpr float kSameViewDistance = 0.03f;  // [Units: m]
 constexpr float kSameViewAngle = 2;         // [Units: degrees]
+// The hands in the rig show only this far ahead of the eye (they aim from 0.55 m): leaving the
+// aim, they drop back past it.
+constexpr float kHandsAhead = 0.3f;  // [Units: m]
 }  // namespace
 
 void CharacterView::OnFirstFrame() {
@@ -36,7 +39,9 @@ void CharacterView::OnAfterFrame() {
   });
   const bool inRig = aimingRig && model->parent() == aimingRig.get();
   Show(_bodyRenderers, !inside);
-  Show(_handRenderers, inRig ? ViewIsFirstPerson(*eye) : bodyShown);
+  const platform::Transform& view = eye->transform();
+  const bool ahead = Vector3::Dot(model->position() - view.position(), view.forward()) > kHandsAhead;
+  Show(_handRenderers, inRig ? ahead && ViewIsFirstPerson(*eye) : bodyShown);
 }
 
 bool CharacterView::ViewIsFirstPerson(const platform::Camera& eye) const {

@@ -1,7 +1,8 @@
 #pragma once
 // What the cameras show of the character itself: the hands and the sling in the aiming rig only
-// while the drawn view is the first-person camera's, so that they never float in a room seen
-// by another camera (the walk, a scripted shot, a blend between them); and nothing of the body,
+// while the drawn view is the first-person camera's and they are ahead of it, so that they never
+// float in a room seen by another camera (the walk, a scripted shot, a blend between them) nor
+// pass through the eye as they drop away from the aim; and nothing of the body,
 // nor the hands it holds, while the drawn view is inside it, as when a throw-back or an arrival
 // carries the camera through it. Drawing only: the objects, their places and the game's state
 // stay as they are.

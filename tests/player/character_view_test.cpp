@@ -50,19 +50,22 @@ TEST(CharacterView, TheHandsShowOnlyWhereTheyBelongAndNoViewShowsTheBodyFromInsi
     const char* name;
     bool aiming;        // the hands hang in the aiming rig
     Vector3 camera;     // where the first-person camera stands
+    float rigAhead;     // the aiming rig in front of it [Units: m]
     bool scriptedShot;  // another camera takes over
     bool hands, body;   // drawn
   } cases[] = {
-      {"aiming at the eye", true, {0, 1.6f, 0}, false, true, false},
-      {"aiming, a scripted shot", true, {0, 1.6f, 0}, true, false, true},
-      {"walking, seen from behind", false, {0, 2, -3}, false, true, true},
-      {"thrown back through the body", false, {0.1f, 1.3f, -0.3f}, false, false, false},
-      {"at the body, a scripted shot", false, {0, 2, -3}, true, true, true},
+      {"aiming at the eye", true, {0, 1.6f, 0}, 0.55f, false, true, false},
+      {"aiming, the hands dropping past the eye", true, {0, 1.6f, 0}, -0.1f, false, false, false},
+      {"aiming, a scripted shot", true, {0, 1.6f, 0}, 0.55f, true, false, true},
+      {"walking, seen from behind", false, {0, 2, -3}, 0.55f, false, true, true},
+      {"thrown back through the body", false, {0.1f, 1.3f, -0.3f}, 0.55f, false, false, false},
+      {"at the body, a scripted shot", false, {0, 2, -3}, 0.55f, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Character character;
     if (c.aiming) character.skin->transform().parent()->SetParent(character.rig, false);
+    character.rig->SetLocalPosition({0, -0.2f, c.rigAhead});
     character.firstPerson->transform().SetPosition(c.camera);
     character.shot->SetActive(c.scriptedShot);
     test::StepSeconds(character.engine, 1.5f);  // past the blend to the shot
