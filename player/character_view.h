@@ -19,7 +19,7 @@ class CharacterView : public platform::Component {
   platform::Ref<platform::Transform> hands;
   platform::Ref<platform::Transform> aimingRig;
   platform::Ref<platform::VirtualCamera> firstPersonCamera;
-  float clearance = 0.6f;  // [Units: m] the body's reach from its vertical axis, with room for the near plane
+  float clearance = 0.8f;  // [Units: m] the body's reach from its vertical axis, with room for the near plane
   float height = 1.9f;     // [Units: m] above its feet
 
   void OnFirstFrame() override;
