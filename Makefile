@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench soak golden screenshots docs clean
+.PHONY: play test deps build bench soak golden screenshots docs models clean
 
 deps:
 	@tools/install-deps.sh
@@ -43,6 +43,15 @@ screenshots: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target sling
 	@tools/level-screenshots.sh build/release/app/sling
+
+# The models in data/models/, made anew by their Blender scripts in tools/models/ (the game
+# builds from the committed files and needs no Blender).
+models:
+	@tools/install-deps.sh blender python3-numpy
+	@for script in tools/models/*.py; do \
+	  [ "$$script" = tools/models/shapes.py ] || \
+	    blender -b --factory-startup --python-exit-code 1 -P "$$script" >/dev/null || exit 1; \
+	done
 
 clean:
 	rm -rf build

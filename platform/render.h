@@ -46,10 +46,12 @@ struct Material {
 enum class PrimitiveShape { Box, Sphere, Capsule, Cylinder, Plane };
 
 /// A simple model asset: triangles over shared vertices, clockwise seen from the front;
-/// shaded flat, one normal per triangle.
+/// shaded flat, one normal per triangle, unless every vertex has its normal. A part of a glTF
+/// binary loads as one ("models/hands#FistLeft", platform/tinygltf/).
 struct Model {
   std::vector<Vector3> vertices;
   std::vector<int> triangles;
+  std::vector<Vector3> normals;  // one a vertex, for smooth shading; or none
 };
 
 /// Draws a primitive, or a model when one is set, at its transform.
@@ -152,8 +154,8 @@ class ViewFeel {
 
   /// Keeps the 3D view as it is now drawn for this long; a hold under way is only lengthened.
   void Hold(float seconds);  // [Units: s] [Limit: >= 0]
-  /// Shakes the view, amplitude dying away to nothing over duration; a weaker kick than the one
-  /// under way is lost in it.
+  /// Shakes the view in pitch and yaw, amplitude dying away to nothing over duration; a weaker
+  /// kick than the one under way is lost in it.
   void Kick(float degrees, float duration);  // [Units: degrees, s]
 
   bool isHolding() const { return _holdLeft > 0; }

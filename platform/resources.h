@@ -1,13 +1,18 @@
 #pragma once
 // Templates and assets by resource path ("Levels/Level_3", "CameraOffsetDatas/center").
 // Loading an absent resource yields nothing.
+//
+// An asset type may also be read from files of another format: "models/hands#FistLeft" names
+// the part FistLeft of "<folder>/models/hands.glb" when the Model type has a reader for ".glb".
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 
 #include "platform/registry.h"
 #include "platform/scene.h"
@@ -16,6 +21,18 @@ namespace platform {
 
 class Engine;
 class ResourceLoader;
+
+/// Reads one part of a file into an asset; null with why in error when it cannot.
+using AssetFileRead = std::function<std::shared_ptr<const void>(const std::filesystem::path& file,
+                                                                std::string_view part, std::string& error)>;
+struct AssetFileReader {
+  std::string ending;  // ".glb"
+  AssetFileRead read;
+};
+/// Lets assets of type be read from files with the reader's ending; from a static initialiser.
+bool AddAssetFileReader(std::type_index type, AssetFileReader reader);
+/// The reader for assets of type, or null.
+const AssetFileReader* FindAssetFileReader(std::type_index type);
 
 /// Where resources come from: the data folders on disk, in the binary.
 class ResourceSource {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, when any is missing.
+# Installs the Debian packages the build, the game and the tests need, when any is missing;
+# the packages named on its command line too (a tool's own, such as Blender for the models).
 set -euo pipefail
 
 packages=(
@@ -7,8 +8,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfmt-dev nlohmann-json3-dev libglm-dev libsqlite3-dev
   libbullet-dev librecast-dev
-  libsdl2-dev libsdl2-mixer-dev libasound2-dev libgl1-mesa-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-mixer-dev libasound2-dev libgl1-mesa-dev libgl1-mesa-dri libstb-dev libtinygltf-dev
+  fonts-dejavu-core
   xvfb xauth python3
+  "$@"
 )
 
 missing=()

@@ -35,6 +35,23 @@ void MemoryPrefs::Set(std::string_view key, int value) { _values.insert_or_assig
 
 // ---- resources ---------------------------------------------------------------------------
 
+namespace {
+// A function's own, so that readers registering from other files' initialisers find it made.
+std::map<std::type_index, AssetFileReader>& AssetFileReaders() {
+  static std::map<std::type_index, AssetFileReader> readers;
+  return readers;
+}
+}  // namespace
+
+bool AddAssetFileReader(std::type_index type, AssetFileReader reader) {
+  return AssetFileReaders().insert_or_assign(type, std::move(reader)).second;
+}
+
+const AssetFileReader* FindAssetFileReader(std::type_index type) {
+  auto it = AssetFileReaders().find(type);
+  return it == AssetFileReaders().end() ? nullptr : &it->second;
+}
+
 ResourceLoader::ResourceLoader(Engine& engine) : _engine(engine) {}
 ResourceLoader::~ResourceLoader() = default;
 

@@ -115,7 +115,11 @@ class FileSource final : public ResourceSource {
   std::shared_ptr<const void> LoadAsset(const TypeInfo& type, std::string_view path, ResourceLoader& loader) override {
     std::vector<DataError> errors;
     std::shared_ptr<const void> asset;
-    if (auto file = Find(path, errors)) asset = LoadAssetFile(type, *file, &loader, errors);
+    const AssetFileReader* reader = FindAssetFileReader(type.type);
+    if (size_t hash = path.find('#'); reader && hash != std::string_view::npos)
+      asset = ReadPart(*reader, path.substr(0, hash), path.substr(hash + 1), errors);
+    else if (auto file = Find(path, errors))
+      asset = LoadAssetFile(type, *file, &loader, errors);
     Report(errors, loader);
     return asset;
   }
@@ -131,6 +135,26 @@ class FileSource final : public ResourceSource {
     auto file = Locate(_folders, path, refusal);
     if (!refusal.empty()) errors.push_back({"", 0, "", "", "resource path " + Quoted(path) + " " + refusal});
     return file;
+  }
+
+  std::shared_ptr<const void> ReadPart(const AssetFileReader& reader, std::string_view path, std::string_view part,
+                                       std::vector<DataError>& errors) {
+    std::string refusal;
+    auto file = Locate(_folders, path, refusal, reader.ending);
+    if (!file) {
+      errors.push_back({"", 0, "", "",
+                        "resource path " + Quoted(path) + " " +
+                            (refusal.empty() ? "names no " + reader.ending + " file" : refusal)});
+      return nullptr;
+    }
+    if (part.empty()) {
+      errors.push_back({file->string(), 0, "", "", "no part named after the '#'"});
+      return nullptr;
+    }
+    std::string why;
+    std::shared_ptr<const void> asset = reader.read(*file, part, why);
+    if (!asset) errors.push_back({file->string(), 0, "", "", why});
+    return asset;
   }
 
   static void Report(std::vector<DataError>& errors, ResourceLoader& loader) {

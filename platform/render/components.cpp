@@ -71,8 +71,9 @@ Quaternion ViewFeel::kickRotation() const {
   float fade = 1 - _kickAge / _kickDuration;
   float a = _kickDegrees * fade * fade;
   float phase = 2 * kPi * kKickFrequency * _kickAge;
-  // Up first, as a blow throws the head back, then a shake about the three axes out of step.
-  return Quaternion::Euler(-a * std::cos(phase), 0.6f * a * std::sin(1.3f * phase), 0.3f * a * std::sin(0.7f * phase));
+  // Up first, as a blow throws the head back, then a shake in pitch and yaw out of step; never a
+  // roll, which would tilt the horizon of a picture that is held still around it.
+  return Quaternion::Euler(-a * std::cos(phase), 0.6f * a * std::sin(1.3f * phase), 0);
 }
 
 void ViewFeel::Advance(float realDeltaTime) {
@@ -130,7 +131,13 @@ SLING_ENUM(PrimitiveShape, PrimitiveShape) {
 SLING_ASSET(Model, Model) {
   type.Field("vertices", &Model::vertices, {.units = "m", .meaning = "the vertices the triangles share"})
       .Field("triangles", &Model::triangles,
-             {.meaning = "three vertex indices a triangle, clockwise seen from the front"});
+             {.meaning = "three vertex indices a triangle, clockwise seen from the front"})
+      .Field("normals", &Model::normals,
+             {.meaning = "one a vertex for smooth shading; without them each triangle is shaded flat"})
+      .Check([](const Model& model, DataCheck& check) {
+        if (!model.normals.empty() && model.normals.size() != model.vertices.size())
+          check.Error("normals", "one normal a vertex, or none");
+      });
 }
 
 SLING_COMPONENT(MeshRenderer) {

@@ -125,6 +125,7 @@ MeshData BuildModel(const Model& model, int& skipped) {
   MeshData mesh;
   skipped = 0;
   const int count = static_cast<int>(model.vertices.size());
+  const bool smooth = model.normals.size() == model.vertices.size();
   for (size_t t = 0; t + 2 < model.triangles.size(); t += 3) {
     int i[3] = {model.triangles[t], model.triangles[t + 1], model.triangles[t + 2]};
     if (i[0] < 0 || i[1] < 0 || i[2] < 0 || i[0] >= count || i[1] >= count || i[2] >= count) {
@@ -133,8 +134,9 @@ MeshData BuildModel(const Model& model, int& skipped) {
     }
     Vector3 a = model.vertices[i[0]], b = model.vertices[i[1]], c = model.vertices[i[2]];
     Vector3 n = Vector3::Cross(b - a, c - a).normalized();
+    auto normal = [&](int k) { return smooth ? model.normals[i[k]] : n; };
     auto base = static_cast<uint32_t>(mesh.vertices.size());
-    mesh.vertices.insert(mesh.vertices.end(), {{a, n}, {b, n}, {c, n}});
+    mesh.vertices.insert(mesh.vertices.end(), {{a, normal(0)}, {b, normal(1)}, {c, normal(2)}});
     mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2});
   }
   if (model.triangles.size() % 3 != 0) ++skipped;

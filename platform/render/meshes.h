@@ -20,8 +20,8 @@ struct MeshData {
 };
 
 MeshData BuildPrimitive(PrimitiveShape shape);
-/// Flat-shaded copy of a model; triangles with an index out of range are left out and counted
-/// in skipped.
+/// Copy of a model, shaded flat unless it has its vertices' normals; triangles with an index out of range are left out
+/// and counted in skipped.
 MeshData BuildModel(const Model& model, int& skipped);
 
 }  // namespace platform::render

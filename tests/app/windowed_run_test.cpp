@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 
+#include "platform/data.h"
 #include "platform/math.h"
 #include "tests/app/binary.h"
 #include "tests/platform/screen_picture.h"
@@ -70,15 +74,16 @@ TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
   EXPECT_NE(ground, Color(0, 0, 0));
 }
 
-// At the first station of level 1, aiming: the hands and the sling's red band in view below the
-// crosshair, over the station's floor.
+// At the first station of level 1, aiming, once the walking camera's blend into the first-person
+// one is over: the hands and the sling's red band in view below the crosshair, over the station's
+// floor.
 TEST_F(Binary, TheAimingPoseShowsTheHandsAndTheSlingAtTheStation) {
   if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
   fs::path script = Script("at 0.1 call KorvBaseManager.GetLastLevel false\n");
   fs::path png = folder / "aim.png";
   std::string err;
-  ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 200 --prefs :memory: --script " + script.string(), err), 0)
+  ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 240 --prefs :memory: --script " + script.string(), err), 0)
       << err;
   test::Picture picture = test::LoadPicture(png.string());
   ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << png;
@@ -90,9 +95,82 @@ TEST_F(Binary, TheAimingPoseShowsTheHandsAndTheSlingAtTheStation) {
       band += c.r > 0.5f && c.g < 0.3f && c.b < 0.3f;
       floor += std::abs(c.r - c.g) < 0.15f && c.r > 0.4f && c.r < 0.8f && c.b < c.g;
     }
-  EXPECT_GT(skin, lowerHalf / 50) << "no hands";
+  EXPECT_GT(skin, lowerHalf / 100) << "no hands";  // small ones: the next test bounds them from above
   EXPECT_GT(band, lowerHalf / 2000) << "no sling";
   EXPECT_GT(floor, lowerHalf / 4) << "no station floor";
+}
+
+// The bundled main scene with every colour of the hands and the sling (and of nothing else)
+// turned magenta, which no level shows: what is magenta on screen is theirs.
+std::string SceneWithMarkedHands() {
+  std::ifstream in(platform::BundledDataFolder() / "scenes/Main.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string scene = text.str();
+  size_t name = scene.find("\"name\": \"Hands\"");
+  size_t open = name == std::string::npos ? name : scene.rfind('{', name);
+  if (open == std::string::npos) return "";
+  size_t close = open;
+  for (int depth = 0; close < scene.size(); ++close) {
+    depth += scene[close] == '{' ? 1 : (scene[close] == '}' ? -1 : 0);
+    if (depth == 0) break;
+  }
+  std::string hands = scene.substr(open, close + 1 - open);
+  hands = std::regex_replace(hands, std::regex("\"color\": \"#[0-9A-Fa-f]{6}\""), "\"color\": \"#FF00FF\"");
+  return scene.replace(open, close + 1 - open, hands);
+}
+
+bool Magenta(Color c) { return c.r > 0.2f && c.b > 0.2f && c.g < 0.5f * c.r && c.g < 0.5f * c.b; }
+
+// Aiming, drawn and just after a throw, with the wooden sling and the steel one: the hands and
+// the sling keep to the bottom of the screen, out of the middle where the rats are aimed at.
+TEST_F(Binary, TheHandsAndTheSlingKeepOutOfTheMiddleOfTheScreen) {
+  if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  test::UseSoftwareGl();
+  std::string scene = SceneWithMarkedHands();
+  ASSERT_FALSE(scene.empty()) << "no Hands in the main scene";
+  fs::create_directories(folder / "marked/scenes");
+  std::ofstream(folder / "marked/scenes/Main.json") << scene;
+  struct Case {
+    const char* name;
+    int level;
+    int frames;
+    const char* input;
+  } cases[] = {
+      {"aiming", 1, 420, ""},
+      {"drawn", 1, 450, "at 7.0 press 300 400\n"},
+      {"thrown", 1, 455, "at 7.0 press 300 400\nat 7.5 release\n"},
+      {"steel", 6, 420, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path script = Script(std::string("at 0.2 call KorvBaseManager.GetLastLevel false\n") + c.input,
+                             std::string(c.name) + ".txt");
+    fs::path png = folder / (std::string(c.name) + ".png");
+    std::string err;
+    ASSERT_EQ(Run("--screenshot " + png.string() + " --frames " + std::to_string(c.frames) + " --level " +
+                      std::to_string(c.level) + " --data " + (folder / "marked").string() +
+                      " --prefs :memory: --script " + script.string(),
+                  err),
+              0)
+        << err;
+    test::Picture picture = test::LoadPicture(png.string());
+    ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << png;
+    int marked = 0, inMiddle = 0, high = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        if (!Magenta(picture.At(Vector2{static_cast<float>(x), static_cast<float>(y)}))) continue;
+        ++marked;
+        float u = static_cast<float>(x) / picture.width, v = static_cast<float>(y) / picture.height;
+        inMiddle += u > 0.3f && u < 0.7f && v > 0.3f && v < 0.7f;
+        high += v > 0.4f;
+      }
+    const int screen = picture.width * picture.height;
+    EXPECT_GT(marked, screen / 50) << "no hands";
+    EXPECT_LT(marked, screen / 5) << "the hands cover more than a fifth of the screen";
+    EXPECT_EQ(inMiddle, 0) << "the hands reach into the middle of the screen";
+    EXPECT_EQ(high, 0) << "the hands reach above the lower part of the screen";
+  }
 }
 
 TEST_F(Binary, AScriptActsOnAWindowedRunToo) {

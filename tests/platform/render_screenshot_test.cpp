@@ -164,7 +164,9 @@ TEST(ViewFeel, AKickWaitsOutTheHoldThenDiesAwayAndAWeakerOneIsLostInIt) {
   EXPECT_FALSE(feel.isHolding());
   EXPECT_NEAR(angle(), 1, 1e-3f) << "the kick ran during the hold";
   feel.Kick(0.1f, 0.2f);  // lost in the stronger one
-  feel.Advance(0.1f);
+  for (int step = 0; step < 10; ++step, feel.Advance(0.005f))
+    EXPECT_NEAR((feel.kickRotation() * Vector3::right()).y, 0, 1e-6f) << "the kick tilts the horizon";
+  feel.Advance(0.05f);
   EXPECT_LT(angle(), 0.35f);  // a quarter of the amplitude at half its time
   feel.Advance(0.1f);
   EXPECT_NEAR(angle(), 0, 1e-4f);
