@@ -9,6 +9,7 @@ packages=(
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libasound2-dev libgl1-mesa-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
   xvfb xauth python3
+  imagemagick  # the contact sheet of `make screenshots`
 )
 
 missing=()

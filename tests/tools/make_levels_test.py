@@ -55,6 +55,7 @@ class MakeLevelsTest(unittest.TestCase):
             ('"z": 5.0}', '"z": "5.0"}', 'stations[0].pieces[0].z: expected a number, got "5.0"'),
             ('"health": 2', '"health": true', "stations[0].rats[1].health: expected a number"),
             ('"on": "table"', '"on": "shelf"', 'stations[0].pieces[1].on: "shelf" is no surface'),
+            ('"rat_speed"', '"theme": "garage", "rat_speed"', 'theme: unknown theme "garage" (known: kitchen, '),
             ('"yaw": 30}', '"yaw": 30', "line 16 column"),
         ]
         original = read(os.path.join(ROOT, "tools", "levels", "Level_1.json"))
