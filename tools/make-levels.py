@@ -470,13 +470,14 @@ def beams_across(w, near, far, y, step, size=(0.3, 0.25)):
 
 
 def kitchen(w, near, far, height):
-    """Painted cabinets on the far wall over the shelf, and a red pendant over the room."""
+    """Painted cabinets on the far wall over the shelf, a red pendant over the room, light beams overhead."""
     cabinets = {"name": "Cabinets", "position": [-0.5 * w, 2.65, far - 0.2], "children": [
         shape("Body", "Box", (0, 0, 0), (0.7 * w, 0.8, 0.4), "#A3B391"),
         shape("Gap", "Box", (0, 0, -0.205), (0.02, 0.74, 0.01), DARK_WOOD)]
         + [shape("Handle%d" % i, "Box", (side * 0.12, -0.25, -0.22), (0.04, 0.16, 0.03), ACCENT)
            for i, side in enumerate((-1, 1))]}
-    return [cabinets, pendant("Lamp", -0.25 * w, far - 3.5, height, 0.8, ACCENT)]
+    return beams_across(w, near, far, height, 3.0, size=(0.2, 0.16)) + [
+        cabinets, pendant("Lamp", -0.25 * w, far - 3.5, height, 0.8, ACCENT)]
 
 
 def cellar(w, near, far, height):
@@ -527,12 +528,12 @@ def attic(w, near, far, height):
 
 THEMES = [
     Theme("kitchen", 3.4, {
-        FLOOR: ("#A89880", "Tiles"), FLOOR_FAR: ("#A09078", "Tiles"), WALL: ("#D6C6AA", "Tiles"),
-        SKIRTING: "#8A5A33", ROAD: ("#A34A3A", "Plain"), WOOD: ("#B07A4A", "Wood"), DARK_WOOD: ("#7A5232", "Wood"),
+        FLOOR: ("#B8976E", "Planks"), FLOOR_FAR: ("#AE8E66", "Planks"), WALL: ("#D2C0A0", "Tiles"),
+        SKIRTING: "#8A5A33", ROAD: ("#A34A3A", "Plain"), WOOD: ("#9A6238", "Wood"), DARK_WOOD: ("#6E4628", "Wood"),
         CRATE: ("#C29463", "Wood"), CRATE_EDGE: "#8A6238", DOOR: ("#9A6A40", "Wood"), BARREL: "#D9503F",
         BAND: "#E8C85A", PIPE: ("#9AA3AA", "Metal"), CEILING: ("#EDE3D1", "Plaster"), BEAM: "#8A5A33",
         TRIM: "#F2ECE0", ACCENT: "#D9503F", LAMP: "#FFF0C8", SKY: "#BFE0F5", OUTSIDE: "#7FB35E"},
-        {"rotation": [40, -25, 0], "color": "#FFF1DC", "intensity": 1.0, "ambientColor": "#6A7484",
+        {"rotation": [40, -25, 0], "color": "#FFF1DC", "intensity": 0.85, "ambientColor": "#6A7484",
          "groundColor": "#7A6450", "fogColor": "#E8DCC8", "fogDensity": 0.01},
         (0.45, 1.9, 1.7, 2.9, "cross"), kitchen),
     Theme("cellar", 3.0, {
@@ -555,7 +556,7 @@ THEMES = [
          "groundColor": "#3D3A2A", "fogColor": "#C8D8E0", "fogDensity": 0.01},
         (0.45, 1.6, 1.8, 2.8, "slats"), shed),
     Theme("workshop", 3.8, {
-        FLOOR: ("#72757A", "Plain"), FLOOR_FAR: ("#6C6F74", "Plain"), WALL: ("#C9A27E", "Pegboard"),
+        FLOOR: ("#6E6A64", "Plain"), FLOOR_FAR: ("#68645E", "Plain"), WALL: ("#C9A27E", "Pegboard"),
         SKIRTING: ("#7F8C99", "Metal"), ROAD: ("#74767A", "Plain"), WOOD: ("#B08A5E", "Wood"),
         DARK_WOOD: ("#6E6A66", "Metal"), CRATE: ("#7F8C99", "Metal"), CRATE_EDGE: "#F2C14E",
         DOOR: ("#7F8C99", "Metal"), BARREL: "#F2C14E", BAND: "#3A3C40", PIPE: ("#7F8C99", "Metal"),
