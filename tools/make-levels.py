@@ -519,10 +519,10 @@ def attic(w, near, far, height):
         at = (side * (w - run / 2), knee + rise / 2)
         parts.append(shape("Roof" + name, "Box", (at[0], at[1], mid), (length, 0.08, far - near + 0.4), CEILING,
                            rotation=(0, 0, side * slope)))
-        parts += [shape("Rafter%s%d" % (name, i), "Box", (at[0] - side * 0.06, at[1] - 0.06, far - 0.8 - i * 2.2),
-                        (length, 0.16, 0.14), BEAM, rotation=(0, 0, side * slope)) for i in range(4)]
-    parts += [shape("Tie%d" % i, "Box", (0, height - 0.1, far - 0.8 - i * 2.2), (2 * w, 0.14, 0.12), BEAM)
-              for i in range(4)]
+        parts += [shape("Rafter%s%d" % (name, i), "Box", (at[0] - side * 0.06, at[1] - 0.06, far - 0.8 - i * 2.8),
+                        (length, 0.16, 0.14), BEAM, rotation=(0, 0, side * slope)) for i in range(3)]
+    parts += [shape("Tie%d" % i, "Box", (0, height - 0.1, far - 0.8 - i * 2.8), (2 * w, 0.14, 0.12), BEAM)
+              for i in range(3)]
     return parts + [pendant("Bulb", 0.3 * w, mid + 1.5, height, 1.1, BEAM)]
 
 
@@ -540,10 +540,10 @@ THEMES = [
         FLOOR: ("#77736C", "Stone"), FLOOR_FAR: ("#706C66", "Stone"), WALL: ("#9E5B45", "Brick"),
         SKIRTING: "#5E5A55", ROAD: ("#6E5238", "Planks"), WOOD: ("#8A6540", "Wood"), DARK_WOOD: ("#5A4230", "Wood"),
         CRATE: ("#9A7448", "Wood"), CRATE_EDGE: "#5E4630", DOOR: ("#6E4A2C", "Planks"), BARREL: ("#8A5A33", "Wood"),
-        BAND: ("#4A4A4E", "Metal"), PIPE: ("#5A6068", "Metal"), CEILING: ("#8A8278", "Plaster"), BEAM: "#5A4432",
+        BAND: ("#4A4A4E", "Metal"), PIPE: ("#5A6068", "Metal"), CEILING: ("#A09484", "Plaster"), BEAM: "#5A4432",
         TRIM: "#5A5650", ACCENT: "#FFC77A", LAMP: "#FFC77A", SKY: "#D8E4EC", OUTSIDE: "#5E8A45"},
-        {"rotation": [60, -20, 0], "color": "#FFD9A0", "intensity": 0.9, "ambientColor": "#56565E",
-         "groundColor": "#5A4838", "fogColor": "#2E2620", "fogDensity": 0.03},
+        {"rotation": [60, -20, 0], "color": "#FFD9A0", "intensity": 0.9, "ambientColor": "#62626A",
+         "groundColor": "#5A4838", "fogColor": "#3A3028", "fogDensity": 0.02},
         (0.45, 1.2, 2.2, 2.75, "bars"), cellar),
     Theme("shed", 3.2, {
         FLOOR: ("#7E6A52", "Planks"), FLOOR_FAR: ("#76634C", "Planks"), WALL: ("#A27B52", "Planks"),
@@ -553,7 +553,7 @@ THEMES = [
         CEILING: ("#8E6C48", "Planks"), BEAM: "#6A4E34", TRIM: "#6A4E34", ACCENT: "#3FA7A0", LAMP: "#FFF4D8",
         SKY: "#9CC8F0", OUTSIDE: "#6E9E4F"},
         {"rotation": [45, 30, 0], "color": "#FFF6E8", "intensity": 1.0, "ambientColor": "#5E6C7A",
-         "groundColor": "#3D3A2A", "fogColor": "#C8D8E0", "fogDensity": 0.01},
+         "groundColor": "#5A4E3C", "fogColor": "#C8D8E0", "fogDensity": 0.01},
         (0.45, 1.6, 1.8, 2.8, "slats"), shed),
     Theme("workshop", 3.8, {
         FLOOR: ("#6E6A64", "Plain"), FLOOR_FAR: ("#68645E", "Plain"), WALL: ("#C9A27E", "Pegboard"),
@@ -563,7 +563,7 @@ THEMES = [
         CEILING: ("#9AA2AA", "Metal"), BEAM: ("#5A626C", "Metal"), TRIM: ("#7F8C99", "Metal"), ACCENT: "#F2C14E",
         LAMP: "#F4F8FF", SKY: "#B8C8D8", OUTSIDE: "#6A7078"},
         {"rotation": [65, 10, 0], "color": "#E6F0FF", "intensity": 0.95, "ambientColor": "#5A6270",
-         "groundColor": "#33363A", "fogColor": "#9AA4B0", "fogDensity": 0.015},
+         "groundColor": "#4E5054", "fogColor": "#9AA4B0", "fogDensity": 0.015},
         (0.45, 2.2, 2.0, 3.0, "grid"), workshop),
     Theme("attic", 3.4, {
         FLOOR: ("#8A6444", "Planks"), FLOOR_FAR: ("#805E40", "Planks"), WALL: ("#C9A3A0", "Plaster"),
@@ -573,7 +573,7 @@ THEMES = [
         CEILING: ("#BE9A96", "Plaster"), BEAM: ("#7A5536", "Wood"), TRIM: "#7A5536", ACCENT: "#9DB4E0",
         LAMP: "#FFE2A8", SKY: "#2E3C66", OUTSIDE: "#1E2840"},
         {"rotation": [30, -35, 0], "color": "#FFD8A8", "intensity": 0.95, "ambientColor": "#4C5A78",
-         "groundColor": "#3A2C2A", "fogColor": "#3A4058", "fogDensity": 0.02},
+         "groundColor": "#4E3C36", "fogColor": "#3A4058", "fogDensity": 0.02},
         (0.45, 1.3, 1.75, 3.05, "round"), attic),
 ]
 THEME_NAMES = [t.name for t in THEMES]
