@@ -476,17 +476,27 @@ def kitchen(w, near, far, height):
         shape("Gap", "Box", (0, 0, -0.205), (0.02, 0.74, 0.01), DARK_WOOD)]
         + [shape("Handle%d" % i, "Box", (side * 0.12, -0.25, -0.22), (0.04, 0.16, 0.03), ACCENT)
            for i, side in enumerate((-1, 1))]}
+    clock = {"name": "Clock", "position": [0.05 * w, 2.6, far - 0.03], "rotation": [90, 0, 0], "children": [
+        shape("Rim", "Cylinder", (0, 0, 0), (0.46, 0.02, 0.46), ACCENT),
+        shape("Face", "Cylinder", (0, -0.021, 0), (0.38, 0.005, 0.38), TRIM),
+        shape("Hour", "Box", (0, -0.03, 0.06), (0.03, 0.005, 0.12), "#2A2623"),
+        shape("Minute", "Box", (0.07, -0.03, 0), (0.16, 0.005, 0.02), "#2A2623")]}
     return beams_across(w, near, far, height, 3.0, size=(0.2, 0.16)) + [
-        cabinets, pendant("Lamp", -0.25 * w, far - 3.5, height, 0.8, ACCENT)]
+        cabinets, clock, pendant("Lamp", -0.25 * w, far - 3.5, height, 0.8, ACCENT)]
 
 
 def cellar(w, near, far, height):
-    """Heavy beams under a low ceiling and one lamp hung among them."""
-    return beams_across(w, near, far, height, 2.4) + [pendant("Lamp", 0, (near + far) / 2 + 1.2, height, 0.75, BEAM)]
+    """Heavy beams under a low ceiling, one lamp hung among them, and a board of jars high on the far wall."""
+    jars = {"name": "Jars", "position": [-0.55 * w, 2.2, far - 0.15], "children": [
+        shape("Board", "Box", (0, 0, 0), (0.6 * w, 0.05, 0.3), DARK_WOOD)] + [
+        shape("Jar%d" % i, "Cylinder", (-0.8 + 0.5 * i, 0.14, 0), (0.16, 0.12, 0.16), colour)
+        for i, colour in enumerate(("#C08A3E", "#8E9A5A", "#C08A3E", "#A8583A"))]}
+    return beams_across(w, near, far, height, 2.4) + [
+        jars, pendant("Lamp", 0, (near + far) / 2 + 1.2, height, 0.75, BEAM)]
 
 
 def shed(w, near, far, height):
-    """Rafters running away from the stand point and a high shelf of pots and a watering can."""
+    """Rafters running away from the stand point, a high shelf of pots and a watering can, a rake in the corner."""
     rafters = [shape("Rafter%d" % i, "Box", (x, height - 0.08, (near + far) / 2), (0.07, 0.16, far - near + 0.4), BEAM)
                for i, x in enumerate((-0.7 * w, -0.25 * w, 0.25 * w, 0.7 * w))]
     shelf = {"name": "PotShelf", "position": [-0.55 * w, 2.3, far - 0.2], "children": [
@@ -495,21 +505,25 @@ def shed(w, near, far, height):
         shape("Spout", "Box", (-0.28, 0.2, 0), (0.3, 0.04, 0.04), ACCENT, rotation=(0, 0, 35)),
         shape("Pot", "Cylinder", (0.3, 0.1, 0), (0.2, 0.08, 0.2), "#B8683E"),
         shape("Pot2", "Cylinder", (0.6, 0.08, 0), (0.16, 0.06, 0.16), "#B8683E")]}
-    return rafters + [shelf]
+    rake = {"name": "Rake", "position": [0.88 * w, 0.95, far - 0.12], "rotation": [0, 0, -8], "children": [
+        shape("Handle", "Cylinder", (0, 0, 0), (0.04, 0.75, 0.04), WOOD),
+        shape("Head", "Box", (0, 0.75, 0), (0.4, 0.05, 0.06), PIPE)]}
+    return rafters + [shelf, rake]
 
 
 def workshop(w, near, far, height):
-    """Steel beams with strip lights under them, and tools hung on the far wall."""
+    """Steel beams with strip lights under them, tools hung on the far wall, a safety stripe along its foot."""
     lights = [shape("Strip%d" % i, "Box", (x, height - 0.45, (near + far) / 2 + 1), (0.16, 0.06, 4.5), LAMP)
               for i, x in enumerate((-0.3 * w, 0.3 * w))]
     tools = {"name": "Tools", "position": [-0.5 * w, 2.45, far - 0.02], "children": [
         shape("Handle%d" % i, "Box", (-0.9 + 0.45 * i, -0.18, 0), (0.07, 0.26, 0.04), ACCENT) for i in range(5)] + [
         shape("Shaft%d" % i, "Box", (-0.9 + 0.45 * i, 0.1, 0), (0.025, 0.3, 0.03), TRIM) for i in range(5)]}
-    return beams_across(w, near, far, height, 3.0, size=(0.18, 0.3)) + lights + [tools]
+    stripe = shape("Stripe", "Box", (0, FLOOR_Y + 0.003, far - 0.25), (2 * w, 0.006, 0.14), ACCENT)
+    return beams_across(w, near, far, height, 3.0, size=(0.18, 0.3)) + lights + [tools, stripe]
 
 
 def attic(w, near, far, height):
-    """The roof sloping down to low walls, its rafters, and a bare bulb hung low."""
+    """The roof sloping down to low walls, its rafters, an old picture and a bare bulb hung low."""
     knee, run = 1.9, 1.6  # the roof meets the side walls at `knee` and runs in `run` to the flat of the ceiling
     rise = height - knee
     slope = math.degrees(math.atan2(rise, run))
@@ -523,7 +537,10 @@ def attic(w, near, far, height):
                         (length, 0.16, 0.14), BEAM, rotation=(0, 0, side * slope)) for i in range(3)]
     parts += [shape("Tie%d" % i, "Box", (0, height - 0.1, far - 0.8 - i * 2.8), (2 * w, 0.14, 0.12), BEAM)
               for i in range(3)]
-    return parts + [pendant("Bulb", 0.3 * w, mid + 1.5, height, 1.1, BEAM)]
+    picture = {"name": "Picture", "position": [-0.5 * w, 2.35, far - 0.03], "children": [
+        shape("Frame", "Box", (0, 0, 0), (0.9, 0.65, 0.04), BEAM),
+        shape("Canvas", "Box", (0, 0, -0.025), (0.74, 0.5, 0.01), "#8E9A66")]}
+    return parts + [picture, pendant("Bulb", 0.3 * w, mid + 1.5, height, 1.1, BEAM)]
 
 
 THEMES = [
