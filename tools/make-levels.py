@@ -544,7 +544,7 @@ def attic(w, near, far, height):
 
 
 THEMES = [
-    Theme("kitchen", 3.4, {
+    Theme("kitchen", 3.8, {
         FLOOR: ("#B8976E", "Planks"), FLOOR_FAR: ("#AE8E66", "Planks"), WALL: ("#D2C0A0", "Tiles"),
         SKIRTING: "#8A5A33", ROAD: ("#A34A3A", "Plain"), WOOD: ("#9A6238", "Wood"), DARK_WOOD: ("#6E4628", "Wood"),
         CRATE: ("#C29463", "Wood"), CRATE_EDGE: "#8A6238", DOOR: ("#9A6A40", "Wood"), BARREL: "#D9503F",
@@ -553,7 +553,7 @@ THEMES = [
         {"rotation": [40, -25, 0], "color": "#FFF1DC", "intensity": 0.85, "ambientColor": "#6A7484",
          "groundColor": "#7A6450", "fogColor": "#E8DCC8", "fogDensity": 0.01},
         (0.45, 1.9, 1.7, 2.9, "cross"), kitchen),
-    Theme("cellar", 3.0, {
+    Theme("cellar", 3.6, {
         FLOOR: ("#77736C", "Stone"), FLOOR_FAR: ("#706C66", "Stone"), WALL: ("#9E5B45", "Brick"),
         SKIRTING: "#5E5A55", ROAD: ("#6E5238", "Planks"), WOOD: ("#8A6540", "Wood"), DARK_WOOD: ("#5A4230", "Wood"),
         CRATE: ("#9A7448", "Wood"), CRATE_EDGE: "#5E4630", DOOR: ("#6E4A2C", "Planks"), BARREL: ("#8A5A33", "Wood"),
@@ -562,7 +562,7 @@ THEMES = [
         {"rotation": [60, -20, 0], "color": "#FFD9A0", "intensity": 0.9, "ambientColor": "#62626A",
          "groundColor": "#5A4838", "fogColor": "#3A3028", "fogDensity": 0.02},
         (0.45, 1.2, 2.2, 2.75, "bars"), cellar),
-    Theme("shed", 3.2, {
+    Theme("shed", 3.8, {
         FLOOR: ("#7E6A52", "Planks"), FLOOR_FAR: ("#76634C", "Planks"), WALL: ("#A27B52", "Planks"),
         SKIRTING: ("#557A3E", "Moss"), ROAD: ("#8A7A5C", "Plain"), WOOD: ("#9A7550", "Wood"),
         DARK_WOOD: ("#6A4E34", "Wood"), CRATE: ("#B38B5C", "Wood"), CRATE_EDGE: "#7A5A38",
@@ -572,7 +572,7 @@ THEMES = [
         {"rotation": [45, 30, 0], "color": "#FFF6E8", "intensity": 1.0, "ambientColor": "#5E6C7A",
          "groundColor": "#5A4E3C", "fogColor": "#C8D8E0", "fogDensity": 0.01},
         (0.45, 1.6, 1.8, 2.8, "slats"), shed),
-    Theme("workshop", 3.8, {
+    Theme("workshop", 4.2, {
         FLOOR: ("#6E6A64", "Plain"), FLOOR_FAR: ("#68645E", "Plain"), WALL: ("#C9A27E", "Pegboard"),
         SKIRTING: ("#7F8C99", "Metal"), ROAD: ("#74767A", "Plain"), WOOD: ("#B08A5E", "Wood"),
         DARK_WOOD: ("#6E6A66", "Metal"), CRATE: ("#7F8C99", "Metal"), CRATE_EDGE: "#F2C14E",
@@ -582,7 +582,7 @@ THEMES = [
         {"rotation": [65, 10, 0], "color": "#E6F0FF", "intensity": 0.95, "ambientColor": "#5A6270",
          "groundColor": "#4E5054", "fogColor": "#9AA4B0", "fogDensity": 0.015},
         (0.45, 2.2, 2.0, 3.0, "grid"), workshop),
-    Theme("attic", 3.4, {
+    Theme("attic", 3.8, {
         FLOOR: ("#8A6444", "Planks"), FLOOR_FAR: ("#805E40", "Planks"), WALL: ("#C9A3A0", "Plaster"),
         SKIRTING: "#7A5536", ROAD: ("#7A5536", "Planks"), WOOD: ("#9A7050", "Wood"), DARK_WOOD: ("#6A4A30", "Wood"),
         CRATE: ("#B8956A", "Cardboard"), CRATE_EDGE: "#8E7050", DOOR: ("#7A5536", "Planks"),
@@ -606,7 +606,9 @@ def house(theme, stations, start, doorways):
     height = theme.height
     x0 = -stations[0].bounds[0] - 0.45
     x1 = stations[-1].index * SPACING + stations[-1].bounds[0] + 0.45
-    back, north = -5.4, max(st.bounds[2] for st in stations) + 3.2  # behind the views out of the windows
+    # The back wall stands clear of the camera thrown back by a blast at a stand point; the north one behind the
+    # views out of the windows.
+    back, north = -8.0, max(st.bounds[2] for st in stations) + 3.2
     end = start - 5  # far enough behind the start that the walking camera stays inside
 
     def across(name, x_from, x_to, z):
