@@ -37,6 +37,8 @@ CEILING, BEAM, TRIM, ACCENT, LAMP, SKY, OUTSIDE = "ceiling", "beam", "trim", "ac
 GLASS = "#7FC8A8B0"
 PANE = "#A9D8EE90"
 HOLE = "#1A1A1A"
+WINDOW_GLASS = "#DCEBF540"
+CORD = "#2A2623"
 FUEL = "#C0281E"
 RAT = "#6B5E55"
 RAT_PINK = "#D89A94"
@@ -447,7 +449,7 @@ def far_wall(w, far, height, window):
         parts += [shape("Mullion", "Box", (cx, cy, z), (0.05, tall, 0.05), TRIM),
                   shape("Transom", "Box", (cx, cy, z), (width, 0.05, 0.05), TRIM),
                   shape("Moon", "Sphere", (cx + 1.2, cy + 0.9, z + 2.5), (0.5, 0.5, 0.05), LAMP)]
-    parts += [shape("Glass", "Box", (cx, cy, z + 0.05), (width, tall, 0.01), "#DCEBF540"),
+    parts += [shape("Glass", "Box", (cx, cy, z + 0.05), (width, tall, 0.01), WINDOW_GLASS),
               box("Sky", (cx, cy + 1, z + 2.8), (width + 5, tall + 4, 0.1), SKY),
               shape("Outside", "Box", (cx, y0 - 0.6, z + 2.0), (width + 5, 1.8, 1.4), OUTSIDE)]
     return parts
@@ -457,7 +459,7 @@ def pendant(name, x, z, top, drop, shade):
     """A lamp hung from the ceiling on its cord: a shade over a glowing bulb."""
     low = top - drop
     return {"name": name, "position": [x, low, z], "children": [
-        shape("Cord", "Cylinder", (0, drop / 2, 0), (0.02, drop / 2, 0.02), "#2A2623"),
+        shape("Cord", "Cylinder", (0, drop / 2, 0), (0.02, drop / 2, 0.02), CORD),
         shape("Shade", "Cylinder", (0, 0.08, 0), (0.5, 0.12, 0.5), shade),
         shape("Bulb", "Sphere", (0, -0.06, 0), (0.16, 0.16, 0.16), LAMP)]}
 
@@ -479,8 +481,8 @@ def kitchen(w, near, far, height):
     clock = {"name": "Clock", "position": [0.05 * w, 2.6, far - 0.03], "rotation": [90, 0, 0], "children": [
         shape("Rim", "Cylinder", (0, 0, 0), (0.46, 0.02, 0.46), ACCENT),
         shape("Face", "Cylinder", (0, -0.021, 0), (0.38, 0.005, 0.38), TRIM),
-        shape("Hour", "Box", (0, -0.03, 0.06), (0.03, 0.005, 0.12), "#2A2623"),
-        shape("Minute", "Box", (0.07, -0.03, 0), (0.16, 0.005, 0.02), "#2A2623")]}
+        shape("Hour", "Box", (0, -0.03, 0.06), (0.03, 0.005, 0.12), CORD),
+        shape("Minute", "Box", (0.07, -0.03, 0), (0.16, 0.005, 0.02), CORD)]}
     return beams_across(w, near, far, height, 3.0, size=(0.2, 0.16)) + [
         cabinets, clock, pendant("Lamp", -0.25 * w, far - 3.5, height, 0.8, ACCENT)]
 
