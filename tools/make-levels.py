@@ -550,7 +550,7 @@ THEMES = [
         FLOOR: ("#B8976E", "Planks"), FLOOR_FAR: ("#AE8E66", "Planks"), WALL: ("#D2C0A0", "Tiles"),
         SKIRTING: "#8A5A33", ROAD: ("#A34A3A", "Plain"), WOOD: ("#9A6238", "Wood"), DARK_WOOD: ("#6E4628", "Wood"),
         CRATE: ("#C29463", "Wood"), CRATE_EDGE: "#8A6238", DOOR: ("#9A6A40", "Wood"), BARREL: "#D9503F",
-        BAND: "#E8C85A", PIPE: ("#9AA3AA", "Metal"), CEILING: ("#EDE3D1", "Plaster"), BEAM: "#8A5A33",
+        BAND: "#E8C85A", PIPE: ("#9AA3AA", "Metal"), CEILING: ("#F0DDC0", "Plaster"), BEAM: "#8A5A33",
         TRIM: "#F2ECE0", ACCENT: "#D9503F", LAMP: "#FFF0C8", SKY: "#BFE0F5", OUTSIDE: "#7FB35E"},
         {"rotation": [40, -25, 0], "color": "#FFF1DC", "intensity": 0.85, "ambientColor": "#6A7484",
          "groundColor": "#7A6450", "fogColor": "#E8DCC8", "fogDensity": 0.01},
@@ -575,7 +575,7 @@ THEMES = [
          "groundColor": "#5A4E3C", "fogColor": "#C8D8E0", "fogDensity": 0.01},
         (0.45, 1.6, 1.8, 2.8, "slats"), shed),
     Theme("workshop", 4.2, {
-        FLOOR: ("#6E6A64", "Plain"), FLOOR_FAR: ("#68645E", "Plain"), WALL: ("#C9A27E", "Pegboard"),
+        FLOOR: ("#5C5750", "Stone"), FLOOR_FAR: ("#56514A", "Stone"), WALL: ("#C9A27E", "Pegboard"),
         SKIRTING: ("#7F8C99", "Metal"), ROAD: ("#74767A", "Plain"), WOOD: ("#B08A5E", "Wood"),
         DARK_WOOD: ("#6E6A66", "Metal"), CRATE: ("#7F8C99", "Metal"), CRATE_EDGE: "#F2C14E",
         DOOR: ("#7F8C99", "Metal"), BARREL: "#F2C14E", BAND: "#3A3C40", PIPE: ("#7F8C99", "Metal"),
