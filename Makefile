@@ -38,7 +38,8 @@ docs: deps
 	cmake --build --preset release -j $(JOBS) --target sling
 	build/release/app/sling docs docs/data-format.md
 
-# One picture per level in its first aiming pose, in build/screenshots/.
+# One picture per level in its first aiming pose at 540x960, and a contact sheet of them all, in
+# build/screenshots/.
 screenshots: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target sling

@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libasound2-dev libgl1-mesa-dev libgl1-mesa-dri libstb-dev libtinygltf-dev
   fonts-dejavu-core
   xvfb xauth python3
+  imagemagick  # the contact sheet of `make screenshots`
   "$@"
 )
 

@@ -13,6 +13,7 @@ import argparse
 import inspect
 import io
 import json
+import math
 import os
 import re
 import sys
@@ -25,25 +26,19 @@ SPACING = 12.0  # between two stations along the corridor [Units: m]
 FLOOR_Y = 0.2  # top of a room's floor [Units: m]
 ROOM_HALF_WIDTH = 4.0  # the floor runs from -this to +this across [Units: m]
 ROOM_NEAR, ROOM_FAR = 1.5, 10.5  # the floor's near and far edge ahead of the stand point [Units: m]
-WALL_HEIGHT = 2.0  # low enough that the sky shows over the rooms from the corridor [Units: m]
 
-# The palette: every level is built from these few colours so that the parts read at a glance.
-FLOOR = "#8C7B63"
-FLOOR_FAR = "#857459"
-WALL = "#C9BBA3"
-SKIRTING = "#6E6253"
-ROAD = "#B5A58A"
-WOOD = "#9C7A54"
-DARK_WOOD = "#6E5238"
-CRATE = "#B08850"
-CRATE_EDGE = "#7E5F35"
-BARREL = "#B03A2E"
-BAND = "#E0C040"
+# The parts' materials by their role; each theme (THEMES, below) gives a role its colour and pattern, so that
+# the same set piece reads as kitchen wood in one level and cellar wood in another.
+FLOOR, FLOOR_FAR, WALL, SKIRTING, ROAD = "floor", "floor_far", "wall", "skirting", "road"
+WOOD, DARK_WOOD, CRATE, CRATE_EDGE, DOOR = "wood", "dark_wood", "crate", "crate_edge", "door"
+BARREL, BAND, PIPE = "barrel", "band", "pipe"
+CEILING, BEAM, TRIM, ACCENT, LAMP, SKY, OUTSIDE = "ceiling", "beam", "trim", "accent", "lamp", "sky", "outside"
+# These look the same in every theme.
 GLASS = "#7FC8A8B0"
 PANE = "#A9D8EE90"
-PIPE = "#5A6068"
 HOLE = "#1A1A1A"
-DOOR = "#8A5A33"
+WINDOW_GLASS = "#DCEBF540"
+CORD = "#2A2623"
 FUEL = "#C0281E"
 RAT = "#6B5E55"
 RAT_PINK = "#D89A94"
@@ -291,7 +286,7 @@ def camera_shot(parent, prefix, start, end, focus, seconds=1.6):
             {"name": prefix + "Focus", "position": list(focus)}]
 
 
-def doorway(after, window=False, shot=False):
+def doorway(after, height, window=False, shot=False):
     """The partition between the room of station `after` and the next one, with a door across the corridor.
 
     Walking up to it, the character enters a zone that swings the door open (and, if asked, bursts the
@@ -299,14 +294,14 @@ def doorway(after, window=False, shot=False):
     name = "Doorway%d" % after
     x = after * SPACING + SPACING / 2
     wall = lambda n, y0, y1, z0, z1: box(n, (0, (y0 + y1) / 2, (z0 + z1) / 2), (0.2, y1 - y0, z1 - z0), WALL)
-    children = [wall("Lintel", 2.3, WALL_HEIGHT, -1.25, 1.25), wall("WallFar", 0, WALL_HEIGHT, 1.25, ROOM_FAR + 0.2)]
+    children = [wall("Lintel", 2.3, height, -1.25, 1.25), wall("WallFar", 0, height, 1.25, ROOM_FAR + 0.2)]
     # The window is on the open side of the corridor, where a shot from the corridor sees it.
     if window:
-        children += [wall("WallNear", 0, WALL_HEIGHT, -2.4, -1.25), wall("BelowWindow", 0, 0.8, -4.3, -2.4),
-                     wall("AboveWindow", 1.8, WALL_HEIGHT, -4.3, -2.4), wall("WallEnd", 0, WALL_HEIGHT, -4.8, -4.3),
+        children += [wall("WallNear", 0, height, -2.4, -1.25), wall("BelowWindow", 0, 0.8, -4.3, -2.4),
+                     wall("AboveWindow", 1.8, height, -4.3, -2.4), wall("WallEnd", 0, height, -4.8, -4.3),
                      window_pane("Window", (0, 1.3, -3.35), 90)]
     else:
-        children.append(wall("WallNear", 0, WALL_HEIGHT, -1.9, -1.25))
+        children.append(wall("WallNear", 0, height, -1.9, -1.25))
     children.append({"name": "Hinge", "position": [0, 0, -1.2],
                      "components": [{"type": "SoundEffect", "sound": "asset:sounds/door"}], "children": [
         box("Panel", (0, 1.1, 1.2), (0.08, 2.2, 2.36), DOOR),
@@ -395,10 +390,253 @@ def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain
     st.insects.append(name)
 
 
+# Themes. Every five levels share one: its materials by role, a closed room shell (walls up to a ceiling, a
+# window onto the outside, what furnishes the walls and the ceiling) and its light.
+
+class Theme:
+    def __init__(self, name, height, materials, light, window, furnish):
+        self.name = name
+        self.height = height  # of the walls, under the ceiling [Units: m]
+        self.materials = materials  # role: colour, or (colour, pattern)
+        self.light = light  # the level's DirectionalLight: its rotation and fields
+        self.window = window  # (centre across as a share of the half width, width, bottom, top, style) [Units: m]
+        self.furnish = furnish  # (room's half width, near, far, height) -> the room's furnishings
+
+
+def paint(node, materials):
+    """Gives every material in the tree that names a role the theme's colour and pattern for it."""
+    for component in node.get("components", []):
+        role = component.get("material", {}).get("color", "#")
+        if not role.startswith("#"):
+            colour = materials[role]
+            colour, pattern = colour if isinstance(colour, tuple) else (colour, "Plain")
+            component["material"] = {"color": colour, "pattern": pattern} if pattern != "Plain" else {"color": colour}
+    for child in node.get("children", []):
+        paint(child, materials)
+
+
+def far_wall(w, far, height, window):
+    """The far wall round a window's opening, the frame, the glass and the view out: sky over the outside."""
+    share, width, y0, y1, style = window
+    x0, x1 = share * w - width / 2, share * w + width / 2
+    left, right, z = -w - 0.3, w + 0.3, far + 0.1
+    cx, cy, tall = (x0 + x1) / 2, (y0 + y1) / 2, y1 - y0
+    parts = [box("WallFar", ((left + x0) / 2, height / 2, z), (x0 - left, height, 0.2), WALL),
+             box("WallFarRight", ((x1 + right) / 2, height / 2, z), (right - x1, height, 0.2), WALL),
+             box("BelowWindow", (cx, y0 / 2, z), (width, y0, 0.2), WALL),
+             box("AboveWindow", (cx, (y1 + height) / 2, z), (width, height - y1, 0.2), WALL),
+             shape("Sill", "Box", (cx, y0 - 0.03, z - 0.12), (width + 0.2, 0.06, 0.3), TRIM),
+             shape("Head", "Box", (cx, y1 + 0.03, z - 0.1), (width + 0.12, 0.06, 0.06), TRIM),
+             shape("JambL", "Box", (x0 - 0.03, cy, z - 0.1), (0.06, tall, 0.06), TRIM),
+             shape("JambR", "Box", (x1 + 0.03, cy, z - 0.1), (0.06, tall, 0.06), TRIM)]
+    if style == "cross":
+        parts += [shape("Mullion", "Box", (cx, cy, z), (0.05, tall, 0.05), TRIM),
+                  shape("Transom", "Box", (cx, cy, z), (width, 0.05, 0.05), TRIM)]
+    elif style == "bars":
+        parts += [shape("Bar%d" % i, "Cylinder", (x0 + width * (i + 1) / 4, cy, z), (0.03, tall / 2, 0.03), TRIM)
+                  for i in range(3)]
+    elif style == "slats":
+        parts += [shape("Slat%d" % i, "Box", (cx, y0 + tall * (i + 0.5) / 4, z), (width, 0.08, 0.03), TRIM,
+                        rotation=(-30, 0, 0)) for i in range(4)]
+    elif style == "grid":
+        parts += [shape("Mullion%d" % i, "Box", (x0 + width * (i + 1) / 3, cy, z), (0.04, tall, 0.04), TRIM)
+                  for i in range(2)] + [shape("Transom", "Box", (cx, cy, z), (width, 0.04, 0.04), TRIM)]
+    elif style == "round":
+        # Corners filled in wall colour round the opening make an octagon that reads as a round window.
+        side = 0.414 * min(width, tall)
+        parts += [shape("Corner%d" % i, "Box", (x, y, z), (side, side, 0.2), WALL, rotation=(0, 0, 45))
+                  for i, (x, y) in enumerate([(x0, y0), (x1, y0), (x0, y1), (x1, y1)])]
+        parts += [shape("Mullion", "Box", (cx, cy, z), (0.05, tall, 0.05), TRIM),
+                  shape("Transom", "Box", (cx, cy, z), (width, 0.05, 0.05), TRIM),
+                  shape("Moon", "Sphere", (cx + 1.2, cy + 0.9, z + 2.5), (0.5, 0.5, 0.05), LAMP)]
+    parts += [shape("Glass", "Box", (cx, cy, z + 0.05), (width, tall, 0.01), WINDOW_GLASS),
+              box("Sky", (cx, cy + 1, z + 2.8), (width + 5, tall + 4, 0.1), SKY),
+              shape("Outside", "Box", (cx, y0 - 0.6, z + 2.0), (width + 5, 1.8, 1.4), OUTSIDE)]
+    return parts
+
+
+def pendant(name, x, z, top, drop, shade):
+    """A lamp hung from the ceiling on its cord: a shade over a glowing bulb."""
+    low = top - drop
+    return {"name": name, "position": [x, low, z], "children": [
+        shape("Cord", "Cylinder", (0, drop / 2, 0), (0.02, drop / 2, 0.02), CORD),
+        shape("Shade", "Cylinder", (0, 0.08, 0), (0.5, 0.12, 0.5), shade),
+        shape("Bulb", "Sphere", (0, -0.06, 0), (0.16, 0.16, 0.16), LAMP)]}
+
+
+def beams_across(w, near, far, y, step, size=(0.3, 0.25)):
+    """Beams across the room under the ceiling, from wall to wall."""
+    count = int((far - near) / step)
+    return [shape("Beam%d" % i, "Box", (0, y - size[1] / 2, far - 0.6 - i * step), (2 * w + 0.6, size[1], size[0]),
+                  BEAM) for i in range(count)]
+
+
+def kitchen(w, near, far, height):
+    """Painted cabinets on the far wall over the shelf, a red pendant over the room, light beams overhead."""
+    cabinets = {"name": "Cabinets", "position": [-0.5 * w, 2.65, far - 0.2], "children": [
+        shape("Body", "Box", (0, 0, 0), (0.7 * w, 0.8, 0.4), "#A3B391"),
+        shape("Gap", "Box", (0, 0, -0.205), (0.02, 0.74, 0.01), DARK_WOOD)]
+        + [shape("Handle%d" % i, "Box", (side * 0.12, -0.25, -0.22), (0.04, 0.16, 0.03), ACCENT)
+           for i, side in enumerate((-1, 1))]}
+    clock = {"name": "Clock", "position": [0.05 * w, 2.6, far - 0.03], "rotation": [90, 0, 0], "children": [
+        shape("Rim", "Cylinder", (0, 0, 0), (0.46, 0.02, 0.46), ACCENT),
+        shape("Face", "Cylinder", (0, -0.021, 0), (0.38, 0.005, 0.38), TRIM),
+        shape("Hour", "Box", (0, -0.03, 0.06), (0.03, 0.005, 0.12), CORD),
+        shape("Minute", "Box", (0.07, -0.03, 0), (0.16, 0.005, 0.02), CORD)]}
+    return beams_across(w, near, far, height, 3.0, size=(0.2, 0.16)) + [
+        cabinets, clock, pendant("Lamp", -0.25 * w, far - 3.5, height, 0.8, ACCENT)]
+
+
+def cellar(w, near, far, height):
+    """Heavy beams under a low ceiling, one lamp hung among them, and a board of jars high on the far wall."""
+    jars = {"name": "Jars", "position": [-0.55 * w, 2.2, far - 0.15], "children": [
+        shape("Board", "Box", (0, 0, 0), (0.6 * w, 0.05, 0.3), DARK_WOOD)] + [
+        shape("Jar%d" % i, "Cylinder", (-0.8 + 0.5 * i, 0.14, 0), (0.16, 0.12, 0.16), colour)
+        for i, colour in enumerate(("#C08A3E", "#8E9A5A", "#C08A3E", "#A8583A"))]}
+    return beams_across(w, near, far, height, 2.4) + [
+        jars, pendant("Lamp", 0, (near + far) / 2 + 1.2, height, 0.75, BEAM)]
+
+
+def shed(w, near, far, height):
+    """Rafters running away from the stand point, a high shelf of pots and a watering can, a rake in the corner."""
+    rafters = [shape("Rafter%d" % i, "Box", (x, height - 0.08, (near + far) / 2), (0.07, 0.16, far - near + 0.4), BEAM)
+               for i, x in enumerate((-0.7 * w, -0.25 * w, 0.25 * w, 0.7 * w))]
+    shelf = {"name": "PotShelf", "position": [-0.55 * w, 2.3, far - 0.2], "children": [
+        shape("Board", "Box", (0, 0, 0), (0.6 * w, 0.05, 0.35), DARK_WOOD),
+        shape("Can", "Cylinder", (-0.5, 0.16, 0), (0.24, 0.14, 0.24), ACCENT),
+        shape("Spout", "Box", (-0.28, 0.2, 0), (0.3, 0.04, 0.04), ACCENT, rotation=(0, 0, 35)),
+        shape("Pot", "Cylinder", (0.3, 0.1, 0), (0.2, 0.08, 0.2), "#B8683E"),
+        shape("Pot2", "Cylinder", (0.6, 0.08, 0), (0.16, 0.06, 0.16), "#B8683E")]}
+    rake = {"name": "Rake", "position": [0.88 * w, 0.95, far - 0.12], "rotation": [0, 0, -8], "children": [
+        shape("Handle", "Cylinder", (0, 0, 0), (0.04, 0.75, 0.04), WOOD),
+        shape("Head", "Box", (0, 0.75, 0), (0.4, 0.05, 0.06), PIPE)]}
+    return rafters + [shelf, rake]
+
+
+def workshop(w, near, far, height):
+    """Steel beams with strip lights under them, tools hung on the far wall, a safety stripe along its foot."""
+    lights = [shape("Strip%d" % i, "Box", (x, height - 0.45, (near + far) / 2 + 1), (0.16, 0.06, 4.5), LAMP)
+              for i, x in enumerate((-0.3 * w, 0.3 * w))]
+    tools = {"name": "Tools", "position": [-0.5 * w, 2.45, far - 0.02], "children": [
+        shape("Handle%d" % i, "Box", (-0.9 + 0.45 * i, -0.18, 0), (0.07, 0.26, 0.04), ACCENT) for i in range(5)] + [
+        shape("Shaft%d" % i, "Box", (-0.9 + 0.45 * i, 0.1, 0), (0.025, 0.3, 0.03), TRIM) for i in range(5)]}
+    stripe = shape("Stripe", "Box", (0, FLOOR_Y + 0.003, far - 0.25), (2 * w, 0.006, 0.14), ACCENT)
+    return beams_across(w, near, far, height, 3.0, size=(0.18, 0.3)) + lights + [tools, stripe]
+
+
+def attic(w, near, far, height):
+    """The roof sloping down to low walls, its rafters, an old picture and a bare bulb hung low."""
+    knee, run = 1.9, 1.6  # the roof meets the side walls at `knee` and runs in `run` to the flat of the ceiling
+    rise = height - knee
+    slope = math.degrees(math.atan2(rise, run))
+    length, mid = math.hypot(rise, run), (near + far) / 2
+    parts = []
+    for side, name in ((-1, "L"), (1, "R")):
+        at = (side * (w - run / 2), knee + rise / 2)
+        parts.append(shape("Roof" + name, "Box", (at[0], at[1], mid), (length, 0.08, far - near + 0.4), CEILING,
+                           rotation=(0, 0, side * slope)))
+        parts += [shape("Rafter%s%d" % (name, i), "Box", (at[0] - side * 0.06, at[1] - 0.06, far - 0.8 - i * 2.8),
+                        (length, 0.16, 0.14), BEAM, rotation=(0, 0, side * slope)) for i in range(3)]
+    parts += [shape("Tie%d" % i, "Box", (0, height - 0.1, far - 0.8 - i * 2.8), (2 * w, 0.14, 0.12), BEAM)
+              for i in range(3)]
+    picture = {"name": "Picture", "position": [-0.5 * w, 2.35, far - 0.03], "children": [
+        shape("Frame", "Box", (0, 0, 0), (0.9, 0.65, 0.04), BEAM),
+        shape("Canvas", "Box", (0, 0, -0.025), (0.74, 0.5, 0.01), "#8E9A66")]}
+    return parts + [picture, pendant("Bulb", 0.3 * w, mid + 1.5, height, 1.1, BEAM)]
+
+
+THEMES = [
+    Theme("kitchen", 3.8, {
+        FLOOR: ("#B8976E", "Planks"), FLOOR_FAR: ("#AE8E66", "Planks"), WALL: ("#D2C0A0", "Tiles"),
+        SKIRTING: "#8A5A33", ROAD: ("#A34A3A", "Plain"), WOOD: ("#9A6238", "Wood"), DARK_WOOD: ("#6E4628", "Wood"),
+        CRATE: ("#C29463", "Wood"), CRATE_EDGE: "#8A6238", DOOR: ("#9A6A40", "Wood"), BARREL: "#D9503F",
+        BAND: "#E8C85A", PIPE: ("#9AA3AA", "Metal"), CEILING: ("#F0DDC0", "Plaster"), BEAM: "#8A5A33",
+        TRIM: "#F2ECE0", ACCENT: "#D9503F", LAMP: "#FFF0C8", SKY: "#BFE0F5", OUTSIDE: "#7FB35E"},
+        {"rotation": [40, -25, 0], "color": "#FFF1DC", "intensity": 0.85, "ambientColor": "#6A7484",
+         "groundColor": "#7A6450", "fogColor": "#E8DCC8", "fogDensity": 0.01},
+        (0.45, 1.9, 1.7, 2.9, "cross"), kitchen),
+    Theme("cellar", 3.6, {
+        FLOOR: ("#77736C", "Stone"), FLOOR_FAR: ("#706C66", "Stone"), WALL: ("#9E5B45", "Brick"),
+        SKIRTING: "#5E5A55", ROAD: ("#6E5238", "Planks"), WOOD: ("#8A6540", "Wood"), DARK_WOOD: ("#5A4230", "Wood"),
+        CRATE: ("#9A7448", "Wood"), CRATE_EDGE: "#5E4630", DOOR: ("#6E4A2C", "Planks"), BARREL: ("#8A5A33", "Wood"),
+        BAND: ("#4A4A4E", "Metal"), PIPE: ("#5A6068", "Metal"), CEILING: ("#A09484", "Plaster"), BEAM: "#5A4432",
+        TRIM: "#5A5650", ACCENT: "#FFC77A", LAMP: "#FFC77A", SKY: "#D8E4EC", OUTSIDE: "#5E8A45"},
+        {"rotation": [60, -20, 0], "color": "#FFD9A0", "intensity": 0.9, "ambientColor": "#62626A",
+         "groundColor": "#5A4838", "fogColor": "#3A3028", "fogDensity": 0.02},
+        (0.45, 1.2, 2.2, 2.75, "bars"), cellar),
+    Theme("shed", 3.8, {
+        FLOOR: ("#7E6A52", "Planks"), FLOOR_FAR: ("#76634C", "Planks"), WALL: ("#A27B52", "Planks"),
+        SKIRTING: ("#557A3E", "Moss"), ROAD: ("#8A7A5C", "Plain"), WOOD: ("#9A7550", "Wood"),
+        DARK_WOOD: ("#6A4E34", "Wood"), CRATE: ("#B38B5C", "Wood"), CRATE_EDGE: "#7A5A38",
+        DOOR: ("#7E5E3E", "Planks"), BARREL: "#3FA7A0", BAND: ("#5A6068", "Metal"), PIPE: ("#6A7470", "Metal"),
+        CEILING: ("#8E6C48", "Planks"), BEAM: "#6A4E34", TRIM: "#6A4E34", ACCENT: "#3FA7A0", LAMP: "#FFF4D8",
+        SKY: "#9CC8F0", OUTSIDE: "#6E9E4F"},
+        {"rotation": [45, 30, 0], "color": "#FFF6E8", "intensity": 1.0, "ambientColor": "#5E6C7A",
+         "groundColor": "#5A4E3C", "fogColor": "#C8D8E0", "fogDensity": 0.01},
+        (0.45, 1.6, 1.8, 2.8, "slats"), shed),
+    Theme("workshop", 4.2, {
+        FLOOR: ("#5C5750", "Stone"), FLOOR_FAR: ("#56514A", "Stone"), WALL: ("#C9A27E", "Pegboard"),
+        SKIRTING: ("#7F8C99", "Metal"), ROAD: ("#74767A", "Plain"), WOOD: ("#B08A5E", "Wood"),
+        DARK_WOOD: ("#6E6A66", "Metal"), CRATE: ("#7F8C99", "Metal"), CRATE_EDGE: "#F2C14E",
+        DOOR: ("#7F8C99", "Metal"), BARREL: "#F2C14E", BAND: "#3A3C40", PIPE: ("#7F8C99", "Metal"),
+        CEILING: ("#9AA2AA", "Metal"), BEAM: ("#5A626C", "Metal"), TRIM: ("#7F8C99", "Metal"), ACCENT: "#F2C14E",
+        LAMP: "#F4F8FF", SKY: "#B8C8D8", OUTSIDE: "#6A7078"},
+        {"rotation": [65, 10, 0], "color": "#E6F0FF", "intensity": 0.95, "ambientColor": "#5A6270",
+         "groundColor": "#4E5054", "fogColor": "#9AA4B0", "fogDensity": 0.015},
+        (0.45, 2.2, 2.0, 3.0, "grid"), workshop),
+    Theme("attic", 3.8, {
+        FLOOR: ("#8A6444", "Planks"), FLOOR_FAR: ("#805E40", "Planks"), WALL: ("#C9A3A0", "Plaster"),
+        SKIRTING: "#7A5536", ROAD: ("#7A5536", "Planks"), WOOD: ("#9A7050", "Wood"), DARK_WOOD: ("#6A4A30", "Wood"),
+        CRATE: ("#B8956A", "Cardboard"), CRATE_EDGE: "#8E7050", DOOR: ("#7A5536", "Planks"),
+        BARREL: ("#8E4A3E", "Wood"), BAND: ("#5A4A40", "Metal"), PIPE: ("#6A6460", "Metal"),
+        CEILING: ("#BE9A96", "Plaster"), BEAM: ("#7A5536", "Wood"), TRIM: "#7A5536", ACCENT: "#9DB4E0",
+        LAMP: "#FFE2A8", SKY: "#2E3C66", OUTSIDE: "#1E2840"},
+        {"rotation": [30, -35, 0], "color": "#FFD8A8", "intensity": 0.95, "ambientColor": "#4C5A78",
+         "groundColor": "#4E3C36", "fogColor": "#3A4058", "fogDensity": 0.02},
+        (0.45, 1.3, 1.75, 3.05, "round"), attic),
+]
+THEME_NAMES = [t.name for t in THEMES]
+
+
+def theme_of(number):
+    """The theme of level `number` unless its description names one: five levels each, the last one on from 21."""
+    return THEMES[min((number - 1) // 5, len(THEMES) - 1)]
+
+
+def house(theme, stations, start, doorways):
+    """The closed building round the corridor and the rooms: a floor, outer walls, and the ceiling over all."""
+    height = theme.height
+    x0 = -stations[0].bounds[0] - 0.45
+    x1 = stations[-1].index * SPACING + stations[-1].bounds[0] + 0.45
+    # The back wall stands clear of the camera thrown back by a blast at a stand point; the north one behind the
+    # views out of the windows.
+    back, north = -8.0, max(st.bounds[2] for st in stations) + 3.2
+    end = start - 5  # far enough behind the start that the walking camera stays inside
+
+    def across(name, x_from, x_to, z):
+        return box(name, ((x_from + x_to) / 2, height / 2, z), (x_to - x_from, height, 0.2), WALL)
+
+    def along(name, x, z_from, z_to):
+        return box(name, (x, height / 2, (z_from + z_to) / 2), (0.2, height, z_to - z_from), WALL)
+
+    parts = [shape("Floor", "Box", ((x0 + x1) / 2, 0.01, (end + north) / 2), (x1 - x0, 0.04, north - end), FLOOR_FAR),
+             box("Ceiling", ((x0 + x1) / 2, height + 0.1, (end + north) / 2), (x1 - x0, 0.2, north - end), CEILING),
+             across("WallBackL", x0, -1.7, back), across("WallBackR", 1.7, x1, back),
+             across("WallNorth", x0, x1, north),
+             along("WallWest", x0, back, north), along("WallEast", x1, back, north),
+             along("EntryL", -1.7, end, back), along("EntryR", 1.7, end, back), across("EntryEnd", -1.7, 1.7, end)]
+    # The partitions with a door reach the back wall, so that each room has its own stretch of corridor.
+    for door in doorways:
+        near_end = min(c["position"][2] - c["scale"][2] / 2 for c in door["children"] if c["name"].startswith("Wall"))
+        parts.append(along(door["name"] + "Back", door["position"][0], back, near_end))
+    return {"name": "House", "children": parts}
+
+
 # Rooms and the corridor.
 
-def room(st):
-    """The floor or floors, the walls, and the station's own objects, placed at the stand point."""
+def room(st, theme):
+    """The floor or floors, the walls in the theme's shell, and the station's own objects, placed at the stand
+    point."""
     w, near, far = st.bounds
     depth, mid = far - near, (far + near) / 2
     if st.split_floor:
@@ -413,10 +651,12 @@ def room(st):
             children += st.floor_parts
         floors.append(surface(name, children))
         st.surfaces.insert(i, name)
-    walls = [box("WallFar", (0, WALL_HEIGHT / 2, far + 0.1), (2 * w + 0.6, WALL_HEIGHT, 0.2), WALL),
-             box("WallLeft", (-w - 0.15, WALL_HEIGHT / 2, mid), (0.3, WALL_HEIGHT, depth + 0.4), WALL),
-             box("WallRight", (w + 0.15, WALL_HEIGHT / 2, mid), (0.3, WALL_HEIGHT, depth + 0.4), WALL),
-             shape("SkirtingFar", "Box", (0, FLOOR_Y + 0.06, far - 0.01), (2 * w, 0.12, 0.02), SKIRTING)]
+    height = theme.height
+    walls = far_wall(w, far, height, theme.window) + [
+        box("WallLeft", (-w - 0.15, height / 2, mid), (0.3, height, depth + 0.4), WALL),
+        box("WallRight", (w + 0.15, height / 2, mid), (0.3, height, depth + 0.4), WALL),
+        shape("SkirtingFar", "Box", (0, FLOOR_Y + 0.06, far - 0.01), (2 * w, 0.12, 0.02), SKIRTING)]
+    walls += theme.furnish(w, near, far, height)
     children = [{"name": "Point", "rotation": [0, st.yaw, 0]}]
     if st.targets:
         children.append({"name": "Targets", "children": st.targets})
@@ -436,7 +676,7 @@ def station_record(st):
     return record
 
 
-def level(number, summary, stations, last=False, extra=(), start=-9, stars=None):
+def level(number, summary, stations, theme, last=False, doorways=(), start=-9, stars=None):
     """The text of Level_N.json."""
     length = (len(stations) - 1) * SPACING
     # The character comes in from behind the first stand point, the first room straight ahead.
@@ -444,11 +684,14 @@ def level(number, summary, stations, last=False, extra=(), start=-9, stars=None)
                 {"name": "Walkway", "components": [{"type": "NavSurface", "agentTypeID": 1, "agentRadius": 0.4}],
                  "children": [box("Way", (0, 0.11, (start - 1.2) / 2), (2.4, 0.22, 1.2 - start), ROAD),
                               box("Road", (length / 2, 0.11, 0), (length + 3, 0.22, 2.4), ROAD)]}]
-    rooms = [room(st) for st in stations]
+    rooms = [room(st, theme) for st in stations]
+    light = dict(theme.light, type="DirectionalLight")
+    sun = {"name": "Light", "rotation": light.pop("rotation"), "components": [light]}
     root = {"name": "Level_%d" % number,
             "components": [{"type": "LevelManager", "isLastLevel": last, "fpsStartpos": "Start", "starStones": stars,
                             "stations": [station_record(st) for st in stations]}],
-            "children": corridor + rooms + list(extra)}
+            "children": [sun] + corridor + rooms + list(doorways) + [house(theme, stations, start, doorways)]}
+    paint(root, theme.materials)
     out = io.StringIO()
     out.write("// Level %d: %s\n" % (number, summary))
     write_node(out, root, 0)
@@ -629,7 +872,13 @@ def star_stones(description):
 def build(number, description):
     """The text of Level_N.json from its description, parsed from JSON; raises DescriptionError on a fault."""
     checked(description, "", {"summary": TEXT, "stations": LIST},
-            {"start": NUMBER, "last": FLAG, "rat_speed": NUMBER, "stars": PAIR})
+            {"start": NUMBER, "last": FLAG, "rat_speed": NUMBER, "theme": TEXT, "stars": PAIR})
+    theme = theme_of(number)
+    if "theme" in description:
+        if description["theme"] not in THEME_NAMES:
+            raise DescriptionError("theme", 'unknown theme "%s" (known: %s)'
+                                   % (description["theme"], ", ".join(THEME_NAMES)))
+        theme = THEMES[THEME_NAMES.index(description["theme"])]
     if not description["stations"]:
         raise DescriptionError("stations", "a level has at least one station")
     stations, doorways = [], []
@@ -651,10 +900,10 @@ def build(number, description):
             if index + 1 == len(description["stations"]):
                 raise DescriptionError(where + ".doorway", "the last station has no next room to open onto")
             door = checked({} if door is True else door, where + ".doorway", {}, {"window": FLAG, "shot": FLAG})
-            doorways.append(doorway(index, **door))
+            doorways.append(doorway(index, theme.height, **door))
         stations.append(st)
-    return level(number, description["summary"], stations, last=description.get("last", False), extra=doorways,
-                 start=description.get("start", -9), stars=star_stones(description))
+    return level(number, description["summary"], stations, theme, last=description.get("last", False),
+                 doorways=doorways, start=description.get("start", -9), stars=star_stones(description))
 
 
 def read(path):

@@ -78,9 +78,9 @@ TEST_F(Binary, TheBotStopsOnALevelThatCannotBeLoaded) {
   const Case cases[] = {
       {1, "1-1", "autoplay: level 1 cannot be played (the game went back to the menu); the bot stops"},
       {3, "3-3", "autoplay: level 3 cannot be played (the game began level 1 in its place); the bot stops"},
-      // The largest level number wraps round to level 7 of the twelve bundled ones.
-      {7, "2147483647-2147483647",
-       "autoplay: level 7 cannot be played (the game began level 1 in its place); the bot stops"},
+      // The largest level number wraps round to level 22 of the 25 bundled ones.
+      {22, "2147483647-2147483647",
+       "autoplay: level 22 cannot be played (the game began level 1 in its place); the bot stops"},
   };
   fs::create_directories(folder / "mine/Levels");
   fs::path trace = folder / "t.jsonl";

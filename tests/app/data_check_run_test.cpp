@@ -136,7 +136,7 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
        "3e+38"},
       {"Levels/Level_1", "[-2.0, 0.2, 5.0]", "[-2.0, 0.2, 3e38]",
        "/Level_1/Station0/Insect0: position: must be in -100000..100000 m along each axis, found [-2, 0.2, 3e+38]"},
-      {"Levels/Level_1", R"("color": "#B5A58A")", R"("color": [2, -1, 0.5])",
+      {"Levels/Level_1", R"("color": "#A34A3A")", R"("color": [2, -1, 0.5])",
        "/Level_1/Walkway/Way: components.MeshRenderer.material.color: a colour's channels are numbers from 0 to 1, "
        "found [2, -1, 0.5]"},
       {"Levels/Level_1", R"({"name": "Start", "position": [0, 0, -6]})", crowd,

@@ -47,14 +47,20 @@ TEST_F(Binary, AHitOnThePlayerFlashesTheScreenAsItsRuleSays) {
     timer -= step;
   }
   ASSERT_NEAR(alpha, 0.144f, 0.001f);
-  // Over the sky, where nothing else differs: hit = calm + (overlay - calm) x alpha, in blue,
-  // where the red overlay and the sky differ most.
+  // Over the room below the interface, where nothing else differs: hit = calm + (overlay - calm)
+  // x alpha, in blue, where the red overlay and the room differ most. The room is the level's, so
+  // the test takes the first places blue enough to measure by.
   const float overlayBlue = 0.05f;
-  for (Vector2 at : {Vector2{270, 700}, Vector2{450, 650}, Vector2{120, 600}}) {
-    float sky = calm.At(at).b;
-    ASSERT_GT(sky - overlayBlue, 0.3f) << "not sky at " << at.x << "," << at.y;
-    EXPECT_NEAR((hit.At(at).b - sky) / (overlayBlue - sky), alpha, 0.015f) << at.x << "," << at.y;
-  }
+  int measured = 0;
+  for (float y = 760; y >= 560 && measured < 3; y -= 40)
+    for (float x = 60; x <= 480 && measured < 3; x += 60) {
+      Vector2 at{x, y};
+      float room = calm.At(at).b;
+      if (room - overlayBlue <= 0.3f) continue;
+      ++measured;
+      EXPECT_NEAR((hit.At(at).b - room) / (overlayBlue - room), alpha, 0.015f) << at.x << "," << at.y;
+    }
+  EXPECT_EQ(measured, 3) << "too few places blue enough to measure the overlay by";
 }
 
 TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {

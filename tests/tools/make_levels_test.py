@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """tools/make-levels.py builds the committed data/Levels/ from tools/levels/ byte for byte, and refuses a broken
 description with its file and entry named, writing nothing."""
+import json
 import os
 import subprocess
 import sys
@@ -10,10 +11,17 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(ROOT, "tools", "make-levels.py")
 COMMITTED = os.path.join(ROOT, "data", "Levels")
+WALKING_CAMERA_HEIGHT = 2.6  # the highest the camera rides between the stations [Units: m]
 
 
 def make_levels(*args):
     return subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True)
+
+
+def all_components(node):
+    yield from node.get("components", [])
+    for child in node.get("children", []):
+        yield from all_components(child)
 
 
 def read(path):
@@ -39,6 +47,29 @@ class MakeLevelsTest(unittest.TestCase):
                     self.fail("data/Levels/%s differs from what tools/make-levels.py builds, from line %d: carry the "
                               "edit into tools/levels/%s and run the script" % (name, line + 1, name))
 
+    def test_every_room_is_lit_and_closed_under_the_ceiling(self):
+        # The main scene has no light and the sky is behind the rooms: a level that brings no light, or whose
+        # ceiling leaves a room's floor uncovered or sits where the walking camera rides, shows it at once.
+        for name in sorted(os.listdir(COMMITTED)):
+            with self.subTest(name):
+                text = read(os.path.join(COMMITTED, name))
+                root = json.loads("".join("\n" if line.lstrip().startswith("//") else line
+                                          for line in text.splitlines(True)))
+                lights = [c for c in all_components(root) if c["type"] == "DirectionalLight"]
+                self.assertEqual(len(lights), 1, "a level brings one light")
+                house = next(c for c in root["children"] if c["name"] == "House")
+                ceiling = next(c for c in house["children"] if c["name"] == "Ceiling")
+                (cx, cy, cz), (sx, _, sz) = ceiling["position"], ceiling["scale"]
+                self.assertGreater(cy, WALKING_CAMERA_HEIGHT)
+                for station in (c for c in root["children"] if c["name"].startswith("Station")):
+                    for floor in (c for c in station["children"] if c["name"].startswith("Floor")):
+                        for slab in floor["children"][:1]:
+                            x = station["position"][0] + slab["position"][0]
+                            z, half_x, half_z = slab["position"][2], slab["scale"][0] / 2, slab["scale"][2] / 2
+                            self.assertTrue(cx - sx / 2 <= x - half_x and x + half_x <= cx + sx / 2
+                                            and cz - sz / 2 <= z - half_z and z + half_z <= cz + sz / 2,
+                                            "%s/%s is not under the ceiling" % (station["name"], floor["name"]))
+
     def test_help_writes_nothing(self):
         with tempfile.TemporaryDirectory() as out:
             run = make_levels("--help", "--out", out)
@@ -55,6 +86,7 @@ class MakeLevelsTest(unittest.TestCase):
             ('"z": 5.0}', '"z": "5.0"}', 'stations[0].pieces[0].z: expected a number, got "5.0"'),
             ('"health": 2', '"health": true', "stations[0].rats[1].health: expected a number"),
             ('"on": "table"', '"on": "shelf"', 'stations[0].pieces[1].on: "shelf" is no surface'),
+            ('"rat_speed"', '"theme": "garage", "rat_speed"', 'theme: unknown theme "garage" (known: kitchen, '),
             ('"yaw": 30}', '"yaw": 30', "line 16 column"),
             ('"start": -6,', '"start": -6, "stars": [6, 5],', "stars: expected two whole numbers of stones"),
             ('"start": -6,', '"start": -6, "stars": [0, 5],', "stars: expected two whole numbers of stones"),
