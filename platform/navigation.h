@@ -54,6 +54,13 @@ struct NavHit {
 
 class NavLink;
 
+/// Whether the navigation joined a link to a floor at each of its ends: an agent takes only a
+/// link joined at both.
+struct NavLinkJoins {
+  bool start = false;
+  bool end = false;
+};
+
 /// The link an agent stands on, in its direction of travel.
 struct OffMeshLinkData {
   bool valid = false;
@@ -227,6 +234,9 @@ class NavigationProbe {
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
   /// As Navigation::SamplePosition, over what was added.
   std::optional<NavHit> SamplePosition(Vector3 point, float radius, NavQueryFilter filter = {});
+  /// How the navigation joined a link that was added; neither end for one it left out, or one
+  /// never added.
+  NavLinkJoins Joins(const NavLink& link);
 
  private:
   struct Worlds;

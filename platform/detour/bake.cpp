@@ -149,12 +149,6 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
   out.detailMeshes.assign(dmesh->meshes, dmesh->meshes + dmesh->nmeshes * 4);
   out.detailVerts.assign(dmesh->verts, dmesh->verts + dmesh->nverts * 3);
   out.detailTris.assign(dmesh->tris, dmesh->tris + dmesh->ntris * 4);
-  out.hmin = FLT_MAX;
-  out.hmax = -FLT_MAX;
-  for (int i = 0; i < dmesh->nverts; ++i) {
-    out.hmin = std::min(out.hmin, dmesh->verts[i * 3 + 1]);
-    out.hmax = std::max(out.hmax, dmesh->verts[i * 3 + 1]);
-  }
   out.walkableHeight = cfg.walkableHeight * cfg.ch;
   out.walkableRadius = cfg.walkableRadius * cfg.cs;
   out.walkableClimb = cfg.walkableClimb * cfg.ch;

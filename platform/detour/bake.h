@@ -28,9 +28,8 @@ struct BakeSettings {
 
 /// One tile of a baked surface: a polygon mesh with its height detail, not yet packed.
 struct TileMesh {
-  int x = 0, y = 0;          // place in the tile grid (y along world z)
-  float bmin[3], bmax[3];    // tile bounds; y spans the geometry
-  float hmin = 0, hmax = 0;  // height range of the walkable polygons
+  int x = 0, y = 0;        // place in the tile grid (y along world z)
+  float bmin[3], bmax[3];  // tile bounds; y spans the geometry
   int nvp = 0;
   int vertCount = 0, polyCount = 0;
   std::vector<uint16_t> verts, polys, flags;

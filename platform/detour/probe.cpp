@@ -16,6 +16,7 @@ struct NavigationProbe::Worlds {
   };
   std::vector<std::unique_ptr<Surface>> surfaces;
   std::map<int, std::vector<detour::LinkDesc>> links;
+  std::map<const NavLink*, uint32_t> linkIds;
   std::map<int, std::unique_ptr<detour::World>> worlds;  // after the log, which they report to
   bool linksChanged = true;
 
@@ -42,7 +43,9 @@ void NavigationProbe::Add(const NavSurface& surface) {
 void NavigationProbe::Add(const NavLink& link) {
   size_t count = 0;
   for (const auto& [type, descs] : _worlds->links) count += descs.size();
-  _worlds->links[link.agentTypeID].push_back(detour::DescribeLink(link, static_cast<uint32_t>(count)));
+  const auto id = static_cast<uint32_t>(count);
+  _worlds->linkIds[&link] = id;
+  _worlds->links[link.agentTypeID].push_back(detour::DescribeLink(link, id));
   _worlds->linksChanged = true;
 }
 
@@ -67,6 +70,12 @@ std::vector<Vector3> NavigationProbe::FindPath(Vector3 from, Vector3 to, NavQuer
 std::optional<NavHit> NavigationProbe::SamplePosition(Vector3 point, float radius, NavQueryFilter filter) {
   detour::World* world = Ready(filter.agentTypeID);
   return world ? world->Nearest(point, radius, detour::MaskFlags(filter.areaMask)) : std::nullopt;
+}
+
+NavLinkJoins NavigationProbe::Joins(const NavLink& link) {
+  auto it = _worlds->linkIds.find(&link);
+  detour::World* world = it == _worlds->linkIds.end() ? nullptr : Ready(link.agentTypeID);
+  return world ? world->Joins(it->second) : NavLinkJoins{};
 }
 
 }  // namespace platform

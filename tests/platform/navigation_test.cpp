@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -279,6 +280,60 @@ TEST_P(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Avoidance, LinkTest, ::testing::Bool());
+
+// Surfaces that lay tiles over the same place, each in turn the newest: a one-way link starts
+// on the floor under it whichever tile holds the other floor.
+TEST(NavigationLinks, ALinkStartsOnTheFloorUnderItWhereSurfacesShareATile) {
+  struct Floor {
+    Vector3 size;
+    float x, topY, z;
+  };
+  struct Case {
+    const char* what;
+    Floor from, to;
+    Vector3 start, end;
+  };
+  const Case cases[] = {
+      {"two floors side by side",
+       {{8, 0.2f, 4}, 0, 0.2f, 3},
+       {{8, 0.2f, 4}, 0, 0.2f, 8},
+       {0, 0.2f, 4.8f},
+       {0, 0.2f, 6.2f}},
+      {"down from a shelf over the floor",
+       {{4, 0.2f, 2}, 2, 1.2f, 8},
+       {{12, 0.2f, 12}, 2, 0.2f, 6},
+       {2, 1.2f, 7.4f},
+       {2, 0.2f, 5.4f}},
+      {"up onto a shelf over the floor",
+       {{12, 0.2f, 12}, 2, 0.2f, 6},
+       {{4, 0.2f, 2}, 2, 1.2f, 8},
+       {2, 0.2f, 5.4f},
+       {2, 1.2f, 7.4f}},
+  };
+  for (const Case& c : cases)
+    for (bool fromFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFirst ? ", the start's floor first" : ", the start's floor last"));
+      Engine engine;
+      engine.log().SetEcho(false);
+      for (const Floor* floor : fromFirst ? std::array{&c.from, &c.to} : std::array{&c.to, &c.from}) {
+        NavSurface& surface =
+            AddBox(engine.scene(), floor->size, floor->x, floor->topY, floor->z).AddComponent<NavSurface>();
+        surface.agentRadius = 0.2f;
+        surface.agentHeight = 0.35f;
+        surface.agentClimb = 0.25f;
+      }
+      NavLink& link = engine.scene().CreateObject("Link").AddComponent<NavLink>();
+      link.startPoint = c.start;
+      link.endPoint = c.end;
+      link.bidirectional = false;
+      link.snapRadius = 0.4f;
+      const Vector3 goal{c.to.x, c.to.topY, c.to.z + c.to.size.z / 2 - 0.5f};
+      const std::vector<Vector3> path =
+          engine.Service<Navigation>().FindPath({c.from.x, c.from.topY, c.from.z - c.from.size.z / 2 + 0.5f}, goal);
+      ASSERT_FALSE(path.empty());
+      EXPECT_LT(Vector3::Distance(path.back(), goal), 0.1f);
+    }
+}
 
 TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
   AddSurface({20, 1, 20}, 0, 0, 0);
