@@ -69,6 +69,15 @@ struct OffMeshLinkData {
   Ref<NavLink> link;
 };
 
+/// Implemented by components whose object stands in agents' way, such as a prop: the boxes of
+/// its colliders are cut out of the surfaces of its tree that they stand on when those bake, and
+/// again wherever the object comes to after it is pushed or falls (a few times a second while it
+/// moves), so that agents walk round it.
+class NavCarver {
+ public:
+  virtual ~NavCarver() = default;
+};
+
 /// A walkable surface: bakes the geometry of every GeometrySource in its object's subtree
 /// (including its own object) the first time it becomes active. Only the part its own position
 /// stands on (or, with none within a metre across and two up or down, its largest part) is

@@ -60,9 +60,30 @@ Geometry Prepare(std::span<const Vector3> vertices, std::span<const uint32_t> in
   return g;
 }
 
+// The outline of an obstacle seen from above, as Recast takes a convex polygon: x, y, z per
+// vertex, anticlockwise.
+std::vector<float> Footprint(const BakeObstacle& obstacle) {
+  std::array<Vector3, 8> p = obstacle.corners;
+  std::sort(p.begin(), p.end(), [](Vector3 a, Vector3 b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+  auto turn = [](Vector3 o, Vector3 a, Vector3 b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); };
+  std::vector<Vector3> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t start = hull.size();
+    for (Vector3 v : p) {
+      while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), v) <= 0) hull.pop_back();
+      hull.push_back(v);
+    }
+    hull.pop_back();
+    std::reverse(p.begin(), p.end());
+  }
+  std::vector<float> verts;
+  for (Vector3 v : hull) verts.insert(verts.end(), {v.x, v.y, v.z});
+  return verts;
+}
+
 // One tile through the whole Recast pipeline; false with no error for a tile with no floor.
-bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, int ty, TileMesh& out,
-              std::string& error) {
+bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::span<const BakeObstacle> obstacles, int tx,
+              int ty, TileMesh& out, std::string& error) {
   rcConfig cfg{};
   cfg.cs = kCellSize;
   cfg.ch = kCellHeight;
@@ -110,7 +131,25 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
 
   Owned<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+    error = "could not partition the walkable area";
+    return false;
+  }
+  for (const BakeObstacle& obstacle : obstacles) {
+    float bottom = obstacle.corners[0].y, top = bottom;
+    for (Vector3 c : obstacle.corners) {
+      bottom = std::min(bottom, c.y);
+      top = std::max(top, c.y);
+    }
+    const std::vector<float> footprint = Footprint(obstacle);
+    if (footprint.size() < 9) continue;
+    // Grown by the agents' radius, as the erosion keeps them from a wall.
+    std::vector<float> grown(footprint.size() * 4 + 3 * 16);
+    const int count = rcOffsetPoly(footprint.data(), int(footprint.size() / 3), s.agentRadius, grown.data(),
+                                   int(grown.size() / 3));
+    if (count >= 3) rcMarkConvexPolyArea(&ctx, grown.data(), count, bottom - s.agentClimb, top, RC_NULL_AREA, *chf);
+  }
+  if (!rcBuildDistanceField(&ctx, *chf) ||
       !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
     error = "could not partition the walkable area";
     return false;
@@ -157,7 +196,8 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
 
 }  // namespace
 
-BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings) {
+BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings,
+                  std::span<const BakeObstacle> obstacles) {
   BakedSurface baked;
   Geometry g = Prepare(vertices, indices, settings.agentSlope);
   if (g.tris.empty()) {
@@ -175,7 +215,7 @@ BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> i
   for (int ty = y0; ty <= y1; ++ty)
     for (int tx = x0; tx <= x1; ++tx) {
       TileMesh tile;
-      if (!BakeTile(ctx, g, settings, tx, ty, tile, baked.error)) {
+      if (!BakeTile(ctx, g, settings, obstacles, tx, ty, tile, baked.error)) {
         if (!baked.error.empty()) return BakedSurface{{}, {}, baked.error};
         continue;
       }

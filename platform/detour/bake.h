@@ -2,6 +2,7 @@
 // Baking walkable geometry into navigation tiles with Recast. Runtime code never needs this
 // file: what it produces is plain data that the navigation world packs into its mesh.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,13 @@ struct BakeSettings {
   float agentClimb = 0.4f;   // highest step walked up [Units: m]
   float agentSlope = 45.0f;  // steepest walkable incline [Units: degrees]
   int area = 0;              // area number of every polygon, 0..15
+};
+
+/// A solid that stands in agents' way, as the corners of a box in the world: the floor below
+/// its footprint, up to a step below its bottom, is left out of the bake.
+struct BakeObstacle {
+  std::array<Vector3, 8> corners;
+  friend bool operator==(const BakeObstacle&, const BakeObstacle&) = default;
 };
 
 /// One tile of a baked surface: a polygon mesh with its height detail, not yet packed.
@@ -49,7 +57,8 @@ struct BakedSurface {
 };
 
 /// Bakes world-space triangles; triangles of either winding count as floors when their slope
-/// allows.
-BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings);
+/// allows. The obstacles are cut out of the floors, with the agents' radius around them.
+BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings,
+                  std::span<const BakeObstacle> obstacles = {});
 
 }  // namespace platform::detour

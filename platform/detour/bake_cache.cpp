@@ -148,7 +148,8 @@ uint64_t Checksum(const std::vector<char>& bytes) {
 
 }  // namespace
 
-uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings) {
+uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings,
+                 std::span<const BakeObstacle> obstacles) {
   Hash h;
   h.Value(kFormat);
   h.Value(kTileSize), h.Value(kCellSize), h.Value(kCellHeight);
@@ -158,6 +159,8 @@ uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> in
   h.Bytes(vertices.data(), vertices.size_bytes());
   h.Value(static_cast<uint64_t>(indices.size()));
   h.Bytes(indices.data(), indices.size_bytes());
+  h.Value(static_cast<uint64_t>(obstacles.size()));
+  h.Bytes(obstacles.data(), obstacles.size_bytes());
   return h.value();
 }
 
@@ -219,15 +222,15 @@ void StoreCachedBake(uint64_t key, const BakedSurface& baked) {
 }
 
 BakedSurface CachedBake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                        const BakeSettings& settings, bool& wasBaked) {
+                        const BakeSettings& settings, std::span<const BakeObstacle> obstacles, bool& wasBaked) {
   const bool caching = !NavigationCacheFolder().empty();
-  const uint64_t key = caching ? BakeKey(vertices, indices, settings) : 0;
+  const uint64_t key = caching ? BakeKey(vertices, indices, settings, obstacles) : 0;
   if (caching)
     if (std::optional<BakedSurface> stored = LoadCachedBake(key)) {
       wasBaked = false;
       return std::move(*stored);
     }
-  BakedSurface baked = Bake(vertices, indices, settings);
+  BakedSurface baked = Bake(vertices, indices, settings, obstacles);
   wasBaked = true;
   if (caching) StoreCachedBake(key, baked);
   return baked;

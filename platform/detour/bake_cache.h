@@ -12,9 +12,10 @@
 
 namespace platform::detour {
 
-/// Names a bake: its triangles (bit for bit), its settings, the voxel and tile sizes and the
-/// version of the bake and of the file format, hashed.
-uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings);
+/// Names a bake: its triangles and obstacles (bit for bit), its settings, the voxel and tile
+/// sizes and the version of the bake and of the file format, hashed.
+uint64_t BakeKey(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings,
+                 std::span<const BakeObstacle> obstacles = {});
 
 /// The file of a bake in the cache folder; empty while no folder is set.
 std::filesystem::path CacheFileOf(uint64_t key);
@@ -27,6 +28,6 @@ void StoreCachedBake(uint64_t key, const BakedSurface& baked);
 
 /// Bake() through the cache; wasBaked tells whether it had to bake.
 BakedSurface CachedBake(std::span<const Vector3> vertices, std::span<const uint32_t> indices,
-                        const BakeSettings& settings, bool& wasBaked);
+                        const BakeSettings& settings, std::span<const BakeObstacle> obstacles, bool& wasBaked);
 
 }  // namespace platform::detour

@@ -66,15 +66,69 @@ void NavigationCore::Rebake(NavSurface& surface) {
   Refresh();
 }
 
-BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked) {
-  std::vector<Vector3> vertices;
-  std::vector<uint32_t> indices;
+namespace {
+
+// The corners of a solid's box in the world, where it stands in its tree; none for one that
+// fills nothing.
+std::optional<BakeObstacle> CornersOf(const SolidShape& solid) {
+  const auto* component = dynamic_cast<const Component*>(&solid);
+  const std::optional<Bounds> box = solid.SolidBox();
+  if (!component || !box) return std::nullopt;
+  BakeObstacle obstacle;
+  for (int c = 0; c < 8; ++c)
+    obstacle.corners[size_t(c)] = component->transform().TransformPoint(
+        box->center + Vector3::Scale(box->extents, {c & 1 ? 1.0f : -1.0f, c & 2 ? 1.0f : -1.0f, c & 4 ? 1.0f : -1.0f}));
+  return obstacle;
+}
+
+}  // namespace
+
+BakeInput GatherBakeInput(const NavSurface& surface) {
+  BakeInput input;
   for (GeometrySource* source : surface.gameObject().GetComponentsInChildren<GeometrySource>())
-    source->AppendWorldTriangles(vertices, indices);
-  BakeSettings settings{Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
-                        Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
-                        Clamp(surface.defaultArea, 0, kAreaCount - 1)};
-  return CachedBake(vertices, indices, settings, wasBaked);
+    source->AppendWorldTriangles(input.vertices, input.indices);
+  input.settings = {Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
+                    Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
+                    Clamp(surface.defaultArea, 0, kAreaCount - 1)};
+  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (Vector3 v : input.vertices) {
+    lo = Vector3::Min(lo, v);
+    hi = Vector3::Max(hi, v);
+  }
+  input.geometry = input.vertices.empty() ? Bounds{} : Bounds::FromMinMax(lo, hi);
+  for (NavCarver* carver : surface.transform().root().gameObject().GetComponentsInChildren<NavCarver>())
+    if (auto* component = dynamic_cast<Component*>(carver)) input.carvers.emplace_back(component);
+  input.obstacles = ObstaclesOn(input.carvers, input.geometry, input.settings);
+  return input;
+}
+
+std::vector<BakeObstacle> ObstaclesOn(std::span<const Ref<Component>> carvers, const Bounds& geometry,
+                                      const BakeSettings& settings) {
+  std::vector<BakeObstacle> obstacles;
+  const Vector3 reach{settings.agentRadius, 0, settings.agentRadius};
+  const Vector3 lo = geometry.min() - reach - Vector3::up() * settings.agentClimb;
+  const Vector3 hi = geometry.max() + reach + Vector3::up() * settings.agentHeight;
+  for (const Ref<Component>& ref : carvers) {
+    const Component* carver = ref.get();
+    if (!carver || !carver->gameObject().activeInHierarchy()) continue;
+    for (const SolidShape* solid : carver->gameObject().GetComponentsInChildren<SolidShape>()) {
+      std::optional<BakeObstacle> obstacle = CornersOf(*solid);
+      if (!obstacle) continue;
+      Vector3 min = obstacle->corners[0], max = min;
+      for (Vector3 c : obstacle->corners) {
+        min = Vector3::Min(min, c);
+        max = Vector3::Max(max, c);
+      }
+      if (min.x <= hi.x && max.x >= lo.x && min.y <= hi.y && max.y >= lo.y && min.z <= hi.z && max.z >= lo.z)
+        obstacles.push_back(*obstacle);
+    }
+  }
+  return obstacles;
+}
+
+BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked) {
+  const BakeInput input = GatherBakeInput(surface);
+  return CachedBake(input.vertices, input.indices, input.settings, input.obstacles, wasBaked);
 }
 
 LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
@@ -82,11 +136,18 @@ LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
           link.area, link.bidirectional};
 }
 
-void NavigationCore::BakeSurface(SurfaceRecord& record) {
+void NavigationCore::BakeSurface(SurfaceRecord& record, bool cached) {
   NavSurface& surface = *record.surface;
-  bool wasBaked = false;
-  record.baked = BakeGeometryBelow(surface, wasBaked);
+  BakeInput input = GatherBakeInput(surface);
+  bool wasBaked = true;
+  record.baked = cached ? CachedBake(input.vertices, input.indices, input.settings, input.obstacles, wasBaked)
+                        : Bake(input.vertices, input.indices, input.settings, input.obstacles);
   ++(wasBaked ? _surfacesBaked : _surfacesLoaded);
+  record.carvers = std::move(input.carvers);
+  record.geometry = input.geometry;
+  record.settings = input.settings;
+  record.carvedWith = std::move(input.obstacles);
+  record.sinceCarve = 0;
   record.world = surface.agentTypeID;
   NavSurface::State& state = surface._state.value;
   state.baked = true;
@@ -106,6 +167,29 @@ void NavigationCore::BakeSurface(SurfaceRecord& record) {
     hi = Vector3::Max(hi, local);
   }
   state.bounds = Bounds::FromMinMax(lo, hi);
+}
+
+void NavigationCore::RecarveMoved(float dt) {
+  for (auto& [key, record] : _surfaces) {
+    if (record.carvers.empty() || !record.surface) continue;
+    record.sinceCarve += dt;
+    if (!record.inWorld || record.sinceCarve < kRecarveInterval) continue;
+    record.sinceCarve = 0;
+    const std::vector<BakeObstacle> now = ObstaclesOn(record.carvers, record.geometry, record.settings);
+    const bool moved = now.size() != record.carvedWith.size() ||
+                       !std::equal(now.begin(), now.end(), record.carvedWith.begin(),
+                                   [](const BakeObstacle& a, const BakeObstacle& b) {
+                                     for (size_t c = 0; c < a.corners.size(); ++c)
+                                       if (Vector3::Distance(a.corners[c], b.corners[c]) > kRecarveMove) return false;
+                                     return true;
+                                   });
+    if (!moved) continue;
+    // Out of its world before its tiles are replaced; the next refresh puts it back.
+    WorldFor(record.world).RemoveSurface(key);
+    record.inWorld = false;
+    BakeSurface(record, false);
+    _dirty = true;
+  }
 }
 
 void NavigationCore::LinkChanged(NavLink& link) {

@@ -38,6 +38,26 @@ inline float BrakeTime(float speed, float room, float acceleration) {
 /// frame time, so that the braking passes through every band of speeds at least that wide.
 inline float BrakeDecay(float dt, float brakeTime) { return std::max(std::exp(-dt / brakeTime), 0.6f); }
 
+// How often a surface's obstacles are looked at, to cut it again round those that moved. [Units: s]
+inline constexpr float kRecarveInterval = 0.25f;
+// An obstacle whose corners moved further than this is cut out again where it is. [Units: m]
+inline constexpr float kRecarveMove = 0.05f;
+
+/// What a surface's bake reads: the geometry below it, where it stands, and the obstacles of its
+/// tree that stand on that geometry.
+struct BakeInput {
+  std::vector<Vector3> vertices;
+  std::vector<uint32_t> indices;
+  BakeSettings settings;
+  Bounds geometry;                      // around the vertices
+  std::vector<Ref<Component>> carvers;  // every NavCarver of the surface's tree
+  std::vector<BakeObstacle> obstacles;
+};
+BakeInput GatherBakeInput(const NavSurface& surface);
+/// The boxes of the carvers' active colliders that stand on the geometry: from a step below it
+/// to an agent's height above, within an agent's radius around it.
+std::vector<BakeObstacle> ObstaclesOn(std::span<const Ref<Component>> carvers, const Bounds& geometry,
+                                      const BakeSettings& settings);
 /// The surface's bake (through the navigation cache) of the geometry below it, where it stands;
 /// wasBaked tells whether it had to bake.
 BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked);
@@ -79,8 +99,13 @@ class NavigationCore {
   struct SurfaceRecord {
     Ref<NavSurface> surface;
     BakedSurface baked;
-    uint64_t joined = 0;  // when it first came: the worlds take their surfaces in this order
-    int world = 0;        // agent type it was added under
+    std::vector<Ref<Component>> carvers;   // of its tree, watched for moves
+    Bounds geometry;                       // of its bake
+    BakeSettings settings;                 // of its bake
+    std::vector<BakeObstacle> carvedWith;  // what its bake was cut round
+    float sinceCarve = 0;                  // since its obstacles were last looked at [Units: s]
+    uint64_t joined = 0;                   // when it first came: the worlds take their surfaces in this order
+    int world = 0;                         // agent type it was added under
     bool active = false;
     bool needsBake = true;
     bool inWorld = false;
@@ -128,7 +153,10 @@ class NavigationCore {
   World& WorldFor(int agentType);
   static uint64_t Key(const Object& o);
   SurfaceRecord& RecordOf(NavSurface& surface);
-  void BakeSurface(SurfaceRecord& record);
+  // cached: through the navigation cache; a bake cut round obstacles that moved is not kept.
+  void BakeSurface(SurfaceRecord& record, bool cached = true);
+  // Bakes again each surface in a world whose obstacles moved, looking every kRecarveInterval.
+  void RecarveMoved(float dt);
   AgentSlot* SlotOf(const NavAgent& agent);
   dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
   void PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);

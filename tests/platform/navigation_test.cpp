@@ -444,6 +444,58 @@ TEST_F(NavigationTest, SwitchingSurfacesAndLinksRepacksOnlyWhatChanged) {
   EXPECT_TRUE(low.isBaked());
 }
 
+// A crate on a floor of the same tree is cut out of it with an agent's radius round it, at the
+// bake and again wherever it is moved to, lifted off or taken away.
+TEST_F(NavigationTest, APropIsCutOutOfTheFloorItStandsOnWhereverItGoes) {
+  GameObject& level = engine.scene().CreateObject("Level");
+  NavSurface& floor = AddBox(engine.scene(), {12, 1, 12}, 0, 0, 0, &level.transform()).AddComponent<NavSurface>();
+  floor.agentRadius = 0.3f;
+  GameObject& crate = engine.scene().CreateObject("Crate", &level.transform());
+  crate.AddComponent<testing::Crate>().size = {1, 1, 4};
+  crate.transform().SetPosition({0, 0.5f, 0});
+  // Round the crate, the path from one side to the other turns its corners.
+  const std::vector<Vector3> round = nav().FindPath({-3, 0, 0}, {3, 0, 0});
+  ASSERT_GE(round.size(), 3u);
+  EXPECT_GT(std::abs(round[1].z), 2.0f);
+
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    std::vector<Vector3> carved, walkable;
+  };
+  const Case cases[] = {
+      {"where it stands at the bake", [] {}, {{0, 0, 0}, {0.4f, 0, 1.5f}}, {{2, 0, 0}, {0, 0, 3}}},
+      {"pushed",
+       [&] {
+         crate.transform().SetPosition({3, 0.5f, 3});
+       },
+       {{3, 0, 3}},
+       {{0, 0, 0}}},
+      {"turned", [&] { crate.transform().SetRotation(Quaternion::Euler(0, 90, 0)); }, {{4.5f, 0, 3}}, {{3, 0, 4.5f}}},
+      {"lifted off the floor",
+       [&] {
+         crate.transform().SetPosition({3, 3, 3});
+       },
+       {},
+       {{3, 0, 3}}},
+      {"put back and taken away",
+       [&] {
+         crate.transform().SetPosition({0, 0.5f, 0});
+         crate.SetActive(false);
+       },
+       {},
+       {{0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    c.move();
+    for (int i = 0; i < 20; ++i) engine.Step(kDt);  // past the least time between two cuts
+    for (Vector3 p : c.carved)
+      EXPECT_FALSE(nav().SamplePosition(p, 0.2f)) << c.what << ": found at " << p.x << ", " << p.z;
+    for (Vector3 p : c.walkable)
+      EXPECT_TRUE(nav().SamplePosition(p, 0.2f)) << c.what << ": nothing at " << p.x << ", " << p.z;
+  }
+}
+
 struct SampleCase {
   const char* what;
   Vector3 point;
