@@ -61,7 +61,8 @@ void NavigationCore::Rebake(NavSurface& surface) {
   if (record.inWorld) WorldFor(record.world).RemoveSurface(Key(surface));
   record.inWorld = false;
   record.needsBake = false;
-  BakeSurface(record);
+  CarverFinder carvers;
+  BakeSurface(record, carvers);
   _dirty = true;
   Refresh();
 }
@@ -83,7 +84,16 @@ std::optional<BakeObstacle> CornersOf(const SolidShape& solid) {
 
 }  // namespace
 
-BakeInput GatherBakeInput(const NavSurface& surface) {
+const std::vector<Ref<Component>>& CarverFinder::Of(const NavSurface& surface) {
+  const GameObject& root = surface.transform().root().gameObject();
+  auto [at, added] = _byRoot.try_emplace(&root);
+  if (added)
+    for (NavCarver* carver : root.GetComponentsInChildren<NavCarver>())
+      if (auto* component = dynamic_cast<Component*>(carver)) at->second.emplace_back(component);
+  return at->second;
+}
+
+BakeInput GatherBakeInput(const NavSurface& surface, CarverFinder& carvers) {
   BakeInput input;
   for (GeometrySource* source : surface.gameObject().GetComponentsInChildren<GeometrySource>())
     source->AppendWorldTriangles(input.vertices, input.indices);
@@ -96,8 +106,7 @@ BakeInput GatherBakeInput(const NavSurface& surface) {
     hi = Vector3::Max(hi, v);
   }
   input.geometry = input.vertices.empty() ? Bounds{} : Bounds::FromMinMax(lo, hi);
-  for (NavCarver* carver : surface.transform().root().gameObject().GetComponentsInChildren<NavCarver>())
-    if (auto* component = dynamic_cast<Component*>(carver)) input.carvers.emplace_back(component);
+  input.carvers = carvers.Of(surface);
   input.obstacles = ObstaclesOn(input.carvers, input.geometry, input.settings);
   return input;
 }
@@ -126,8 +135,8 @@ std::vector<BakeObstacle> ObstaclesOn(std::span<const Ref<Component>> carvers, c
   return obstacles;
 }
 
-BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked) {
-  const BakeInput input = GatherBakeInput(surface);
+BakedSurface BakeGeometryBelow(const NavSurface& surface, CarverFinder& carvers, bool& wasBaked) {
+  const BakeInput input = GatherBakeInput(surface, carvers);
   return CachedBake(input.vertices, input.indices, input.settings, input.obstacles, wasBaked);
 }
 
@@ -136,9 +145,9 @@ LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
           link.area, link.bidirectional};
 }
 
-void NavigationCore::BakeSurface(SurfaceRecord& record, bool cached) {
+void NavigationCore::BakeSurface(SurfaceRecord& record, CarverFinder& carvers, bool cached) {
   NavSurface& surface = *record.surface;
-  BakeInput input = GatherBakeInput(surface);
+  BakeInput input = GatherBakeInput(surface, carvers);
   bool wasBaked = true;
   record.baked = cached ? CachedBake(input.vertices, input.indices, input.settings, input.obstacles, wasBaked)
                         : Bake(input.vertices, input.indices, input.settings, input.obstacles);
@@ -170,6 +179,7 @@ void NavigationCore::BakeSurface(SurfaceRecord& record, bool cached) {
 }
 
 void NavigationCore::RecarveMoved(float dt) {
+  CarverFinder carvers;
   for (auto& [key, record] : _surfaces) {
     if (record.carvers.empty() || !record.surface) continue;
     record.sinceCarve += dt;
@@ -187,7 +197,7 @@ void NavigationCore::RecarveMoved(float dt) {
     // Out of its world before its tiles are replaced; the next refresh puts it back.
     WorldFor(record.world).RemoveSurface(key);
     record.inWorld = false;
-    BakeSurface(record, false);
+    BakeSurface(record, carvers, false);
     _dirty = true;
   }
 }
@@ -209,13 +219,14 @@ void NavigationCore::Refresh() {
   for (auto& entry : _surfaces) inOrder.push_back(&entry);
   std::sort(inOrder.begin(), inOrder.end(),
             [](const auto* a, const auto* b) { return a->second.joined > b->second.joined; });
+  CarverFinder carvers;
   for (auto* entry : inOrder) {
     const uint64_t key = entry->first;
     SurfaceRecord& record = entry->second;
     if (!record.surface) continue;
     if (record.active && record.needsBake) {
       record.needsBake = false;
-      BakeSurface(record);
+      BakeSurface(record, carvers);
     }
     const bool wanted = record.active && !record.baked.tiles.empty();
     if (wanted == record.inWorld) continue;

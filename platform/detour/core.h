@@ -53,14 +53,23 @@ struct BakeInput {
   std::vector<Ref<Component>> carvers;  // every NavCarver of the surface's tree
   std::vector<BakeObstacle> obstacles;
 };
-BakeInput GatherBakeInput(const NavSurface& surface);
+/// The NavCarvers of each tree, looked for once: every surface of a level would otherwise walk
+/// the whole level for them. Kept while the trees stay as they are.
+class CarverFinder {
+ public:
+  const std::vector<Ref<Component>>& Of(const NavSurface& surface);
+
+ private:
+  std::unordered_map<const GameObject*, std::vector<Ref<Component>>> _byRoot;
+};
+BakeInput GatherBakeInput(const NavSurface& surface, CarverFinder& carvers);
 /// The boxes of the carvers' active colliders that stand on the geometry: from a step below it
 /// to an agent's height above, within an agent's radius around it.
 std::vector<BakeObstacle> ObstaclesOn(std::span<const Ref<Component>> carvers, const Bounds& geometry,
                                       const BakeSettings& settings);
 /// The surface's bake (through the navigation cache) of the geometry below it, where it stands;
 /// wasBaked tells whether it had to bake.
-BakedSurface BakeGeometryBelow(const NavSurface& surface, bool& wasBaked);
+BakedSurface BakeGeometryBelow(const NavSurface& surface, CarverFinder& carvers, bool& wasBaked);
 /// What a world needs of a link, under the number it goes by there.
 LinkDesc DescribeLink(const NavLink& link, uint32_t id);
 
@@ -154,7 +163,7 @@ class NavigationCore {
   static uint64_t Key(const Object& o);
   SurfaceRecord& RecordOf(NavSurface& surface);
   // cached: through the navigation cache; a bake cut round obstacles that moved is not kept.
-  void BakeSurface(SurfaceRecord& record, bool cached = true);
+  void BakeSurface(SurfaceRecord& record, CarverFinder& carvers, bool cached = true);
   // Bakes again each surface in a world whose obstacles moved, looking every kRecarveInterval.
   void RecarveMoved(float dt);
   AgentSlot* SlotOf(const NavAgent& agent);

@@ -17,6 +17,7 @@ struct NavigationProbe::Worlds {
   std::vector<std::unique_ptr<Surface>> surfaces;
   std::map<int, std::vector<detour::LinkDesc>> links;
   std::map<const NavLink*, uint32_t> linkIds;
+  detour::CarverFinder carvers;                          // the templates stay as they are while the probe lives
   std::map<int, std::unique_ptr<detour::World>> worlds;  // after the log, which they report to
   bool linksChanged = true;
 
@@ -33,7 +34,7 @@ NavigationProbe::~NavigationProbe() = default;
 void NavigationProbe::Add(const NavSurface& surface) {
   bool wasBaked = false;
   auto& added = _worlds->surfaces.emplace_back(std::make_unique<Worlds::Surface>());
-  added->baked = detour::BakeGeometryBelow(surface, wasBaked);
+  added->baked = detour::BakeGeometryBelow(surface, _worlds->carvers, wasBaked);
   if (added->baked.tiles.empty()) return;
   _worlds->WorldFor(surface.agentTypeID)
       .AddSurface(_worlds->surfaces.size() - 1, added->baked, surface.transform().position());
