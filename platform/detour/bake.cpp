@@ -81,6 +81,31 @@ std::vector<float> Footprint(const BakeObstacle& obstacle) {
   return verts;
 }
 
+// Cells round a tile that its bake reads as well, so that what stands just outside it still
+// keeps agents their radius away.
+int BorderCells(const BakeSettings& s) { return std::max(0, int(std::ceil(s.agentRadius / kCellSize))) + 3; }
+
+// The box round the walkable polygons of the tiles, and why nothing is walkable when none is.
+void Finish(BakedSurface& baked) {
+  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (const TileMesh& tile : baked.tiles)
+    for (size_t i = 0; i + 2 < tile.detailVerts.size(); i += 3) {
+      Vector3 p{tile.detailVerts[i], tile.detailVerts[i + 1], tile.detailVerts[i + 2]};
+      lo = Vector3::Min(lo, p);
+      hi = Vector3::Max(hi, p);
+    }
+  baked.error = baked.tiles.empty() ? "nothing walkable below the surface" : "";
+  baked.bounds = baked.tiles.empty() ? Bounds{} : Bounds::FromMinMax(lo, hi);
+}
+
+// Why the geometry cannot be baked at all, or "".
+std::string Unbakeable(const Geometry& g) {
+  if (g.tris.empty()) return "no geometry below the surface";
+  if (!(g.bmax[0] - g.bmin[0] < 1e5f) || !(g.bmax[2] - g.bmin[2] < 1e5f))
+    return "geometry is spread over more than 100 km";
+  return "";
+}
+
 // One tile through the whole Recast pipeline; false with no error for a tile with no floor.
 bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::span<const BakeObstacle> obstacles, int tx,
               int ty, TileMesh& out, std::string& error) {
@@ -97,7 +122,7 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
   cfg.mergeRegionArea = 20 * 20;
   cfg.maxVertsPerPoly = kMaxVertsPerPoly;
   cfg.tileSize = kTileCells;
-  cfg.borderSize = cfg.walkableRadius + 3;
+  cfg.borderSize = BorderCells(s);
   cfg.width = cfg.height = kTileCells + cfg.borderSize * 2;
   cfg.detailSampleDist = kCellSize * 6;
   cfg.detailSampleMaxError = kCellHeight;
@@ -199,38 +224,41 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
 BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings,
                   std::span<const BakeObstacle> obstacles) {
   BakedSurface baked;
-  Geometry g = Prepare(vertices, indices, settings.agentSlope);
-  if (g.tris.empty()) {
-    baked.error = "no geometry below the surface";
-    return baked;
+  BakeAgainOver(baked, vertices, indices, settings, obstacles,
+                Bounds::FromMinMax(Vector3::one() * -1e6f, Vector3::one() * 1e6f));
+  return baked;
+}
+
+void BakeAgainOver(BakedSurface& baked, std::span<const Vector3> vertices, std::span<const uint32_t> indices,
+                   const BakeSettings& settings, std::span<const BakeObstacle> obstacles, const Bounds& area) {
+  const Geometry g = Prepare(vertices, indices, settings.agentSlope);
+  if (std::string why = Unbakeable(g); !why.empty()) {
+    baked = BakedSurface{{}, {}, std::move(why)};
+    return;
   }
-  if (!(g.bmax[0] - g.bmin[0] < 1e5f) || !(g.bmax[2] - g.bmin[2] < 1e5f)) {
-    baked.error = "geometry is spread over more than 100 km";
-    return baked;
-  }
+  // The tiles whose bake reads anything in the area, among those the geometry spans.
+  const float border = BorderCells(settings) * kCellSize;
+  auto tileOf = [](float at) { return int(std::floor(at / kTileSize)); };
+  const int x0 = std::max(tileOf(g.bmin[0]), tileOf(area.min().x - border));
+  const int x1 = std::min(tileOf(g.bmax[0]), tileOf(area.max().x + border));
+  const int y0 = std::max(tileOf(g.bmin[2]), tileOf(area.min().z - border));
+  const int y1 = std::min(tileOf(g.bmax[2]), tileOf(area.max().z + border));
+  std::erase_if(baked.tiles, [&](const TileMesh& t) { return t.x >= x0 && t.x <= x1 && t.y >= y0 && t.y <= y1; });
   rcContext ctx(false);
-  const int x0 = int(std::floor(g.bmin[0] / kTileSize)), x1 = int(std::floor(g.bmax[0] / kTileSize));
-  const int y0 = int(std::floor(g.bmin[2] / kTileSize)), y1 = int(std::floor(g.bmax[2] / kTileSize));
-  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  std::string error;
   for (int ty = y0; ty <= y1; ++ty)
     for (int tx = x0; tx <= x1; ++tx) {
       TileMesh tile;
-      if (!BakeTile(ctx, g, settings, obstacles, tx, ty, tile, baked.error)) {
-        if (!baked.error.empty()) return BakedSurface{{}, {}, baked.error};
-        continue;
+      if (BakeTile(ctx, g, settings, obstacles, tx, ty, tile, error))
+        baked.tiles.push_back(std::move(tile));
+      else if (!error.empty()) {
+        baked = BakedSurface{{}, {}, error};
+        return;
       }
-      for (size_t i = 0; i + 2 < tile.detailVerts.size(); i += 3) {
-        Vector3 p{tile.detailVerts[i], tile.detailVerts[i + 1], tile.detailVerts[i + 2]};
-        lo = Vector3::Min(lo, p);
-        hi = Vector3::Max(hi, p);
-      }
-      baked.tiles.push_back(std::move(tile));
     }
-  if (baked.tiles.empty())
-    baked.error = "nothing walkable below the surface";
-  else
-    baked.bounds = Bounds::FromMinMax(lo, hi);
-  return baked;
+  std::sort(baked.tiles.begin(), baked.tiles.end(),
+            [](const TileMesh& a, const TileMesh& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+  Finish(baked);
 }
 
 }  // namespace platform::detour

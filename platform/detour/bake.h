@@ -60,5 +60,10 @@ struct BakedSurface {
 /// allows. The obstacles are cut out of the floors, with the agents' radius around them.
 BakedSurface Bake(std::span<const Vector3> vertices, std::span<const uint32_t> indices, const BakeSettings& settings,
                   std::span<const BakeObstacle> obstacles = {});
+/// Bakes again, from the same triangles and settings, the tiles of baked that what lies in area
+/// (world space) reaches, with the obstacles as they are now; the other tiles stay as they were.
+/// For a surface cut again round an obstacle that moved within area.
+void BakeAgainOver(BakedSurface& baked, std::span<const Vector3> vertices, std::span<const uint32_t> indices,
+                   const BakeSettings& settings, std::span<const BakeObstacle> obstacles, const Bounds& area);
 
 }  // namespace platform::detour

@@ -145,12 +145,11 @@ LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
           link.area, link.bidirectional};
 }
 
-void NavigationCore::BakeSurface(SurfaceRecord& record, CarverFinder& carvers, bool cached) {
+void NavigationCore::BakeSurface(SurfaceRecord& record, CarverFinder& carvers) {
   NavSurface& surface = *record.surface;
   BakeInput input = GatherBakeInput(surface, carvers);
   bool wasBaked = true;
-  record.baked = cached ? CachedBake(input.vertices, input.indices, input.settings, input.obstacles, wasBaked)
-                        : Bake(input.vertices, input.indices, input.settings, input.obstacles);
+  record.baked = CachedBake(input.vertices, input.indices, input.settings, input.obstacles, wasBaked);
   ++(wasBaked ? _surfacesBaked : _surfacesLoaded);
   record.carvers = std::move(input.carvers);
   record.geometry = input.geometry;
@@ -158,6 +157,11 @@ void NavigationCore::BakeSurface(SurfaceRecord& record, CarverFinder& carvers, b
   record.carvedWith = std::move(input.obstacles);
   record.sinceCarve = 0;
   record.world = surface.agentTypeID;
+  ShowBake(record);
+}
+
+void NavigationCore::ShowBake(SurfaceRecord& record) {
+  NavSurface& surface = *record.surface;
   NavSurface::State& state = surface._state.value;
   state.baked = true;
   state.bounds = {};
@@ -178,6 +182,37 @@ void NavigationCore::BakeSurface(SurfaceRecord& record, CarverFinder& carvers, b
   state.bounds = Bounds::FromMinMax(lo, hi);
 }
 
+namespace {
+
+bool StaysPut(const BakeObstacle& before, const BakeObstacle& now) {
+  for (size_t c = 0; c < now.corners.size(); ++c)
+    if (Vector3::Distance(before.corners[c], now.corners[c]) > kRecarveMove) return false;
+  return true;
+}
+
+// The box round the obstacles that moved, came or went between two cuts of one surface; none
+// when they all stayed put. Obstacles are matched by their place in the lists while those keep
+// their length.
+std::optional<Bounds> MovedArea(std::span<const BakeObstacle> before, std::span<const BakeObstacle> now) {
+  std::optional<Bounds> area;
+  auto take = [&area](const BakeObstacle& obstacle) {
+    for (Vector3 c : obstacle.corners)
+      if (area)
+        area->Encapsulate(c);
+      else
+        area = Bounds{c, {}};
+  };
+  const bool matched = before.size() == now.size();
+  for (size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+    if (matched && StaysPut(before[i], now[i])) continue;
+    if (i < before.size()) take(before[i]);
+    if (i < now.size()) take(now[i]);
+  }
+  return area;
+}
+
+}  // namespace
+
 void NavigationCore::RecarveMoved(float dt) {
   CarverFinder carvers;
   for (auto& [key, record] : _surfaces) {
@@ -185,19 +220,20 @@ void NavigationCore::RecarveMoved(float dt) {
     record.sinceCarve += dt;
     if (!record.inWorld || record.sinceCarve < kRecarveInterval) continue;
     record.sinceCarve = 0;
-    const std::vector<BakeObstacle> now = ObstaclesOn(record.carvers, record.geometry, record.settings);
-    const bool moved = now.size() != record.carvedWith.size() ||
-                       !std::equal(now.begin(), now.end(), record.carvedWith.begin(),
-                                   [](const BakeObstacle& a, const BakeObstacle& b) {
-                                     for (size_t c = 0; c < a.corners.size(); ++c)
-                                       if (Vector3::Distance(a.corners[c], b.corners[c]) > kRecarveMove) return false;
-                                     return true;
-                                   });
-    if (!moved) continue;
-    // Out of its world before its tiles are replaced; the next refresh puts it back.
+    if (!MovedArea(record.carvedWith, ObstaclesOn(record.carvers, record.geometry, record.settings))) continue;
+    BakeInput input = GatherBakeInput(*record.surface, carvers);
+    const std::optional<Bounds> area = MovedArea(record.carvedWith, input.obstacles);
+    if (!area) continue;
+    // Out of its world before its tiles are replaced; the next refresh puts it back. Only the
+    // tiles round what moved are baked again, and the bake is not kept: the props stand
+    // somewhere else in every play.
     WorldFor(record.world).RemoveSurface(key);
     record.inWorld = false;
-    BakeSurface(record, carvers, false);
+    BakeAgainOver(record.baked, input.vertices, input.indices, input.settings, input.obstacles, *area);
+    ++_surfacesBaked;
+    record.carvers = std::move(input.carvers);
+    record.carvedWith = std::move(input.obstacles);
+    ShowBake(record);
     _dirty = true;
   }
 }

@@ -162,8 +162,9 @@ class NavigationCore {
   World& WorldFor(int agentType);
   static uint64_t Key(const Object& o);
   SurfaceRecord& RecordOf(NavSurface& surface);
-  // cached: through the navigation cache; a bake cut round obstacles that moved is not kept.
-  void BakeSurface(SurfaceRecord& record, CarverFinder& carvers, bool cached = true);
+  void BakeSurface(SurfaceRecord& record, CarverFinder& carvers);
+  // Hands the bake's bounds to the surface, or warns why nothing was baked.
+  void ShowBake(SurfaceRecord& record);
   // Bakes again each surface in a world whose obstacles moved, looking every kRecarveInterval.
   void RecarveMoved(float dt);
   AgentSlot* SlotOf(const NavAgent& agent);

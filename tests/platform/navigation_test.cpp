@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -493,6 +494,37 @@ TEST_F(NavigationTest, APropIsCutOutOfTheFloorItStandsOnWhereverItGoes) {
       EXPECT_FALSE(nav().SamplePosition(p, 0.2f)) << c.what << ": found at " << p.x << ", " << p.z;
     for (Vector3 p : c.walkable)
       EXPECT_TRUE(nav().SamplePosition(p, 0.2f)) << c.what << ": nothing at " << p.x << ", " << p.z;
+  }
+}
+
+// Cut again only round where it went, a floor of several tiles walks as if the crate had stood
+// there from the start: near a tile's edge, and across into the next tile.
+TEST(NavigationProps, AFloorCutAgainRoundAMovedPropIsTheFloorBakedWithItThere) {
+  struct Floor {
+    Engine engine;
+    GameObject* crate = nullptr;
+    explicit Floor(Vector3 at) {
+      engine.log().SetEcho(false);
+      GameObject& level = engine.scene().CreateObject("Level");
+      AddBox(engine.scene(), {40, 1, 12}, 0, 0, 0, &level.transform()).AddComponent<NavSurface>().agentRadius = 0.3f;
+      crate = &engine.scene().CreateObject("Crate", &level.transform());
+      crate->AddComponent<testing::Crate>().size = {1, 1, 3};
+      crate->transform().SetPosition(at);
+    }
+    std::vector<Vector3> Path(Vector3 to) { return engine.Service<Navigation>().FindPath({-18, 0, 0}, to); }
+  };
+  for (Vector3 to : {Vector3{15.3f, 0.5f, 0}, Vector3{16.4f, 0.5f, 1}, Vector3{-15.9f, 0.5f, -2}}) {
+    SCOPED_TRACE(std::to_string(to.x));
+    Floor moved({-1, 0.5f, 0});
+    moved.Path({18, 0, 0});
+    moved.crate->transform().SetPosition(to);
+    for (int i = 0; i < 20; ++i) moved.engine.Step(kDt);
+    Floor there(to);
+    for (Vector3 goal : {Vector3{18, 0, 0}, Vector3{18, 0, 5}, Vector3{16, 0, -1}, Vector3{0, 0, 0}}) {
+      const std::vector<Vector3> a = moved.Path(goal), b = there.Path(goal);
+      ASSERT_EQ(a.size(), b.size());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Vector3)), 0);
+    }
   }
 }
 
