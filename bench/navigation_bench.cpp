@@ -1,5 +1,5 @@
-// Crowd cost per frame and bake time on a 60 m x 60 m level with four raised platforms, each
-// joined to the floor by two links.
+// Crowd cost per frame, bake time, and the cost of a prop pushed across the floor, on a 60 m x
+// 60 m level with four raised platforms, each joined to the floor by two links.
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +86,30 @@ void BM_BakeLevel(benchmark::State& state) {
   for (auto _ : state) level.surface->Bake();
 }
 BENCHMARK(BM_BakeLevel)->Unit(benchmark::kMillisecond);
+
+// A quarter of a second of play with 50 rats walking, a crate standing on the floor; Arg 1 pushes
+// it half a metre first, so that the floor is cut again round it once in that time.
+void BM_PropPushed(benchmark::State& state) {
+  Level level;
+  GameObject& crate = level.engine.scene().CreateObject("Crate", &level.surface->transform());
+  crate.AddComponent<testing::Crate>().size = {0.6f, 0.6f, 0.6f};
+  crate.transform().SetPosition({5, 0.3f, 5});
+  level.surface->Bake();
+  level.AddAgents(50);
+  for (int i = 0; i < 120; ++i) level.Frame();
+  const int bakedBefore = level.engine.Service<Navigation>().stats().surfacesBaked;
+  float step = 0.5f;
+  for (auto _ : state) {
+    if (state.range(0)) {
+      crate.transform().SetPosition(crate.transform().position() + Vector3{step, 0, 0});
+      step = -step;
+    }
+    for (int i = 0; i < 15; ++i) level.Frame();
+  }
+  state.counters["bakes"] = benchmark::Counter(level.engine.Service<Navigation>().stats().surfacesBaked - bakedBefore,
+                                               benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PropPushed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace platform

@@ -278,7 +278,7 @@ Result RunBare(const Options& o) {
     box.size = b.size;
     box.AppendWorldTriangles(vertices, indices);
   }
-  const detour::BakedSurface baked = detour::Bake({vertices, indices, {0.3f, 0.5f, 0.25f, 45, kWalkableArea}});
+  const detour::BakedSurface baked = detour::Bake({vertices, indices, {0.3f, 0.5f, 0.25f, 45, kWalkableArea}, {}});
   detour::World nav(engine.log());
   nav.AddSurface(1, baked, {0, 0, 0});
   nav.SetLinks({});

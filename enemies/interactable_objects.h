@@ -1,15 +1,16 @@
 #pragma once
 // A prop of a level that shots react to: a breakable one shatters into fading shards and
-// disappears, a movable or explosive one is pushed.
+// disappears, a movable or explosive one is pushed. Rats walk round it wherever it stands.
 
 #include <memory>
 
 #include "enemies/insect_base.h"
 #include "platform/audio.h"
 #include "platform/math.h"
+#include "platform/navigation.h"
 #include "platform/physics.h"
 
-class InteractableObjects : public InsectBase {
+class InteractableObjects : public InsectBase, public platform::NavCarver {
  public:
   enum class ObjectType { Breakable = 0, Moveable = 1, Explosive = 2 };
 

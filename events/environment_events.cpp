@@ -20,6 +20,6 @@ SLING_COMPONENT(EnvironmentEvents) {
              {.meaning = "the shards: a root whose children, the pieces, each have a MeshRenderer; their sound is the "
                          "template's own"})
       .Field("actionEvent", &EnvironmentEvents::actionEvent, {.meaning = "invoked by the Action operation"})
-      .Operation("Action", &EnvironmentEvents::Action)
+      .Operation("Action", &EnvironmentEvents::Action, {.invokes = {"actionEvent"}})
       .Operation("SpawnGlass", &EnvironmentEvents::SpawnGlass);
 }

@@ -50,8 +50,8 @@ SLING_COMPONENT(GameManagerYedek) {
              {.meaning = "after the previous level is removed for a new one"})
       .Field("winEvent", &Y::winEvent, {.meaning = "on a win, before the next level number is stored"})
       .Field("failEvent", &Y::failEvent, {.meaning = "on a failure"})
-      .Operation("LoadLevel", &Y::LoadLevel)
-      .Operation("GetLastLevel", &Y::GetLastLevel)
-      .Operation("WinState", &Y::WinState)
-      .Operation("FailState", &Y::FailState);
+      .Operation("LoadLevel", &Y::LoadLevel, {.invokes = {"destroyLevelEvent", "loadLevelEvent"}})
+      .Operation("GetLastLevel", &Y::GetLastLevel, {.invokes = {"destroyLevelEvent", "loadLevelEvent"}})
+      .Operation("WinState", &Y::WinState, {.invokes = {"winEvent"}})
+      .Operation("FailState", &Y::FailState, {.invokes = {"failEvent"}});
 }

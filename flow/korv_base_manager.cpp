@@ -226,11 +226,14 @@ SLING_COMPONENT(KorvBaseManager) {
       .Field("failEvent", &M::failEvent, {.meaning = "when a level is failed"})
       .Field("gameState", &M::gameState,
              {.meaning = "the state the game starts in; each move between menu, play, win and fail sets it"})
-      .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel))
-      .Operation("LoadLevel", static_cast<void (M::*)(const std::shared_ptr<const platform::Template>&)>(&M::LoadLevel))
-      .Operation("GetLastLevel", &M::GetLastLevel)
-      .Operation("WinState", &M::WinState)
-      .Operation("FailState", &M::FailState)
+      .Operation("LoadLevel", static_cast<void (M::*)(int)>(&M::LoadLevel),
+                 {.invokes = {"destroyLevelEvent", "loadLevelEvent", "mainMenuEvent"}})
+      .Operation("LoadLevel", static_cast<void (M::*)(const std::shared_ptr<const platform::Template>&)>(&M::LoadLevel),
+                 {.invokes = {"destroyLevelEvent", "loadLevelEvent"}})
+      .Operation("GetLastLevel", &M::GetLastLevel,
+                 {.invokes = {"mainMenuEvent", "destroyLevelEvent", "loadLevelEvent", "gameplayEvent"}})
+      .Operation("WinState", &M::WinState, {.invokes = {"winEvent"}})
+      .Operation("FailState", &M::FailState, {.invokes = {"failEvent"}})
       .Operation("PlayState", &M::PlayState)
       .Operation("MainMenuState", &M::MainMenuState);
 }

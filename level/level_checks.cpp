@@ -1,11 +1,13 @@
 // Checks of a level template as a whole: every insect in one station and on its surfaces, links
-// that land on surfaces and that insects can learn to cross, scripted targets on the surfaces,
-// somewhere to go for an insect that may change surfaces, and a walkway that reaches every
-// station.
+// that land on surfaces, that the navigation keeps and that insects can learn to cross, scripted
+// targets on the surfaces and within reach of their insect, somewhere to go for an insect that
+// may change surfaces, and a walkway that reaches every station.
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,6 +31,8 @@ namespace {
 constexpr float kOnSurface = 0.5f;
 // How far from a rat or a link end a surface is looked for, to say how far off it is. [Units: m]
 constexpr float kSurfaceSearch = 50;
+// A path that ends this close to a target reaches it. [Units: m]
+constexpr float kReached = 0.2f;
 
 // Whether a "LinkModule" trigger (an upright box) with jump data covers the point, so that an
 // insect heading for a link there learns how to cross it.
@@ -90,6 +94,21 @@ void CheckStationLayout(const platform::GameObject& root, const GlobalConstants:
                       fmt::format(" from its station's surfaces, beyond its snapRadius of {:.2g} m: no rat can take it",
                                   link->snapRadius));
     }
+    // Within reach of a surface, an end may still be out of the navigation's own reach (up or
+    // down further than a floor's step height); the navigation then drops the whole link.
+    const platform::NavLinkJoins joins = kept ? probe.Joins(*link) : platform::NavLinkJoins{true, true};
+    if (!joins.start || !joins.end) {
+      kept = false;
+      const bool start = !joins.start;
+      const Vector3 at = start ? link->startPosition() : link->endPosition();
+      const Vector3 gap = at - probe.SamplePosition(at, kSurfaceSearch, filter)->position;
+      check.Error(where + ".stationNavMesLinks",
+                  fmt::format("link '{}': the navigation drops it: its {} {} lies {:.2f} m across and {:.2f} m {} "
+                              "the nearest surface, and joins a floor only within its snapRadius ({:.2g} m) across and "
+                              "the step height (agentClimb) of the surface under its start up or down",
+                              link->gameObject().path(), start ? "start" : "end", Point(at), std::hypot(gap.x, gap.z),
+                              std::abs(gap.y), gap.y > 0 ? "above" : "below", link->snapRadius));
+    }
     const bool covered = LinkModuleCovers(root, link->startPosition()) &&
                          (!link->bidirectional || LinkModuleCovers(root, link->endPosition()));
     if (kept && !covered)
@@ -114,11 +133,25 @@ void CheckStationLayout(const platform::GameObject& root, const GlobalConstants:
       check.Error(where + ".insects", name + (onWalkway ? "is on the character's walkway and " : "") + off);
       continue;
     }
+    const Vector3 from = probe.SamplePosition(at, kSurfaceSearch, filter)->position;
     for (size_t k = 0; k < insect->insectTargetsList.size(); ++k) {
       const Transform* target = insect->insectTargetsList[k].targetPosition.get();
       if (!target) continue;
-      if (std::string off = OffSurfaces(probe, target->position(), filter); !off.empty())
-        check.Error(where + ".insects", fmt::format("{}target {} '{}' {}", name, k, target->gameObject().path(), off));
+      const std::string what = fmt::format("{}target {} '{}' ", name, k, target->gameObject().path());
+      if (std::string off = OffSurfaces(probe, target->position(), filter); !off.empty()) {
+        check.Error(where + ".insects", what + off);
+        continue;
+      }
+      const Vector3 goal = probe.SamplePosition(target->position(), kSurfaceSearch, filter)->position;
+      const std::vector<Vector3> path = probe.FindPath(from, goal, filter);
+      if (path.empty() || Vector3::Distance(path.back(), goal) > kReached)
+        check.Error(where + ".insects",
+                    what + fmt::format("is out of reach: no path over the station's surfaces and links leads there "
+                                       "from where the insect starts{}",
+                                       path.empty()
+                                           ? std::string()
+                                           : fmt::format(" (it ends {:.1f} m short, at {})",
+                                                         Vector3::Distance(path.back(), goal), Point(path.back()))));
     }
   }
 }

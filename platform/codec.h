@@ -296,9 +296,13 @@ namespace detail {
 bool BindHookEntry(const DataValue& entry, std::span<const std::type_index> hookArgs, DecodeContext& ctx,
                    const std::function<void(Ref<Object> target, std::function<void(Object&, std::span<std::any>)>,
                                             const std::string& operation)>& add);
+/// How the hook's entries lead back to it through the hooks their operations invoke, or "" when
+/// none does: a run cuts such a loop.
+std::string HookLoop(const WiredHook& start);
 }  // namespace detail
 
 /// A list of entries: [{"target": "/UI", "operation": "UIManager.ShowPanel", "argument": 2}].
+/// One that leads back to its own hook is refused.
 template <class... Args>
 struct Codec<EventHook<Args...>> {
   static bool Decode(const DataValue& v, EventHook<Args...>& out, DecodeContext& ctx) {
@@ -322,6 +326,9 @@ struct Codec<EventHook<Args...>> {
                                  }) &&
            ok;
     }
+    ctx.AfterReferences([&out, &v, &ctx] {
+      if (std::string loop = detail::HookLoop(out); !loop.empty()) ctx.Error(v, std::move(loop));
+    });
     return ok;
   }
   static bool Accepts(const DataValue& v) { return v.isArray(); }

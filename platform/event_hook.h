@@ -8,7 +8,9 @@
 // Hooks invoked from inside hooks nest; a chain that nests past kMaxHookNesting (a toggle
 // whose hook sets the same toggle) is cut with an error naming the hook, and the frame goes on.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,8 +46,20 @@ class HookNesting {
 };
 }  // namespace detail
 
+/// What data wired into a hook, whatever its arguments: checks follow hooks through the
+/// operations their entries call.
+class WiredHook {
+ public:
+  /// The target and "Type.Operation" of each wired entry, in order.
+  virtual void VisitWiring(
+      const std::function<void(const Object* target, std::string_view operation)>& visit) const = 0;
+
+ protected:
+  ~WiredHook() = default;
+};
+
 template <class... Args>
-class EventHook {
+class EventHook final : public WiredHook {
  public:
   using Listener = typename Listeners<Args...>::Listener;
   /// A wired entry calls an operation on its target; it is skipped once the target is gone.
@@ -77,6 +91,10 @@ class EventHook {
   size_t listenerCount() const { return _listeners.size(); }
   /// True when there is nothing to call.
   bool empty() const { return _entries.empty() && listenerCount() == 0; }
+
+  void VisitWiring(const std::function<void(const Object* target, std::string_view operation)>& visit) const override {
+    for (const Entry& entry : _entries) visit(entry.target.get(), entry.operation);
+  }
 
   void Invoke(Args... args) const {
     detail::HookNesting nesting(_place, _entries.empty() ? nullptr : &_entries.front().target);

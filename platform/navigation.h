@@ -54,12 +54,28 @@ struct NavHit {
 
 class NavLink;
 
+/// Whether the navigation joined a link to a floor at each of its ends: an agent takes only a
+/// link joined at both.
+struct NavLinkJoins {
+  bool start = false;
+  bool end = false;
+};
+
 /// The link an agent stands on, in its direction of travel.
 struct OffMeshLinkData {
   bool valid = false;
   Vector3 startPos;  // on the mesh, where the agent left it
   Vector3 endPos;    // on the mesh, where the agent lands
   Ref<NavLink> link;
+};
+
+/// Implemented by components whose object stands in agents' way, such as a prop: the boxes of
+/// its colliders are cut out of the surfaces of its tree that they stand on when those bake, and
+/// again wherever the object comes to after it is pushed or falls (a few times a second while it
+/// moves), so that agents walk round it.
+class NavCarver {
+ public:
+  virtual ~NavCarver() = default;
 };
 
 /// A walkable surface: bakes the geometry of every GeometrySource in its object's subtree
@@ -227,6 +243,9 @@ class NavigationProbe {
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
   /// As Navigation::SamplePosition, over what was added.
   std::optional<NavHit> SamplePosition(Vector3 point, float radius, NavQueryFilter filter = {});
+  /// How the navigation joined a link that was added; neither end for one it left out, or one
+  /// never added.
+  NavLinkJoins Joins(const NavLink& link);
 
  private:
   struct Worlds;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine.h"
@@ -84,12 +85,15 @@ class Rigidbody final : public Component {
 
 /// Base of the collider shapes. The shape fields and isTrigger are read when the collider
 /// joins the simulation (at the first step or query after it is enabled).
-class Collider : public Component {
+class Collider : public Component, public SolidShape {
  public:
   bool isTrigger = false;
   Vector3 center;
 
   ~Collider() override = 0;  // only the shapes below are made
+
+  /// The shape's box around center; a mesh's around its vertices. Needs no simulation.
+  std::optional<Bounds> SolidBox() const override;
 
   /// The body it moves with, or null for a static collider.
   Rigidbody* attachedRigidbody() const;

@@ -48,6 +48,12 @@ struct FieldTerms {
   std::string_view meaning = {};
 };
 
+/// What an operation is to whoever wires hooks to it: the hooks of its own object it may
+/// invoke, directly or through what it calls, so that checks find hooks that reach themselves.
+struct OperationTerms {
+  std::vector<std::string> invokes = {};
+};
+
 struct FieldInfo {
   std::string name;
   std::string units;
@@ -62,6 +68,8 @@ struct FieldInfo {
   std::function<std::string(const void* object)> show;
   /// The numbers its limit applies to: the value, or each coordinate of a vector.
   std::function<std::vector<double>(const void* object)> numbers;
+  /// A hook field's wiring; unset for other fields.
+  std::function<const WiredHook*(const void* object)> wiredHook;
 
   /// Whether the field's value on object keeps its limit; true without one.
   bool KeepsLimit(const void* object) const;
@@ -78,6 +86,8 @@ struct OperationInfo {
   };
   std::string name;
   std::vector<Param> params;
+  /// Hook fields of its own object that it may invoke, by name.
+  std::vector<std::string> invokes;
   /// Calls the operation; args hold the parameter types in order.
   std::function<void(Object& self, std::span<std::any> args)> invoke;
 };
@@ -190,7 +200,7 @@ void InvokeWith(F& f, Self& self, [[maybe_unused]] std::span<std::any> args, std
 
 template <class Self, class... A, class F>
 OperationInfo MakeOperation(std::string name, F f) {
-  OperationInfo op{std::move(name), {MakeParam<A>()...}, {}};
+  OperationInfo op{std::move(name), {MakeParam<A>()...}, {}, {}};
   op.invoke = [f](Object& self, std::span<std::any> args) mutable {
     InvokeWith<Self, A...>(f, static_cast<Self&>(self), args, std::index_sequence_for<A...>{});
   };
@@ -249,6 +259,8 @@ class TypeBuilder {
       return Codec<F>::Decode(v, Self(object)->*member, ctx);
     };
     field.show = [member](const void* object) { return Codec<F>::Show(Self(object)->*member); };
+    if constexpr (std::is_base_of_v<WiredHook, F>)
+      field.wiredHook = [member](const void* object) -> const WiredHook* { return &(Self(object)->*member); };
     if constexpr (detail::Limitable<F>)
       field.numbers = [member](const void* object) { return detail::Numbers(Self(object)->*member); };
     else if (terms.limit)
@@ -266,15 +278,18 @@ class TypeBuilder {
 
   /// A member function, callable from hooks and scripts.
   template <class R, class C, class... A>
-  TypeBuilder& Operation(std::string name, R (C::*fn)(A...)) {
+  TypeBuilder& Operation(std::string name, R (C::*fn)(A...), OperationTerms terms = {}) {
     _info.operations.push_back(
         detail::MakeOperation<T, A...>(std::move(name), [fn](T& self, A... args) { (self.*fn)(args...); }));
+    _info.operations.back().invokes = std::move(terms.invokes);
     return *this;
   }
   /// A free callable taking T& first.
   template <class F>
-  requires(!std::is_member_function_pointer_v<F>) TypeBuilder& Operation(std::string name, F fn) {
+  requires(!std::is_member_function_pointer_v<F>) TypeBuilder& Operation(std::string name, F fn,
+                                                                         OperationTerms terms = {}) {
     _info.operations.push_back(detail::LambdaArgs<F>::template Make<T>(std::move(name), fn));
+    _info.operations.back().invokes = std::move(terms.invokes);
     return *this;
   }
 

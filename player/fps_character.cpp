@@ -242,7 +242,7 @@ SLING_COMPONENT(FpsCharacter) {
       })
       .Operation("StartCharacter", &F::StartCharacter)
       .Operation("Run", &F::Run)
-      .Operation("GoNextStation", &F::GoNextStation)
+      .Operation("GoNextStation", &F::GoNextStation, {.invokes = {"onMove"}})
       .Operation("ArrivedStationBeforeAnim", &F::ArrivedStationBeforeAnim)
       .Operation("ArrivedStation", &F::ArrivedStation)
       .Operation("OutOfAmmo", &F::OutOfAmmo)

@@ -66,7 +66,8 @@ void GhostFinger::OnAfterFrame() {
   }
   Insect* rat = RatToShow(engine());
   // A press of the player's own, the aim given up, or no rat left to show ends it.
-  if (!rat || engine().input().GetPointerDown() || GameSession::Of(engine()).poseMod != GlobalConstants::PoseMods::Aim ||
+  if (!rat || engine().input().GetPointerDown() ||
+      GameSession::Of(engine()).poseMod != GlobalConstants::PoseMods::Aim ||
       _age >= cycleDuration * static_cast<float>(cycles))
     return End();
   Place(rat->transform().position() + Vector3{0, kRatHeight, 0});
@@ -85,7 +86,7 @@ void GhostFinger::Place(Vector3 rat) {
     return;
   }
   rect->gameObject().SetActive(true);
-  const float pixels = rect->transform().lossyScale().y;  // screen pixels per canvas unit
+  const float pixels = rect->transform().lossyScale().y;                    // screen pixels per canvas unit
   const float drag = 1 - Smooth((t - kPressEnd) / (kDragEnd - kPressEnd));  // 1 at the press, 0 on the rat
   float scale = 1, alpha = 1;
   if (t < kPressEnd) {

@@ -31,6 +31,7 @@ SLING_COMPONENT(PointerUpHandler) {
              {.meaning = "fired once when a held touch is over the element, on the first frame of each entry"})
       .Operation("OnPointerEnter", &H::OnPointerEnter)
       .Operation("OnPointerExit", &H::OnPointerExit)
-      .Operation("Execute", static_cast<void (H::*)()>(&H::Execute))
-      .Operation("Execute", static_cast<void (H::*)(platform::UiPointerEvent&)>(&H::Execute));
+      .Operation("Execute", static_cast<void (H::*)()>(&H::Execute), {.invokes = {"onExecute"}})
+      .Operation("Execute", static_cast<void (H::*)(platform::UiPointerEvent&)>(&H::Execute),
+                 {.invokes = {"onExecute"}});
 }

@@ -290,8 +290,8 @@ SLING_COMPONENT(UIManager) {
           check.Error("headshotPanel", "the headshot banner needs an Animator with a transition on the \"" +
                                            std::string(names::trigger::kIsHeadshot) + "\" trigger");
       })
-      .Operation("MainMenu", &M::MainMenu)
-      .Operation("Gameplay", &M::Gameplay)
+      .Operation("MainMenu", &M::MainMenu, {.invokes = {"OnMainMenuPanelEvent"}})
+      .Operation("Gameplay", &M::Gameplay, {.invokes = {"OnGameplayPanelEvent"}})
       .Operation("Win", &M::Win)
       .Operation("Fail", &M::Fail)
       .Operation("Pause", &M::Pause)
@@ -300,8 +300,8 @@ SLING_COMPONENT(UIManager) {
       .Operation("ShowPanel", &M::ShowPanel)
       .Operation("SensText", &M::SensText)
       .Operation("ApplySensitivity", &M::ApplySensitivity)
-      .Operation("Mute", &M::Mute)
-      .Operation("Vibration", &M::Vibration)
+      .Operation("Mute", &M::Mute, {.invokes = {"OnMuteEvent"}})
+      .Operation("Vibration", &M::Vibration, {.invokes = {"OnVibrationEvent"}})
       .Operation("RefreshAmmoText", &M::RefreshAmmoText)
       .Operation("ActivateExplosiveToggle", &M::ActivateExplosiveToggle)
       .Operation("SwitchExplosive", &M::SwitchExplosive);

@@ -1,5 +1,6 @@
 // The physics components and the service, over the Bullet world; their data-file registration.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -133,6 +134,24 @@ Bounds Collider::bounds() const {
                    ToBt(t.TransformPoint(center)));
   _record.value->shape->getAabb(pose, min, max);
   return Bounds::FromMinMax(FromBt(min), FromBt(max));
+}
+
+std::optional<Bounds> Collider::SolidBox() const {
+  if (isTrigger) return std::nullopt;
+  if (const auto* box = dynamic_cast<const BoxCollider*>(this)) return Bounds{center, box->size * 0.5f};
+  if (const auto* sphere = dynamic_cast<const SphereCollider*>(this))
+    return Bounds{center, Vector3::one() * sphere->radius};
+  if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(this)) {
+    Vector3 half = Vector3::one() * capsule->radius;
+    const float along = std::max(capsule->height * 0.5f, capsule->radius);
+    (capsule->direction == 0 ? half.x : capsule->direction == 2 ? half.z : half.y) = along;
+    return Bounds{center, half};
+  }
+  const auto* mesh = dynamic_cast<const MeshCollider*>(this);
+  if (!mesh || !mesh->mesh || mesh->mesh->vertices.empty()) return std::nullopt;
+  Bounds around{mesh->mesh->vertices.front(), {}};
+  for (Vector3 v : mesh->mesh->vertices) around.Encapsulate(v);
+  return Bounds{center + around.center, around.extents};
 }
 
 bool BoxCollider::CoversUpright(Vector3 point) const {

@@ -322,6 +322,49 @@ bool detail::BindHookEntry(const DataValue& entry, std::span<const std::type_ind
   return true;
 }
 
+namespace {
+
+// Follows the hook's entries through the hooks their operations invoke, depth first, until it
+// comes back to start; way holds the steps taken.
+bool Reaches(const WiredHook& hook, const WiredHook& start, std::vector<const WiredHook*>& seen,
+             std::vector<std::string>& way) {
+  std::vector<std::pair<const Object*, std::string>> wiring;
+  hook.VisitWiring([&wiring](const Object* target, std::string_view operation) {
+    wiring.emplace_back(target, std::string(operation));
+  });
+  for (const auto& [target, operation] : wiring) {
+    const auto* component = dynamic_cast<const Component*>(target);
+    const TypeInfo* type = component ? Registry::Global().Find(std::type_index(typeid(*component))) : nullptr;
+    if (!type) continue;
+    for (const OperationInfo* op : type->FindOperations(operation.substr(operation.rfind('.') + 1)))
+      for (const std::string& name : op->invokes) {
+        const FieldInfo* field = type->FindField(name);
+        const WiredHook* next = field && field->wiredHook ? field->wiredHook(static_cast<const void*>(component))
+                                                          : nullptr;
+        if (!next || std::ranges::find(seen, next) != seen.end()) continue;
+        way.push_back(
+            fmt::format("calls {} on '{}', which invokes {}", operation, component->gameObject().path(), name));
+        if (next == &start) return true;
+        seen.push_back(next);
+        if (Reaches(*next, start, seen, way)) return true;
+        way.pop_back();
+      }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string detail::HookLoop(const WiredHook& start) {
+  std::vector<const WiredHook*> seen;
+  std::vector<std::string> way;
+  if (!Reaches(start, start, seen, way)) return "";
+  return fmt::format(
+      "the hook reaches itself: its entry {}; a run cuts such a loop {} hooks deep and skips the calls "
+      "past the cut",
+      fmt::join(way, ", whose entry "), kMaxHookNesting);
+}
+
 // How the reference writes values.
 
 std::string StringText(std::string_view text) {

@@ -58,7 +58,10 @@ void WriteOperations(const TypeInfo& type, std::string& out) {
   for (const OperationInfo& op : type.operations) {
     std::vector<std::string> params;
     for (const OperationInfo::Param& param : op.params) params.push_back(param.typeName());
-    signatures.push_back(Code(op.name + "(" + Joined(params) + ")"));
+    std::vector<std::string> invokes;
+    for (const std::string& hook : op.invokes) invokes.push_back(Code(hook));
+    signatures.push_back(Code(op.name + "(" + Joined(params) + ")") +
+                         (invokes.empty() ? "" : " (invokes " + Joined(invokes) + ")"));
   }
   out += "Operations: " + Joined(signatures) + ".\n\n";
 }

@@ -64,9 +64,55 @@ Geometry Prepare(std::span<const Vector3> vertices, std::span<const uint32_t> in
   return g;
 }
 
+// The outline of an obstacle seen from above, as Recast takes a convex polygon: x, y, z per
+// vertex, anticlockwise.
+std::vector<float> Footprint(const BakeObstacle& obstacle) {
+  std::array<Vector3, 8> p = obstacle.corners;
+  std::sort(p.begin(), p.end(), [](Vector3 a, Vector3 b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+  auto turn = [](Vector3 o, Vector3 a, Vector3 b) { return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x); };
+  std::vector<Vector3> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t start = hull.size();
+    for (Vector3 v : p) {
+      while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), v) <= 0) hull.pop_back();
+      hull.push_back(v);
+    }
+    hull.pop_back();
+    std::reverse(p.begin(), p.end());
+  }
+  std::vector<float> verts;
+  for (Vector3 v : hull) verts.insert(verts.end(), {v.x, v.y, v.z});
+  return verts;
+}
+
+// Cells round a tile that its bake reads as well, so that what stands just outside it still
+// keeps agents their radius away.
+int BorderCells(const BakeSettings& s) { return std::max(0, int(std::ceil(s.agentRadius / kCellSize))) + 3; }
+
+// The box round the walkable polygons of the tiles, and why nothing is walkable when none is.
+void Finish(BakedSurface& baked) {
+  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (const TileMesh& tile : baked.tiles)
+    for (size_t i = 0; i + 2 < tile.detailVerts.size(); i += 3) {
+      Vector3 p{tile.detailVerts[i], tile.detailVerts[i + 1], tile.detailVerts[i + 2]};
+      lo = Vector3::Min(lo, p);
+      hi = Vector3::Max(hi, p);
+    }
+  baked.error = baked.tiles.empty() ? "nothing walkable below the surface" : "";
+  baked.bounds = baked.tiles.empty() ? Bounds{} : Bounds::FromMinMax(lo, hi);
+}
+
+// Why the geometry cannot be baked at all, or "".
+std::string Unbakeable(const Geometry& g) {
+  if (g.tris.empty()) return "no geometry below the surface";
+  if (!(g.bmax[0] - g.bmin[0] < 1e5f) || !(g.bmax[2] - g.bmin[2] < 1e5f))
+    return "geometry is spread over more than 100 km";
+  return "";
+}
+
 // One tile through the whole Recast pipeline; false with no error for a tile with no floor.
-bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, int ty, TileMesh& out,
-              std::string& error) {
+bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::span<const BakeObstacle> obstacles, int tx,
+              int ty, TileMesh& out, std::string& error) {
   rcConfig cfg{};
   cfg.cs = kCellSize;
   cfg.ch = kCellHeight;
@@ -80,7 +126,7 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
   cfg.mergeRegionArea = 20 * 20;
   cfg.maxVertsPerPoly = kMaxVertsPerPoly;
   cfg.tileSize = kTileCells;
-  cfg.borderSize = cfg.walkableRadius + 3;
+  cfg.borderSize = BorderCells(s);
   cfg.width = cfg.height = kTileCells + cfg.borderSize * 2;
   cfg.detailSampleDist = kCellSize * 6;
   cfg.detailSampleMaxError = kCellHeight;
@@ -114,7 +160,25 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
 
   Owned<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+    error = "could not partition the walkable area";
+    return false;
+  }
+  for (const BakeObstacle& obstacle : obstacles) {
+    float bottom = obstacle.corners[0].y, top = bottom;
+    for (Vector3 c : obstacle.corners) {
+      bottom = std::min(bottom, c.y);
+      top = std::max(top, c.y);
+    }
+    const std::vector<float> footprint = Footprint(obstacle);
+    if (footprint.size() < 9) continue;
+    // Grown by the agents' radius, as the erosion keeps them from a wall.
+    std::vector<float> grown(footprint.size() * 4 + 3 * 16);
+    const int count = rcOffsetPoly(footprint.data(), int(footprint.size() / 3), s.agentRadius, grown.data(),
+                                   int(grown.size() / 3));
+    if (count >= 3) rcMarkConvexPolyArea(&ctx, grown.data(), count, bottom - s.agentClimb, top, RC_NULL_AREA, *chf);
+  }
+  if (!rcBuildDistanceField(&ctx, *chf) ||
       !rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) {
     error = "could not partition the walkable area";
     return false;
@@ -153,12 +217,6 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, int tx, 
   out.detailMeshes.assign(dmesh->meshes, dmesh->meshes + dmesh->nmeshes * 4);
   out.detailVerts.assign(dmesh->verts, dmesh->verts + dmesh->nverts * 3);
   out.detailTris.assign(dmesh->tris, dmesh->tris + dmesh->ntris * 4);
-  out.hmin = FLT_MAX;
-  out.hmax = -FLT_MAX;
-  for (int i = 0; i < dmesh->nverts; ++i) {
-    out.hmin = std::min(out.hmin, dmesh->verts[i * 3 + 1]);
-    out.hmax = std::max(out.hmax, dmesh->verts[i * 3 + 1]);
-  }
   out.walkableHeight = cfg.walkableHeight * cfg.ch;
   out.walkableRadius = cfg.walkableRadius * cfg.cs;
   out.walkableClimb = cfg.walkableClimb * cfg.ch;
@@ -209,12 +267,8 @@ std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs, unsigned th
   std::vector<Job> jobs;  // each surface's tiles in a row, in the order they are kept
   for (size_t i = 0; i < inputs.size(); ++i) {
     Geometry& g = geometries[i] = Prepare(inputs[i].vertices, inputs[i].indices, inputs[i].settings.agentSlope);
-    if (g.tris.empty()) {
-      baked[i].error = "no geometry below the surface";
-      continue;
-    }
-    if (!(g.bmax[0] - g.bmin[0] < 1e5f) || !(g.bmax[2] - g.bmin[2] < 1e5f)) {
-      baked[i].error = "geometry is spread over more than 100 km";
+    if (std::string why = Unbakeable(g); !why.empty()) {
+      baked[i].error = std::move(why);
       continue;
     }
     const int x0 = int(std::floor(g.bmin[0] / kTileSize)), x1 = int(std::floor(g.bmax[0] / kTileSize));
@@ -224,35 +278,59 @@ std::vector<BakedSurface> BakeAll(std::span<const BakeInput> inputs, unsigned th
   }
   RunJobs(jobs.size(), threads, [&](size_t k) {
     Job& job = jobs[k];
+    const BakeInput& input = inputs[job.surface];
     rcContext ctx(false);
-    job.made = BakeTile(ctx, geometries[job.surface], inputs[job.surface].settings, job.tx, job.ty, job.tile,
+    job.made = BakeTile(ctx, geometries[job.surface], input.settings, input.obstacles, job.tx, job.ty, job.tile,
                         job.error);
   });
 
-  std::vector<Vector3> lo(inputs.size(), {FLT_MAX, FLT_MAX, FLT_MAX}),
-      hi(inputs.size(), {-FLT_MAX, -FLT_MAX, -FLT_MAX});
+  std::vector<bool> failed(inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) failed[i] = !baked[i].error.empty();
   for (Job& job : jobs) {
+    if (failed[job.surface]) continue;  // a tile before failed: the surface has nothing
     BakedSurface& surface = baked[job.surface];
-    if (!surface.error.empty()) continue;  // a tile before failed: the surface has nothing
-    if (!job.made) {
-      if (!job.error.empty()) surface = BakedSurface{{}, {}, job.error};
-      continue;
+    if (job.made)
+      surface.tiles.push_back(std::move(job.tile));
+    else if (!job.error.empty()) {
+      surface = BakedSurface{{}, {}, job.error};
+      failed[job.surface] = true;
     }
-    for (size_t i = 0; i + 2 < job.tile.detailVerts.size(); i += 3) {
-      Vector3 p{job.tile.detailVerts[i], job.tile.detailVerts[i + 1], job.tile.detailVerts[i + 2]};
-      lo[job.surface] = Vector3::Min(lo[job.surface], p);
-      hi[job.surface] = Vector3::Max(hi[job.surface], p);
-    }
-    surface.tiles.push_back(std::move(job.tile));
   }
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!baked[i].error.empty()) continue;
-    if (baked[i].tiles.empty())
-      baked[i].error = "nothing walkable below the surface";
-    else
-      baked[i].bounds = Bounds::FromMinMax(lo[i], hi[i]);
-  }
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (!failed[i]) Finish(baked[i]);
   return baked;
+}
+
+void BakeAgainOver(BakedSurface& baked, const BakeInput& input, const Bounds& area) {
+  const auto& [vertices, indices, settings, obstacles] = input;
+  const Geometry g = Prepare(vertices, indices, settings.agentSlope);
+  if (std::string why = Unbakeable(g); !why.empty()) {
+    baked = BakedSurface{{}, {}, std::move(why)};
+    return;
+  }
+  // The tiles whose bake reads anything in the area, among those the geometry spans.
+  const float border = BorderCells(settings) * kCellSize;
+  auto tileOf = [](float at) { return int(std::floor(at / kTileSize)); };
+  const int x0 = std::max(tileOf(g.bmin[0]), tileOf(area.min().x - border));
+  const int x1 = std::min(tileOf(g.bmax[0]), tileOf(area.max().x + border));
+  const int y0 = std::max(tileOf(g.bmin[2]), tileOf(area.min().z - border));
+  const int y1 = std::min(tileOf(g.bmax[2]), tileOf(area.max().z + border));
+  std::erase_if(baked.tiles, [&](const TileMesh& t) { return t.x >= x0 && t.x <= x1 && t.y >= y0 && t.y <= y1; });
+  rcContext ctx(false);
+  std::string error;
+  for (int ty = y0; ty <= y1; ++ty)
+    for (int tx = x0; tx <= x1; ++tx) {
+      TileMesh tile;
+      if (BakeTile(ctx, g, settings, obstacles, tx, ty, tile, error))
+        baked.tiles.push_back(std::move(tile));
+      else if (!error.empty()) {
+        baked = BakedSurface{{}, {}, error};
+        return;
+      }
+    }
+  std::sort(baked.tiles.begin(), baked.tiles.end(),
+            [](const TileMesh& a, const TileMesh& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); });
+  Finish(baked);
 }
 
 }  // namespace platform::detour

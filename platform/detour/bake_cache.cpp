@@ -42,7 +42,7 @@ namespace platform::detour {
 namespace {
 
 // Raise when the bake's pipeline or the layout below changes: older files then no longer match.
-constexpr uint32_t kFormat = 1;
+constexpr uint32_t kFormat = 2;
 constexpr char kMagic[8] = {'s', 'l', 'i', 'n', 'g', 'n', 'a', 'v'};
 
 // 64-bit FNV-1a.
@@ -115,10 +115,10 @@ std::optional<BakedSurface> FromPayload(Reader& r) {
   baked.error.assign(error.begin(), error.end());
   for (uint64_t i = 0; i < tiles; ++i) {
     TileMesh t;
-    bool ok = r.Get(t.x) && r.Get(t.y) && r.Get(t.bmin) && r.Get(t.bmax) && r.Get(t.hmin) && r.Get(t.hmax) &&
-              r.Get(t.nvp) && r.Get(t.vertCount) && r.Get(t.polyCount) && r.GetList(t.verts) && r.GetList(t.polys) &&
-              r.GetList(t.flags) && r.GetList(t.areas) && r.GetList(t.detailMeshes) && r.GetList(t.detailVerts) &&
-              r.GetList(t.detailTris) && r.Get(t.walkableHeight) && r.Get(t.walkableRadius) && r.Get(t.walkableClimb);
+    bool ok = r.Get(t.x) && r.Get(t.y) && r.Get(t.bmin) && r.Get(t.bmax) && r.Get(t.nvp) && r.Get(t.vertCount) &&
+              r.Get(t.polyCount) && r.GetList(t.verts) && r.GetList(t.polys) && r.GetList(t.flags) &&
+              r.GetList(t.areas) && r.GetList(t.detailMeshes) && r.GetList(t.detailVerts) && r.GetList(t.detailTris) &&
+              r.Get(t.walkableHeight) && r.Get(t.walkableRadius) && r.Get(t.walkableClimb);
     if (!ok) return std::nullopt;
     baked.tiles.push_back(std::move(t));
   }
@@ -139,7 +139,7 @@ std::vector<char> Payload(const BakedSurface& baked) {
   w.Put(baked.bounds);
   w.Put(static_cast<uint64_t>(baked.tiles.size()));
   for (const TileMesh& t : baked.tiles) {
-    w.Put(t.x), w.Put(t.y), w.Put(t.bmin), w.Put(t.bmax), w.Put(t.hmin), w.Put(t.hmax);
+    w.Put(t.x), w.Put(t.y), w.Put(t.bmin), w.Put(t.bmax);
     w.Put(t.nvp), w.Put(t.vertCount), w.Put(t.polyCount);
     w.PutList(t.verts), w.PutList(t.polys), w.PutList(t.flags), w.PutList(t.areas);
     w.PutList(t.detailMeshes), w.PutList(t.detailVerts), w.PutList(t.detailTris);
@@ -149,7 +149,7 @@ std::vector<char> Payload(const BakedSurface& baked) {
 }
 
 uint64_t BakeKey(const BakeInput& input) {
-  const auto& [vertices, indices, settings] = input;
+  const auto& [vertices, indices, settings, obstacles] = input;
   Hash h;
   h.Value(kFormat);
   h.Value(kTileSize), h.Value(kCellSize), h.Value(kCellHeight);
@@ -159,6 +159,8 @@ uint64_t BakeKey(const BakeInput& input) {
   h.Bytes(vertices.data(), vertices.size_bytes());
   h.Value(static_cast<uint64_t>(indices.size()));
   h.Bytes(indices.data(), indices.size_bytes());
+  h.Value(static_cast<uint64_t>(obstacles.size()));
+  h.Bytes(obstacles.data(), obstacles.size_bytes());
   return h.value();
 }
 

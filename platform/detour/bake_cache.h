@@ -13,7 +13,7 @@
 
 namespace platform::detour {
 
-/// Names a bake: its triangles (bit for bit), its settings, the voxel and tile sizes and the
+/// Names a bake: its triangles and obstacles (bit for bit), its settings, the voxel and tile sizes and the
 /// version of the bake and of the file format, hashed.
 uint64_t BakeKey(const BakeInput& input);
 

@@ -62,20 +62,79 @@ void NavigationCore::Rebake(NavSurface& surface) {
   record.inWorld = false;
   record.needsBake = false;
   SurfaceRecord* const only = &record;
-  BakeSurfaces({&only, 1});
+  CarverFinder carvers;
+  BakeSurfaces({&only, 1}, carvers);
   TakeBake(record);
   _dirty = true;
   Refresh();
 }
 
-SurfaceGeometry GeometryBelow(const NavSurface& surface) {
-  SurfaceGeometry g;
+namespace {
+
+// The corners of a solid's box in the world, where it stands in its tree; none for one that
+// fills nothing.
+std::optional<BakeObstacle> CornersOf(const SolidShape& solid) {
+  const auto* component = dynamic_cast<const Component*>(&solid);
+  const std::optional<Bounds> box = solid.SolidBox();
+  if (!component || !box) return std::nullopt;
+  BakeObstacle obstacle;
+  for (int c = 0; c < 8; ++c)
+    obstacle.corners[size_t(c)] = component->transform().TransformPoint(
+        box->center + Vector3::Scale(box->extents, {c & 1 ? 1.0f : -1.0f, c & 2 ? 1.0f : -1.0f, c & 4 ? 1.0f : -1.0f}));
+  return obstacle;
+}
+
+}  // namespace
+
+const std::vector<Ref<Component>>& CarverFinder::Of(const NavSurface& surface) {
+  const GameObject& root = surface.transform().root().gameObject();
+  auto [at, added] = _byRoot.try_emplace(&root);
+  if (added)
+    for (NavCarver* carver : root.GetComponentsInChildren<NavCarver>())
+      if (auto* component = dynamic_cast<Component*>(carver)) at->second.emplace_back(component);
+  return at->second;
+}
+
+SurfaceGeometry GeometryBelow(const NavSurface& surface, CarverFinder& carvers) {
+  SurfaceGeometry input;
   for (GeometrySource* source : surface.gameObject().GetComponentsInChildren<GeometrySource>())
-    source->AppendWorldTriangles(g.vertices, g.indices);
-  g.settings = {Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
-                Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
-                Clamp(surface.defaultArea, 0, kAreaCount - 1)};
-  return g;
+    source->AppendWorldTriangles(input.vertices, input.indices);
+  input.settings = {Clamp(surface.agentRadius, 0.0f, 5.0f), Clamp(surface.agentHeight, 0.15f, 10.0f),
+                    Clamp(surface.agentClimb, 0.0f, 5.0f), Clamp(surface.agentSlope, 0.0f, 90.0f),
+                    Clamp(surface.defaultArea, 0, kAreaCount - 1)};
+  Vector3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+  for (Vector3 v : input.vertices) {
+    lo = Vector3::Min(lo, v);
+    hi = Vector3::Max(hi, v);
+  }
+  input.bounds = input.vertices.empty() ? Bounds{} : Bounds::FromMinMax(lo, hi);
+  input.carvers = carvers.Of(surface);
+  input.obstacles = ObstaclesOn(input.carvers, input.bounds, input.settings);
+  return input;
+}
+
+std::vector<BakeObstacle> ObstaclesOn(std::span<const Ref<Component>> carvers, const Bounds& geometry,
+                                      const BakeSettings& settings) {
+  std::vector<BakeObstacle> obstacles;
+  const Vector3 reach{settings.agentRadius, 0, settings.agentRadius};
+  const Vector3 lo = geometry.min() - reach - Vector3::up() * settings.agentClimb;
+  const Vector3 hi = geometry.max() + reach + Vector3::up() * settings.agentHeight;
+  for (const Ref<Component>& ref : carvers) {
+    const Component* carver = ref.get();
+    if (!carver || !carver->gameObject().activeInHierarchy()) continue;
+    for (const SolidShape* solid : carver->gameObject().GetComponentsInChildren<SolidShape>()) {
+      std::optional<BakeObstacle> obstacle = CornersOf(*solid);
+      if (!obstacle) continue;
+      Vector3 min = obstacle->corners[0], max = min;
+      for (Vector3 c : obstacle->corners) {
+        min = Vector3::Min(min, c);
+        max = Vector3::Max(max, c);
+      }
+      if (min.x <= hi.x && max.x >= lo.x && min.y <= hi.y && max.y >= lo.y && min.z <= hi.z && max.z >= lo.z)
+        obstacles.push_back(*obstacle);
+    }
+  }
+  return obstacles;
 }
 
 LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
@@ -83,22 +142,33 @@ LinkDesc DescribeLink(const NavLink& link, uint32_t id) {
           link.area, link.bidirectional};
 }
 
-void NavigationCore::BakeSurfaces(std::span<SurfaceRecord* const> records) {
+void NavigationCore::BakeSurfaces(std::span<SurfaceRecord* const> records, CarverFinder& carvers) {
   std::vector<SurfaceGeometry> geometries;
   std::vector<BakeInput> inputs;
-  for (SurfaceRecord* record : records) geometries.push_back(GeometryBelow(*record->surface));
+  for (SurfaceRecord* record : records) geometries.push_back(GeometryBelow(*record->surface, carvers));
   for (const SurfaceGeometry& g : geometries) inputs.push_back(g.input());
   std::vector<bool> wasBaked;
   std::vector<BakedSurface> baked = CachedBakeAll(inputs, wasBaked);
   for (size_t i = 0; i < records.size(); ++i) {
-    records[i]->baked = std::move(baked[i]);
+    SurfaceRecord& record = *records[i];
+    record.baked = std::move(baked[i]);
     ++(wasBaked[i] ? _surfacesBaked : _surfacesLoaded);
+    record.carvers = std::move(geometries[i].carvers);
+    record.geometry = geometries[i].bounds;
+    record.settings = geometries[i].settings;
+    record.carvedWith = std::move(geometries[i].obstacles);
+    record.sinceCarve = 0;
   }
 }
 
 void NavigationCore::TakeBake(SurfaceRecord& record) {
   NavSurface& surface = *record.surface;
   record.world = surface.agentTypeID;
+  ShowBake(record);
+}
+
+void NavigationCore::ShowBake(SurfaceRecord& record) {
+  NavSurface& surface = *record.surface;
   NavSurface::State& state = surface._state.value;
   state.baked = true;
   state.bounds = {};
@@ -117,6 +187,62 @@ void NavigationCore::TakeBake(SurfaceRecord& record) {
     hi = Vector3::Max(hi, local);
   }
   state.bounds = Bounds::FromMinMax(lo, hi);
+}
+
+namespace {
+
+bool StaysPut(const BakeObstacle& before, const BakeObstacle& now) {
+  for (size_t c = 0; c < now.corners.size(); ++c)
+    if (Vector3::Distance(before.corners[c], now.corners[c]) > kRecarveMove) return false;
+  return true;
+}
+
+// The box round the obstacles that moved, came or went between two cuts of one surface; none
+// when they all stayed put. Obstacles are matched by their place in the lists while those keep
+// their length.
+std::optional<Bounds> MovedArea(std::span<const BakeObstacle> before, std::span<const BakeObstacle> now) {
+  std::optional<Bounds> area;
+  auto take = [&area](const BakeObstacle& obstacle) {
+    for (Vector3 c : obstacle.corners)
+      if (area)
+        area->Encapsulate(c);
+      else
+        area = Bounds{c, {}};
+  };
+  const bool matched = before.size() == now.size();
+  for (size_t i = 0; i < std::max(before.size(), now.size()); ++i) {
+    if (matched && StaysPut(before[i], now[i])) continue;
+    if (i < before.size()) take(before[i]);
+    if (i < now.size()) take(now[i]);
+  }
+  return area;
+}
+
+}  // namespace
+
+void NavigationCore::RecarveMoved(float dt) {
+  CarverFinder carvers;
+  for (auto& [key, record] : _surfaces) {
+    if (record.carvers.empty() || !record.surface) continue;
+    record.sinceCarve += dt;
+    if (!record.inWorld || record.sinceCarve < kRecarveInterval) continue;
+    record.sinceCarve = 0;
+    if (!MovedArea(record.carvedWith, ObstaclesOn(record.carvers, record.geometry, record.settings))) continue;
+    SurfaceGeometry geometry = GeometryBelow(*record.surface, carvers);
+    const std::optional<Bounds> area = MovedArea(record.carvedWith, geometry.obstacles);
+    if (!area) continue;
+    // Out of its world before its tiles are replaced; the next refresh puts it back. Only the
+    // tiles round what moved are baked again, and the bake is not kept: the props stand
+    // somewhere else in every play.
+    WorldFor(record.world).RemoveSurface(key);
+    record.inWorld = false;
+    BakeAgainOver(record.baked, geometry.input(), *area);
+    ++_surfacesBaked;
+    record.carvers = std::move(geometry.carvers);
+    record.carvedWith = std::move(geometry.obstacles);
+    ShowBake(record);
+    _dirty = true;
+  }
 }
 
 void NavigationCore::LinkChanged(NavLink& link) {
@@ -140,7 +266,10 @@ void NavigationCore::Refresh() {
   std::vector<SurfaceRecord*> due;
   for (auto* entry : inOrder)
     if (entry->second.surface && entry->second.active && entry->second.needsBake) due.push_back(&entry->second);
-  if (!due.empty()) BakeSurfaces(due);
+  if (!due.empty()) {
+    CarverFinder carvers;
+    BakeSurfaces(due, carvers);
+  }
   for (auto* entry : inOrder) {
     const uint64_t key = entry->first;
     SurfaceRecord& record = entry->second;

@@ -39,14 +39,36 @@ inline float BrakeTime(float speed, float room, float acceleration) {
 /// frame time, so that the braking passes through every band of speeds at least that wide.
 inline float BrakeDecay(float dt, float brakeTime) { return std::max(std::exp(-dt / brakeTime), 0.6f); }
 
-/// The triangles below a surface, where it stands, and its bake settings.
+// How often a surface's obstacles are looked at, to cut it again round those that moved. [Units: s]
+inline constexpr float kRecarveInterval = 0.25f;
+// An obstacle whose corners moved further than this is cut out again where it is. [Units: m]
+inline constexpr float kRecarveMove = 0.05f;
+
+/// What a surface's bake reads: the geometry below it, where it stands, and the obstacles of its
+/// tree that stand on that geometry.
 struct SurfaceGeometry {
   std::vector<Vector3> vertices;
   std::vector<uint32_t> indices;
   BakeSettings settings;
-  BakeInput input() const { return {vertices, indices, settings}; }
+  Bounds bounds;                        // around the vertices
+  std::vector<Ref<Component>> carvers;  // every NavCarver of the surface's tree
+  std::vector<BakeObstacle> obstacles;
+  BakeInput input() const { return {vertices, indices, settings, obstacles}; }
 };
-SurfaceGeometry GeometryBelow(const NavSurface& surface);
+/// The NavCarvers of each tree, looked for once: every surface of a level would otherwise walk
+/// the whole level for them. Kept while the trees stay as they are.
+class CarverFinder {
+ public:
+  const std::vector<Ref<Component>>& Of(const NavSurface& surface);
+
+ private:
+  std::unordered_map<const GameObject*, std::vector<Ref<Component>>> _byRoot;
+};
+SurfaceGeometry GeometryBelow(const NavSurface& surface, CarverFinder& carvers);
+/// The boxes of the carvers' active colliders that stand on the geometry: from a step below it
+/// to an agent's height above, within an agent's radius around it.
+std::vector<BakeObstacle> ObstaclesOn(std::span<const Ref<Component>> carvers, const Bounds& geometry,
+                                      const BakeSettings& settings);
 /// What a world needs of a link, under the number it goes by there.
 LinkDesc DescribeLink(const NavLink& link, uint32_t id);
 
@@ -85,8 +107,13 @@ class NavigationCore {
   struct SurfaceRecord {
     Ref<NavSurface> surface;
     BakedSurface baked;
-    uint64_t joined = 0;  // when it first came: the worlds take their surfaces in this order
-    int world = 0;        // agent type it was added under
+    std::vector<Ref<Component>> carvers;   // of its tree, watched for moves
+    Bounds geometry;                       // of its bake
+    BakeSettings settings;                 // of its bake
+    std::vector<BakeObstacle> carvedWith;  // what its bake was cut round
+    float sinceCarve = 0;                  // since its obstacles were last looked at [Units: s]
+    uint64_t joined = 0;                   // when it first came: the worlds take their surfaces in this order
+    int world = 0;                         // agent type it was added under
     bool active = false;
     bool needsBake = true;
     bool inWorld = false;
@@ -135,9 +162,13 @@ class NavigationCore {
   static uint64_t Key(const Object& o);
   SurfaceRecord& RecordOf(NavSurface& surface);
   // Bakes the surfaces (through the navigation cache) together, into their records.
-  void BakeSurfaces(std::span<SurfaceRecord* const> records);
+  void BakeSurfaces(std::span<SurfaceRecord* const> records, CarverFinder& carvers);
   // The surface learns of its bake, with a warning when nothing could be baked.
   void TakeBake(SurfaceRecord& record);
+  // Hands the bake's bounds to the surface, or warns why nothing was baked.
+  void ShowBake(SurfaceRecord& record);
+  // Bakes again each surface in a world whose obstacles moved, looking every kRecarveInterval.
+  void RecarveMoved(float dt);
   AgentSlot* SlotOf(const NavAgent& agent);
   dtCrowdAgentParams ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const;
   void PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);

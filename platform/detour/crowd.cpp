@@ -371,6 +371,7 @@ void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, const Vector3& 
 }
 
 void NavigationCore::Update(float dt) {
+  RecarveMoved(dt);
   Refresh();
   if (!(dt > 0)) return;  // paused: agents stand still
   bool crowded = false;

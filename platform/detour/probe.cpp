@@ -17,6 +17,8 @@ struct NavigationProbe::Worlds {
   };
   std::vector<std::unique_ptr<Surface>> surfaces;
   std::map<int, std::vector<detour::LinkDesc>> links;
+  std::map<const NavLink*, uint32_t> linkIds;
+  detour::CarverFinder carvers;                          // the templates stay as they are while the probe lives
   std::map<int, std::unique_ptr<detour::World>> worlds;  // after the log, which they report to
   bool linksChanged = true;
 
@@ -31,7 +33,7 @@ NavigationProbe::NavigationProbe() : _worlds(std::make_unique<Worlds>()) { _worl
 NavigationProbe::~NavigationProbe() = default;
 
 void NavigationProbe::Add(const NavSurface& surface) {
-  const detour::SurfaceGeometry geometry = detour::GeometryBelow(surface);
+  const detour::SurfaceGeometry geometry = detour::GeometryBelow(surface, _worlds->carvers);
   const detour::BakeInput input = geometry.input();
   std::vector<bool> wasBaked;
   auto& added = _worlds->surfaces.emplace_back(std::make_unique<Worlds::Surface>());
@@ -45,7 +47,9 @@ void NavigationProbe::Add(const NavSurface& surface) {
 void NavigationProbe::Add(const NavLink& link) {
   size_t count = 0;
   for (const auto& [type, descs] : _worlds->links) count += descs.size();
-  _worlds->links[link.agentTypeID].push_back(detour::DescribeLink(link, static_cast<uint32_t>(count)));
+  const auto id = static_cast<uint32_t>(count);
+  _worlds->linkIds[&link] = id;
+  _worlds->links[link.agentTypeID].push_back(detour::DescribeLink(link, id));
   _worlds->linksChanged = true;
 }
 
@@ -70,6 +74,12 @@ std::vector<Vector3> NavigationProbe::FindPath(Vector3 from, Vector3 to, NavQuer
 std::optional<NavHit> NavigationProbe::SamplePosition(Vector3 point, float radius, NavQueryFilter filter) {
   detour::World* world = Ready(filter.agentTypeID);
   return world ? world->Nearest(point, radius, detour::MaskFlags(filter.areaMask)) : std::nullopt;
+}
+
+NavLinkJoins NavigationProbe::Joins(const NavLink& link) {
+  auto it = _worlds->linkIds.find(&link);
+  detour::World* world = it == _worlds->linkIds.end() ? nullptr : Ready(link.agentTypeID);
+  return world ? world->Joins(it->second) : NavLinkJoins{};
 }
 
 }  // namespace platform

@@ -168,14 +168,13 @@ void World::SetLinks(std::span<const LinkDesc> links) {
   std::vector<std::vector<LinkDesc>> wanted(_tiles.size());
   for (const LinkDesc& link : links) {
     const int tx = int(std::floor(link.start.x / kTileSize)), ty = int(std::floor(link.start.z / kTileSize));
-    // The tile under the start, nearest in height: Detour keeps a link only in that tile.
+    // Detour joins a link only to the floor of the tile it is packed into, and several surfaces
+    // may lay a tile over the same place: the one whose floor lies nearest under the start.
     int best = -1;
     float bestGap = INFINITY;
     for (size_t i = 0; i < _tiles.size(); ++i) {
-      const TileMesh& m = *_tiles[i].mesh;
-      if (m.x != tx || m.y != ty) continue;
-      float gap = std::max({m.hmin - link.start.y, link.start.y - m.hmax, 0.0f});
-      if (gap <= m.walkableClimb && gap < bestGap) {
+      if (_tiles[i].mesh->x != tx || _tiles[i].mesh->y != ty) continue;
+      if (const float gap = StartGap(_tiles[i], link); gap < bestGap) {
         best = int(i);
         bestGap = gap;
       }
@@ -191,6 +190,53 @@ void World::SetLinks(std::span<const LinkDesc> links) {
     changed = true;
   }
   if (changed) ++_version;
+}
+
+NavLinkJoins World::Joins(uint32_t id) const {
+  NavLinkJoins joins;
+  for (const Tile& t : _tiles) {
+    if (!t.ref || std::none_of(t.links.begin(), t.links.end(), [id](const LinkDesc& l) { return l.id == id; }))
+      continue;
+    const dtMeshTile* tile = _mesh->getTileByRef(t.ref);
+    for (int i = 0; i < tile->header->offMeshConCount; ++i) {
+      const dtOffMeshConnection& con = tile->offMeshCons[i];
+      if (con.userId != id) continue;
+      // Detour links a link's polygon to the floor at its start through edge 0, at its end 1.
+      for (unsigned k = tile->polys[con.poly].firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+        joins.start = joins.start || tile->links[k].edge == 0;
+        joins.end = joins.end || tile->links[k].edge == 1;
+      }
+    }
+  }
+  return joins;
+}
+
+float World::StartGap(const Tile& tile, const LinkDesc& link) const {
+  if (!tile.ref) return INFINITY;
+  const dtMeshTile* t = _mesh->getTileByRef(tile.ref);
+  const float climb = t->header->walkableClimb;
+  const dtPolyRef base = _mesh->getPolyRefBase(t);
+  float nearest = INFINITY;
+  for (int i = 0; i < t->header->polyCount; ++i) {
+    const dtPoly& poly = t->polys[i];
+    if (poly.getType() != DT_POLYTYPE_GROUND) continue;
+    // Only polygons whose box meets the reach are measured, as Detour looks for them.
+    Vector3 lo = ToVector(&t->verts[poly.verts[0] * 3]), hi = lo;
+    for (int v = 1; v < poly.vertCount; ++v) {
+      lo = Vector3::Min(lo, ToVector(&t->verts[poly.verts[v] * 3]));
+      hi = Vector3::Max(hi, ToVector(&t->verts[poly.verts[v] * 3]));
+    }
+    if (lo.x > link.start.x + link.radius || hi.x < link.start.x - link.radius || lo.z > link.start.z + link.radius ||
+        hi.z < link.start.z - link.radius || lo.y > link.start.y + climb + kCellHeight ||
+        hi.y < link.start.y - climb - kCellHeight)
+      continue;
+    float closest[3];
+    if (dtStatusFailed(_query->closestPointOnPoly(base | dtPolyRef(i), F3(link.start), closest, nullptr))) continue;
+    const float across = std::hypot(closest[0] - link.start.x, closest[2] - link.start.z);
+    const float up = std::abs(closest[1] - link.start.y);
+    if (across <= link.radius && up <= climb) nearest = std::min(nearest, std::hypot(across, up));
+  }
+  return nearest;
 }
 
 void World::DropIslands() {

@@ -53,6 +53,9 @@ class World {
   void RemoveSurface(uint64_t surface);
   /// The active links; only tiles whose links changed are packed again.
   void SetLinks(std::span<const LinkDesc> links);
+  /// Whether Detour joined the link of that id, of the last SetLinks, to a floor at its start
+  /// and at its end; neither for a link it left out.
+  NavLinkJoins Joins(uint32_t id) const;
   /// Bumped by every change of the mesh.
   uint64_t version() const { return _version; }
   /// Tiles packed since the world was made (tests and benchmarks watch rebuilds with it).
@@ -102,6 +105,10 @@ class World {
     dtTileRef ref = 0;
     std::vector<LinkDesc> links;
   };
+  // How far the start of the link lies from the floor of the tile, within the reach Detour
+  // joins a link's start from (its radius across, the tile's step height up or down);
+  // infinite beyond it.
+  float StartGap(const Tile& tile, const LinkDesc& link) const;
   bool Pack(Tile& tile);
   void Unpack(Tile& tile);
   // A crowd for that many agents of at most that radius, with the world's avoidance and filters.

@@ -124,6 +124,12 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
        "/Managers: components.GameController.fpsGun: the game needs this part of the player"},
       {"scenes/Main", "", "[]",
        "the main scene needs a KorvBaseManager, which runs the game's flow; the game cannot start"},
+      {"scenes/Main", R"("winEvent": [)",
+       R"("loadLevelEvent": [{"target": ".", "operation": "KorvBaseManager.GetLastLevel", "argument": false}], )"
+       R"("winEvent": [)",
+       "/Managers: components.KorvBaseManager.loadLevelEvent: the hook reaches itself: its entry calls "
+       "KorvBaseManager.GetLastLevel on '/Managers', which invokes loadLevelEvent; a run cuts such a loop 16 hooks "
+       "deep and skips the calls past the cut"},
       {"scenes/Main", R"("shootingDelay": 1,)", R"("shootingDelay": 3e38,)",
        "/Player/Sling: components.Gun.shootingDelay: must be in 0..600, found 3e+38"},
       {"Levels/Level_6", R"("duration": 3.5)", R"("duration": 3e38)",
@@ -153,6 +159,16 @@ TEST_F(Binary, WhatARunCannotPlayIsRefusedByCheckAndByTheRun) {
        R"("endPoint": [0.29999999999999993, 4.0, 5.0])",
        "/Level_1: stations[0].stationNavMesLinks: link '/Level_1/Station0/TableClimbLink': its end (0.3, 4.0, 5.0) "
        "lies 3.0 m from its station's surfaces, beyond its snapRadius of 0.4 m: no rat can take it"},
+      {"Levels/Level_1", R"("endPoint": [0.29999999999999993, 1.0, 5.0], "bidirectional": false, "snapRadius": 0.4)",
+       R"("endPoint": [0.29999999999999993, 1.6, 5.0], "bidirectional": false, "snapRadius": 1.0)",
+       "/Level_1: stations[0].stationNavMesLinks: link '/Level_1/Station0/TableClimbLink': the navigation drops it: "
+       "its end (0.3, 1.6, 5.0) lies 0.07 m across and 0.58 m above the nearest surface, and joins a floor only within "
+       "its snapRadius (1 m) across and the step height (agentClimb) of the surface under its start up or down"},
+      {"Levels/Level_3", R"("stationNavMesLinks": ["Station0/HurdleOverLink", "Station0/HurdleBackLink"])",
+       R"("stationNavMesLinks": ["Station0/HurdleBackLink"])",
+       "/Level_3: stations[0].insects: insect '/Level_3/Station0/Insect0' target 0 '/Level_3/Station0/Targets/T0' is "
+       "out of reach: no path over the station's surfaces and links leads there from where the insect starts (it ends "
+       "2.4 m short, at (-2.0, 0.2, 5.6))"},
       {"Levels/Level_6", R"(, {"target": ".", "operation": "OnTriggerEvents.Skip"})", "",
        "/Level_6: stations[1].insects: a station without rats is never cleared: give it rats, or a zone over its "
        "stand point whose OnEnterEvent calls OnTriggerEvents.Skip"},

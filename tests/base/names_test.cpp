@@ -14,6 +14,7 @@
 #include "platform/data.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/registry.h"
 #include "platform/resources.h"
 #include "tests/main_scene.h"
 
@@ -61,6 +62,19 @@ TEST(Names, EveryLayerAreaPathAndObjectTheCodeNamesIsInTheBundledData) {
   ASSERT_TRUE(test::LoadMainScene(engine));
   for (std::string_view path : {names::object::kPlayButton, names::object::kNextButton, names::object::kRetryButton})
     EXPECT_TRUE(engine.scene().Find(path)) << path;
+}
+
+// A hook an operation says it invokes is a hook of its own type, or check would never follow it.
+TEST(Names, EveryHookAnOperationSaysItInvokesIsAHookOfItsType) {
+  int declared = 0;
+  for (const platform::TypeInfo* type : platform::Registry::Global().all())
+    for (const platform::OperationInfo& op : type->operations)
+      for (const std::string& hook : op.invokes) {
+        ++declared;
+        const platform::FieldInfo* field = type->FindField(hook);
+        EXPECT_TRUE(field && field->wiredHook) << type->name << "." << op.name << " invokes " << hook;
+      }
+  EXPECT_GT(declared, 0);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #pragma once
-// A solid box for navigation tests and benchmarks to bake: size in the object's own space,
-// centred on its pivot.
+// A solid box for navigation tests and benchmarks to bake, and a prop for agents to walk round:
+// size in the object's own space, centred on its pivot.
+
+#include <optional>
 
 #include "platform/geometry.h"
+#include "platform/navigation.h"
 #include "platform/scene.h"
 
 namespace platform::testing {
@@ -21,6 +24,12 @@ class BoxGeometry : public Component, public GeometrySource {
     for (const auto& f : kFaces)
       for (uint32_t i : f) indices.push_back(base + i);
   }
+};
+
+class Crate : public Component, public NavCarver, public SolidShape {
+ public:
+  Vector3 size = Vector3::one();  // [Units: m]
+  std::optional<Bounds> SolidBox() const override { return Bounds{{}, size * 0.5f}; }
 };
 
 /// A box whose top face lies at topY, centred on (x, z) in the world.

@@ -69,6 +69,13 @@ class Rig : public Component {
   }
 };
 
+// Passes a call on to whatever its hook is wired to, and says so when registered.
+class Relay : public Component {
+ public:
+  EventHook<> passed;
+  void Pass() { passed.Invoke(); }
+};
+
 // Rules beyond the field types: limits, a rule on a record in a list, a required reference,
 // and a derived type that keeps its base's rules.
 struct GateSpan {
@@ -138,6 +145,10 @@ SLING_COMPONENT(Rig) {
       .Field("onGo", &Rig::onGo)
       .Field("onValue", &Rig::onValue)
       .Operation("Go", &Rig::Go);
+}
+
+SLING_COMPONENT(Relay) {
+  type.Field("passed", &Relay::passed).Operation("Pass", &Relay::Pass, {.invokes = {"passed"}});
 }
 
 SLING_RECORD(GateSpan, GateSpan) {
@@ -329,6 +340,31 @@ TEST_F(DataTest, AHookThatReachesItselfIsCutWithAnErrorNamingItsObjectAndField) 
   }
   engine.Step(Engine::kHeadlessDeltaTime);
   EXPECT_EQ(tree->root().GetComponent<Rig>()->goes, 0);
+}
+
+// Relays whose hooks call one another: a wiring that leads back to its own hook, which a run
+// would cut, is refused on load at every hook on the loop; a chain that ends is not.
+TEST_F(DataTest, AHookThatLeadsBackToItselfIsRefusedOnLoad) {
+  const std::string loop = R"({"name": "Loop", "components": [{"type": "Relay", "passed": [
+    {"target": "B", "operation": "Relay.Pass"}]}], "children": [{"name": "B", "components": [{"type": "Relay",
+    "passed": [{"target": "/Loop", "operation": "Relay.Pass"}, {"target": "C", "operation": "Target.Hit"}]}]},
+    {"name": "C", "components": [{"type": "Target"}]}]})";
+  EXPECT_FALSE(Load(loop));
+  std::vector<std::string> reported;
+  for (const DataError& e : errors) reported.push_back(e.ToString());
+  const std::string cut = "; a run cuts such a loop 16 hooks deep and skips the calls past the cut";
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{
+                "t.json:1: /Loop: components.Relay.passed: the hook reaches itself: its entry calls Relay.Pass on "
+                "'/Loop/B', which invokes passed, whose entry calls Relay.Pass on '/Loop', which invokes passed" +
+                    cut,
+                "t.json:3: /Loop/B: components.Relay.passed: the hook reaches itself: its entry calls Relay.Pass on "
+                "'/Loop', which invokes passed, whose entry calls Relay.Pass on '/Loop/B', which invokes passed" +
+                    cut}));
+  std::string chain = loop;
+  chain.replace(chain.find(R"({"target": "/Loop", "operation": "Relay.Pass"}, )"),
+                std::string_view(R"({"target": "/Loop", "operation": "Relay.Pass"}, )").size(), "");
+  EXPECT_TRUE(Load(chain)) << FirstError();
 }
 
 struct BrokenCase {

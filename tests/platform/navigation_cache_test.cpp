@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +41,8 @@ struct Played {
   std::vector<std::string> warnings;
 };
 
-// A fresh engine with the floors, asked for a path across them.
-Played Play(float armLength = 12) {
+// A fresh engine with the floors, and a crate on them where asked, asked for a path across them.
+Played Play(float armLength = 12, std::optional<Vector3> crate = std::nullopt) {
   Engine engine;
   engine.log().SetEcho(false);
   Played played;
@@ -51,6 +52,11 @@ Played Play(float armLength = 12) {
   GameObject& floors = engine.scene().CreateObject("Floors");
   BuildFloors(floors, armLength,
               [&]() -> GameObject& { return engine.scene().CreateObject("Box", &floors.transform()); });
+  if (crate) {
+    GameObject& prop = engine.scene().CreateObject("Crate", &floors.transform());
+    prop.AddComponent<testing::Crate>().size = {0.2f, 1, 0.2f};  // narrower than the floor, with room round it
+    prop.transform().SetPosition(*crate);
+  }
   auto& navigation = engine.Service<Navigation>();
   played.path = navigation.FindPath({-5, 0, 0}, {4.5f, 0, armLength - 1});
   played.stats = navigation.stats();
@@ -97,6 +103,21 @@ TEST_F(NavigationCacheTest, ALaterLoadReadsTheBakeBackAndWalksTheSame) {
   const Played longer = Play(14);
   EXPECT_EQ(longer.stats.surfacesBaked, 1);
   EXPECT_EQ(Files().size(), 2u);
+}
+
+// What a surface is cut round is part of its bake: a crate standing elsewhere is another bake,
+// walked round where it now stands.
+TEST_F(NavigationCacheTest, APropStandingElsewhereIsAnotherBake) {
+  const Played here = Play(12, Vector3{0, 0.5f, 0});
+  EXPECT_EQ(here.stats.surfacesBaked, 1);
+  EXPECT_EQ(Play(12, Vector3{0, 0.5f, 0}).stats.surfacesLoaded, 1);
+  const Played there = Play(12, Vector3{-3, 0.5f, 0});
+  EXPECT_EQ(there.stats.surfacesBaked, 1);
+  EXPECT_EQ(Files().size(), 2u);
+  ASSERT_FALSE(here.path.empty());
+  ASSERT_FALSE(there.path.empty());
+  EXPECT_FALSE(SameBits(here.path, there.path));
+  EXPECT_FALSE(SameBits(here.path, Play().path));
 }
 
 // What cannot be used is baked again and replaced, without a word; the next load reads the new file.

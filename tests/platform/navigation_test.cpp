@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -282,6 +284,60 @@ TEST_P(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
 
 INSTANTIATE_TEST_SUITE_P(Avoidance, LinkTest, ::testing::Bool());
 
+// Surfaces that lay tiles over the same place, each in turn the newest: a one-way link starts
+// on the floor under it whichever tile holds the other floor.
+TEST(NavigationLinks, ALinkStartsOnTheFloorUnderItWhereSurfacesShareATile) {
+  struct Floor {
+    Vector3 size;
+    float x, topY, z;
+  };
+  struct Case {
+    const char* what;
+    Floor from, to;
+    Vector3 start, end;
+  };
+  const Case cases[] = {
+      {"two floors side by side",
+       {{8, 0.2f, 4}, 0, 0.2f, 3},
+       {{8, 0.2f, 4}, 0, 0.2f, 8},
+       {0, 0.2f, 4.8f},
+       {0, 0.2f, 6.2f}},
+      {"down from a shelf over the floor",
+       {{4, 0.2f, 2}, 2, 1.2f, 8},
+       {{12, 0.2f, 12}, 2, 0.2f, 6},
+       {2, 1.2f, 7.4f},
+       {2, 0.2f, 5.4f}},
+      {"up onto a shelf over the floor",
+       {{12, 0.2f, 12}, 2, 0.2f, 6},
+       {{4, 0.2f, 2}, 2, 1.2f, 8},
+       {2, 0.2f, 5.4f},
+       {2, 1.2f, 7.4f}},
+  };
+  for (const Case& c : cases)
+    for (bool fromFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (fromFirst ? ", the start's floor first" : ", the start's floor last"));
+      Engine engine;
+      engine.log().SetEcho(false);
+      for (const Floor* floor : fromFirst ? std::array{&c.from, &c.to} : std::array{&c.to, &c.from}) {
+        NavSurface& surface =
+            AddBox(engine.scene(), floor->size, floor->x, floor->topY, floor->z).AddComponent<NavSurface>();
+        surface.agentRadius = 0.2f;
+        surface.agentHeight = 0.35f;
+        surface.agentClimb = 0.25f;
+      }
+      NavLink& link = engine.scene().CreateObject("Link").AddComponent<NavLink>();
+      link.startPoint = c.start;
+      link.endPoint = c.end;
+      link.bidirectional = false;
+      link.snapRadius = 0.4f;
+      const Vector3 goal{c.to.x, c.to.topY, c.to.z + c.to.size.z / 2 - 0.5f};
+      const std::vector<Vector3> path =
+          engine.Service<Navigation>().FindPath({c.from.x, c.from.topY, c.from.z - c.from.size.z / 2 + 0.5f}, goal);
+      ASSERT_FALSE(path.empty());
+      EXPECT_LT(Vector3::Distance(path.back(), goal), 0.1f);
+    }
+}
+
 TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
   AddSurface({20, 1, 20}, 0, 0, 0);
   NavAgent& a = AddAgent({-5, 0, 0});
@@ -389,6 +445,89 @@ TEST_F(NavigationTest, SwitchingSurfacesAndLinksRepacksOnlyWhatChanged) {
   EXPECT_EQ(packs(), before + 2) << "only the tile holding the link's start changes";
   EXPECT_TRUE(high.isBaked());
   EXPECT_TRUE(low.isBaked());
+}
+
+// A crate on a floor of the same tree is cut out of it with an agent's radius round it, at the
+// bake and again wherever it is moved to, lifted off or taken away.
+TEST_F(NavigationTest, APropIsCutOutOfTheFloorItStandsOnWhereverItGoes) {
+  GameObject& level = engine.scene().CreateObject("Level");
+  NavSurface& floor = AddBox(engine.scene(), {12, 1, 12}, 0, 0, 0, &level.transform()).AddComponent<NavSurface>();
+  floor.agentRadius = 0.3f;
+  GameObject& crate = engine.scene().CreateObject("Crate", &level.transform());
+  crate.AddComponent<testing::Crate>().size = {1, 1, 4};
+  crate.transform().SetPosition({0, 0.5f, 0});
+  // Round the crate, the path from one side to the other turns its corners.
+  const std::vector<Vector3> round = nav().FindPath({-3, 0, 0}, {3, 0, 0});
+  ASSERT_GE(round.size(), 3u);
+  EXPECT_GT(std::abs(round[1].z), 2.0f);
+
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+    std::vector<Vector3> carved, walkable;
+  };
+  const Case cases[] = {
+      {"where it stands at the bake", [] {}, {{0, 0, 0}, {0.4f, 0, 1.5f}}, {{2, 0, 0}, {0, 0, 3}}},
+      {"pushed",
+       [&] {
+         crate.transform().SetPosition({3, 0.5f, 3});
+       },
+       {{3, 0, 3}},
+       {{0, 0, 0}}},
+      {"turned", [&] { crate.transform().SetRotation(Quaternion::Euler(0, 90, 0)); }, {{4.5f, 0, 3}}, {{3, 0, 4.5f}}},
+      {"lifted off the floor",
+       [&] {
+         crate.transform().SetPosition({3, 3, 3});
+       },
+       {},
+       {{3, 0, 3}}},
+      {"put back and taken away",
+       [&] {
+         crate.transform().SetPosition({0, 0.5f, 0});
+         crate.SetActive(false);
+       },
+       {},
+       {{0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    c.move();
+    for (int i = 0; i < 20; ++i) engine.Step(kDt);  // past the least time between two cuts
+    for (Vector3 p : c.carved)
+      EXPECT_FALSE(nav().SamplePosition(p, 0.2f)) << c.what << ": found at " << p.x << ", " << p.z;
+    for (Vector3 p : c.walkable)
+      EXPECT_TRUE(nav().SamplePosition(p, 0.2f)) << c.what << ": nothing at " << p.x << ", " << p.z;
+  }
+}
+
+// Cut again only round where it went, a floor of several tiles walks as if the crate had stood
+// there from the start: near a tile's edge, and across into the next tile.
+TEST(NavigationProps, AFloorCutAgainRoundAMovedPropIsTheFloorBakedWithItThere) {
+  struct Floor {
+    Engine engine;
+    GameObject* crate = nullptr;
+    explicit Floor(Vector3 at) {
+      engine.log().SetEcho(false);
+      GameObject& level = engine.scene().CreateObject("Level");
+      AddBox(engine.scene(), {40, 1, 12}, 0, 0, 0, &level.transform()).AddComponent<NavSurface>().agentRadius = 0.3f;
+      crate = &engine.scene().CreateObject("Crate", &level.transform());
+      crate->AddComponent<testing::Crate>().size = {1, 1, 3};
+      crate->transform().SetPosition(at);
+    }
+    std::vector<Vector3> Path(Vector3 to) { return engine.Service<Navigation>().FindPath({-18, 0, 0}, to); }
+  };
+  for (Vector3 to : {Vector3{15.3f, 0.5f, 0}, Vector3{16.4f, 0.5f, 1}, Vector3{-15.9f, 0.5f, -2}}) {
+    SCOPED_TRACE(std::to_string(to.x));
+    Floor moved({-1, 0.5f, 0});
+    moved.Path({18, 0, 0});
+    moved.crate->transform().SetPosition(to);
+    for (int i = 0; i < 20; ++i) moved.engine.Step(kDt);
+    Floor there(to);
+    for (Vector3 goal : {Vector3{18, 0, 0}, Vector3{18, 0, 5}, Vector3{16, 0, -1}, Vector3{0, 0, 0}}) {
+      const std::vector<Vector3> a = moved.Path(goal), b = there.Path(goal);
+      ASSERT_EQ(a.size(), b.size());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Vector3)), 0);
+    }
+  }
 }
 
 struct SampleCase {
@@ -509,7 +648,7 @@ TEST(NavigationBake, TheBakeIsTheSameBytesOnAnyNumberOfThreads) {
   for (size_t i = 0; i < surfaces.size(); ++i) {
     for (GameObject* box : surfaces[i].boxes)
       box->GetComponent<testing::BoxGeometry>()->AppendWorldTriangles(vertices[i], indices[i]);
-    inputs.push_back({vertices[i], indices[i], surfaces[i].settings});
+    inputs.push_back({vertices[i], indices[i], surfaces[i].settings, {}});
   }
 
   std::vector<detour::BakedSurface> bakes;

@@ -85,7 +85,7 @@ SLING_COMPONENT(Spring) {
       .Field("stops", &Spring::stops, {.meaning = "where it <rests>"})
       .Field("anchor", &Spring::anchor, {.meaning = "the fixed end"})
       .Field("sprung", &Spring::sprung, {.meaning = "with the stretch"})
-      .Operation("Pull", &Spring::Pull);
+      .Operation("Pull", &Spring::Pull, {.invokes = {"sprung"}});
 }
 
 namespace platform {
@@ -266,7 +266,8 @@ TEST(Registry, TheReferenceShowsEachFieldsTypeDefaultUnitsLimitAndMeaning) {
       "| `mood` | `Mood` | `\"Angry\"` |  |  | how it takes a pull |\n",
       "| `stops` | `list of Waypoint` | `[]` |  |  | where it \\<rests> |\n",
       "| `anchor` | `Ref<Transform>` | `null` |  |  | the fixed end |\n",
-      "| `sprung` | `hook(float)` | `[]` |  |  | with the stretch |\n\nOperations: `Pull(float, Ref<GameObject>)`.\n",
+      "| `sprung` | `hook(float)` | `[]` |  |  | with the stretch |\n\nOperations: `Pull(float, Ref<GameObject>)` "
+      "(invokes `sprung`).\n",
       "#### Mood\n\nValues: `Calm`, `Angry`.\n",
   };
   for (const char* row : rows) EXPECT_NE(reference.find(row), std::string::npos) << row;

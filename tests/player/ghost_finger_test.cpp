@@ -68,10 +68,8 @@ TEST(GhostFinger, ShowsOnceOnTheFirstPlayOfLevelOneOverARat) {
     int stored;  // the preference before the run; -1: absent
     bool shows;
   } cases[] = {
-      {"the first play", 1, true, -1, true},
-      {"a run no person plays", 1, false, -1, false},
-      {"another level", 2, true, -1, false},
-      {"already seen", 1, true, 1, false},
+      {"the first play", 1, true, -1, true}, {"a run no person plays", 1, false, -1, false},
+      {"another level", 2, true, -1, false}, {"already seen", 1, true, 1, false},
       {"a damaged store", 1, true, 7, true},
   };
   for (const Case& c : cases) {
