@@ -19,7 +19,10 @@ struct MeshData {
   std::vector<uint32_t> indices;
 };
 
-MeshData BuildPrimitive(PrimitiveShape shape);
+/// How finely curved shapes are cut: coarse is for shadows, whose outline alone shows.
+enum class Detail { Fine, Coarse };
+
+MeshData BuildPrimitive(PrimitiveShape shape, Detail detail = Detail::Fine);
 /// Flat-shaded copy of a model; triangles with an index out of range are left out and counted
 /// in skipped.
 MeshData BuildModel(const Model& model, int& skipped);
