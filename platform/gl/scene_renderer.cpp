@@ -19,8 +19,12 @@ namespace {
 
 // The first attribute location of an instance, after the mesh's position and normal.
 constexpr GLuint kInstanceLocation = 2;
-// Shadow map sides: a phone's GPU has less memory and fill to spare. [Units: texels]
-constexpr int kDesktopShadowSize = 2048, kPhoneShadowSize = 1024;
+// Shadow map sides. The small one is a phone's, whose GPU has less memory and fill to spare,
+// and any screen's as small as a phone's: there one of its texels already covers about two
+// pixels at the near view's middle. [Units: texels]
+constexpr int kLargeShadowSize = 2048, kSmallShadowSize = 1024;
+// A drawable whose longer side is more than this gets the large map. [Units: px]
+constexpr int kLargeScreen = 1280;
 // How far along the view the shadow map reaches; beyond it nothing is shadowed. [Units: m]
 constexpr float kShadowReach = 16;
 // How far towards the light a caster outside the view may stand and still shadow it. [Units: m]
@@ -28,6 +32,8 @@ constexpr float kCasterReach = 20;
 // Props and rats under this size catch the rim light; rooms would glow at grazing angles. [Units: m]
 constexpr float kRimSize = 1.5f;
 constexpr float kRimStrength = 0.35f;
+// Shapes that look smaller than this from the eye are drawn coarse. [Units: radians]
+constexpr float kCoarseAngle = 0.015f;
 // Casters smaller than this (an eye, a nose) would shadow a few texels. [Units: m]
 constexpr float kTinyCaster = 0.04f;
 // What lies this near the eye is held in the hands. [Units: m]
@@ -167,12 +173,12 @@ SceneRenderer::Program SceneRenderer::Locate(unsigned id) {
 SceneRenderer::SceneRenderer(Log& log) : _log(log) {
   LinkScenePrograms();
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  MakeShadowMap(version && std::strncmp(version, "OpenGL ES", 9) == 0);
+  _phone = version && std::strncmp(version, "OpenGL ES", 9) == 0;
   MakePatterns();
   glGenBuffers(1, &_instanceBuffer);
   for (int shape = 0; shape < 5; ++shape) {
     _primitives[shape] = Upload(render::BuildPrimitive(static_cast<PrimitiveShape>(shape)));
-    _shadowPrimitives[shape] = Upload(
+    _coarsePrimitives[shape] = Upload(
         render::BuildPrimitive(static_cast<PrimitiveShape>(shape), render::Detail::Coarse));
   }
   MakeVertexArray(_billboardVao, _billboardVbo, sizeof(BillboardVertex),
@@ -189,7 +195,7 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m.ebo);
   };
   for (Mesh& m : _primitives) drop(m);
-  for (Mesh& m : _shadowPrimitives) drop(m);
+  for (Mesh& m : _coarsePrimitives) drop(m);
   for (auto& [key, entry] : _models) drop(entry.second);
   glDeleteBuffers(1, &_instanceBuffer);
   glDeleteFramebuffers(1, &_shadowFramebuffer);
@@ -199,7 +205,7 @@ SceneRenderer::~SceneRenderer() {
   glDeleteBuffers(1, &_billboardVbo);
   glDeleteFramebuffers(1, &_keptFramebuffer);
   glDeleteTextures(1, &_keptColor);
-  for (Program* p : {&_lit, &_patterned, &_flat, &_shadow, &_billboard}) glDeleteProgram(p->id);
+  for (Program* p : {&_lit, &_patterned, &_flat, &_shadow, &_billboard, &_skyProgram}) glDeleteProgram(p->id);
 }
 
 void SceneRenderer::LinkScenePrograms() {
@@ -208,9 +214,10 @@ void SceneRenderer::LinkScenePrograms() {
   _lit = Locate(LinkProgram(instanced(kLitVertex).c_str(), kLitFragment, _log));
   _patterned = Locate(
       LinkProgram((patterned + instanced(kLitVertex)).c_str(), (patterned + kLitFragment).c_str(), _log));
-  _flat = Locate(LinkProgram(instanced(kFlatVertex).c_str(), kFlatFragment, _log));
+  _flat = Locate(LinkProgram(instanced(kFlatVertex).c_str(), kPlainFragment, _log));
   _shadow = Locate(LinkProgram(instanced(kShadowVertex).c_str(), kShadowFragment, _log));
   _billboard = Locate(LinkProgram(kBillboardVertex, kBillboardFragment, _log));
+  _skyProgram = Locate(LinkProgram(kBillboardVertex, kPlainFragment, _log));
   for (const Program* p : {&_lit, &_patterned}) {
     glUseProgram(p->id);
     glUniform1i(p->patterns, 0);
@@ -219,8 +226,11 @@ void SceneRenderer::LinkScenePrograms() {
   glUseProgram(0);
 }
 
-void SceneRenderer::MakeShadowMap(bool phone) {
-  _shadowSize = phone ? kPhoneShadowSize : kDesktopShadowSize;
+void SceneRenderer::MakeShadowMap(int size) {
+  glDeleteFramebuffers(1, &_shadowFramebuffer);
+  glDeleteTextures(1, &_shadowMap);
+  _shadowSize = size;
+  _shadowDrawn = {};
   glGenTextures(1, &_shadowMap);
   glBindTexture(GL_TEXTURE_2D, _shadowMap);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, _shadowSize, _shadowSize, 0, GL_DEPTH_COMPONENT,
@@ -370,7 +380,7 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!camera || !_lit.id || !_flat.id || !_shadow.id || !_billboard.id) {
+  if (!camera || !_lit.id || !_flat.id || !_shadow.id || !_billboard.id || !_skyProgram.id) {
     SetOverlayState();
     return stats;
   }
@@ -382,6 +392,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   const Matrix4x4 viewProj = camera->projectionMatrix() *
                              Matrix4x4::TRS(eyePosition, eyeRotation, Vector3::one()).inverse();
   const Frustum frustum(viewProj);
+  const int mapSize = _phone || std::max(widthPx, heightPx) <= kLargeScreen ? kSmallShadowSize : kLargeShadowSize;
+  if (mapSize != _shadowSize) MakeShadowMap(mapSize);
   const bool shadows = !flat && _shadowFramebuffer;
   const ShadowView shadowView(-toLight, eyePosition, eyeForward, camera->lens,
                               static_cast<float>(widthPx) / static_cast<float>(heightPx), _shadowSize);
@@ -416,6 +428,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     if (!seen && !casts) continue;
     SurfacePattern pattern = r->material.pattern;
     Item item{&mesh, !flat && render::HasGrain(pattern), {}, Vector3::Dot(centre - eyePosition, eyeForward)};
+    // A small or far curved shape shows no facets at the coarse cut either.
+    if (!r->model && reach < kCoarseAngle * item.depth) item.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
     for (int row = 0; row < 3; ++row)
       for (int column = 0; column < 4; ++column) item.instance.rows[row * 4 + column] = world.at(row, column);
     Color linear = flat ? color : Linear(color);
@@ -427,7 +441,7 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     item.instance.surface[3] = foot ? 1 : 0;
     if (casts) {
       Item caster = item;
-      if (!r->model) caster.mesh = &_shadowPrimitives[static_cast<int>(r->primitive)];
+      if (!r->model) caster.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
       _casters.push_back(caster);
       // The map is drawn only where casters fall.
       shadowed = shadowed.Union(shadowView.Covers(centre, halfSize, _shadowSize));
@@ -502,16 +516,16 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   }
   DrawBatches(_solidBatches, !flat, stats);
 
-  glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   if (!flat) {
-    glUseProgram(_billboard.id);
-    glUniformMatrix4fv(_billboard.viewProj, 1, GL_FALSE, viewProj.m);
+    glUseProgram(_skyProgram.id);
+    glUniformMatrix4fv(_skyProgram.viewProj, 1, GL_FALSE, viewProj.m);
     BuildSky(viewProj.inverse(), eyePosition, camera->backgroundColor, fogColor, camera->lens.farClipPlane);
     DrawBillboards(_sky, false, stats);
   }
   glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   DrawBatches(_clearBatches, !flat, stats);
 
@@ -580,10 +594,10 @@ void SceneRenderer::AddQuad(std::vector<BillboardVertex>& out, const Vector3 (&p
 }
 
 void SceneRenderer::BuildSky(const Matrix4x4& inverseViewProj, Vector3 eye, Color sky, Color haze, float far) {
-  // Rows of the screen from the bottom up, each vertex coloured by how far above or below the
-  // horizon its ray looks; away from it the clear colour is the sky's already.
+  // Rows of the screen from the bottom up, each vertex coloured by how far above the horizon its
+  // ray looks; below it the floor covers the clear colour, and the haze is gone higher up.
   constexpr int kRows = 16;
-  constexpr float kHazeRise = 0.5f;  // sine of the angle off the horizon where the haze is gone
+  constexpr float kHazeRise = 0.5f;  // sine of the angle over the horizon where the haze is gone
   _sky.clear();
   float rise[kRows + 1][2];
   Vector3 at[kRows + 1][2];
@@ -595,17 +609,19 @@ void SceneRenderer::BuildSky(const Matrix4x4& inverseViewProj, Vector3 eye, Colo
       at[row][side] = eye + ray * (0.5f * far / length);
     }
   auto shade = [&](float up) {
-    float t = Clamp01(std::fabs(up) / kHazeRise);
+    float t = Clamp01(up / kHazeRise);
     return Color::Lerp(haze, sky, t * t * (3 - 2 * t));
   };
-  auto hazy = [&](int row) { return std::fabs(rise[row][0]) < kHazeRise || std::fabs(rise[row][1]) < kHazeRise; };
-  static constexpr float kMiddle[4][2] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+  auto hazy = [&](int row) {
+    return std::max(rise[row][0], rise[row][1]) > 0 && std::min(rise[row][0], rise[row][1]) < kHazeRise;
+  };
+  static constexpr float kUnused[4][2] = {};
   for (int row = 0; row < kRows; ++row) {
     if (!hazy(row) && !hazy(row + 1)) continue;
     const Vector3 corners[4] = {at[row][0], at[row][1], at[row + 1][1], at[row + 1][0]};
     const Color colors[4] = {shade(rise[row][0]), shade(rise[row][1]), shade(rise[row + 1][1]),
                              shade(rise[row + 1][0])};
-    AddQuad(_sky, corners, colors, kMiddle);
+    AddQuad(_sky, corners, colors, kUnused);
   }
 }
 

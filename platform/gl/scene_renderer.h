@@ -81,7 +81,8 @@ class SceneRenderer {
   Mesh Upload(const render::MeshData& data);
   const Mesh& MeshFor(const MeshRenderer& renderer);
   void LinkScenePrograms();
-  void MakeShadowMap(bool phone);
+  // Makes the shadow map anew at that size, leaving it clear.
+  void MakeShadowMap(int size);
   void MakePatterns();
   // Appends the items to the frame's instances: opaque ones one batch per mesh and shader, in
   // the order those first appear; see-through ones in their own order, a batch per run.
@@ -90,18 +91,19 @@ class SceneRenderer {
   void DrawBatches(const std::vector<Batch>& batches, bool lit, Renderer::FrameStats& stats);
   static void AddQuad(std::vector<BillboardVertex>& out, const Vector3 (&corners)[4], const Color (&colors)[4],
                       const float (&uv)[4][2]);
-  // The haze where the view looks near the horizon: the fog's colour on it, fading into the
-  // camera's sky colour (the clear colour) above and below, far off so that anything covers it.
+  // The haze where the view looks just over the horizon: the fog's colour on it, fading into
+  // the camera's sky colour (the clear colour) higher up, far off so that anything covers it.
   void BuildSky(const Matrix4x4& inverseViewProj, Vector3 eye, Color sky, Color haze, float far);
   void DrawBillboards(const std::vector<BillboardVertex>& vertices, bool additive, Renderer::FrameStats& stats);
 
   Log& _log;
-  Program _lit, _patterned, _flat, _shadow, _billboard;
+  Program _lit, _patterned, _flat, _shadow, _billboard, _skyProgram;
   Mesh _primitives[5];
-  Mesh _shadowPrimitives[5];  // coarser, for the shadow pass
+  Mesh _coarsePrimitives[5];  // for the shadow pass and what looks small
   std::unordered_map<const Model*, std::pair<std::shared_ptr<const Model>, Mesh>> _models;
   unsigned _instanceBuffer = 0;
   unsigned _shadowFramebuffer = 0, _shadowMap = 0;
+  bool _phone = false;     // OpenGL ES
   int _shadowSize = 0;     // [Units: texels]
   TexelRect _shadowDrawn;  // where the map holds last frame's casters
   unsigned _patterns = 0;

@@ -49,7 +49,7 @@ uniform float uFogDensity;    // 1/m, times log2(e)
 out vec4 vLit;     // shown colour in the key light, and opacity
 out vec3 vShaded;  // shown colour in shadow
 out vec3 vShadow;
-out float vFoot;   // height above the foot of a darkened box [m]
+out float vFoot;   // brightness by the foot of a tall box, from 0.6 there, 1 and more 0.4 m up
 #ifdef PATTERNED
 out vec3 vGrain;   // where on the pattern's layer
 #endif
@@ -85,7 +85,7 @@ void main() {
   vLit = vec4(mix(Shown(lit), uFogColor, fog), min(aColor.a + glass, 1.0));
   vShaded = mix(Shown(shaded), uFogColor, fog);
   vShadow = (uShadowMatrix * vec4(world + n * uNormalOffset, 1.0)).xyz;
-  vFoot = aSurface.w > 0.0 && abs(aNormal.y) < 0.5 ? (aPosition.y + 0.5) * length(c1) : 100.0;
+  vFoot = aSurface.w > 0.0 && abs(aNormal.y) < 0.5 ? 0.6 + (aPosition.y + 0.5) * length(c1) : 1.0;
 #ifdef PATTERNED
   // World-space mapping on the plane the face turns to most, so that any size of box shows the
   // grain at one scale.
@@ -115,7 +115,7 @@ void main() {
   // One filtered tap: four depth comparisons blended, for a soft edge. The map's border and
   // what lies beyond its depth range count as lit.
   float sun = texture(uShadowMap, vShadow);
-  vec3 shown = mix(vShaded, vLit.rgb, sun) * (0.6 + 0.4 * clamp(vFoot * 2.5, 0.0, 1.0));
+  vec3 shown = mix(vShaded, vLit.rgb, sun) * min(vFoot, 1.0);
 #ifdef PATTERNED
   shown *= texture(uPatterns, vGrain).r * 2.0;
 #endif
@@ -131,7 +131,8 @@ void main() {
 }
 )";
 
-constexpr const char* kFlatFragment = R"(
+// Colours worked out per vertex, filled in as they are: the flat baseline and the sky.
+constexpr const char* kPlainFragment = R"(
 precision mediump float;
 in vec4 vColor;
 out vec4 fragColor;
@@ -152,8 +153,7 @@ void main() {
 }
 )";
 
-// Round, soft-edged dots; a trail has u fixed at the middle, so only its edges soften, and the
-// sky has both at the middle.
+// Round, soft-edged dots; a trail has u fixed at the middle, so only its edges soften.
 constexpr const char* kBillboardFragment = R"(
 precision mediump float;
 in vec4 vColor;

@@ -14,7 +14,9 @@ uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
   return h ^ (h >> 15);
 }
 
-float Random01(uint32_t x, uint32_t y, uint32_t seed) { return static_cast<float>(Hash(x, y, seed) & 0xffffff) / 0xffffff; }
+float Random01(uint32_t x, uint32_t y, uint32_t seed) {
+  return static_cast<float>(Hash(x, y, seed) & 0xffffff) / 0xffffff;
+}
 
 // Value noise over a lattice of cellsU by cellsV cells across the repeat, wrapping, so that it
 // tiles. u, v in 0..1.
@@ -62,7 +64,8 @@ float Planks(float u, float v) {
   along -= std::floor(along);
   float gaps = Groove(v, kBoards, 0.012f) * Groove(along, 1, 0.006f);
   float shade = 1 + 0.16f * (Random01(board, 1, 22) - 0.5f);
-  float grain = 0.07f * Fractal(along, v, 8, 4, 23 + board) + 0.05f * std::sin(2 * kPi * (v * 48 + 3 * Fractal(along, v, 4, 2, 24)));
+  float grain = 0.07f * Fractal(along, v, 8, 4, 23 + board) +
+                0.05f * std::sin(2 * kPi * (v * 48 + 3 * Fractal(along, v, 4, 2, 24)));
   return (shade + grain) * (0.45f + 0.55f * gaps);
 }
 
@@ -95,7 +98,8 @@ float Stone(float u, float v) {
   for (int j = -1; j <= kCells; ++j)
     for (int i = -1; i <= kCells; ++i) {
       uint32_t wi = static_cast<uint32_t>((i + kCells) % kCells), wj = static_cast<uint32_t>((j + kCells) % kCells);
-      float cx = (i + 0.2f + 0.6f * Random01(wi, wj, 61)) / kCells, cy = (j + 0.2f + 0.6f * Random01(wi, wj, 62)) / kCells;
+      float cx = (i + 0.2f + 0.6f * Random01(wi, wj, 61)) / kCells,
+            cy = (j + 0.2f + 0.6f * Random01(wi, wj, 62)) / kCells;
       float d = std::hypot(u - cx, v - cy);
       if (d < nearest) {
         second = nearest;
@@ -111,13 +115,9 @@ float Stone(float u, float v) {
 }
 
 // Brushed: streaks long along u, fine across v.
-float Metal(float u, float v) {
-  return 1 + 0.12f * (Noise(u, v, 2, 128, 71) - 0.5f) + 0.03f * Fractal(u, v, 4, 2, 72);
-}
+float Metal(float u, float v) { return 1 + 0.12f * (Noise(u, v, 2, 128, 71) - 0.5f) + 0.03f * Fractal(u, v, 4, 2, 72); }
 
-float Cardboard(float u, float v) {
-  return 1 + 0.03f * std::sin(2 * kPi * v * 32) + 0.06f * Fractal(u, v, 8, 3, 81);
-}
+float Cardboard(float u, float v) { return 1 + 0.03f * std::sin(2 * kPi * v * 32) + 0.06f * Fractal(u, v, 8, 3, 81); }
 
 float Pegboard(float u, float v) {
   constexpr int kHoles = 16;
@@ -151,8 +151,9 @@ float PatternRepeat(SurfacePattern pattern) {
 }
 
 std::vector<uint8_t> BuildPattern(SurfacePattern pattern) {
-  static const std::function<float(float, float)> kBrightness[kPatternCount] = {
-      Smooth, Wood, Planks, Tiles, Plaster, Brick, Stone, Metal, Cardboard, Smooth, Pegboard, Moss};
+  static const std::function<float(float, float)> kBrightness[kPatternCount] = {Smooth,    Wood,   Planks,   Tiles,
+                                                                                Plaster,   Brick,  Stone,    Metal,
+                                                                                Cardboard, Smooth, Pegboard, Moss};
   const auto& brightness = kBrightness[static_cast<int>(pattern)];
   std::vector<uint8_t> pixels(kPatternSize * kPatternSize * 4);
   for (int y = 0; y < kPatternSize; ++y)
