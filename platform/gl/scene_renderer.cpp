@@ -32,6 +32,7 @@ constexpr float kCasterReach = 20;
 // Props and rats under this size catch the rim light; rooms would glow at grazing angles. [Units: m]
 constexpr float kRimSize = 1.5f;
 constexpr float kRimStrength = 0.35f;
+constexpr float kBounce = 1.5f;
 // Shapes that look smaller than this from the eye are drawn coarse. [Units: radians]
 constexpr float kCoarseAngle = 0.015f;
 // Casters smaller than this (an eye, a nose) would shadow a few texels. [Units: m]
@@ -501,10 +502,9 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
       Uniform(p->eye, eyePosition);
       Uniform(p->toLight, toLight);
       Uniform(p->sun, Linear(sun), intensity);
-      // The fills are amounts of light, taken as they are: they stand for all the light the
-      // room throws back, which an encoded colour would make too dim.
-      Uniform(p->sky, sky);
-      Uniform(p->ground, ground);
+      // The fills stand for all the light the room throws back as well: half as much again.
+      Uniform(p->sky, Linear(sky), kBounce);
+      Uniform(p->ground, Linear(ground), kBounce);
       Uniform(p->fogColor, fogColor);
       glUniform1f(p->fogDensity, fogDensity * 1.442695f);
       glUniform1f(p->normalOffset, 1.5f * shadowView.texel);

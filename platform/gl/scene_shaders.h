@@ -54,10 +54,10 @@ out float vFoot;   // brightness by the foot of a tall box, from 0.6 there, 1 an
 out vec3 vGrain;   // where on the pattern's layer
 #endif
 
-// A filmic curve that also encodes for the screen.
+// A filmic curve, then the screen's encoding.
 vec3 Shown(vec3 light) {
-  vec3 x = max(light - 0.004, 0.0);
-  return (x * (6.2 * x + 0.5)) / (x * (6.2 * x + 1.7) + 0.06);
+  vec3 x = light * 0.9;
+  return pow((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), vec3(1.0 / 2.2));
 }
 
 void main() {
