@@ -153,6 +153,10 @@ void Uniform(int location, Vector3 v) { glUniform3f(location, v.x, v.y, v.z); }
 
 }  // namespace
 
+bool TexelRect::Meets(const TexelRect& other) const {
+  return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+}
+
 TexelRect TexelRect::Union(const TexelRect& other) const {
   if (empty()) return other;
   if (other.empty()) return *this;
@@ -206,23 +210,25 @@ SceneRenderer::~SceneRenderer() {
   glDeleteBuffers(1, &_billboardVbo);
   glDeleteFramebuffers(1, &_keptFramebuffer);
   glDeleteTextures(1, &_keptColor);
-  for (Program* p : {&_lit, &_patterned, &_flat, &_shadow, &_billboard, &_skyProgram}) glDeleteProgram(p->id);
+  for (Program& p : _lit) glDeleteProgram(p.id);
+  for (Program* p : {&_flat, &_shadow, &_billboard, &_sky}) glDeleteProgram(p->id);
 }
 
 void SceneRenderer::LinkScenePrograms() {
   auto instanced = [](const char* body) { return std::string(kInstanceInputs) + body; };
-  const std::string patterned = "#define PATTERNED\n";
-  _lit = Locate(LinkProgram(instanced(kLitVertex).c_str(), kLitFragment, _log));
-  _patterned = Locate(
-      LinkProgram((patterned + instanced(kLitVertex)).c_str(), (patterned + kLitFragment).c_str(), _log));
+  for (int shader = 0; shader < 4; ++shader) {
+    std::string defines = std::string(shader & kPatterned ? "#define PATTERNED\n" : "") +
+                          (shader & kShadowed ? "#define SHADOWED\n" : "");
+    _lit[shader] = Locate(LinkProgram((defines + instanced(kLitVertex)).c_str(), (defines + kLitFragment).c_str(), _log));
+  }
   _flat = Locate(LinkProgram(instanced(kFlatVertex).c_str(), kPlainFragment, _log));
   _shadow = Locate(LinkProgram(instanced(kShadowVertex).c_str(), kShadowFragment, _log));
   _billboard = Locate(LinkProgram(kBillboardVertex, kBillboardFragment, _log));
-  _skyProgram = Locate(LinkProgram(kBillboardVertex, kPlainFragment, _log));
-  for (const Program* p : {&_lit, &_patterned}) {
-    glUseProgram(p->id);
-    glUniform1i(p->patterns, 0);
-    glUniform1i(p->shadowMap, 1);
+  _sky = Locate(LinkProgram(kBillboardVertex, kPlainFragment, _log));
+  for (const Program& p : _lit) {
+    glUseProgram(p.id);
+    glUniform1i(p.patterns, 0);
+    glUniform1i(p.shadowMap, 1);
   }
   glUseProgram(0);
 }
@@ -318,18 +324,18 @@ void SceneRenderer::AddBatches(const std::vector<Item>& items, bool keepOrder, s
   batches.clear();
   if (keepOrder) {
     for (const Item& item : items) {
-      if (batches.empty() || batches.back().mesh != item.mesh || batches.back().patterned != item.patterned)
-        batches.push_back({item.mesh, item.patterned, static_cast<int>(_instances.size()), 0});
+      if (batches.empty() || batches.back().mesh != item.mesh || batches.back().shader != item.shader)
+        batches.push_back({item.mesh, item.shader, static_cast<int>(_instances.size()), 0});
       _instances.push_back(item.instance);
       ++batches.back().count;
     }
     return;
   }
   // Few meshes: one pass over the items for each.
-  auto same = [](const Item& item, const Batch& b) { return b.mesh == item.mesh && b.patterned == item.patterned; };
+  auto same = [](const Item& item, const Batch& b) { return b.mesh == item.mesh && b.shader == item.shader; };
   for (const Item& first : items) {
     if (std::any_of(batches.begin(), batches.end(), [&](const Batch& b) { return same(first, b); })) continue;
-    Batch batch{first.mesh, first.patterned, static_cast<int>(_instances.size()), 0};
+    Batch batch{first.mesh, first.shader, static_cast<int>(_instances.size()), 0};
     for (const Item& item : items)
       if (same(item, batch)) {
         _instances.push_back(item.instance);
@@ -341,7 +347,7 @@ void SceneRenderer::AddBatches(const std::vector<Item>& items, bool keepOrder, s
 
 void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool lit, Renderer::FrameStats& stats) {
   for (const Batch& batch : batches) {
-    if (lit) glUseProgram(batch.patterned ? _patterned.id : _lit.id);
+    if (lit) glUseProgram(_lit[batch.shader].id);
     glBindVertexArray(batch.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
     const size_t base = static_cast<size_t>(batch.first) * sizeof(Instance);
@@ -381,7 +387,9 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!camera || !_lit.id || !_flat.id || !_shadow.id || !_billboard.id || !_skyProgram.id) {
+  const bool linked = std::all_of(std::begin(_lit), std::end(_lit), [](const Program& p) { return p.id != 0; }) &&
+                      _flat.id && _shadow.id && _billboard.id && _sky.id;
+  if (!camera || !linked) {
     SetOverlayState();
     return stats;
   }
@@ -428,7 +436,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
                  Vector3::Distance(centre, eyePosition) > kHeldReach && shadowView.Reaches(centre, reach);
     if (!seen && !casts) continue;
     SurfacePattern pattern = r->material.pattern;
-    Item item{&mesh, !flat && render::HasGrain(pattern), {}, Vector3::Dot(centre - eyePosition, eyeForward)};
+    Item item{&mesh, !flat && render::HasGrain(pattern) ? kPatterned : 0, {},
+              Vector3::Dot(centre - eyePosition, eyeForward), shadowView.Covers(centre, halfSize, _shadowSize)};
     // A small or far curved shape shows no facets at the coarse cut either.
     if (!r->model && reach < kCoarseAngle * item.depth) item.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
     for (int row = 0; row < 3; ++row)
@@ -445,10 +454,14 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
       if (!r->model) caster.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
       _casters.push_back(caster);
       // The map is drawn only where casters fall.
-      shadowed = shadowed.Union(shadowView.Covers(centre, halfSize, _shadowSize));
+      shadowed = shadowed.Union(item.texels);
     }
     if (seen) (color.a < 1 ? _clear : _solid).push_back(item);
   }
+  // Only what lies under a caster, as the light sees it, looks the shadow map up.
+  for (std::vector<Item>* items : {&_solid, &_clear})
+    for (Item& item : *items)
+      if (shadows && item.texels.Meets(shadowed)) item.shader |= kShadowed;
   // Near solids first, so that the depth test spares the pixels they cover.
   std::sort(_solid.begin(), _solid.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
   std::sort(_clear.begin(), _clear.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
@@ -491,7 +504,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     glUseProgram(_flat.id);
     glUniformMatrix4fv(_flat.viewProj, 1, GL_FALSE, viewProj.m);
   } else {
-    for (const Program* p : {&_lit, &_patterned}) {
+    for (const Program& lit : _lit) {
+      const Program* p = &lit;
       glUseProgram(p->id);
       glUniformMatrix4fv(p->viewProj, 1, GL_FALSE, viewProj.m);
       // Without shadows every point maps before the map's near side, which counts as lit.
@@ -519,10 +533,10 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   if (!flat) {
-    glUseProgram(_skyProgram.id);
-    glUniformMatrix4fv(_skyProgram.viewProj, 1, GL_FALSE, viewProj.m);
+    glUseProgram(_sky.id);
+    glUniformMatrix4fv(_sky.viewProj, 1, GL_FALSE, viewProj.m);
     BuildSky(viewProj.inverse(), eyePosition, camera->backgroundColor, fogColor, camera->lens.farClipPlane);
-    DrawBillboards(_sky, false, stats);
+    DrawBillboards(_skyBand, false, stats);
   }
   glEnable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -598,7 +612,7 @@ void SceneRenderer::BuildSky(const Matrix4x4& inverseViewProj, Vector3 eye, Colo
   // ray looks; below it the floor covers the clear colour, and the haze is gone higher up.
   constexpr int kRows = 16;
   constexpr float kHazeRise = 0.5f;  // sine of the angle over the horizon where the haze is gone
-  _sky.clear();
+  _skyBand.clear();
   float rise[kRows + 1][2];
   Vector3 at[kRows + 1][2];
   for (int row = 0; row <= kRows; ++row)
@@ -621,7 +635,7 @@ void SceneRenderer::BuildSky(const Matrix4x4& inverseViewProj, Vector3 eye, Colo
     const Vector3 corners[4] = {at[row][0], at[row][1], at[row + 1][1], at[row + 1][0]};
     const Color colors[4] = {shade(rise[row][0]), shade(rise[row][1]), shade(rise[row + 1][1]),
                              shade(rise[row + 1][0])};
-    AddQuad(_sky, corners, colors, kUnused);
+    AddQuad(_skyBand, corners, colors, kUnused);
   }
 }
 

@@ -16,6 +16,7 @@ namespace platform::gl {
 struct TexelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool Meets(const TexelRect& other) const;
   TexelRect Union(const TexelRect& other) const;
 };
 
@@ -53,16 +54,19 @@ class SceneRenderer {
     float color[4];    // linear
     float surface[4];  // pattern layer, repeats per metre, rim strength, foot darkening (1 or 0)
   };
+  // Which lit program draws a mesh: bits of kPatterned and kShadowed.
+  static constexpr int kPatterned = 1, kShadowed = 2;
   struct Item {
     const Mesh* mesh;
-    bool patterned;  // drawn with the grain of its pattern
+    int shader;
     Instance instance;
-    float depth;  // along the view [Units: m]
+    float depth;        // along the view [Units: m]
+    TexelRect texels;  // of the shadow map under it
   };
   // Instances of one mesh and shader side by side in the frame's instance buffer.
   struct Batch {
     const Mesh* mesh;
-    bool patterned;
+    int shader;
     int first, count;
   };
   struct Program {
@@ -97,7 +101,7 @@ class SceneRenderer {
   void DrawBillboards(const std::vector<BillboardVertex>& vertices, bool additive, Renderer::FrameStats& stats);
 
   Log& _log;
-  Program _lit, _patterned, _flat, _shadow, _billboard, _skyProgram;
+  Program _lit[4], _flat, _shadow, _billboard, _sky;
   Mesh _primitives[5];
   Mesh _coarsePrimitives[5];  // for the shadow pass and what looks small
   std::unordered_map<const Model*, std::pair<std::shared_ptr<const Model>, Mesh>> _models;
@@ -108,7 +112,7 @@ class SceneRenderer {
   TexelRect _shadowDrawn;  // where the map holds last frame's casters
   unsigned _patterns = 0;
   unsigned _billboardVao = 0, _billboardVbo = 0;
-  std::vector<BillboardVertex> _sky, _blended, _added;  // reused each frame
+  std::vector<BillboardVertex> _skyBand, _blended, _added;  // reused each frame
   unsigned _keptFramebuffer = 0, _keptColor = 0;        // the kept picture, made on first use
   int _keptWidth = 0, _keptHeight = 0;                  // [Units: px]
   // What the scene has to draw, read from its lists into storage reused each frame.

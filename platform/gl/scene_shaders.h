@@ -34,8 +34,9 @@ void main() {}
 
 // Light, rim, highlight, glass edge, the tone curve and fog vary slowly over a face: they are
 // worked out here, per vertex, for the face in the key light and in shadow, so that a pixel
-// only picks between the two by the shadow map and adds the grain. The source is built twice,
-// with PATTERNED defined for meshes whose pattern has a grain.
+// only picks between the two by the shadow map and adds the grain. The source is built four
+// times: with PATTERNED defined for meshes whose pattern has a grain, with SHADOWED for meshes
+// where a caster's shadow may fall.
 constexpr const char* kLitVertex = R"(
 uniform mat4 uShadowMatrix;  // world to the shadow map's texture coordinates and depth
 uniform vec3 uEye;
@@ -46,9 +47,12 @@ uniform vec3 uGround;
 uniform vec3 uFogColor;       // as shown on screen
 uniform float uNormalOffset;  // m
 uniform float uFogDensity;    // 1/m, times log2(e)
-out vec4 vLit;     // shown colour in the key light, and opacity
-out vec3 vShaded;  // shown colour in shadow
+out vec3 vLit;          // shown colour in the key light
+out float vShade;       // how much of it is left in shadow
+flat out float vAlpha;  // opacity
+#ifdef SHADOWED
 out vec3 vShadow;
+#endif
 out float vFoot;   // brightness by the foot of a tall box, from 0.6 there, 1 and more 0.4 m up
 #ifdef PATTERNED
 out vec3 vGrain;   // where on the pattern's layer
@@ -82,9 +86,13 @@ void main() {
   vec3 sun = uSun * max(dot(n, uToLight), 0.0);
   vec3 lit = shaded + sun * (albedo + 0.12 * h);
   float fog = 1.0 - exp2(-uFogDensity * distance);
-  vLit = vec4(mix(Shown(lit), uFogColor, fog), min(aColor.a + glass, 1.0));
-  vShaded = mix(Shown(shaded), uFogColor, fog);
+  vLit = mix(Shown(lit), uFogColor, fog);
+  vec3 inShadow = mix(Shown(shaded), uFogColor, fog);
+  vShade = dot(inShadow, vec3(1.0)) / max(dot(vLit, vec3(1.0)), 1e-4);
+  vAlpha = aColor.a;
+#ifdef SHADOWED
   vShadow = (uShadowMatrix * vec4(world + n * uNormalOffset, 1.0)).xyz;
+#endif
   vFoot = aSurface.w > 0.0 && abs(aNormal.y) < 0.5 ? 0.6 + (aPosition.y + 0.5) * length(c1) : 1.0;
 #ifdef PATTERNED
   // World-space mapping on the plane the face turns to most, so that any size of box shows the
@@ -101,25 +109,32 @@ constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 precision mediump sampler2DArray;
-in vec4 vLit;
-in vec3 vShaded;
-in vec3 vShadow;
+in vec3 vLit;
+in float vShade;
+flat in float vAlpha;
 in float vFoot;
+#ifdef SHADOWED
+in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
+#endif
 #ifdef PATTERNED
 in vec3 vGrain;
 uniform sampler2DArray uPatterns;
 #endif
 out vec4 fragColor;
 void main() {
+#ifdef SHADOWED
   // One filtered tap: four depth comparisons blended, for a soft edge. The map's border and
   // what lies beyond its depth range count as lit.
   float sun = texture(uShadowMap, vShadow);
-  vec3 shown = mix(vShaded, vLit.rgb, sun) * min(vFoot, 1.0);
+#else
+  float sun = 1.0;
+#endif
+  vec3 shown = vLit * (mix(vShade, 1.0, sun) * min(vFoot, 1.0));
 #ifdef PATTERNED
   shown *= texture(uPatterns, vGrain).r * 2.0;
 #endif
-  fragColor = vec4(shown, vLit.a);
+  fragColor = vec4(shown, vAlpha);
 }
 )";
 
