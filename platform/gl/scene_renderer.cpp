@@ -78,8 +78,6 @@ struct Frustum {
   }
 };
 
-void Scissor(const TexelRect& r) { glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0); }
-
 // The key light's view: a box around a sphere of the near view, its centre snapped to whole
 // texels so that shadow edges stay put while the camera turns.
 struct ShadowView {
@@ -219,7 +217,8 @@ void SceneRenderer::LinkScenePrograms() {
   for (int shader = 0; shader < 4; ++shader) {
     std::string defines = std::string(shader & kPatterned ? "#define PATTERNED\n" : "") +
                           (shader & kShadowed ? "#define SHADOWED\n" : "");
-    _lit[shader] = Locate(LinkProgram((defines + instanced(kLitVertex)).c_str(), (defines + kLitFragment).c_str(), _log));
+    _lit[shader] = Locate(
+        LinkProgram((defines + instanced(kLitVertex)).c_str(), (defines + kLitFragment).c_str(), _log));
   }
   _flat = Locate(LinkProgram(instanced(kFlatVertex).c_str(), kPlainFragment, _log));
   _shadow = Locate(LinkProgram(instanced(kShadowVertex).c_str(), kShadowFragment, _log));
@@ -237,7 +236,7 @@ void SceneRenderer::MakeShadowMap(int size) {
   glDeleteFramebuffers(1, &_shadowFramebuffer);
   glDeleteTextures(1, &_shadowMap);
   _shadowSize = size;
-  _shadowDrawn = {};
+  _shadowDrawn.clear();
   glGenTextures(1, &_shadowMap);
   glBindTexture(GL_TEXTURE_2D, _shadowMap);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, _shadowSize, _shadowSize, 0, GL_DEPTH_COMPONENT,
@@ -436,8 +435,11 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
                  Vector3::Distance(centre, eyePosition) > kHeldReach && shadowView.Reaches(centre, reach);
     if (!seen && !casts) continue;
     SurfacePattern pattern = r->material.pattern;
-    Item item{&mesh, !flat && render::HasGrain(pattern) ? kPatterned : 0, {},
-              Vector3::Dot(centre - eyePosition, eyeForward), shadowView.Covers(centre, halfSize, _shadowSize)};
+    Item item{&mesh,
+              !flat && render::HasGrain(pattern) ? kPatterned : 0,
+              {},
+              Vector3::Dot(centre - eyePosition, eyeForward),
+              shadowView.Covers(centre, halfSize, _shadowSize)};
     // A small or far curved shape shows no facets at the coarse cut either.
     if (!r->model && reach < kCoarseAngle * item.depth) item.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
     for (int row = 0; row < 3; ++row)
@@ -483,19 +485,32 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   if (shadows) {
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFramebuffer);
     glViewport(0, 0, _shadowSize, _shadowSize);
-    // Last frame's casters are cleared away too: outside the rectangle the map stays lit.
-    glEnable(GL_SCISSOR_TEST);
-    Scissor(_shadowDrawn.Union(shadowed));
-    glClear(GL_DEPTH_BUFFER_BIT);
-    Scissor(shadowed);
-    _shadowDrawn = shadowed;
+    // Only where last frame's casters fell is the map not clear: those patches are wiped by
+    // drawing the far depth over them, far cheaper than a clear of the rectangle around them.
+    _shadowWipe.clear();
+    const float toClip = 2.0f / static_cast<float>(_shadowSize);
+    static const Color kUnusedColor[4] = {};
+    static constexpr float kUnusedUv[4][2] = {};
+    for (const TexelRect& r : _shadowDrawn) {
+      float x0 = r.x0 * toClip - 1, y0 = r.y0 * toClip - 1, x1 = r.x1 * toClip - 1, y1 = r.y1 * toClip - 1;
+      const Vector3 corners[4] = {{x0, y0, 1}, {x1, y0, 1}, {x1, y1, 1}, {x0, y1, 1}};
+      AddQuad(_shadowWipe, corners, kUnusedColor, kUnusedUv);
+    }
+    _shadowDrawn.clear();
+    for (const Item& caster : _casters) _shadowDrawn.push_back(caster.texels);
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_ALWAYS);
+    glUseProgram(_sky.id);
+    glUniformMatrix4fv(_sky.viewProj, 1, GL_FALSE, Matrix4x4::identity().m);
+    DrawBillboards(_shadowWipe, false, stats);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2);
     glUseProgram(_shadow.id);
     glUniformMatrix4fv(_shadow.viewProj, 1, GL_FALSE, shadowView.viewProj.m);
     DrawBatches(_shadowBatches, false, stats);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, widthPx, heightPx);
   }

@@ -60,7 +60,7 @@ class SceneRenderer {
     const Mesh* mesh;
     int shader;
     Instance instance;
-    float depth;        // along the view [Units: m]
+    float depth;       // along the view [Units: m]
     TexelRect texels;  // of the shadow map under it
   };
   // Instances of one mesh and shader side by side in the frame's instance buffer.
@@ -107,14 +107,14 @@ class SceneRenderer {
   std::unordered_map<const Model*, std::pair<std::shared_ptr<const Model>, Mesh>> _models;
   unsigned _instanceBuffer = 0;
   unsigned _shadowFramebuffer = 0, _shadowMap = 0;
-  bool _phone = false;     // OpenGL ES
-  int _shadowSize = 0;     // [Units: texels]
-  TexelRect _shadowDrawn;  // where the map holds last frame's casters
+  bool _phone = false;                  // OpenGL ES
+  int _shadowSize = 0;                  // [Units: texels]
+  std::vector<TexelRect> _shadowDrawn;  // where the map holds last frame's casters
   unsigned _patterns = 0;
   unsigned _billboardVao = 0, _billboardVbo = 0;
-  std::vector<BillboardVertex> _skyBand, _blended, _added;  // reused each frame
-  unsigned _keptFramebuffer = 0, _keptColor = 0;        // the kept picture, made on first use
-  int _keptWidth = 0, _keptHeight = 0;                  // [Units: px]
+  std::vector<BillboardVertex> _skyBand, _shadowWipe, _blended, _added;  // reused each frame
+  unsigned _keptFramebuffer = 0, _keptColor = 0;                         // the kept picture, made on first use
+  int _keptWidth = 0, _keptHeight = 0;                                   // [Units: px]
   // What the scene has to draw, read from its lists into storage reused each frame.
   std::vector<MeshRenderer*> _meshRenderers;
   std::vector<ParticleBurst*> _bursts;
