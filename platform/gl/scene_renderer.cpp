@@ -429,10 +429,12 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     };
     const Vector3 halfSize{half(0), half(1), half(2)};
     const float halfHeight = halfSize.y, halfWidth = std::max(halfSize.x, halfSize.z);
-    // The room's shell would shut the key light out of a closed room (as if through a window);
-    // what the eye holds would shadow itself in blotches a texel wide on the screen.
-    bool casts = shadows && color.a >= 1 && reach >= kTinyCaster && halfWidth <= kShellHalfWidth &&
-                 Vector3::Distance(centre, eyePosition) > kHeldReach && shadowView.Reaches(centre, reach);
+    // The room's shell would shut the key light out of a closed room (as if through a window).
+    // What the eye holds neither casts nor takes shadows: so near, a texel of the map would show
+    // as a blotch.
+    const bool held = Vector3::Distance(centre, eyePosition) <= kHeldReach;
+    bool casts = shadows && !held && color.a >= 1 && reach >= kTinyCaster && halfWidth <= kShellHalfWidth &&
+                 shadowView.Reaches(centre, reach);
     if (!seen && !casts) continue;
     SurfacePattern pattern = r->material.pattern;
     Item item{&mesh,
