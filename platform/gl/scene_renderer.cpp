@@ -465,7 +465,9 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   // Only what lies under a caster, as the light sees it, looks the shadow map up.
   for (std::vector<Item>* items : {&_solid, &_clear})
     for (Item& item : *items)
-      if (shadows && item.texels.Meets(shadowed)) item.shader |= kShadowed;
+      if (item.texels.Meets(shadowed) &&
+          std::any_of(_casters.begin(), _casters.end(), [&](const Item& c) { return c.texels.Meets(item.texels); }))
+        item.shader |= kShadowed;
   // Near solids first, so that the depth test spares the pixels they cover.
   std::sort(_solid.begin(), _solid.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
   std::sort(_clear.begin(), _clear.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
