@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,13 @@
 namespace bench {
 
 /// Loads the bundled main scene with preferences in memory and runs its first frame; false on
-/// any error.
-inline bool StartBundledGame(platform::Engine& engine) {
+/// any error. beforeLoad runs once the data folders are known, for what must hear the scene start.
+inline bool StartBundledGame(platform::Engine& engine, const std::function<void()>& beforeLoad = {}) {
   engine.log().SetEcho(false);
   std::vector<std::filesystem::path> folders{platform::BundledDataFolder()};
   platform::UseDataFolders(engine, folders);
   platform::UseUserStore(engine, ":memory:");
+  if (beforeLoad) beforeLoad();
   auto scene = platform::LocateDataFile(folders, "scenes/Main");
   if (!scene) return false;
   std::vector<platform::DataError> errors;

@@ -1,94 +1,97 @@
-// Frame time of the renderer on a stress scene: a few hundred lit meshes, some of them
-// see-through, particle bursts and trails, drawn into a 540x960 window and shown. Needs a
-// display; under Xvfb with LIBGL_ALWAYS_SOFTWARE=1 it measures Mesa's software renderer.
+// Drawing time of the game's look: the bot plays a bundled level in a 540x960 window, and every
+// frame is drawn twice, once with the whole look and once with every mesh in its flat colour,
+// so that the ratio of the two says what light, shadow and materials cost on top of just
+// filling the screen. The two draws of a frame follow each other, so that what the machine's
+// other load still costs falls on both alike; medians keep its spikes out. Needs a display; under Xvfb with
+// LIBGL_ALWAYS_SOFTWARE=1 it measures the software renderer, which is fill-bound as a phone's
+// GPU is.
+//
+// Usage: xvfb-run -s '-screen 0 1280x1280x24' bench_render [LEVEL [FRAMES]]; prints one JSON
+// line.
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "platform/camera.h"
+#include "app/autoplay.h"
+#include "bench/bundled_game.h"
 #include "platform/render.h"
 #include "platform/window.h"
 
-namespace platform {
 namespace {
 
-void BuildStressScene(Engine& engine, int meshes) {
-  Scene& scene = engine.scene();
-  scene.CreateObject("Main Camera").AddComponent<Camera>();
-  auto& view = scene.CreateObject("View").AddComponent<VirtualCamera>();
-  view.transform().SetPositionAndRotation({0, 6, -14}, Quaternion::Euler(20, 0, 0));
-  view.noise.amplitudeGain = 1;
-  scene.CreateObject("Sun").AddComponent<DirectionalLight>().transform().SetRotation(Quaternion::Euler(50, 30, 0));
-  auto& ground = scene.CreateObject("Ground").AddComponent<MeshRenderer>();
-  ground.primitive = PrimitiveShape::Plane;
-  ground.transform().SetLocalScale({4, 1, 4});
+// The walk to the first station and the aiming pose, before anything is timed. [Units: frames]
+constexpr int kWarmUpFrames = 420;
 
-  Random random(7);
-  const PrimitiveShape shapes[] = {PrimitiveShape::Box, PrimitiveShape::Sphere, PrimitiveShape::Capsule,
-                                   PrimitiveShape::Cylinder};
-  for (int i = 0; i < meshes; ++i) {
-    GameObject& o = scene.CreateObject("Prop");
-    o.transform().SetPositionAndRotation({random.Range(-12.0f, 12.0f), random.Range(0.3f, 4.0f),
-                                          random.Range(-6.0f, 20.0f)},
-                                         Quaternion::Euler(0, random.Range(0.0f, 360.0f), 0));
-    o.transform().SetLocalScale(Vector3::one() * random.Range(0.3f, 1.2f));
-    auto& r = o.AddComponent<MeshRenderer>();
-    r.primitive = shapes[i % 4];
-    r.material.color = {random.Value(), random.Value(), random.Value(), i % 10 == 0 ? 0.5f : 1.0f};
-  }
-  for (int i = 0; i < 5; ++i) {
-    GameObject& o = scene.CreateObject("Burst");
-    o.transform().SetPosition({-8.0f + 4 * i, 2, 4});
-    auto& burst = o.AddComponent<ParticleBurst>();
-    burst.count = 100;
-    burst.rate = 100;
-    burst.lifetime = 1;
-    burst.additive = i % 2 == 0;
-    GameObject& t = scene.CreateObject("Streak");
-    t.transform().SetPosition({-8.0f + 4 * i, 1, 0});
-    t.AddComponent<Trail>().time = 0.5f;
-  }
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
-
-void BM_RenderStressScene(benchmark::State& state) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    state.SkipWithError("no display: run under xvfb-run");
-    return;
-  }
-  Engine engine;
-  engine.log().SetEcho(false);
-  engine.app().vSyncCount = 0;
-  Window window(engine, {});
-  if (!window.isOpen()) {
-    state.SkipWithError(window.error().c_str());
-    return;
-  }
-  BuildStressScene(engine, static_cast<int>(state.range(0)));
-  Renderer& renderer = engine.Service<Renderer>();
-  engine.rendering = true;
-  int frame = 0;
-  for (auto _ : state) {
-    // Keeps the trails drawing: every streak sways.
-    for (Trail* t : engine.scene().FindAll<Trail>())
-      t->transform().Translate({0, std::sin(frame * 0.3f) * 0.1f, 0.05f});
-    window.PumpEvents();
-    engine.Step(Engine::kHeadlessDeltaTime);
-    window.Present();
-    ++frame;
-  }
-  const Renderer::FrameStats& drawn = renderer.lastFrame();
-  state.counters["meshes"] = drawn.solidMeshes + drawn.transparentMeshes;
-  state.counters["particles"] = drawn.particles;
-  state.counters["trailSegments"] = drawn.trailSegments;
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  engine.rendering = false;
-}
-BENCHMARK(BM_RenderStressScene)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-}  // namespace platform
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int level = argc > 1 ? std::atoi(argv[1]) : 1;
+  const int frames = argc > 2 ? std::atoi(argv[2]) : 300;
+  if (level < 1 || frames < 1) {
+    std::fprintf(stderr, "usage: bench_render [LEVEL [FRAMES]], both 1 or more\n");
+    return 2;
+  }
+  // One rasterising thread, so that the figures do not hang on how busy the other cores are.
+  setenv("LP_NUM_THREADS", "1", 0);
+  if (const char* display = std::getenv("DISPLAY"); !display || !*display) {
+    std::fprintf(stderr, "bench_render: no display; run it under xvfb-run\n");
+    return 1;
+  }
+  platform::Engine engine;
+  platform::Window window(engine, {});
+  if (!window.isOpen()) {
+    std::fprintf(stderr, "bench_render: %s\n", window.error().c_str());
+    return 1;
+  }
+  // The bot hears the game start, as it does in the game.
+  std::unique_ptr<app::Autoplay> bot;
+  if (!bench::StartBundledGame(engine, [&] { bot = std::make_unique<app::Autoplay>(engine, level, level); })) {
+    std::fprintf(stderr, "bench_render: the bundled game does not start\n");
+    return 1;
+  }
+  platform::Renderer& renderer = engine.Service<platform::Renderer>();
+  // The game steps untimed; the drawing (the step's last phase) and the showing are timed in
+  // the process's processor time, which the machine's other load does not stretch as it does
+  // the clock's.
+  auto cpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  };
+  auto draw = [&](bool flat) {
+    renderer.flatShading = flat;
+    double start = cpuMs();
+    renderer.Render();
+    window.Present();
+    return cpuMs() - start;
+  };
+  std::vector<double> look, flat;
+  platform::Renderer::FrameStats drawn;
+  for (int i = 0; i < kWarmUpFrames + frames; ++i) {
+    window.PumpEvents();
+    bot->BeforeStep();
+    engine.Step(platform::Engine::kHeadlessDeltaTime);
+    double lookMs = draw(false);
+    drawn = renderer.lastFrame();
+    double flatMs = draw(true);
+    if (i < kWarmUpFrames) continue;
+    look.push_back(lookMs);
+    flat.push_back(flatMs);
+  }
+  double lookMs = Median(look), flatMs = Median(flat);
+  std::printf(
+      "{\"level\": %d, \"frames\": %d, \"ms_per_frame\": %.3f, \"flat_ms_per_frame\": %.3f, \"flat_ratio\": %.3f, "
+      "\"draw_calls\": %d, \"triangles\": %d}\n",
+      level, frames, lookMs, flatMs, lookMs / flatMs, drawn.drawCalls, drawn.triangles);
+  return 0;
+}

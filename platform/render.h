@@ -71,7 +71,8 @@ class DirectionalLight final : public Component {
   Color ambientColor = kDefaultAmbient;
   static constexpr Color kDefaultGround{0.30f, 0.27f, 0.24f, 1};
   Color groundColor = kDefaultGround;
-  Color fogColor{0.75f, 0.80f, 0.88f, 1};
+  static constexpr Color kDefaultFog{0.75f, 0.80f, 0.88f, 1};
+  Color fogColor = kDefaultFog;
   float fogDensity = 0;  // [Units: 1/m]
 };
 
@@ -209,9 +210,14 @@ class Renderer final : public Subsystem {
     int transparentMeshes = 0;
     int particles = 0;
     int trailSegments = 0;
+    int drawCalls = 0;
+    int triangles = 0;  // of every pass
   };
   /// What the last Render() drew.
   const FrameStats& lastFrame() const { return _stats; }
+  /// Draws every mesh in its plain colour, without light, shadow or sky: the baseline that
+  /// says what the look costs.
+  bool flatShading = false;
 
   void Render() override;
   /// Frees the GPU resources, the overlays' too, while their context still exists (the window

@@ -26,7 +26,7 @@ void Renderer::Render() {
   bool held = feel && feel->isHolding();
   if (!held || feel->holdNumber() != _keptHold || !_gl->ShowKeptPicture(width, height)) {
     _stats = _gl->Draw(_engine.scene(), _engine.scene().FindFirst<Camera>(), width, height,
-                       feel ? feel->kickRotation() : Quaternion::identity());
+                       feel ? feel->kickRotation() : Quaternion::identity(), flatShading);
     if (held) {
       _gl->KeepPicture(width, height);
       _keptHold = feel->holdNumber();

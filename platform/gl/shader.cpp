@@ -9,9 +9,14 @@
 namespace platform::gl {
 namespace {
 
+// The one place that picks the shading language: every source is written without it, in the
+// subset that desktop GLSL 3.30 and GLSL ES 3.00 share.
+constexpr const char* kVersionLine = "#version 330 core\n";
+
 unsigned CompileShader(GLenum kind, const char* source, Log& log) {
   GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[] = {kVersionLine, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

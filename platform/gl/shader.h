@@ -6,7 +6,8 @@
 namespace platform::gl {
 
 /// The linked program, or 0 when a stage does not compile or the stages do not link (the log
-/// says why). Needs a current context.
+/// says why). The sources have no version line: this puts the platform's in front. Needs a
+/// current context.
 unsigned LinkProgram(const char* vertexSource, const char* fragmentSource, Log& log);
 
 }  // namespace platform::gl

@@ -24,7 +24,7 @@ class Builder {
     Triangle(a, b, c);
     Triangle(a, c, d);
   }
-  // Joins two rings of kSegments + 1 vertices (the seam doubled) into a band.
+  // Joins two rings of segments + 1 vertices (the seam doubled) into a band.
   void Band(uint32_t ring0, uint32_t ring1, int segments) {
     for (int i = 0; i < segments; ++i) Quad(ring0 + i, ring0 + i + 1, ring1 + i + 1, ring1 + i);
   }
@@ -34,8 +34,11 @@ class Builder {
   MeshData _mesh;
 };
 
-constexpr int kSegments = 16;  // around the Y axis
-constexpr int kRings = 12;     // pole to pole, even
+// Segments around the Y axis, and rings pole to pole (even).
+struct Tessellation {
+  int segments, rings;
+};
+Tessellation For(Detail detail) { return detail == Detail::Fine ? Tessellation{16, 12} : Tessellation{8, 6}; }
 
 Vector3 Around(float angle, float radius, float y) { return {radius * std::cos(angle), y, radius * std::sin(angle)}; }
 
@@ -56,47 +59,49 @@ MeshData Box() {
 
 // A sphere of radius 0.5 whose upper half is raised by stretch and lower half lowered by it;
 // the two equators are joined by a straight band (the capsule's body).
-MeshData Round(float stretch) {
+MeshData Round(float stretch, Tessellation t) {
+  const int segments = t.segments, rings = t.rings;
   Builder b;
   uint32_t previous = 0;
-  for (int r = 0; r <= kRings + 1; ++r) {
+  for (int r = 0; r <= rings + 1; ++r) {
     // The equator appears twice, once for each half.
-    int ring = r <= kRings / 2 ? r : r - 1;
-    float shift = r <= kRings / 2 ? stretch : -stretch;
-    float polar = kPi * ring / kRings;
+    int ring = r <= rings / 2 ? r : r - 1;
+    float shift = r <= rings / 2 ? stretch : -stretch;
+    float polar = kPi * ring / rings;
     uint32_t first = 0;
-    for (int s = 0; s <= kSegments; ++s) {
-      Vector3 n = Around(2 * kPi * s / kSegments, std::sin(polar), std::cos(polar));
+    for (int s = 0; s <= segments; ++s) {
+      Vector3 n = Around(2 * kPi * s / segments, std::sin(polar), std::cos(polar));
       uint32_t index = b.Vertex(n * 0.5f + Vector3(0, shift, 0), n);
       if (s == 0) first = index;
     }
-    if (r > 0) b.Band(previous, first, kSegments);
+    if (r > 0) b.Band(previous, first, segments);
     previous = first;
   }
   return b.Take();
 }
 
-MeshData Cylinder() {
+MeshData Cylinder(Tessellation t) {
+  const int segments = t.segments;
   Builder b;
   uint32_t rings[2];
   for (int side = 0; side < 2; ++side) {
     float y = side == 0 ? 1.0f : -1.0f;
-    for (int s = 0; s <= kSegments; ++s) {
-      float a = 2 * kPi * s / kSegments;
+    for (int s = 0; s <= segments; ++s) {
+      float a = 2 * kPi * s / segments;
       uint32_t index = b.Vertex(Around(a, 0.5f, y), Around(a, 1, 0));
       if (s == 0) rings[side] = index;
     }
   }
-  b.Band(rings[0], rings[1], kSegments);
+  b.Band(rings[0], rings[1], segments);
   for (float y : {1.0f, -1.0f}) {
     Vector3 n{0, y, 0};
     uint32_t centre = b.Vertex({0, y, 0}, n);
     uint32_t first = 0;
-    for (int s = 0; s <= kSegments; ++s) {
-      uint32_t index = b.Vertex(Around(2 * kPi * s / kSegments, 0.5f, y), n);
+    for (int s = 0; s <= segments; ++s) {
+      uint32_t index = b.Vertex(Around(2 * kPi * s / segments, 0.5f, y), n);
       if (s == 0) first = index;
     }
-    for (int s = 0; s < kSegments; ++s) b.Triangle(centre, first + s, first + s + 1);
+    for (int s = 0; s < segments; ++s) b.Triangle(centre, first + s, first + s + 1);
   }
   return b.Take();
 }
@@ -110,12 +115,12 @@ MeshData Plane() {
 
 }  // namespace
 
-MeshData BuildPrimitive(PrimitiveShape shape) {
+MeshData BuildPrimitive(PrimitiveShape shape, Detail detail) {
   switch (shape) {
     case PrimitiveShape::Box: return Box();
-    case PrimitiveShape::Sphere: return Round(0);
-    case PrimitiveShape::Capsule: return Round(0.5f);
-    case PrimitiveShape::Cylinder: return Cylinder();
+    case PrimitiveShape::Sphere: return Round(0, For(detail));
+    case PrimitiveShape::Capsule: return Round(0.5f, For(detail));
+    case PrimitiveShape::Cylinder: return Cylinder(For(detail));
     case PrimitiveShape::Plane: return Plane();
   }
   return Box();

@@ -19,9 +19,12 @@ struct MeshData {
   std::vector<uint32_t> indices;
 };
 
-MeshData BuildPrimitive(PrimitiveShape shape);
-/// Copy of a model, shaded flat unless it has its vertices' normals; triangles with an index out of range are left out
-/// and counted in skipped.
+/// How finely curved shapes are cut: coarse is for shadows, whose outline alone shows.
+enum class Detail { Fine, Coarse };
+
+MeshData BuildPrimitive(PrimitiveShape shape, Detail detail = Detail::Fine);
+/// Copy of a model, shaded flat unless it has its vertices' normals; triangles with an index out
+/// of range are left out and counted in skipped.
 MeshData BuildModel(const Model& model, int& skipped);
 
 }  // namespace platform::render

@@ -1,5 +1,6 @@
-// Draws a small scene in a real window (a virtual display when there is no other) and checks
-// the picture; and the translation of mouse and touch events into the primary pointer.
+// Draws small scenes in a real window (a virtual display when there is no other) and checks the
+// pictures: placement, light and shadow; the surface patterns' pictures; and the translation of
+// mouse and touch events into the primary pointer.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "platform/camera.h"
 #include "platform/render.h"
+#include "platform/render/patterns.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/pointer_events.h"
 #include "platform/window.h"
@@ -127,6 +129,89 @@ TEST_F(ScreenshotTest, LitBoxesAndATransparentSphereAppearWhereTheCameraProjects
   EXPECT_GT(drawn.trailSegments, 0);
 }
 
+// The key light, the fill and the shadow map together: a rat-sized box on a table and one on
+// the floor each darken the surface under them, and the faces the sun does not reach are dim
+// but not black.
+TEST_F(ScreenshotTest, RatsShadowTheFloorAndTheTableAndShadedFacesStayVisible) {
+  Scene& scene = engine.scene();
+  Camera& camera = scene.CreateObject("Main Camera").AddComponent<Camera>();
+  auto& view = scene.CreateObject("View").AddComponent<VirtualCamera>();
+  view.transform().SetPositionAndRotation({0, 2.5f, -4}, Quaternion::Euler(30, 0, 0));
+  auto& sun = scene.CreateObject("Sun").AddComponent<DirectionalLight>();
+  // Low and from behind the scene, so that the shadows fall towards the camera, in sight.
+  sun.transform().SetRotation(Quaternion::Euler(35, -150, 0));
+  const Vector3 light = sun.transform().forward();  // from the sun
+
+  const Color grey{0.6f, 0.6f, 0.6f, 1};
+  Mesh("Floor", PrimitiveShape::Plane, {0, 0, 0}, grey);
+  MeshRenderer& table = Mesh("Table", PrimitiveShape::Box, {-1, 0.7f, 1}, grey);
+  table.transform().SetLocalScale({1.6f, 0.1f, 1.2f});
+  const float tableTop = 0.75f;
+  struct Rat {
+    Vector3 at;
+    float ground;  // height of what it stands on [Units: m]
+  };
+  const Rat rats[] = {{{-1.2f, tableTop + 0.1f, 0.9f}, tableTop}, {{1.2f, 0.1f, 0.5f}, 0}};
+  for (const Rat& rat : rats)
+    Mesh("Rat", PrimitiveShape::Box, rat.at, {0.42f, 0.38f, 0.38f, 1}).transform().SetLocalScale({0.2f, 0.2f, 0.3f});
+
+  test::Picture image = Draw(3);
+  ASSERT_FALSE(image.rgb.empty()) << "no picture at " << path;
+  auto brightness = [&](Vector3 world) {
+    Color c = image.At(camera.WorldToScreenPoint(world));
+    return (c.r + c.g + c.b) / 3;
+  };
+  for (const Rat& rat : rats) {
+    // A point of the ground the rat's shadow reaches, out beyond its feet towards the camera,
+    // and one of the same surface well beside it.
+    Vector3 away = Vector3(light.x, 0, light.z).normalized();
+    Vector3 shadow = Vector3(rat.at.x, rat.ground, rat.at.z) + away * 0.22f;
+    Vector3 beside = shadow + Vector3::Cross(away, Vector3::up()) * 0.45f;
+    EXPECT_LT(brightness(shadow), 0.88f * brightness(beside))
+        << "no shadow under the rat at " << rat.at.x << ", " << rat.at.y << ", " << rat.at.z;
+  }
+  // The table's front faces the camera and turns from the sun; its top faces the sun.
+  float front = brightness({-1, 0.7f, 0.39f}), top = brightness({-0.4f, tableTop, 1.3f});
+  EXPECT_GT(front, 0.12f) << "a face away from the sun is black: the fill is missing";
+  EXPECT_LT(front, 0.85f * top) << "the sun does not light the faces it reaches";
+}
+
+// Each pattern's picture keeps its material's colour on average, shows a grain (but Plain) and
+// runs on across its edges, so that a surface shows no seams where it repeats.
+TEST(SurfacePatterns, EachKeepsTheColourShowsAGrainAndRepeatsWithoutASeam) {
+  constexpr int kSize = render::kPatternSize;
+  for (int p = 0; p < render::kPatternCount; ++p) {
+    const auto pattern = static_cast<SurfacePattern>(p);
+    SCOPED_TRACE(p);
+    EXPECT_GT(render::PatternRepeat(pattern), 0);
+    std::vector<uint8_t> pixels = render::BuildPattern(pattern);
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize * 4));
+    auto at = [&](int x, int y) { return static_cast<double>(pixels[((y % kSize) * kSize + x % kSize) * 4]); };
+    double sum = 0, squares = 0, seam = 0, middle = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        sum += at(x, y);
+        squares += at(x, y) * at(x, y);
+      }
+    auto across = [&](int line, int i) {
+      return std::abs(at(line, i) - at(line - 1, i)) + std::abs(at(i, line) - at(i, line - 1));
+    };
+    for (int i = 0; i < kSize; ++i) {
+      seam += across(kSize, i);
+      middle += across(kSize / 2, i);
+    }
+    const double n = kSize * kSize, mean = sum / n, spread = std::sqrt(squares / n - mean * mean);
+    EXPECT_NEAR(mean, 128, 20) << "the pattern shifts its material's colour";
+    if (render::HasGrain(pattern))
+      EXPECT_GT(spread, 2) << "no grain";
+    else
+      EXPECT_EQ(spread, 0);
+    // Across the edge the picture steps no more than across its middle, where the lattices the
+    // patterns are laid out on have a line too.
+    EXPECT_LE(seam, 1.5 * middle + 2 * kSize) << "a seam where the pattern repeats";
+  }
+}
+
 // A kill's beat: the view keeps the picture of the frame the hold began while the scene goes on,
 // and shows the scene again once it is over.
 TEST_F(ScreenshotTest, AHeldViewKeepsThePictureItBeganWithWhileTheSceneMovesOn) {
@@ -137,7 +222,8 @@ TEST_F(ScreenshotTest, AHeldViewKeepsThePictureItBeganWithWhileTheSceneMovesOn) 
   MeshRenderer& box = Mesh("Box", PrimitiveShape::Box, {-2, 0, 0}, {1, 0, 0, 1});
   box.gameObject().AddComponent<Stepper>();
   auto redAt = [&](const test::Picture& image, Vector3 world) {
-    return image.At(camera.WorldToScreenPoint(world)).r > 0.6f;
+    Color c = image.At(camera.WorldToScreenPoint(world));
+    return c.r > 0.6f && c.g < 0.3f;
   };
 
   ASSERT_FALSE(Draw(1).rgb.empty()) << "no picture at " << path;
