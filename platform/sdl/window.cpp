@@ -87,8 +87,12 @@ struct Window::Impl {
     SDL_Rect usable;
     if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h * 9 / 10) {
       float shrink = usable.h * 0.9f / height;
+      const int asked = width, askedHeight = height;
       width = std::max(16, static_cast<int>(width * shrink));
       height = std::max(16, static_cast<int>(height * shrink));
+      engine.log().Warning("window: " + std::to_string(asked) + "x" + std::to_string(askedHeight) +
+                           " does not fit the screen's " + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                           " usable pixels; it opens at " + std::to_string(width) + "x" + std::to_string(height));
     }
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
