@@ -38,11 +38,12 @@ docs: deps
 	cmake --build --preset release -j $(JOBS) --target sling
 	build/release/app/sling docs docs/data-format.md
 
-# One picture per level in its first aiming pose, in build/screenshots/.
+# One picture per level in its first aiming pose, in build/screenshots/; DATA=DIR draws the levels
+# of DIR/Levels instead of the bundled ones.
 screenshots: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target sling
-	@tools/level-screenshots.sh build/release/app/sling
+	@tools/level-screenshots.sh build/release/app/sling $(if $(DATA),--data $(DATA))
 
 clean:
 	rm -rf build

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Draws every bundled level in its first aiming pose: build/screenshots/Level_N.png.
-# Usage: tools/level-screenshots.sh BINARY [FRAMES]; needs a display or xvfb-run.
+# Draws every level in its first aiming pose, 540x960: build/screenshots/Level_N.png.
+# Usage: tools/level-screenshots.sh BINARY [--data DIR] [FRAMES]; the bundled levels, or with
+# --data those of DIR/Levels played over the bundled data. Needs a display or xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=$1
-frames=${2:-420}  # the walk to the first station and the aiming pose take about 6 s [Units: frames of 1/60 s]
+shift
+data=()
+levels=data/Levels
+if [[ "${1:-}" == --data ]]; then
+  if [[ $# -lt 2 || ! -d "$2/Levels" ]]; then
+    echo "level-screenshots: --data needs a folder with a Levels folder in it" >&2
+    exit 2
+  fi
+  data=(--data "$2")
+  levels=$2/Levels
+  shift 2
+fi
+frames=${1:-420}  # the walk to the first station and the aiming pose take about 6 s [Units: frames of 1/60 s]
 out=build/screenshots
 mkdir -p "$out"
 start=$(mktemp)
@@ -12,12 +25,14 @@ trap 'rm -f "$start"' EXIT
 echo "at 0.2 call KorvBaseManager.GetLastLevel false" >"$start"
 run=("$binary")
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  run=(xvfb-run -a -s "-screen 0 540x960x24" "$binary")
+  # Taller than the window: a window that would not fit is shrunk.
+  run=(xvfb-run -a -s "-screen 0 1280x1280x24" "$binary")
 fi
-for level in data/Levels/Level_*.json; do
+shopt -s nullglob
+for level in "$levels"/Level_*.json; do
   n=${level##*/Level_}
   n=${n%.json}
-  "${run[@]}" --screenshot "$out/Level_$n.png" --frames "$frames" --script "$start" --prefs :memory: --level "$n" \
-    >/dev/null
+  "${run[@]}" "${data[@]}" --screenshot "$out/Level_$n.png" --frames "$frames" --script "$start" --prefs :memory: \
+    --level "$n" >/dev/null
   echo "$out/Level_$n.png"
 done

@@ -668,8 +668,11 @@ def main(argv):
     parser.add_argument("levels", nargs="*", metavar="LEVEL",
                         help="a level number (its description in tools/levels/) or a description file, "
                              "Level_N.json; every description in tools/levels/ when none is given")
+    parser.add_argument("--level", metavar="N", type=int, action="append", default=[],
+                        help="level N's description in tools/levels/; may be given more than once")
     parser.add_argument("--out", metavar="DIR", default=OUT, help="the folder to write into (default: data/Levels)")
     args = parser.parse_args(argv)
+    args.levels += [str(n) for n in args.level]
 
     paths = []
     for name in args.levels:

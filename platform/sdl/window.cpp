@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <string_view>
@@ -87,8 +88,15 @@ struct Window::Impl {
     SDL_Rect usable;
     if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h * 9 / 10) {
       float shrink = usable.h * 0.9f / height;
+      const int asked[] = {width, height};
       width = std::max(16, static_cast<int>(width * shrink));
       height = std::max(16, static_cast<int>(height * shrink));
+      // A picture of another size than asked for would pass unnoticed.
+      if (!options.screenshotPath.empty())
+        engine.log().Warning(fmt::format(
+            "window: {}x{} does not fit the display ({} px high), so the screenshot is {}x{}; give the display "
+            "more height (xvfb-run -s \"-screen 0 1280x1280x24\")",
+            asked[0], asked[1], usable.h, width, height));
     }
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -61,7 +61,9 @@ TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
   ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 3 --prefs :memory:", err), 0) << err;
   test::Picture picture = test::LoadPicture(png.string());
   ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << png;
-  EXPECT_LT(picture.width, picture.height);  // portrait
+  // The window's default size, which the display here has room for.
+  EXPECT_EQ(picture.width, 540);
+  EXPECT_EQ(picture.height, 960);
   // Sky at the top, the lit ground below the horizon: a frame that was drawn, not one colour.
   float middle = picture.width / 2.0f;
   Color sky = picture.At(Vector2{middle, picture.height * 0.9f});

@@ -46,6 +46,24 @@ class MakeLevelsTest(unittest.TestCase):
             self.assertIn("usage:", run.stdout)
             self.assertEqual(os.listdir(out), [])
 
+    def test_options_choose_what_is_written(self):
+        # (arguments before --out, exit status, files written)
+        cases = [
+            (["--level", "3"], 0, ["Level_3.json"]),
+            (["--level", "2", "--level", "5"], 0, ["Level_2.json", "Level_5.json"]),
+            (["4"], 0, ["Level_4.json"]),
+            (["--levle", "3"], 2, []),
+            (["--level", "three"], 2, []),
+        ]
+        for args, status, written in cases:
+            with self.subTest(args), tempfile.TemporaryDirectory() as scratch:
+                out = os.path.join(scratch, "out")
+                run = make_levels(*args, "--out", out)
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(sorted(os.listdir(out)) if os.path.exists(out) else [], written)
+                for name in written:
+                    self.assertEqual(read(os.path.join(out, name)), read(os.path.join(COMMITTED, name)))
+
     def test_a_broken_description_is_refused(self):
         # Each case changes the first occurrence of some text in Level_1's description.
         cases = [
