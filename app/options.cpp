@@ -185,7 +185,11 @@ Options:
   --script FILE   timed input, one action a line, "#" starts a comment:
                   "at 0.5 click /UI/StartPanel/Play", "at 1.25 press 540 960",
                   "at 1.3 move 600 960", "at 1.5 release",
-                  "at 3 call KorvBaseManager.GetLastLevel false"
+                  "at 3 call KorvBaseManager.GetLastLevel false",
+                  "at 4 watch /Player position every 30 frames" (a field's value
+                  to the trace: an object's position, rotation, localPosition,
+                  localRotation, localScale or active, or a component's Type.field;
+                  "every N frames", "until SECONDS" read it again)
   --trace FILE    write the run's events as JSON lines (frame, time, kind, ...)
   --prefs FILE    the preferences store (default: $XDG_DATA_HOME/sling/sling.db,
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing

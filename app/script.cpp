@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/trace.h"
 #include "platform/ui.h"
 
 namespace app {
@@ -112,6 +113,97 @@ std::string ParseCall(const std::vector<std::pair<std::string, bool>>& words, Sc
   return "";
 }
 
+// An object's own fields that a watch reads, as data files write them; position and rotation
+// are where the object is in the world, the local ones relative to its parent.
+struct ObjectField {
+  std::string_view name;
+  std::string (*show)(const platform::GameObject&);
+};
+constexpr ObjectField kObjectFields[] = {
+    {"position",
+     [](const platform::GameObject& o) { return platform::Codec<platform::Vector3>::Show(o.transform().position()); }},
+    {"rotation",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Quaternion>::Show(o.transform().rotation());
+     }},
+    {"localPosition",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Vector3>::Show(o.transform().localPosition());
+     }},
+    {"localRotation",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Quaternion>::Show(o.transform().localRotation());
+     }},
+    {"localScale",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Vector3>::Show(o.transform().localScale());
+     }},
+    {"active", [](const platform::GameObject& o) { return platform::Codec<bool>::Show(o.activeInHierarchy()); }},
+};
+
+std::string ObjectFieldNames() {
+  std::string names;
+  for (const ObjectField& f : kObjectFields) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
+}
+
+std::string ParseWatchedField(const std::string& name, WatchedField& watched) {
+  watched.name = name;
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    for (const ObjectField& f : kObjectFields)
+      if (f.name == name) {
+        watched.objectField = f.show;
+        return "";
+      }
+    return "an object has no field " + Quoted(name) + " (" + ObjectFieldNames() + "); a component's is Type.field";
+  }
+  const std::string typeName = name.substr(0, dot), fieldName = name.substr(dot + 1);
+  const platform::TypeInfo* type = platform::Registry::Global().Find(typeName);
+  if (!type || type->kind != platform::TypeInfo::Kind::Component) {
+    std::vector<std::string> names;
+    for (const platform::TypeInfo* t : platform::Registry::Global().all())
+      if (t->kind == platform::TypeInfo::Kind::Component) names.push_back(t->name);
+    return "unknown component type " + Quoted(typeName) + platform::SuggestName(typeName, names);
+  }
+  watched.type = type;
+  watched.field = type->FindField(fieldName);
+  if (!watched.field) {
+    std::vector<std::string> names;
+    for (const platform::TypeInfo* t = type; t; t = t->base)
+      for (const platform::FieldInfo& f : t->fields) names.push_back(f.name);
+    return type->name + " has no field " + Quoted(fieldName) + platform::SuggestName(fieldName, names);
+  }
+  return "";
+}
+
+std::string ParseWatch(const std::vector<std::pair<std::string, bool>>& words, ScriptAction& action) {
+  if (words.size() < 5 || !words[3].first.starts_with('/'))
+    return "watch needs an object path and a field, like /Player position or /Path Type.field";
+  action.path = words[3].first;
+  WatchedField& watched = action.watched;
+  if (std::string why = ParseWatchedField(words[4].first, watched); !why.empty()) return why;
+  for (size_t i = 5; i < words.size();) {
+    const std::string& word = words[i].first;
+    double n = 0;
+    if (word == "every" && !watched.every) {
+      if (i + 2 >= words.size() || !Number(words[i + 1].first, n) || n < 1 || n != std::floor(n) || n > 1e9 ||
+          (words[i + 2].first != "frames" && words[i + 2].first != "frame"))
+        return "expected 'every N frames' with N a whole number, 1 or more";
+      watched.every = static_cast<int>(n);
+      i += 3;
+    } else if (word == "until" && !watched.until) {
+      if (i + 1 >= words.size() || !Number(words[i + 1].first, n) || n < action.at)
+        return "expected 'until SECONDS', a time no earlier than the watch's own";
+      watched.until = n;
+      i += 2;
+    } else {
+      return "after the field, expected 'every N frames' or 'until SECONDS', found " + Quoted(word);
+    }
+  }
+  return "";
+}
+
 std::string ParseLine(std::string_view line, int number, std::optional<ScriptAction>& out) {
   std::vector<std::pair<std::string, bool>> words;
   std::string error;
@@ -126,7 +218,7 @@ std::string ParseLine(std::string_view line, int number, std::optional<ScriptAct
   if (words.size() < 2 || !Number(words[1].first, action.at) || action.at < 0)
     return "expected a time in seconds (0 or more) after 'at'" +
            (words.size() < 2 ? std::string() : ", found " + Quoted(words[1].first));
-  if (words.size() < 3) return "expected an action after the time (press, move, release, click, call)";
+  if (words.size() < 3) return "expected an action after the time (press, move, release, click, call, watch)";
   const std::string& verb = words[2].first;
   for (size_t i = 2; i < words.size(); ++i) action.text += (i > 2 ? " " : "") + words[i].first;
   auto position = [&](bool optional) -> std::string {
@@ -157,8 +249,11 @@ std::string ParseLine(std::string_view line, int number, std::optional<ScriptAct
   } else if (verb == "call") {
     action.kind = ScriptAction::Kind::Call;
     why = ParseCall(words, action);
+  } else if (verb == "watch") {
+    action.kind = ScriptAction::Kind::Watch;
+    why = ParseWatch(words, action);
   } else {
-    why = "unknown action " + Quoted(verb) + " (press, move, release, click, call)";
+    why = "unknown action " + Quoted(verb) + " (press, move, release, click, call, watch)";
   }
   if (why.empty()) out = std::move(action);
   return why;
@@ -227,6 +322,32 @@ class DueCalls final : public platform::Subsystem {
   std::vector<std::function<void()>> calls;
 };
 
+// The watches under way, read at the end of each frame, once its layout is done.
+class DueWatches final : public platform::Subsystem {
+ public:
+  struct Watch {
+    const ScriptAction* action;
+    int64_t firstFrame;
+  };
+  explicit DueWatches(platform::Engine& engine)
+      : Subsystem(platform::SubsystemOrder::kScriptWatches), _engine(engine) {}
+  void LateUpdate(float) override {
+    const platform::Time& time = _engine.time();
+    std::erase_if(watches, [&](const Watch& w) {
+      const WatchedField& watched = w.action->watched;
+      if (watched.until && time.unscaledTime > *watched.until + platform::Time::dueTimeSlack) return true;
+      const bool due = !watched.every || (time.frameCount - w.firstFrame) % watched.every == 0;
+      if (due && !read(*w.action)) return true;
+      return !watched.every && !watched.until;
+    });
+  }
+  std::vector<Watch> watches;
+  std::function<bool(const ScriptAction&)> read;
+
+ private:
+  platform::Engine& _engine;
+};
+
 }  // namespace
 
 std::optional<Script> ParseScript(std::string_view text, std::string_view file, std::string& error) {
@@ -268,6 +389,7 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, Script script) : _engine(en
 
 ScriptRunner::~ScriptRunner() {
   if (auto* due = _engine.FindService<DueCalls>()) due->calls.clear();
+  if (auto* due = _engine.FindService<DueWatches>()) due->watches.clear();
 }
 
 void ScriptRunner::RunDue(float upcomingDeltaTime) {
@@ -303,7 +425,39 @@ void ScriptRunner::Run(const ScriptAction& action) {
     case ScriptAction::Kind::Call:
       _engine.Service<DueCalls>().calls.push_back([this, &action] { Call(action); });
       return;
+    case ScriptAction::Kind::Watch: {
+      auto& due = _engine.Service<DueWatches>();
+      due.read = [this](const ScriptAction& watch) { return Watch(watch); };
+      due.watches.push_back({&action, _engine.time().frameCount + 1});
+      return;
+    }
   }
+}
+
+bool ScriptRunner::Watch(const ScriptAction& action) {
+  platform::GameObject* object = _engine.scene().Find(action.path);
+  if (!object) {
+    Fail(action, "no object at " + Quoted(action.path));
+    return false;
+  }
+  const WatchedField& watched = action.watched;
+  std::string value;
+  if (watched.objectField) {
+    value = watched.objectField(*object);
+  } else {
+    const auto* component = dynamic_cast<const platform::Component*>(watched.type->targetOn(*object));
+    if (!component) {
+      Fail(action, Quoted(action.path) + " has no " + watched.type->name);
+      return false;
+    }
+    value = watched.field->show(component);
+  }
+  // References, records and hooks have no value a data file writes: their type stands in.
+  platform::TraceEvent::Value written = value.empty() ? platform::TraceEvent::Value(watched.field->typeName())
+                                                      : platform::TraceEvent::Value(platform::JsonText{value});
+  _engine.Service<platform::Trace>().Emit(
+      {"value", {{"path", action.path}, {"field", watched.name}, {"value", std::move(written)}}});
+  return true;
 }
 
 void ScriptRunner::Call(const ScriptAction& action) {

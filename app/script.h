@@ -7,6 +7,8 @@
 //   at 1.50 release                  (or "release X Y")
 //   at 0.50 click /UI/StartPanel/Play    press and release at the centre of that element
 //   at 3.00 call KorvBaseManager.GetLastLevel false   first active component of that type
+//   at 4.00 watch /Player position    the field's value at the end of that frame, as a "value"
+//                                     trace event; "... every 10 frames", "... until 6" (each frame)
 
 #include <filesystem>
 #include <optional>
@@ -24,16 +26,29 @@ class Engine;
 
 namespace app {
 
+/// What a watch reads: a registered field of a component, or one of an object's own
+/// (position, rotation, ...).
+struct WatchedField {
+  std::string name;                          // as written: "Gun.shootingDelay", "position"
+  const platform::TypeInfo* type = nullptr;  // the component's; null for an object's own field
+  const platform::FieldInfo* field = nullptr;
+  /// An object's own field, as data files write it.
+  std::string (*objectField)(const platform::GameObject&) = nullptr;
+  int every = 0;                // frames between two readings; 0 reads once unless until is set
+  std::optional<double> until;  // reads each frame (or every N) until this time [Units: s]
+};
+
 struct ScriptAction {
-  enum class Kind { Press, Move, Release, Click, Call };
+  enum class Kind { Press, Move, Release, Click, Call, Watch };
   double at = 0;  // since the start of the run [Units: s]
   Kind kind = Kind::Press;
   int line = 0;
   std::optional<platform::Vector2> position;               // press, move, release [Units: px]
-  std::string path;                                        // click: object path of the element
+  std::string path;                                        // click, watch: object path
   const platform::TypeInfo* type = nullptr;                // call
   std::vector<const platform::OperationInfo*> operations;  // call: the overloads that fit the arguments
   std::vector<platform::DataValue> args;                   // call
+  WatchedField watched;                                    // watch
   std::string text;                                        // the action as written, for messages
 };
 
@@ -64,6 +79,9 @@ class ScriptRunner {
  private:
   void Run(const ScriptAction& action);
   void Call(const ScriptAction& action);
+  /// Writes the watched field's value to the trace; false, after failing the action, when
+  /// there is nothing to read.
+  bool Watch(const ScriptAction& action);
   void Fail(const ScriptAction& action, const std::string& why);
 
   platform::Engine& _engine;
