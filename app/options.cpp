@@ -28,7 +28,7 @@ std::optional<std::filesystem::path>* FileOption(Options& o, std::string_view ar
   using Field = std::optional<std::filesystem::path> Options::*;
   static constexpr std::pair<std::string_view, Field> kFileOptions[] = {
       {"--script", &Options::script}, {"--trace", &Options::trace},           {"--prefs", &Options::prefs},
-      {"--data", &Options::data},     {"--screenshot", &Options::screenshot},
+      {"--data", &Options::data},     {"--screenshot", &Options::screenshot}, {"--record", &Options::record},
   };
   for (const auto& [name, field] : kFileOptions)
     if (arg == name) return &(o.*field);
@@ -131,8 +131,9 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     error = "--autoplay and --script both drive the pointer; give one";
     return std::nullopt;
   }
-  if (o.command == Options::Command::Play && o.headless && o.frames == 0 && !o.autoplay) {
-    error = "--headless needs --frames N (or --autoplay, which runs until the bot is done)";
+  // A recording's frame times count its frames: a replay is checked once its script is read.
+  if (o.command == Options::Command::Play && o.headless && o.frames == 0 && !o.autoplay && !o.script) {
+    error = kHeadlessNeedsFrames;
     return std::nullopt;
   }
   if (o.command == Options::Command::Play && o.screenshot && o.headless) {
@@ -145,6 +146,10 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
   }
   return o;
 }
+
+const char* const kHeadlessNeedsFrames =
+    "--headless needs --frames N (or --autoplay, which runs until the bot is done, or a script recorded with "
+    "--record)";
 
 std::string UsageText() {
   return R"(sling: a one-finger shooting game.
@@ -162,6 +167,8 @@ Usage:
         the terminal also shows the game's plain log lines, which the trace always has
   sling [--headless] --autoplay [--levels A-B] [--frames N] [...]
         the bot plays, in a window or headless, through the pointer alone
+  sling [--headless] [--script FILE | --autoplay] --record FILE [...]
+        play, and write the run as a script that --script plays again
   sling [--data DIR] check FILE...
         validate data files (scenes, templates, assets) and the layer table they
         are read with; exits 1 on any error
@@ -190,6 +197,11 @@ Options:
                   to the trace: an object's position, rotation, localPosition,
                   localRotation, localScale or active, or a component's Type.field;
                   "every N frames", "until SECONDS" read it again)
+  --record FILE   write what drives the run (the seed, the level, the screen's
+                  size, the pointer, the script's calls and watches, the bot's
+                  levels, each frame's time) as a script: with --script FILE the
+                  run plays again as it was, to the trace; headless, without
+                  --frames, it runs the frames recorded
   --trace FILE    write the run's events as JSON lines (frame, time, kind, ...)
   --prefs FILE    the preferences store (default: $XDG_DATA_HOME/sling/sling.db,
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing

@@ -26,6 +26,7 @@ struct Options {
   float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: kMinFrameTime..1/3]
   std::optional<std::filesystem::path> screenshot;  // the last frame drawn, as PNG
   std::optional<std::filesystem::path> script;      // timed input
+  std::optional<std::filesystem::path> record;      // the run written as a script that plays it again
   std::optional<std::filesystem::path> trace;       // JSON lines of the run's events
   std::optional<std::filesystem::path> prefs;       // the preferences store; ":memory:" keeps none
   std::optional<std::filesystem::path> data;        // searched before the bundled data folder
@@ -41,6 +42,8 @@ struct Options {
 
 /// Parses the arguments after the program name; nullopt with the reason in error.
 std::optional<Options> ParseOptions(std::span<const std::string_view> args, std::string& error);
+/// Why a headless run without a frame count is refused.
+extern const char* const kHeadlessNeedsFrames;
 /// What --help prints.
 std::string UsageText();
 

@@ -172,9 +172,11 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   for (int64_t frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
     Uint64 start = SDL_GetPerformanceCounter();
     if (!window.PumpEvents() || (options.stopRequested && options.stopRequested())) break;
-    float dt = fixedFrameTime ? options.fixedDeltaTime
-               : frame == 1   ? Engine::kHeadlessDeltaTime
-                              : static_cast<float>((start - last) / ticks);
+    const bool recorded = static_cast<size_t>(frame) <= options.frameTimes.size();
+    float dt = recorded         ? options.frameTimes[frame - 1]
+               : fixedFrameTime ? options.fixedDeltaTime
+               : frame == 1     ? Engine::kHeadlessDeltaTime
+                                : static_cast<float>((start - last) / ticks);
     last = start;
     if (options.beforeStep) options.beforeStep(dt);
     engine.Step(dt);
