@@ -15,6 +15,7 @@
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/script.h"
+#include "app/station_start.h"
 #include "app/stop_signals.h"
 #include "app/trace_file.h"
 #include "app/windowed.h"
@@ -172,6 +173,7 @@ int RunGame(Options o) {
     // A recording plays as it was made, unless the command line says otherwise.
     if (!o.seed) o.seed = script->seed;
     if (!o.level) o.level = script->level;
+    if (!o.station) o.station = script->station;
     frameTimes = std::move(script->frameTimes);
     if (o.frames == 0) o.frames = static_cast<int>(frameTimes.size());
     if (o.headless && o.frames == 0) return Refuse(app::kHeadlessNeedsFrames);
@@ -209,9 +211,11 @@ int RunGame(Options o) {
   if (!platform::AttachMixer(engine.Service<platform::AudioService>(), o.headless || o.screenshot.has_value()))
     engine.log().Line("audio: no sound output could be opened; the game plays silently");
   if (o.level) engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, *o.level);
+  app::StartLevelsAtStation(engine, o.station.value_or(0));
 
   std::unique_ptr<app::Recorder> recorder;
-  if (o.record && !(recorder = app::Recorder::Open(engine, *o.record, o.seed.value_or(1), error))) return Refuse(error);
+  if (o.record && !(recorder = app::Recorder::Open(engine, *o.record, o.seed.value_or(1), o.station, error)))
+    return Refuse(error);
   std::unique_ptr<app::ScriptRunner> runner;
   std::unique_ptr<app::Autoplay> bot;
   std::function<void(float)> beforeStep;

@@ -89,6 +89,12 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       int level = 0;
       if (!ParseNumber(*v, level) || level < 1) return wrong(*v, "a level number, 1 or more");
       o.level = level;
+    } else if (arg == "--station") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      int station = 0;
+      if (!ParseNumber(*v, station) || station < 0) return wrong(*v, "a station's number, 0 or more");
+      o.station = station;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
     } else if (arg == "--levels") {
@@ -156,7 +162,7 @@ std::string UsageText() {
 
 Usage:
   sling [--frames N] [--window WxH] [--script FILE] [--trace FILE] [--prefs FILE]
-        [--seed K] [--level K] [--data DIR]
+        [--seed K] [--level K] [--station K] [--data DIR]
         open the window and play
   sling --screenshot FILE --frames N [--dt S] [--window WxH] [--script FILE] [...]
         draw N frames in a window at a fixed frame time and save the last as PNG
@@ -207,6 +213,8 @@ Options:
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing
   --seed K        seed of the game's random numbers
   --level K       store K as the level to play ("LastLevelIndex") before start-up
+  --station K     every level starts at its station K (counted from 0): the
+                  character walks on to it from the stand point of the one before
   --data DIR      a data folder searched before the bundled one, to try levels and
                   assets without touching the game's own files
   --autoplay      the bot plays: it aims at the rats it sees, draws, throws, and

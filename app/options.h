@@ -32,6 +32,7 @@ struct Options {
   std::optional<std::filesystem::path> data;        // searched before the bundled data folder
   std::optional<uint32_t> seed;                     // the game's random numbers
   std::optional<int> level;                         // stored as "LastLevelIndex" before start-up [Limit: >= 1]
+  std::optional<int> station;                       // each level starts at this station [Limit: >= 0]
   bool autoplay = false;                            // the bot plays instead of a person or a script
   int firstLevel = 0, lastLevel = 0;  // --levels A-B for the bot; 0: the stored level [Limit: >= 1, kMaxLevels of them]
   int windowWidth = 540;              // the window's size [Units: px] [Limit: 16..8192]

@@ -17,7 +17,7 @@ constexpr size_t kFrameTimesPerLine = 12;
 }  // namespace
 
 std::unique_ptr<Recorder> Recorder::Open(platform::Engine& engine, const std::filesystem::path& file, uint32_t seed,
-                                         std::string& error) {
+                                         std::optional<int> station, std::string& error) {
   std::FILE* out = std::fopen(file.c_str(), "w");
   if (!out) {
     error = file.string() + ": cannot be written (" + std::strerror(errno) + ")";
@@ -30,14 +30,15 @@ std::unique_ptr<Recorder> Recorder::Open(platform::Engine& engine, const std::fi
   const platform::PrefsStore& prefs = engine.Service<platform::PrefsStore>();
   if (prefs.HasKey(names::pref::kLastLevelIndex))
     recorder->Write(fmt::format("level {}", prefs.GetInt(names::pref::kLastLevelIndex)));
+  if (station) recorder->Write(fmt::format("station {}", *station));
   return recorder;
 }
 
 Recorder::Recorder(platform::Engine& engine, std::FILE* out)
     : _engine(engine),
       _out(out),
-      _listener(engine.input().AddFrameListener(
-          [this](std::span<const platform::Input::Event> events) { Frame(events); })) {}
+      _listener(
+          engine.input().AddFrameListener([this](std::span<const platform::Input::Event> events) { Frame(events); })) {}
 
 Recorder::~Recorder() {
   _listener.reset();

@@ -1,6 +1,6 @@
 #pragma once
 // A run written down as a script that plays it again (--record FILE, then --script FILE): the
-// seed and the level it started with, then frame by frame the screen's size when it changes,
+// seed, the level and the station it started with, then frame by frame the screen's size when it changes,
 // the pointer's events, the script's calls and watches and the bot's choice of level, each at
 // the middle of the frame it joined, and every frame's time.
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ class Recorder {
   /// Starts the recording, once the preferences and the seed are set: null with the reason in
   /// error when the file cannot be written.
   static std::unique_ptr<Recorder> Open(platform::Engine& engine, const std::filesystem::path& file, uint32_t seed,
-                                        std::string& error);
+                                        std::optional<int> station, std::string& error);
   /// Writes the frame times not yet written.
   ~Recorder();
   Recorder(const Recorder&) = delete;

@@ -239,9 +239,17 @@ std::string ParseSetting(const std::vector<std::pair<std::string, bool>>& words,
     script.seed = seed;
     return "";
   }
-  int level = 0;
-  if (!Count(words[1].first, level)) return "level takes a level number, 1 or more, found " + Quoted(words[1].first);
-  script.level = level;
+  int number = 0;
+  if (name == "station") {
+    const std::string& word = words[1].first;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (ec != std::errc() || end != word.data() + word.size() || number < 0)
+      return "station takes a station's number, 0 or more, found " + Quoted(word);
+    script.station = number;
+    return "";
+  }
+  if (!Count(words[1].first, number)) return "level takes a level number, 1 or more, found " + Quoted(words[1].first);
+  script.level = number;
   return "";
 }
 
@@ -268,7 +276,8 @@ std::string ParseLine(std::string_view line, int number, Script& script) {
   for (const auto& [word, quoted] : words)
     if (!quoted && BeyondTheGamesNumbers(word))
       return Quoted(word) + " is outside the range of the game's numbers (3.4e38 at most, either side of 0)";
-  if (words[0].first == "seed" || words[0].first == "level" || words[0].first == "frame-times")
+  if (words[0].first == "seed" || words[0].first == "level" || words[0].first == "station" ||
+      words[0].first == "frame-times")
     return ParseSetting(words, script);
   if (words[0].first != "at") return "expected 'at SECONDS ACTION ...', found " + Quoted(words[0].first);
   ScriptAction action;

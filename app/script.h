@@ -12,7 +12,8 @@
 //
 // A recording (app/recorder.h) adds what else drove its run: "at T press X Y touch" (a finger),
 // "at T screen W H" (the size the pointer lives on), "at T level K" (the level the menu's
-// buttons start), and the lines "seed K", "level K" (before start-up) and "frame-times S S ...".
+// buttons start), and the lines "seed K", "level K" (before start-up), "station K" and
+// "frame-times S S ...".
 
 #include <cstdint>
 #include <filesystem>
@@ -65,6 +66,7 @@ struct Script {
   // What a recording sets up besides its actions; the command line's own choice comes first.
   std::optional<uint32_t> seed;   // the game's random numbers
   std::optional<int> level;       // stored as the level to play before start-up, as --level does
+  std::optional<int> station;     // where each level starts, as --station makes it
   std::vector<float> frameTimes;  // the first frames' times, in order [Units: s]
 };
 

@@ -93,6 +93,7 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
       {"seed -1", "s.txt:1: seed takes a whole number from 0 to 4294967295, found '-1'"},
       {"seed 1 2", "s.txt:1: seed takes one number"},
       {"level 0", "s.txt:1: level takes a level number, 1 or more, found '0'"},
+      {"station first", "s.txt:1: station takes a station's number, 0 or more, found 'first'"},
       {"frame-times 0.016 0.5", "s.txt:1: frame-times takes frame times in seconds, from 0 to 0.333, found '0.5'"},
       {"at 1 " + huge, "s.txt:1: unknown action '" + huge.substr(0, 160) +
                            "...' (press, move, release, click, call, watch, screen, level)"},
