@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/debug_view.h"
 #include "app/options.h"
 #include "app/recorder.h"
 #include "app/script.h"
@@ -212,6 +213,7 @@ int RunGame(Options o) {
     engine.log().Line("audio: no sound output could be opened; the game plays silently");
   if (o.level) engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, *o.level);
   app::StartLevelsAtStation(engine, o.station.value_or(0));
+  if (o.debugView) app::ShowDebugView(engine, o.topDown);
 
   std::unique_ptr<app::Recorder> recorder;
   if (o.record && !(recorder = app::Recorder::Open(engine, *o.record, o.seed.value_or(1), o.station, error)))

@@ -97,6 +97,10 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       o.station = station;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
+    } else if (arg == "--debug-view") {
+      o.debugView = true;
+    } else if (arg == "--top-down") {
+      o.debugView = o.topDown = true;
     } else if (arg == "--levels") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -146,6 +150,11 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     error = "--screenshot draws in a window; it does not go with --headless";
     return std::nullopt;
   }
+  if (o.command == Options::Command::Play && o.debugView && o.headless) {
+    error = std::string(o.topDown ? "--top-down" : "--debug-view") +
+            " draws in a window; it does not go with --headless";
+    return std::nullopt;
+  }
   if (o.command == Options::Command::Play && o.screenshot && o.frames == 0) {
     error = "--screenshot needs --frames N";
     return std::nullopt;
@@ -164,7 +173,7 @@ Usage:
   sling [--frames N] [--window WxH] [--script FILE] [--trace FILE] [--prefs FILE]
         [--seed K] [--level K] [--station K] [--data DIR]
         open the window and play
-  sling --screenshot FILE --frames N [--dt S] [--window WxH] [--script FILE] [...]
+  sling --screenshot FILE --frames N [--dt S] [--window WxH] [--debug-view] [--script FILE] [...]
         draw N frames in a window at a fixed frame time and save the last as PNG
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]
@@ -213,6 +222,12 @@ Options:
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing
   --seed K        seed of the game's random numbers
   --level K       store K as the level to play ("LastLevelIndex") before start-up
+  --debug-view    the window (and its screenshots) also draws what the player never
+                  sees: walkable surfaces (the rats' green, the walkway blue), links
+                  as arrows the ways they go (one way orange, both yellow), link
+                  modules (cyan), trigger zones (magenta), the rats' ways (red)
+  --top-down      the debug view from straight above the current station's room
+                  (the camera no longer follows the aim)
   --station K     every level starts at its station K (counted from 0): the
                   character walks on to it from the stand point of the one before
   --data DIR      a data folder searched before the bundled one, to try levels and

@@ -209,6 +209,12 @@ std::vector<Vector3> Navigation::FindPath(Vector3 from, Vector3 to, NavQueryFilt
   return _core->FindPath(from, to, filter);
 }
 
+std::vector<Vector3> Navigation::WalkableTriangles(int agentTypeID) {
+  _core->Refresh();
+  detour::World* world = _core->FindWorld(agentTypeID);
+  return world ? world->WalkableTriangles() : std::vector<Vector3>{};
+}
+
 void Navigation::Refresh() { _core->Refresh(); }
 void Navigation::FrameUpdate(float deltaTime) { _core->Update(deltaTime); }
 NavigationStats Navigation::stats() { return _core->Stats(); }

@@ -57,6 +57,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
       {{"--headless", "--frames", "0"}, "--frames: expected a whole number of frames, 1 or more, found '0'"},
       {{"--frames"}, "--frames needs a value"},
       {{"--station", "-1"}, "--station: expected a station's number, 0 or more, found '-1'"},
+      {{"--headless", "--frames", "2", "--top-down"}, "--top-down draws in a window; it does not go with --headless"},
       {{"--dt", "0"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found '0'"},
       {{"--dt", "nan"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found 'nan'"},
       {{"--dt", "inf"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found 'inf'"},
