@@ -98,4 +98,15 @@ TEST_F(Binary, ABotsWonLevelRecordedPlaysAgainInAWindowAndHeadlessToTheSameTrace
   EXPECT_GE(Count(window, "haptic", "pattern", "soft"), 3);  // a pulse a shot
 }
 
+TEST_F(Binary, ARecordingThatCannotBeWrittenAndAHeadlessScriptWithoutFramesAreRefused) {
+  std::string err;
+  EXPECT_EQ(Run("--headless --frames 10 --prefs :memory: --record /no/such/folder/r.txt", err), 2);
+  EXPECT_EQ(err, "sling: /no/such/folder/r.txt: cannot be written (No such file or directory)\n");
+  fs::path script = Script("at 0.5 click /UI/StartPanel/Play\n");
+  EXPECT_EQ(Run("--headless --prefs :memory: --script " + script.string(), err), 2);
+  EXPECT_EQ(err,
+            "sling: --headless needs --frames N (or --autoplay, which runs until the bot is done, or a script "
+            "recorded with --record)\n");
+}
+
 }  // namespace
