@@ -31,13 +31,13 @@ const Color kLinkModule{0.2f, 0.9f, 0.9f, 0.25f};
 const Color kZone{0.9f, 0.2f, 0.9f, 0.25f};
 const Color kRatWay{1.0f, 0.2f, 0.2f};
 
-constexpr float kLift = 0.03f;        // above the surface, so that it does not flicker through [Units: m]
-constexpr float kBar = 0.04f;         // thickness of a link's arrow [Units: m]
-constexpr float kArrowHead = 0.25f;   // [Units: m]
+constexpr float kLift = 0.03f;          // above the surface, so that it does not flicker through [Units: m]
+constexpr float kBar = 0.04f;           // thickness of a link's arrow [Units: m]
+constexpr float kArrowHead = 0.25f;     // [Units: m]
 constexpr float kWayHalfWidth = 0.03f;  // [Units: m]
 // The top-down view stands over the middle of a room, high enough to take in its width.
-constexpr float kRoomAhead = 6;    // [Units: m]
-constexpr float kTopHeight = 16;   // [Units: m]
+constexpr float kRoomAhead = 6;   // [Units: m]
+constexpr float kTopHeight = 16;  // [Units: m]
 
 // Triangles seen from both sides: the view is looked at from anywhere.
 void AddTwoSided(platform::Model& model, Vector3 a, Vector3 b, Vector3 c) {
@@ -54,15 +54,15 @@ Vector3 Across(Vector3 dir) {
 
 class DebugView final : public platform::Subsystem {
  public:
-  explicit DebugView(platform::Engine& engine)
-      : Subsystem(platform::SubsystemOrder::kDebugView), _engine(engine) {}
+  explicit DebugView(platform::Engine& engine) : Subsystem(platform::SubsystemOrder::kDebugView), _engine(engine) {}
 
   void LateUpdate(float) override {
     LevelManager* level = LevelManager::Current(_engine);
     if (!level) return;
     // The station's parts come on half a second after the last is cleared: drawn again then.
-    const std::pair<size_t, size_t> switchedOn{level->gameObject().GetComponentsInChildren<platform::NavSurface>().size(),
-                                               level->gameObject().GetComponentsInChildren<platform::NavLink>().size()};
+    const std::pair<size_t, size_t> switchedOn{
+        level->gameObject().GetComponentsInChildren<platform::NavSurface>().size(),
+        level->gameObject().GetComponentsInChildren<platform::NavLink>().size()};
     if (!_root || _level != level || switchedOn != _switchedOn || _station != level->currentStationIndex) {
       if (GameObject* old = _root.get()) _engine.scene().Destroy(*old);
       _root = &_engine.scene().CreateObject("DebugView");
@@ -143,8 +143,8 @@ class DebugView final : public platform::Subsystem {
     for (Insect* insect : level.gameObject().GetComponentsInChildren<Insect>()) {
       const platform::NavAgent* agent = insect->agent.get();
       if (!agent || !agent->isActiveAndEnabled()) continue;
-      const std::vector<Vector3> way =
-          navigation.FindPath(agent->transform().position(), agent->destination(), {agent->areaMask, agent->agentTypeID});
+      const std::vector<Vector3> way = navigation.FindPath(agent->transform().position(), agent->destination(),
+                                                           {agent->areaMask, agent->agentTypeID});
       const Vector3 lift{0, 2 * kLift, 0};
       for (size_t i = 0; i + 1 < way.size(); ++i) {
         const Vector3 along = way[i + 1] - way[i];

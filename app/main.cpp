@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/data_watch.h"
 #include "app/debug_view.h"
 #include "app/options.h"
 #include "app/recorder.h"
@@ -243,6 +244,8 @@ int RunGame(Options o) {
     for (const platform::DataError& e : errors) engine.log().Error(e.ToString());
     return kRunFailed;
   }
+
+  if (o.watchData) app::WatchDataFiles(engine, folders);
 
   int code = o.headless ? RunHeadless(engine, beforeStep, bot.get(), o, frameTimes)
                         : app::RunWindowed(engine, beforeStep, o, frameTimes);

@@ -101,6 +101,8 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       o.debugView = true;
     } else if (arg == "--top-down") {
       o.debugView = o.topDown = true;
+    } else if (arg == "--watch-data") {
+      o.watchData = true;
     } else if (arg == "--levels") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -171,7 +173,7 @@ std::string UsageText() {
 
 Usage:
   sling [--frames N] [--window WxH] [--script FILE] [--trace FILE] [--prefs FILE]
-        [--seed K] [--level K] [--station K] [--data DIR]
+        [--seed K] [--level K] [--station K] [--data DIR] [--watch-data] [--debug-view]
         open the window and play
   sling --screenshot FILE --frames N [--dt S] [--window WxH] [--debug-view] [--script FILE] [...]
         draw N frames in a window at a fixed frame time and save the last as PNG
@@ -228,6 +230,10 @@ Options:
                   modules (cyan), trigger zones (magenta), the rats' ways (red)
   --top-down      the debug view from straight above the current station's room
                   (the camera no longer follows the aim)
+  --watch-data    a level, template or asset file saved during the run is loaded
+                  again, and the level in play starts over at its station; a file
+                  that fails its checks is reported on screen and in the log, and
+                  the last good version plays on
   --station K     every level starts at its station K (counted from 0): the
                   character walks on to it from the stand point of the one before
   --data DIR      a data folder searched before the bundled one, to try levels and

@@ -36,6 +36,7 @@ struct Options {
   bool autoplay = false;                            // the bot plays instead of a person or a script
   bool debugView = false;                           // the window also draws what the player never sees
   bool topDown = false;                             // the debug view, seen from above the station's room
+  bool watchData = false;                           // data files saved during the run are loaded again
   int firstLevel = 0, lastLevel = 0;  // --levels A-B for the bot; 0: the stored level [Limit: >= 1, kMaxLevels of them]
   int windowWidth = 540;              // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;

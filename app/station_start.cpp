@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "base/scene_hub.h"
 #include "level/level_manager.h"
 #include "platform/engine.h"
@@ -21,6 +23,9 @@ class StationStart final : public platform::Subsystem {
     LevelManager* level = LevelManager::Current(_engine);
     if (!level || _started == level) return;
     _started = level;
+    const int station = next.value_or(always);
+    next.reset();
+    if (station == 0) return;
     const int stations = static_cast<int>(level->stations.size());
     if (station >= stations) {
       _engine.log().Error(fmt::format("--station {}: '{}' has stations 0 to {}; it starts at 0", station,
@@ -38,7 +43,8 @@ class StationStart final : public platform::Subsystem {
     character->Run();
   }
 
-  int station = 0;
+  int always = 0;
+  std::optional<int> next;
 
  private:
   platform::Engine& _engine;
@@ -48,7 +54,9 @@ class StationStart final : public platform::Subsystem {
 }  // namespace
 
 void StartLevelsAtStation(platform::Engine& engine, int station) {
-  if (station > 0) engine.Service<StationStart>().station = station;
+  if (station > 0) engine.Service<StationStart>().always = station;
 }
+
+void StartNextLevelAtStation(platform::Engine& engine, int station) { engine.Service<StationStart>().next = station; }
 
 }  // namespace app

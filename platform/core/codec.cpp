@@ -327,8 +327,16 @@ bool detail::BindHookEntry(const DataValue& entry, std::span<const std::type_ind
 std::string StringText(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));  // JSON has no raw control characters
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }
