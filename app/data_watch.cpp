@@ -29,8 +29,7 @@ constexpr size_t kReportWidth = 52;
 
 class DataWatch final : public platform::Subsystem {
  public:
-  explicit DataWatch(platform::Engine& engine)
-      : Subsystem(platform::SubsystemOrder::kScriptCalls), _engine(engine) {}
+  explicit DataWatch(platform::Engine& engine) : Subsystem(platform::SubsystemOrder::kScriptCalls), _engine(engine) {}
 
   void Start(std::vector<fs::path> folders) {
     _folders = std::move(folders);
