@@ -105,13 +105,18 @@ class DataWatch final : public platform::Subsystem {
     return true;
   }
 
-  // The level in play, loaded anew from what was saved, at the station it was at.
+  // The level in play, loaded anew from what was saved, at the station it was at. Its file is
+  // read again too: the templates it places are written into it as it is read.
   void ReloadLevel() {
     KorvBaseManager* manager = KorvBaseManager::Instance(_engine);
     LevelManager* level = LevelManager::Current(_engine);
     if (!manager || !level) return;
+    const int number = KorvBaseManager::currentLevelIndex(_engine);
+    auto file = platform::LocateDataFile(_folders,
+                                         std::string(names::path::kLevelTemplatePrefix) + std::to_string(number));
+    if (!file || !Reload(*file)) return;
     StartNextLevelAtStation(_engine, level->currentStationIndex);
-    manager->LoadLevel(KorvBaseManager::currentLevelIndex(_engine));
+    manager->LoadLevel(number);
   }
 
   // The text does not wrap by itself: lines break at the last space that fits.

@@ -20,6 +20,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DESCRIPTIONS = os.path.join(ROOT, "tools", "levels")
 OUT = os.path.join(ROOT, "data", "Levels")
+TEMPLATES = os.path.join(ROOT, "data", "Templates")
 
 SPACING = 12.0  # between two stations along the corridor [Units: m]
 FLOOR_Y = 0.2  # top of a room's floor [Units: m]
@@ -367,9 +368,14 @@ def rat_model():
         paw("LegFL", -0.09, 0.14), paw("LegFR", 0.09, 0.14), paw("LegBL", -0.1, -0.14), paw("LegBR", 0.1, -0.14)]}
 
 
-def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3, pause=(5, 8)):
-    """A rat of the station. `chain` is a list of (point, delay) it runs through before it roams."""
-    name = "Insect%d" % len(st.insects)
+RAT_TEMPLATE = "Templates/Rat"
+# Every rat is this unless its description says otherwise; the template holds it, and a level
+# places each rat from it with what differs.
+RAT_DEFAULTS = {"yaw": 180, "health": 1, "speed": 1.6, "roams_everywhere": True, "pause": (5, 8)}
+
+
+def rat_object(name, position, yaw, health, speed, roams_everywhere, pause):
+    """A whole rat, as the template holds it."""
     insect = {"type": "Insect", "hitSound": "asset:sounds/hit", "deathSound": "asset:sounds/squeak", "health": health, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat",
               "insectMovement": {
                   "idleAnimations": [{"clip": "anim/RatIdleSniff", "fadeDuration": 0.2},
@@ -378,20 +384,49 @@ def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain
                   "walkAnimation": {"clip": "anim/RatWalk", "fadeDuration": 0.15},
                   "navMeshChanging": {"clip": "anim/RatJump", "fadeDuration": 0.08}},
               "canChangeSurface": roams_everywhere, "durationBeforeMove": list(pause)}
+    return {"name": name, "layer": "Enemy", "active": False, "position": list(position), "rotation": [0, yaw, 0],
+            "components": [
+                insect,
+                {"type": "NavAgent", "speed": speed, "acceleration": 8, "angularSpeed": 360, "radius": 0.2,
+                 "height": 0.35},
+                {"type": "AgentLinkMover"},
+                {"type": "AnimationPlayer"},
+                {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                {"type": "CapsuleCollider", "radius": 0.13, "height": 0.6, "direction": 2,
+                 "center": [0, 0.16, -0.02]}],
+            "children": [rat_model()]}
+
+
+def rat_template():
+    """The text of the rat template, data/Templates/Rat.json."""
+    out = io.StringIO()
+    out.write("// The rat every level places, each with what differs in its own line.\n")
+    write_node(out, rat_object("Rat", (0, 0, 0), **RAT_DEFAULTS), 0)
+    out.write("\n")
+    return out.getvalue()
+
+
+def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3, pause=(5, 8)):
+    """A rat of the station, placed from the template. `chain` is a list of (point, delay) it runs through before
+    it roams."""
+    name = "Insect%d" % len(st.insects)
+    insect = {"type": "Insect"}
+    if health != RAT_DEFAULTS["health"]:
+        insect["health"] = health
+    if roams_everywhere != RAT_DEFAULTS["roams_everywhere"]:
+        insect["canChangeSurface"] = roams_everywhere
+    if tuple(pause) != RAT_DEFAULTS["pause"]:
+        insect["durationBeforeMove"] = list(pause)
     if chain:
         insect["insectTargetsList"] = [{"targetPosition": st.target(point), "delay": delay} for point, delay in chain]
         insect["targetedMovementInitialDelay"] = chain_delay
-    st.objects.append({"name": name, "layer": "Enemy", "active": False, "position": list(position), "rotation": [0, yaw, 0],
-                       "components": [
-                           insect,
-                           {"type": "NavAgent", "speed": speed, "acceleration": 8, "angularSpeed": 360, "radius": 0.2,
-                            "height": 0.35},
-                           {"type": "AgentLinkMover"},
-                           {"type": "AnimationPlayer"},
-                           {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-                           {"type": "CapsuleCollider", "radius": 0.13, "height": 0.6, "direction": 2,
-                            "center": [0, 0.16, -0.02]}],
-                       "children": [rat_model()]})
+    components = [insect] if len(insect) > 1 else []
+    if speed != RAT_DEFAULTS["speed"]:
+        components.append({"type": "NavAgent", "speed": speed})
+    placed = {"name": name, "template": RAT_TEMPLATE, "position": list(position), "rotation": [0, yaw, 0]}
+    if components:
+        placed["components"] = components
+    st.objects.append(placed)
     st.insects.append(name)
 
 
@@ -671,6 +706,8 @@ def main(argv):
     parser.add_argument("--level", metavar="N", type=int, action="append", default=[],
                         help="level N's description in tools/levels/; may be given more than once")
     parser.add_argument("--out", metavar="DIR", default=OUT, help="the folder to write into (default: data/Levels)")
+    parser.add_argument("--templates", metavar="DIR", default=TEMPLATES,
+                        help="the folder to write the templates the levels place into (default: data/Templates)")
     args = parser.parse_args(argv)
     args.levels += [str(n) for n in args.level]
 
@@ -699,7 +736,14 @@ def main(argv):
     for number, text in levels.items():
         with open(os.path.join(args.out, "Level_%d.json" % number), "w", encoding="utf-8") as out:
             out.write(text)
+    write_templates(args.templates)
     return 0
+
+
+def write_templates(folder):
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Rat.json"), "w", encoding="utf-8") as out:
+        out.write(rat_template())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
-// --watch-data in a window: a level saved during the run plays at once, at the station it was
-// at; a broken save is reported on screen and in the log while the last good level plays on.
+// --watch-data in a window: a template saved during the run plays at once in the level, at the
+// station it was at; a broken save of the level is reported on screen and in the log while the
+// last good level plays on.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -28,7 +29,7 @@ std::string Read(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(Binary, ALevelSavedDuringAWindowedRunPlaysAtOnceAndABrokenSaveIsReportedWhileItPlaysOn) {
+TEST_F(Binary, ATemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenLevelIsReportedWhileItPlaysOn) {
   if (std::string why = platform::test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   platform::test::UseSoftwareGl();
   // Level 2 as a designer's level 13; the script moves it on to its second station.
@@ -49,10 +50,11 @@ TEST_F(Binary, ALevelSavedDuringAWindowedRunPlaysAtOnceAndABrokenSaveIsReportedW
                           trace.string());
   ASSERT_TRUE(AwaitTraced(trace, R"("field":"LevelManager.currentStationIndex","value":1})"));
 
-  std::string faster = text;
-  for (size_t at = faster.find("\"speed\": 1.6"); at != std::string::npos; at = faster.find("\"speed\": 1.6", at))
-    faster.replace(at, 12, "\"speed\": 2.5");
-  std::ofstream(level) << faster;
+  // The rats of level 2 walk at the template's speed.
+  std::string rat = Read(platform::BundledDataFolder() / "Templates" / "Rat.json");
+  rat.replace(rat.find("\"speed\": 1.6"), 12, "\"speed\": 2.5");
+  fs::create_directories(folder / "mine" / "Templates");
+  std::ofstream(folder / "mine" / "Templates" / "Rat.json") << rat;
   ASSERT_TRUE(AwaitTraced(trace, R"("field":"NavAgent.speed","value":2.5})"));
   std::ofstream(level) << "{\"name\": \"Level_13\",\n  broken";
   ASSERT_TRUE(AwaitTraced(trace, R"("path":"/UI/DataError","field":"active","value":true})"));
@@ -67,7 +69,7 @@ TEST_F(Binary, ALevelSavedDuringAWindowedRunPlaysAtOnceAndABrokenSaveIsReportedW
   std::vector<Reading> readings;
   for (const nlohmann::json& e : TraceEvents(trace)) {
     const std::string what = e.contains("text") ? std::string(e["text"]) : "";
-    if (what == "--watch-data: reloaded Levels/Level_13") reloaded = e["frame"];
+    if (what == "--watch-data: reloaded Templates/Rat") reloaded = e["frame"];
     if (e["kind"] == "error" && what.starts_with("--watch-data: mine/Levels/Level_13.json:2:")) broken = e["frame"];
     if (e["kind"] == "value") readings.push_back({e["frame"], e["field"], e["value"]});
   }

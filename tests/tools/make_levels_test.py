@@ -23,9 +23,13 @@ def read(path):
 
 class MakeLevelsTest(unittest.TestCase):
     def test_descriptions_build_the_committed_levels(self):
-        with tempfile.TemporaryDirectory() as out:
-            run = make_levels("--out", out)
+        with tempfile.TemporaryDirectory() as out, tempfile.TemporaryDirectory() as templates:
+            run = make_levels("--out", out, "--templates", templates)
             self.assertEqual(run.returncode, 0, run.stderr)
+            for name in os.listdir(templates):
+                committed = os.path.join(ROOT, "data", "Templates", name)
+                self.assertEqual(read(os.path.join(templates, name)), read(committed),
+                                 "data/Templates/%s differs from what tools/make-levels.py builds: run it" % name)
             for name in sorted(set(os.listdir(COMMITTED)) - set(os.listdir(out))):
                 self.fail("data/Levels/%s has no description tools/levels/%s" % (name, name))
             for name in sorted(set(os.listdir(out)) - set(os.listdir(COMMITTED))):
@@ -58,7 +62,7 @@ class MakeLevelsTest(unittest.TestCase):
         for args, status, written in cases:
             with self.subTest(args), tempfile.TemporaryDirectory() as scratch:
                 out = os.path.join(scratch, "out")
-                run = make_levels(*args, "--out", out)
+                run = make_levels(*args, "--out", out, "--templates", os.path.join(scratch, "templates"))
                 self.assertEqual(run.returncode, status, run.stderr)
                 self.assertEqual(sorted(os.listdir(out)) if os.path.exists(out) else [], written)
                 for name in written:
@@ -84,7 +88,7 @@ class MakeLevelsTest(unittest.TestCase):
                     file.write(original.replace(old, new, 1))
                 out = os.path.join(scratch, "out")
                 # A good level beside the broken one is not written either.
-                run = make_levels("--out", out, "2", broken)
+                run = make_levels("--out", out, "--templates", os.path.join(scratch, "templates"), "2", broken)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertIn("%s: %s" % (broken, message), run.stderr)
                 self.assertFalse(os.path.exists(out), "written despite the fault")
