@@ -118,12 +118,16 @@ class Station:
 
 # Set pieces. Each takes the station and where it stands in the room (x across, z away from the stand point).
 
-def table(st, x, z, name="Table"):
-    top = FLOOR_Y + 0.8
+def table_object():
+    """A table the rats climb onto, as its template holds it."""
     legs = [shape("Leg%d" % i, "Box", (sx * 1.12, 0.36, sz * 0.72), (0.07, 0.72, 0.07), DARK_WOOD)
             for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
-    st.objects.append(surface(name, [box("Top", (0, 0.76, 0), (2.4, 0.08, 1.6), WOOD)] + legs,
-                              position=(x, FLOOR_Y, z), climb=0.4))
+    return surface("Table", [box("Top", (0, 0.76, 0), (2.4, 0.08, 1.6), WOOD)] + legs, climb=0.4)
+
+
+def table(st, x, z, name="Table"):
+    top = FLOOR_Y + 0.8
+    st.objects.append(placed_from("Templates/Table", name, (x, FLOOR_Y, z)))
     st.surfaces.append(name)
     st.link(name + "Climb", (x - 1.8, FLOOR_Y, z), (x - 0.9, top, z), "Climb")
     st.link(name + "Fall", (x + 0.9, top, z), (x + 1.8, FLOOR_Y, z), "Fall", module_size=(0.5, 0.5, 1))
@@ -134,11 +138,7 @@ def benches(st, z):
     """Two benches with a gap between them that the rats leap; they get up by climbing."""
     top = FLOOR_Y + 0.6
     for side, name in ((-1, "BenchA"), (1, "BenchB")):
-        x = side * 1.6
-        legs = [shape("Leg%d" % i, "Box", (sx * 0.9, 0.27, sz * 0.6), (0.08, 0.54, 0.08), DARK_WOOD)
-                for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
-        st.objects.append(surface(name, [box("Seat", (0, 0.57, 0), (2.0, 0.06, 1.4), WOOD)] + legs,
-                                  position=(x, FLOOR_Y, z), climb=0.4))
+        st.objects.append(placed_from("Templates/Bench", name, (side * 1.6, FLOOR_Y, z)))
         st.surfaces.append(name)
     # One way each, side by side: a two-way link would also join the floor under the gap's far end.
     st.link("GapOver", (-0.75, top, z - 0.3), (0.75, top, z - 0.3), "Jump", module_size=(0.5, 0.5, 0.5))
@@ -146,6 +146,13 @@ def benches(st, z):
     st.link("BenchClimb", (-3.4, FLOOR_Y, z), (-2.3, top, z), "Climb")
     st.link("BenchFall", (2.3, top, z), (3.4, FLOOR_Y, z), "Fall", module_size=(0.5, 0.5, 0.9))
     return top
+
+
+def bench_object():
+    """A bench, as its template holds it."""
+    legs = [shape("Leg%d" % i, "Box", (sx * 0.9, 0.27, sz * 0.6), (0.08, 0.54, 0.08), DARK_WOOD)
+            for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+    return surface("Bench", [box("Seat", (0, 0.57, 0), (2.0, 0.06, 1.4), WOOD)] + legs, climb=0.4)
 
 
 def shelf(st, z=ROOM_FAR - 0.65):
@@ -308,11 +315,7 @@ def doorway(after, window=False, shot=False):
                      window_pane("Window", (0, 1.3, -3.35), 90)]
     else:
         children.append(wall("WallNear", 0, WALL_HEIGHT, -1.9, -1.25))
-    children.append({"name": "Hinge", "position": [0, 0, -1.2],
-                     "components": [{"type": "SoundEffect", "sound": "asset:sounds/door"}], "children": [
-        box("Panel", (0, 1.1, 1.2), (0.08, 2.2, 2.36), DOOR),
-        shape("Board", "Box", (-0.045, 1.1, 1.2), (0.02, 0.12, 2.0), DARK_WOOD),
-        shape("Knob", "Sphere", (-0.07, 1.0, 2.1), (0.09, 0.09, 0.09), BAND)]})
+    children.append(placed_from("Templates/Door", "Hinge", (0, 0, -1.2)))
     enter = [{"target": name + "/Hinge", "operation": "SoundEffect.Play"},
              {"target": ".", "operation": "OnTriggerEvents.OpenDoorPositiveDirection", "argument": name + "/Hinge"}]
     if window:
@@ -325,6 +328,15 @@ def doorway(after, window=False, shot=False):
         {"type": "BoxCollider", "isTrigger": True, "size": [1.2, 2, 2.4]},
         {"type": "OnTriggerEvents", "positiveDirectionRotation": 100, "OnEnterEvent": enter}]})
     return {"name": name, "position": [x, 0, 0], "children": children}
+
+
+def door_object():
+    """A door on its hinge, creaking as it swings, as its template holds it."""
+    return {"name": "Hinge", "position": [0, 0, 0],
+            "components": [{"type": "SoundEffect", "sound": "asset:sounds/door"}], "children": [
+        box("Panel", (0, 1.1, 1.2), (0.08, 2.2, 2.36), DOOR),
+        shape("Board", "Box", (-0.045, 1.1, 1.2), (0.02, 0.12, 2.0), DARK_WOOD),
+        shape("Knob", "Sphere", (-0.07, 1.0, 2.1), (0.09, 0.09, 0.09), BAND)]}
 
 
 def skip_stage(st, seconds=3.5):
@@ -397,11 +409,27 @@ def rat_object(name, position, yaw, health, speed, roams_everywhere, pause):
             "children": [rat_model()]}
 
 
-def rat_template():
-    """The text of the rat template, data/Templates/Rat.json."""
+# What the levels place from templates, each in one line with what differs: the template's
+# resource path, what it is, and the object it holds.
+PLACED = {
+    "Templates/Rat": ("the rat every level places", lambda: rat_object("Rat", (0, 0, 0), **RAT_DEFAULTS)),
+    "Templates/Table": ("a table the rats climb onto", table_object),
+    "Templates/Bench": ("a bench; the benches stand in pairs the rats leap between", bench_object),
+    "Templates/Door": ("a door on its hinge, which a doorway's zone swings open", door_object),
+}
+
+
+def placed_from(template, name, position):
+    """An object placed from a template, at `position` in its parent."""
+    return {"name": name, "template": template, "position": list(position)}
+
+
+def template_text(template):
+    """The text of a template's file, data/Templates/NAME.json."""
+    what, make = PLACED[template]
     out = io.StringIO()
-    out.write("// The rat every level places, each with what differs in its own line.\n")
-    write_node(out, rat_object("Rat", (0, 0, 0), **RAT_DEFAULTS), 0)
+    out.write("// %s%s: written by tools/make-levels.py.\n" % (what[0].upper(), what[1:]))
+    write_node(out, make(), 0)
     out.write("\n")
     return out.getvalue()
 
@@ -423,7 +451,7 @@ def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain
     components = [insect] if len(insect) > 1 else []
     if speed != RAT_DEFAULTS["speed"]:
         components.append({"type": "NavAgent", "speed": speed})
-    placed = {"name": name, "template": RAT_TEMPLATE, "position": list(position), "rotation": [0, yaw, 0]}
+    placed = dict(placed_from(RAT_TEMPLATE, name, position), rotation=[0, yaw, 0])
     if components:
         placed["components"] = components
     st.objects.append(placed)
@@ -742,8 +770,9 @@ def main(argv):
 
 def write_templates(folder):
     os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "Rat.json"), "w", encoding="utf-8") as out:
-        out.write(rat_template())
+    for template in PLACED:
+        with open(os.path.join(folder, os.path.basename(template) + ".json"), "w", encoding="utf-8") as out:
+            out.write(template_text(template))
 
 
 if __name__ == "__main__":
