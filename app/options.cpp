@@ -173,9 +173,11 @@ std::string UsageText() {
 
 Usage:
   sling [--frames N] [--window WxH] [--script FILE] [--trace FILE] [--prefs FILE]
-        [--seed K] [--level K] [--station K] [--data DIR] [--watch-data] [--debug-view]
+        [--seed K] [--level K] [--station K] [--data DIR] [--watch-data]
+        [--debug-view | --top-down] [--record FILE]
         open the window and play
-  sling --screenshot FILE --frames N [--dt S] [--window WxH] [--debug-view] [--script FILE] [...]
+  sling --screenshot FILE --frames N [--dt S] [--window WxH] [--script FILE]
+        [--debug-view | --top-down] [...]
         draw N frames in a window at a fixed frame time and save the last as PNG
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]

@@ -1,6 +1,6 @@
-// --watch-data in a window: a template saved during the run plays at once in the level, at the
-// station it was at; a broken save of the level is reported on screen and in the log while the
-// last good level plays on.
+// --watch-data in a window: a level and then a template saved during the run play at once, at
+// the station the level was at; a broken save of the level is reported on screen and in the log
+// while the last good level plays on.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,7 +29,7 @@ std::string Read(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(Binary, ATemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenLevelIsReportedWhileItPlaysOn) {
+TEST_F(Binary, ALevelOrTemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenOneIsReportedWhileItPlaysOn) {
   if (std::string why = platform::test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   platform::test::UseSoftwareGl();
   // Level 2 as a designer's level 13; the script moves it on to its second station.
@@ -42,6 +42,7 @@ TEST_F(Binary, ATemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenLevelIsRepor
       "at 0.2 call KorvBaseManager.GetLastLevel false\n"
       "at 0.5 call LevelManager.IncreaseStationIndex\n"
       "at 0.6 watch /Level_13 LevelManager.currentStationIndex every 10 frames\n"
+      "at 0.6 watch /Level_13 LevelManager.isLastLevel every 10 frames\n"
       "at 0.6 watch /Level_13/Station1/Insect0 NavAgent.speed every 10 frames\n"
       "at 0.6 watch /UI/DataError active every 10 frames\n"
       "at 0.6 watch /UI/DataError UiText.text every 10 frames\n");
@@ -50,6 +51,10 @@ TEST_F(Binary, ATemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenLevelIsRepor
                           trace.string());
   ASSERT_TRUE(AwaitTraced(trace, R"("field":"LevelManager.currentStationIndex","value":1})"));
 
+  std::string last = text;
+  last.replace(last.find("\"isLastLevel\": false"), 20, "\"isLastLevel\": true");
+  std::ofstream(level) << last;
+  ASSERT_TRUE(AwaitTraced(trace, R"("field":"LevelManager.isLastLevel","value":true})"));
   // The rats of level 2 walk at the template's speed.
   std::string rat = Read(platform::BundledDataFolder() / "Templates" / "Rat.json");
   rat.replace(rat.find("\"speed\": 1.6"), 12, "\"speed\": 2.5");
@@ -65,18 +70,24 @@ TEST_F(Binary, ATemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenLevelIsRepor
     std::string field;
     nlohmann::json value;
   };
-  int reloaded = -1, broken = -1;
+  int levelSaved = -1, reloaded = -1, broken = -1;
   std::vector<Reading> readings;
   for (const nlohmann::json& e : TraceEvents(trace)) {
     const std::string what = e.contains("text") ? std::string(e["text"]) : "";
+    if (what == "--watch-data: reloaded Levels/Level_13" && levelSaved < 0) levelSaved = e["frame"];
     if (what == "--watch-data: reloaded Templates/Rat") reloaded = e["frame"];
     if (e["kind"] == "error" && what.starts_with("--watch-data: mine/Levels/Level_13.json:2:")) broken = e["frame"];
     if (e["kind"] == "value") readings.push_back({e["frame"], e["field"], e["value"]});
   }
-  ASSERT_GT(reloaded, 0);
+  ASSERT_GT(levelSaved, 0);
+  ASSERT_GT(reloaded, levelSaved);
   ASSERT_GT(broken, reloaded);
   for (const Reading& r : readings) {
     SCOPED_TRACE(r.frame);
+    if (r.field == "LevelManager.isLastLevel") {
+      EXPECT_EQ(r.value, r.frame > levelSaved);
+      continue;
+    }
     if (r.frame <= reloaded) continue;
     // The saved level plays at the station the last one was at, and keeps playing once broken.
     if (r.field == "LevelManager.currentStationIndex") {
