@@ -14,7 +14,6 @@
 
 #include "platform/data.h"
 #include "tests/app/binary.h"
-#include "tests/platform/screen_picture.h"
 #include "tests/platform/virtual_display.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "tests/app/binary.h"
-#include "tests/platform/screen_picture.h"
 #include "tests/platform/virtual_display.h"
 
 namespace fs = std::filesystem;
