@@ -39,11 +39,11 @@ docs: deps
 	build/release/app/sling docs docs/data-format.md
 
 # One picture per level in its first aiming pose at 540x960, and a contact sheet of them all, in
-# build/screenshots/.
+# build/screenshots/; DATA=DIR draws the levels of DIR/Levels instead of the bundled ones.
 screenshots: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target sling
-	@tools/level-screenshots.sh build/release/app/sling
+	@tools/level-screenshots.sh build/release/app/sling $(if $(DATA),--data $(DATA))
 
 # The models in data/models/, made anew by their Blender scripts in tools/models/ (the game
 # builds from the committed files and needs no Blender).

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include "app/recorder.h"
+#include "app/script.h"
 #include "base/names.h"
 #include "flow/level_templates.h"
 #include "enemies/insect.h"
@@ -16,7 +18,6 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
-#include "platform/prefs.h"
 #include "platform/resources.h"
 #include "platform/trace.h"
 #include "platform/ui.h"
@@ -162,8 +163,8 @@ void Autoplay::StartAttempt() {
     // failed (the numbering goes back to 1) nor a level given up.
     int level = Wrapped(_plan[_planned]);
     if (KorvBaseManager::currentLevelIndex(_engine) != level) {
-      KorvBaseManager::currentLevelIndex(_engine) = level;
-      _engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, level);
+      ChooseLevel(_engine, level);
+      if (_recorder) _recorder->Note("level " + std::to_string(level));
     }
   }
   for (std::string_view path : kStartButtons) {

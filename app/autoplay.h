@@ -20,6 +20,8 @@ class GameObject;
 
 namespace app {
 
+class Recorder;
+
 struct LevelResult {
   int level = 0;
   bool won = false;
@@ -45,6 +47,8 @@ class Autoplay {
   size_t plannedLevels() const { return _plan.empty() ? 1 : _plan.size(); }
   /// Whether every level planned was played and won in the end.
   bool wonAll() const;
+  /// The recording hears which level the bot makes the menu start.
+  void SetRecorder(Recorder* recorder) { _recorder = recorder; }
 
   /// Tries a level gets before the bot moves on.
   static constexpr int kAttempts = 5;
@@ -79,6 +83,7 @@ class Autoplay {
   bool StillDrawn() const;
 
   platform::Engine& _engine;
+  Recorder* _recorder = nullptr;
   std::vector<int> _plan;  // levels to play, in order; empty: the game's own choice
   size_t _planned = 0;
   int _shippedLevels = 0;

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/data_watch.h"
+#include "app/debug_view.h"
 #include "app/options.h"
+#include "app/recorder.h"
 #include "app/script.h"
+#include "app/station_start.h"
 #include "app/stop_signals.h"
 #include "app/trace_file.h"
 #include "app/windowed.h"
@@ -149,22 +153,34 @@ int RunDocs(const Options& o) {
   return 0;
 }
 
-// Runs the frames asked for, or without a count until the bot is done.
+// Runs the frames asked for, or without a count until the bot is done; a recording's frames
+// take the times it recorded.
 int RunHeadless(platform::Engine& engine, const std::function<void(float)>& beforeStep, const app::Autoplay* bot,
-                const Options& o) {
+                const Options& o, std::span<const float> frameTimes) {
   for (int frame = 0; o.frames == 0 || frame < o.frames; ++frame) {
     if ((bot && bot->finished()) || app::StopSignal()) break;
-    if (beforeStep) beforeStep(o.dt);
-    engine.Step(o.dt);
+    const float dt = static_cast<size_t>(frame) < frameTimes.size() ? frameTimes[frame] : o.dt;
+    if (beforeStep) beforeStep(dt);
+    engine.Step(dt);
   }
   return 0;
 }
 
-int RunGame(const Options& o) {
+int RunGame(Options o) {
   app::CatchStopSignals();
   std::string error;
   std::optional<app::Script> script;
   if (o.script && !(script = app::LoadScript(*o.script, error))) return Refuse(error);
+  std::vector<float> frameTimes;
+  if (script) {
+    // A recording plays as it was made, unless the command line says otherwise.
+    if (!o.seed) o.seed = script->seed;
+    if (!o.level) o.level = script->level;
+    if (!o.station) o.station = script->station;
+    frameTimes = std::move(script->frameTimes);
+    if (o.frames == 0) o.frames = static_cast<int>(frameTimes.size());
+    if (o.headless && o.frames == 0) return Refuse(app::kHeadlessNeedsFrames);
+  }
   if (std::string why = DataFolderProblem(o); !why.empty()) return Refuse(why);
 
   int loggedErrors = 0;                         // a broken level met during the run, a script action that failed, ...
@@ -199,15 +215,22 @@ int RunGame(const Options& o) {
     engine.log().Line("audio: no sound output could be opened; the game plays silently");
   if (o.level) engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, *o.level);
   GameSession::Of(engine).showGhostFinger = app::ShowsGhostFinger(o);
+  app::StartLevelsAtStation(engine, o.station.value_or(0));
+  if (o.debugView) app::ShowDebugView(engine, o.topDown);
 
+  std::unique_ptr<app::Recorder> recorder;
+  if (o.record && !(recorder = app::Recorder::Open(engine, *o.record, o.seed.value_or(1), o.station, error)))
+    return Refuse(error);
   std::unique_ptr<app::ScriptRunner> runner;
   std::unique_ptr<app::Autoplay> bot;
   std::function<void(float)> beforeStep;
   if (script) {
     runner = std::make_unique<app::ScriptRunner>(engine, std::move(*script));
+    runner->SetRecorder(recorder.get());
     beforeStep = [&runner](float dt) { runner->RunDue(dt); };
   } else if (o.autoplay) {
     bot = std::make_unique<app::Autoplay>(engine, o.firstLevel, o.lastLevel);
+    bot->SetRecorder(recorder.get());
     beforeStep = [&bot](float) { bot->BeforeStep(); };
   }
 
@@ -224,7 +247,10 @@ int RunGame(const Options& o) {
     return kRunFailed;
   }
 
-  int code = o.headless ? RunHeadless(engine, beforeStep, bot.get(), o) : app::RunWindowed(engine, beforeStep, o);
+  if (o.watchData) app::WatchDataFiles(engine, folders);
+
+  int code = o.headless ? RunHeadless(engine, beforeStep, bot.get(), o, frameTimes)
+                        : app::RunWindowed(engine, beforeStep, o, frameTimes);
   if (code == 0 && loggedErrors > 0) code = kRunFailed;
   if (bot) {
     int won = static_cast<int>(

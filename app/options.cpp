@@ -28,7 +28,7 @@ std::optional<std::filesystem::path>* FileOption(Options& o, std::string_view ar
   using Field = std::optional<std::filesystem::path> Options::*;
   static constexpr std::pair<std::string_view, Field> kFileOptions[] = {
       {"--script", &Options::script}, {"--trace", &Options::trace},           {"--prefs", &Options::prefs},
-      {"--data", &Options::data},     {"--screenshot", &Options::screenshot},
+      {"--data", &Options::data},     {"--screenshot", &Options::screenshot}, {"--record", &Options::record},
   };
   for (const auto& [name, field] : kFileOptions)
     if (arg == name) return &(o.*field);
@@ -89,10 +89,22 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
       int level = 0;
       if (!ParseNumber(*v, level) || level < 1) return wrong(*v, "a level number, 1 or more");
       o.level = level;
+    } else if (arg == "--station") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      int station = 0;
+      if (!ParseNumber(*v, station) || station < 0) return wrong(*v, "a station's number, 0 or more");
+      o.station = station;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
     } else if (arg == "--ghost-finger") {
       o.ghostFinger = true;
+    } else if (arg == "--debug-view") {
+      o.debugView = true;
+    } else if (arg == "--top-down") {
+      o.debugView = o.topDown = true;
+    } else if (arg == "--watch-data") {
+      o.watchData = true;
     } else if (arg == "--levels") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -133,12 +145,18 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
     error = "--autoplay and --script both drive the pointer; give one";
     return std::nullopt;
   }
-  if (o.command == Options::Command::Play && o.headless && o.frames == 0 && !o.autoplay) {
-    error = "--headless needs --frames N (or --autoplay, which runs until the bot is done)";
+  // A recording's frame times count its frames: a replay is checked once its script is read.
+  if (o.command == Options::Command::Play && o.headless && o.frames == 0 && !o.autoplay && !o.script) {
+    error = kHeadlessNeedsFrames;
     return std::nullopt;
   }
   if (o.command == Options::Command::Play && o.screenshot && o.headless) {
     error = "--screenshot draws in a window; it does not go with --headless";
+    return std::nullopt;
+  }
+  if (o.command == Options::Command::Play && o.debugView && o.headless) {
+    error = std::string(o.topDown ? "--top-down" : "--debug-view") +
+            " draws in a window; it does not go with --headless";
     return std::nullopt;
   }
   if (o.command == Options::Command::Play && o.screenshot && o.frames == 0) {
@@ -152,14 +170,20 @@ bool ShowsGhostFinger(const Options& o) {
   return o.ghostFinger || (!o.headless && !o.script && !o.autoplay && !o.screenshot);
 }
 
+const char* const kHeadlessNeedsFrames =
+    "--headless needs --frames N (or --autoplay, which runs until the bot is done, or a script recorded with "
+    "--record)";
+
 std::string UsageText() {
   return R"(sling: a one-finger shooting game.
 
 Usage:
   sling [--frames N] [--window WxH] [--script FILE] [--trace FILE] [--prefs FILE]
-        [--seed K] [--level K] [--data DIR]
+        [--seed K] [--level K] [--station K] [--data DIR] [--watch-data]
+        [--debug-view | --top-down] [--record FILE]
         open the window and play
-  sling --screenshot FILE --frames N [--dt S] [--window WxH] [--script FILE] [...]
+  sling --screenshot FILE --frames N [--dt S] [--window WxH] [--script FILE]
+        [--debug-view | --top-down] [...]
         draw N frames in a window at a fixed frame time and save the last as PNG
   sling --headless --frames N [--dt S] [--script FILE] [--trace FILE]
         [--prefs FILE] [--seed K] [--level K] [--data DIR]
@@ -168,6 +192,8 @@ Usage:
         the terminal also shows the game's plain log lines, which the trace always has
   sling [--headless] --autoplay [--levels A-B] [--frames N] [...]
         the bot plays, in a window or headless, through the pointer alone
+  sling [--headless] [--script FILE | --autoplay] --record FILE [...]
+        play, and write the run as a script that --script plays again
   sling [--data DIR] check FILE...
         validate data files (scenes, templates, assets) and the layer table they
         are read with; exits 1 on any error
@@ -191,12 +217,33 @@ Options:
   --script FILE   timed input, one action a line, "#" starts a comment:
                   "at 0.5 click /UI/StartPanel/Play", "at 1.25 press 540 960",
                   "at 1.3 move 600 960", "at 1.5 release",
-                  "at 3 call KorvBaseManager.GetLastLevel false"
+                  "at 3 call KorvBaseManager.GetLastLevel false",
+                  "at 4 watch /Player position every 30 frames" (a field's value
+                  to the trace: an object's position, rotation, localPosition,
+                  localRotation, localScale or active, or a component's Type.field;
+                  "every N frames", "until SECONDS" read it again)
+  --record FILE   write what drives the run (the seed, the level, the screen's
+                  size, the pointer, the script's calls and watches, the bot's
+                  levels, each frame's time) as a script: with --script FILE the
+                  run plays again as it was, to the trace; headless, without
+                  --frames, it runs the frames recorded
   --trace FILE    write the run's events as JSON lines (frame, time, kind, ...)
   --prefs FILE    the preferences store (default: $XDG_DATA_HOME/sling/sling.db,
                   else ~/.local/share/sling/sling.db); ":memory:" keeps nothing
   --seed K        seed of the game's random numbers
   --level K       store K as the level to play ("LastLevelIndex") before start-up
+  --debug-view    the window (and its screenshots) also draws what the player never
+                  sees: walkable surfaces (the rats' green, the walkway blue), links
+                  as arrows the ways they go (one way orange, both yellow), link
+                  modules (cyan), trigger zones (magenta), the rats' ways (red)
+  --top-down      the debug view from straight above the current station's room
+                  (the camera no longer follows the aim)
+  --watch-data    a level, template or asset file saved during the run is loaded
+                  again, and the level in play starts over at its station; a file
+                  that fails its checks is reported on screen and in the log, and
+                  the last good version plays on
+  --station K     every level starts at its station K (counted from 0): the
+                  character walks on to it from the stand point of the one before
   --data DIR      a data folder searched before the bundled one, to try levels and
                   assets without touching the game's own files
   --autoplay      the bot plays: it aims at the rats it sees, draws, throws, and

@@ -26,13 +26,18 @@ struct Options {
   float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: kMinFrameTime..1/3]
   std::optional<std::filesystem::path> screenshot;  // the last frame drawn, as PNG
   std::optional<std::filesystem::path> script;      // timed input
+  std::optional<std::filesystem::path> record;      // the run written as a script that plays it again
   std::optional<std::filesystem::path> trace;       // JSON lines of the run's events
   std::optional<std::filesystem::path> prefs;       // the preferences store; ":memory:" keeps none
   std::optional<std::filesystem::path> data;        // searched before the bundled data folder
   std::optional<uint32_t> seed;                     // the game's random numbers
   std::optional<int> level;                         // stored as "LastLevelIndex" before start-up [Limit: >= 1]
+  std::optional<int> station;                       // each level starts at this station [Limit: >= 0]
   bool autoplay = false;                            // the bot plays instead of a person or a script
   bool ghostFinger = false;                         // --ghost-finger: the first play's lesson in any run
+  bool debugView = false;                           // the window also draws what the player never sees
+  bool topDown = false;                             // the debug view, seen from above the station's room
+  bool watchData = false;                           // data files saved during the run are loaded again
   int firstLevel = 0, lastLevel = 0;  // --levels A-B for the bot; 0: the stored level [Limit: >= 1, kMaxLevels of them]
   int windowWidth = 540;              // the window's size [Units: px] [Limit: 16..8192]
   int windowHeight = 960;
@@ -45,6 +50,8 @@ struct Options {
 bool ShowsGhostFinger(const Options& o);
 /// Parses the arguments after the program name; nullopt with the reason in error.
 std::optional<Options> ParseOptions(std::span<const std::string_view> args, std::string& error);
+/// Why a headless run without a frame count is refused.
+extern const char* const kHeadlessNeedsFrames;
 /// What --help prints.
 std::string UsageText();
 

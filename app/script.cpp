@@ -8,9 +8,14 @@
 #include <limits>
 #include <sstream>
 
+#include "app/recorder.h"
+#include "base/names.h"
+#include "base/game_session.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/resources.h"
+#include "platform/trace.h"
 #include "platform/ui.h"
 
 namespace app {
@@ -19,6 +24,8 @@ using platform::DataValue;
 using platform::Quoted;
 
 namespace {
+
+constexpr std::string_view kActions = "press, move, release, click, call, watch, screen, level";
 
 // Splits a line into words; "quoted text" is one word, "#" outside quotes ends the line.
 bool Tokenize(std::string_view line, std::vector<std::pair<std::string, bool>>& words, std::string& error) {
@@ -50,7 +57,8 @@ bool Tokenize(std::string_view line, std::vector<std::pair<std::string, bool>>& 
   return true;
 }
 
-bool Number(const std::string& word, double& out) {
+template <class N>
+bool Number(const std::string& word, N& out) {
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && end == word.data() + word.size() && std::isfinite(out);
 }
@@ -112,7 +120,155 @@ std::string ParseCall(const std::vector<std::pair<std::string, bool>>& words, Sc
   return "";
 }
 
-std::string ParseLine(std::string_view line, int number, std::optional<ScriptAction>& out) {
+// An object's own fields that a watch reads, as data files write them; position and rotation
+// are where the object is in the world, the local ones relative to its parent.
+struct ObjectField {
+  std::string_view name;
+  std::string (*show)(const platform::GameObject&);
+};
+constexpr ObjectField kObjectFields[] = {
+    {"position",
+     [](const platform::GameObject& o) { return platform::Codec<platform::Vector3>::Show(o.transform().position()); }},
+    {"rotation",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Quaternion>::Show(o.transform().rotation());
+     }},
+    {"localPosition",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Vector3>::Show(o.transform().localPosition());
+     }},
+    {"localRotation",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Quaternion>::Show(o.transform().localRotation());
+     }},
+    {"localScale",
+     [](const platform::GameObject& o) {
+       return platform::Codec<platform::Vector3>::Show(o.transform().localScale());
+     }},
+    {"active", [](const platform::GameObject& o) { return platform::Codec<bool>::Show(o.activeInHierarchy()); }},
+};
+
+std::string ObjectFieldNames() {
+  std::string names;
+  for (const ObjectField& f : kObjectFields) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
+}
+
+std::string ParseWatchedField(const std::string& name, WatchedField& watched) {
+  watched.name = name;
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    for (const ObjectField& f : kObjectFields)
+      if (f.name == name) {
+        watched.objectField = f.show;
+        return "";
+      }
+    return "an object has no field " + Quoted(name) + " (" + ObjectFieldNames() + "); a component's is Type.field";
+  }
+  const std::string typeName = name.substr(0, dot), fieldName = name.substr(dot + 1);
+  const platform::TypeInfo* type = platform::Registry::Global().Find(typeName);
+  if (!type || type->kind != platform::TypeInfo::Kind::Component) {
+    std::vector<std::string> names;
+    for (const platform::TypeInfo* t : platform::Registry::Global().all())
+      if (t->kind == platform::TypeInfo::Kind::Component) names.push_back(t->name);
+    return "unknown component type " + Quoted(typeName) + platform::SuggestName(typeName, names);
+  }
+  watched.type = type;
+  watched.field = type->FindField(fieldName);
+  if (!watched.field) {
+    std::vector<std::string> names;
+    for (const platform::TypeInfo* t = type; t; t = t->base)
+      for (const platform::FieldInfo& f : t->fields) names.push_back(f.name);
+    return type->name + " has no field " + Quoted(fieldName) + platform::SuggestName(fieldName, names);
+  }
+  return "";
+}
+
+std::string ParseWatch(const std::vector<std::pair<std::string, bool>>& words, ScriptAction& action) {
+  if (words.size() < 5 || !words[3].first.starts_with('/'))
+    return "watch needs an object path and a field, like /Player position or /Path Type.field";
+  action.path = words[3].first;
+  WatchedField& watched = action.watched;
+  if (std::string why = ParseWatchedField(words[4].first, watched); !why.empty()) return why;
+  for (size_t i = 5; i < words.size();) {
+    const std::string& word = words[i].first;
+    double n = 0;
+    if (word == "every" && !watched.every) {
+      if (i + 2 >= words.size() || !Number(words[i + 1].first, n) || n < 1 || n != std::floor(n) || n > 1e9 ||
+          (words[i + 2].first != "frames" && words[i + 2].first != "frame"))
+        return "expected 'every N frames' with N a whole number, 1 or more";
+      watched.every = static_cast<int>(n);
+      i += 3;
+    } else if (word == "until" && !watched.until) {
+      if (i + 1 >= words.size() || !Number(words[i + 1].first, n) || n < action.at)
+        return "expected 'until SECONDS', a time no earlier than the watch's own";
+      watched.until = n;
+      i += 2;
+    } else {
+      return "after the field, expected 'every N frames' or 'until SECONDS', found " + Quoted(word);
+    }
+  }
+  return "";
+}
+
+// A whole number from 1 up, as levels and screen sides are written.
+bool Count(const std::string& word, int& out) {
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  return ec == std::errc() && end == word.data() + word.size() && out >= 1;
+}
+
+// The lines of a recording that set up the run rather than act in it.
+std::string ParseSetting(const std::vector<std::pair<std::string, bool>>& words, Script& script) {
+  const std::string& name = words[0].first;
+  if (name == "frame-times") {
+    for (size_t i = 1; i < words.size(); ++i) {
+      float dt = 0;
+      if (!Number(words[i].first, dt) || dt < 0 || dt > platform::Time::maximumDeltaTime)
+        return "frame-times takes frame times in seconds, from 0 to 0.333, found " + Quoted(words[i].first);
+      script.frameTimes.push_back(dt);
+    }
+    return "";
+  }
+  if (words.size() != 2) return name + " takes one number";
+  if (name == "seed") {
+    uint32_t seed = 0;
+    const std::string& word = words[1].first;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), seed);
+    if (ec != std::errc() || end != word.data() + word.size())
+      return "seed takes a whole number from 0 to 4294967295, found " + Quoted(word);
+    script.seed = seed;
+    return "";
+  }
+  int number = 0;
+  if (name == "station") {
+    const std::string& word = words[1].first;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (ec != std::errc() || end != word.data() + word.size() || number < 0)
+      return "station takes a station's number, 0 or more, found " + Quoted(word);
+    script.station = number;
+    return "";
+  }
+  if (!Count(words[1].first, number)) return "level takes a level number, 1 or more, found " + Quoted(words[1].first);
+  script.level = number;
+  return "";
+}
+
+// The action as written after its time, quotes and all: a recording writes it out again.
+std::string ActionText(const std::vector<std::pair<std::string, bool>>& words) {
+  std::string text;
+  for (size_t i = 2; i < words.size(); ++i) {
+    std::string word = words[i].first;
+    if (words[i].second) {
+      std::string quoted = "\"";
+      for (char c : word) quoted += (c == '"' || c == '\\') ? std::string{'\\', c} : std::string{c};
+      word = quoted + "\"";
+    }
+    text += (i > 2 ? " " : "") + word;
+  }
+  return text;
+}
+
+std::string ParseLine(std::string_view line, int number, Script& script) {
   std::vector<std::pair<std::string, bool>> words;
   std::string error;
   if (!Tokenize(line, words, error)) return error;
@@ -120,22 +276,30 @@ std::string ParseLine(std::string_view line, int number, std::optional<ScriptAct
   for (const auto& [word, quoted] : words)
     if (!quoted && BeyondTheGamesNumbers(word))
       return Quoted(word) + " is outside the range of the game's numbers (3.4e38 at most, either side of 0)";
+  if (words[0].first == "seed" || words[0].first == "level" || words[0].first == "station" ||
+      words[0].first == "frame-times")
+    return ParseSetting(words, script);
   if (words[0].first != "at") return "expected 'at SECONDS ACTION ...', found " + Quoted(words[0].first);
   ScriptAction action;
   action.line = number;
   if (words.size() < 2 || !Number(words[1].first, action.at) || action.at < 0)
     return "expected a time in seconds (0 or more) after 'at'" +
            (words.size() < 2 ? std::string() : ", found " + Quoted(words[1].first));
-  if (words.size() < 3) return "expected an action after the time (press, move, release, click, call)";
-  const std::string& verb = words[2].first;
-  for (size_t i = 2; i < words.size(); ++i) action.text += (i > 2 ? " " : "") + words[i].first;
+  if (words.size() < 3) return "expected an action after the time (" + std::string(kActions) + ")";
+  const std::string verb = words[2].first;
+  action.text = ActionText(words);
+  if (verb == "press" && words.size() == 6 && words[5].first == "touch") {
+    action.touch = true;
+    words.pop_back();
+  }
   auto position = [&](bool optional) -> std::string {
     size_t given = words.size() - 3;
     if (optional && given == 0) return "";
-    double x = 0, y = 0;
+    // Read as the float they are, so that a recording's positions come back to the bit.
+    float x = 0, y = 0;
     if (given != 2 || !Number(words[3].first, x) || !Number(words[4].first, y))
       return verb + " needs x and y in pixels" + (optional ? ", or nothing" : "");
-    action.position = platform::Vector2(static_cast<float>(x), static_cast<float>(y));
+    action.position = platform::Vector2(x, y);
     return "";
   };
   std::string why;
@@ -157,10 +321,22 @@ std::string ParseLine(std::string_view line, int number, std::optional<ScriptAct
   } else if (verb == "call") {
     action.kind = ScriptAction::Kind::Call;
     why = ParseCall(words, action);
+  } else if (verb == "watch") {
+    action.kind = ScriptAction::Kind::Watch;
+    why = ParseWatch(words, action);
+  } else if (verb == "screen") {
+    action.kind = ScriptAction::Kind::Screen;
+    int width = 0, height = 0;
+    if (words.size() != 5 || !Count(words[3].first, width) || !Count(words[4].first, height))
+      why = "screen needs a width and a height in pixels, 1 or more";
+    action.position = platform::Vector2(static_cast<float>(width), static_cast<float>(height));
+  } else if (verb == "level") {
+    action.kind = ScriptAction::Kind::Level;
+    if (words.size() != 4 || !Count(words[3].first, action.level)) why = "level needs a level number, 1 or more";
   } else {
-    why = "unknown action " + Quoted(verb) + " (press, move, release, click, call)";
+    why = "unknown action " + Quoted(verb) + " (" + std::string(kActions) + ")";
   }
-  if (why.empty()) out = std::move(action);
+  if (why.empty()) script.actions.push_back(std::move(action));
   return why;
 }
 
@@ -227,22 +403,47 @@ class DueCalls final : public platform::Subsystem {
   std::vector<std::function<void()>> calls;
 };
 
+// The watches under way, read at the end of each frame, once its layout is done.
+class DueWatches final : public platform::Subsystem {
+ public:
+  struct Watch {
+    const ScriptAction* action;
+    int64_t firstFrame;
+  };
+  explicit DueWatches(platform::Engine& engine)
+      : Subsystem(platform::SubsystemOrder::kScriptWatches), _engine(engine) {}
+  void LateUpdate(float) override {
+    const platform::Time& time = _engine.time();
+    std::erase_if(watches, [&](const Watch& w) {
+      const WatchedField& watched = w.action->watched;
+      if (watched.until && time.unscaledTime > *watched.until + platform::Time::dueTimeSlack) return true;
+      const bool due = !watched.every || (time.frameCount - w.firstFrame) % watched.every == 0;
+      if (due && !read(*w.action)) return true;
+      return !watched.every && !watched.until;
+    });
+  }
+  std::vector<Watch> watches;
+  std::function<bool(const ScriptAction&)> read;
+
+ private:
+  platform::Engine& _engine;
+};
+
 }  // namespace
 
 std::optional<Script> ParseScript(std::string_view text, std::string_view file, std::string& error) {
-  Script script{std::string(file), {}};
+  Script script;
+  script.file = file;
   // Editors that save UTF-8 may start the file with a byte-order mark, as data files may.
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   int number = 0;
   for (size_t start = 0; start <= text.size(); ++number) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    std::optional<ScriptAction> action;
-    if (std::string why = ParseLine(text.substr(start, end - start), number + 1, action); !why.empty()) {
+    if (std::string why = ParseLine(text.substr(start, end - start), number + 1, script); !why.empty()) {
       error = std::string(file) + ":" + std::to_string(number + 1) + ": " + why;
       return std::nullopt;
     }
-    if (action) script.actions.push_back(std::move(*action));
     start = end + 1;
   }
   std::stable_sort(script.actions.begin(), script.actions.end(),
@@ -268,6 +469,7 @@ ScriptRunner::ScriptRunner(platform::Engine& engine, Script script) : _engine(en
 
 ScriptRunner::~ScriptRunner() {
   if (auto* due = _engine.FindService<DueCalls>()) due->calls.clear();
+  if (auto* due = _engine.FindService<DueWatches>()) due->watches.clear();
 }
 
 void ScriptRunner::RunDue(float upcomingDeltaTime) {
@@ -281,10 +483,20 @@ void ScriptRunner::Fail(const ScriptAction& action, const std::string& why) {
                       ": " + why);
 }
 
+void ChooseLevel(platform::Engine& engine, int level) {
+  GameSession::Of(engine).currentLevelIndex = level;
+  engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, level);
+}
+
 void ScriptRunner::Run(const ScriptAction& action) {
   platform::Input& input = _engine.input();
+  // The pointer's actions reach the recording as the input that they queue.
+  if (_recorder && action.kind != ScriptAction::Kind::Press && action.kind != ScriptAction::Kind::Move &&
+      action.kind != ScriptAction::Kind::Release && action.kind != ScriptAction::Kind::Click &&
+      action.kind != ScriptAction::Kind::Screen)
+    _recorder->Note(action.text);
   switch (action.kind) {
-    case ScriptAction::Kind::Press: input.QueuePress(*action.position); return;
+    case ScriptAction::Kind::Press: input.QueuePress(*action.position, action.touch); return;
     case ScriptAction::Kind::Move: input.QueueMove(*action.position); return;
     case ScriptAction::Kind::Release:
       if (action.position)
@@ -303,7 +515,41 @@ void ScriptRunner::Run(const ScriptAction& action) {
     case ScriptAction::Kind::Call:
       _engine.Service<DueCalls>().calls.push_back([this, &action] { Call(action); });
       return;
+    case ScriptAction::Kind::Watch: {
+      auto& due = _engine.Service<DueWatches>();
+      due.read = [this](const ScriptAction& watch) { return Watch(watch); };
+      due.watches.push_back({&action, _engine.time().frameCount + 1});
+      return;
+    }
+    case ScriptAction::Kind::Screen: input.screenSize = *action.position; return;
+    case ScriptAction::Kind::Level: ChooseLevel(_engine, action.level); return;
   }
+}
+
+bool ScriptRunner::Watch(const ScriptAction& action) {
+  platform::GameObject* object = _engine.scene().Find(action.path);
+  if (!object) {
+    Fail(action, "no object at " + Quoted(action.path));
+    return false;
+  }
+  const WatchedField& watched = action.watched;
+  std::string value;
+  if (watched.objectField) {
+    value = watched.objectField(*object);
+  } else {
+    const auto* component = dynamic_cast<const platform::Component*>(watched.type->targetOn(*object));
+    if (!component) {
+      Fail(action, Quoted(action.path) + " has no " + watched.type->name);
+      return false;
+    }
+    value = watched.field->show(component);
+  }
+  // References, records and hooks have no value a data file writes: their type stands in.
+  platform::TraceEvent::Value written = value.empty() ? platform::TraceEvent::Value(watched.field->typeName())
+                                                      : platform::TraceEvent::Value(platform::JsonText{value});
+  _engine.Service<platform::Trace>().Emit(
+      {"value", {{"path", action.path}, {"field", watched.name}, {"value", std::move(written)}}});
+  return true;
 }
 
 void ScriptRunner::Call(const ScriptAction& action) {

@@ -24,6 +24,9 @@ std::string TraceLine(const platform::TraceEvent& event, int64_t frame, double t
             // To the tenth of a millimetre: a position is read by eye, not to a float's every digit.
             auto rounded = [](float c) { return std::round(static_cast<double>(c) * 1e4) / 1e4; };
             line[name] = {rounded(v.x), rounded(v.y), rounded(v.z)};
+          } else if constexpr (std::is_same_v<std::decay_t<decltype(v)>, platform::JsonText>) {
+            nlohmann::ordered_json value = nlohmann::ordered_json::parse(v.text, nullptr, false);
+            line[name] = value.is_discarded() ? nlohmann::ordered_json(v.text) : value;
           } else {
             line[name] = v;
           }

@@ -11,7 +11,8 @@
 
 namespace app {
 
-int RunWindowed(platform::Engine& engine, std::function<void(float)> beforeStep, const Options& o) {
+int RunWindowed(platform::Engine& engine, std::function<void(float)> beforeStep, const Options& o,
+                std::vector<float> frameTimes) {
   platform::AttachControllerRumble(engine.Service<platform::HapticService>());
   engine.Service<platform::UiOverlay>();
   platform::WindowOptions window;
@@ -22,6 +23,7 @@ int RunWindowed(platform::Engine& engine, std::function<void(float)> beforeStep,
     window.screenshotPath = o.screenshot->string();
     window.fixedDeltaTime = o.dt;
   }
+  window.frameTimes = std::move(frameTimes);
   window.beforeStep = std::move(beforeStep);
   window.stopRequested = [] { return StopSignal() != 0; };
   return platform::RunWindow(engine, window);

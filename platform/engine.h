@@ -44,6 +44,8 @@ struct SubsystemOrder {
   static constexpr int kAnimation = 400;        ///< 4: animation poses what moved
   static constexpr int kCameraRig = 500;        ///< 8: the camera rig follows, then
   static constexpr int kUi = 600;               ///< 8: the interface is laid out (1: pointer routing after the calls)
+  static constexpr int kScriptWatches = 650;    ///< 8: a script's watches read the frame's outcome
+  static constexpr int kDebugView = 660;        ///< 8: the debug view draws what the frame left
   static constexpr int kRenderer = 700;         ///< 10: the scene is drawn
 };
 

@@ -2,8 +2,11 @@
 // The primary pointer (mouse left button or first touch) as the gameplay sees it each frame.
 // Screen coordinates are pixels with the origin at the bottom left, y growing upwards.
 
+#include <functional>
+#include <span>
 #include <vector>
 
+#include "platform/listeners.h"
 #include "platform/math.h"
 
 namespace platform {
@@ -20,6 +23,15 @@ struct PointerState {
 /// PointerState at the start of each frame.
 class Input {
  public:
+  /// One pointer event as it was queued.
+  struct Event {
+    enum class Kind { Press, Move, Release };
+    Kind kind;
+    Vector2 position;
+    bool hasPosition;
+    bool touch = false;
+  };
+
   /// A press by the mouse, or by a finger when touch is set.
   void QueuePress(Vector2 position, bool touch = false);
   void QueueMove(Vector2 position);
@@ -28,6 +40,11 @@ class Input {
 
   /// Folds the queued events into this frame's state; called by the frame loop.
   void BeginFrame();
+  /// Listeners hear each frame's events, in order, as the frame folds them in (a recording
+  /// of the run), until their subscription goes.
+  Subscription AddFrameListener(std::function<void(std::span<const Event>)> listener) {
+    return _frameListeners.Add(std::move(listener));
+  }
 
   const PointerState& pointer() const { return _pointer; }
   bool GetPointerDown() const { return _pointer.wentDown; }
@@ -39,14 +56,9 @@ class Input {
   Vector2 screenSize{540, 960};
 
  private:
-  enum class Kind { Press, Move, Release };
-  struct Event {
-    Kind kind;
-    Vector2 position;
-    bool hasPosition;
-    bool touch = false;
-  };
+  using Kind = Event::Kind;
   std::vector<Event> _queue;
+  Listeners<std::span<const Event>> _frameListeners;
   PointerState _pointer;
 };
 

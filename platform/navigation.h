@@ -216,6 +216,10 @@ class Navigation final : public Subsystem {
   /// (ending as close to to as the mesh allows); empty when from is not near the mesh.
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, NavQueryFilter filter = {});
 
+  /// The walkable triangles of an agent type's mesh as it stands now, three corners each, for
+  /// a view of it; empty while no surface of that type is on.
+  std::vector<Vector3> WalkableTriangles(int agentTypeID);
+
   /// Brings the worlds up to date with the surfaces and links switched on and off since.
   void Refresh();
   void FrameUpdate(float deltaTime) override;

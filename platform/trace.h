@@ -1,6 +1,7 @@
 #pragma once
 // The run's trace: one event a line (log lines, analytics, preference writes, haptics, game
-// state, panels, social, sounds, effects). Services emit here; the binary writes JSON lines, tests listen.
+// state, panels, social, sounds, effects, watched values). Services emit here; the binary writes JSON lines, tests
+// listen.
 
 #include <cstdint>
 #include <string>
@@ -16,11 +17,16 @@ namespace platform {
 
 class Engine;
 
+/// A value already written as JSON: a watched field, as data files write it.
+struct JsonText {
+  std::string text;
+};
+
 struct TraceEvent {
   /// A position is written as [x, y, z].
-  using Value = std::variant<std::string, int64_t, double, bool, Vector3>;
+  using Value = std::variant<std::string, int64_t, double, bool, Vector3, JsonText>;
   /// "log", "warning", "error", "analytics", "prefs", "haptic", "state", "panel", "social", "sound",
-  /// "effect"
+  /// "effect", "value"
   std::string kind;
   std::vector<std::pair<std::string, Value>> fields;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -23,6 +24,8 @@ struct WindowOptions {
   /// Frame time of every frame instead of the real clock, for reproducible pictures;
   /// 0 uses the clock. [Units: s]
   float fixedDeltaTime = 0;
+  /// The times of the first frames (a recorded run's), before fixedDeltaTime or the clock. [Units: s]
+  std::vector<float> frameTimes;
   /// Called with each frame's time after the window's events and before the step, so that
   /// scripted input joins the frame like the user's.
   std::function<void(float deltaTime)> beforeStep;

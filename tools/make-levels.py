@@ -21,6 +21,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DESCRIPTIONS = os.path.join(ROOT, "tools", "levels")
 OUT = os.path.join(ROOT, "data", "Levels")
+TEMPLATES = os.path.join(ROOT, "data", "Templates")
 
 SPACING = 12.0  # between two stations along the corridor [Units: m]
 FLOOR_Y = 0.2  # top of a room's floor [Units: m]
@@ -112,12 +113,16 @@ class Station:
 
 # Set pieces. Each takes the station and where it stands in the room (x across, z away from the stand point).
 
-def table(st, x, z, name="Table"):
-    top = FLOOR_Y + 0.8
+def table_object():
+    """A table the rats climb onto, as its template holds it."""
     legs = [shape("Leg%d" % i, "Box", (sx * 1.12, 0.36, sz * 0.72), (0.07, 0.72, 0.07), DARK_WOOD)
             for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
-    st.objects.append(surface(name, [box("Top", (0, 0.76, 0), (2.4, 0.08, 1.6), WOOD)] + legs,
-                              position=(x, FLOOR_Y, z), climb=0.4))
+    return surface("Table", [box("Top", (0, 0.76, 0), (2.4, 0.08, 1.6), WOOD)] + legs, climb=0.4)
+
+
+def table(st, x, z, name="Table"):
+    top = FLOOR_Y + 0.8
+    st.objects.append(placed_from("Templates/Table", name, (x, FLOOR_Y, z)))
     st.surfaces.append(name)
     st.link(name + "Climb", (x - 1.8, FLOOR_Y, z), (x - 0.9, top, z), "Climb")
     st.link(name + "Fall", (x + 0.9, top, z), (x + 1.8, FLOOR_Y, z), "Fall", module_size=(0.5, 0.5, 1))
@@ -128,11 +133,7 @@ def benches(st, z):
     """Two benches with a gap between them that the rats leap; they get up by climbing."""
     top = FLOOR_Y + 0.6
     for side, name in ((-1, "BenchA"), (1, "BenchB")):
-        x = side * 1.6
-        legs = [shape("Leg%d" % i, "Box", (sx * 0.9, 0.27, sz * 0.6), (0.08, 0.54, 0.08), DARK_WOOD)
-                for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
-        st.objects.append(surface(name, [box("Seat", (0, 0.57, 0), (2.0, 0.06, 1.4), WOOD)] + legs,
-                                  position=(x, FLOOR_Y, z), climb=0.4))
+        st.objects.append(placed_from("Templates/Bench", name, (side * 1.6, FLOOR_Y, z)))
         st.surfaces.append(name)
     # One way each, side by side: a two-way link would also join the floor under the gap's far end.
     st.link("GapOver", (-0.75, top, z - 0.3), (0.75, top, z - 0.3), "Jump", module_size=(0.5, 0.5, 0.5))
@@ -140,6 +141,13 @@ def benches(st, z):
     st.link("BenchClimb", (-3.4, FLOOR_Y, z), (-2.3, top, z), "Climb")
     st.link("BenchFall", (2.3, top, z), (3.4, FLOOR_Y, z), "Fall", module_size=(0.5, 0.5, 0.9))
     return top
+
+
+def bench_object():
+    """A bench, as its template holds it."""
+    legs = [shape("Leg%d" % i, "Box", (sx * 0.9, 0.27, sz * 0.6), (0.08, 0.54, 0.08), DARK_WOOD)
+            for i, (sx, sz) in enumerate([(-1, -1), (1, -1), (-1, 1), (1, 1)])]
+    return surface("Bench", [box("Seat", (0, 0.57, 0), (2.0, 0.06, 1.4), WOOD)] + legs, climb=0.4)
 
 
 def shelf(st, z=ROOM_FAR - 0.65):
@@ -302,11 +310,7 @@ def doorway(after, height, window=False, shot=False):
                      window_pane("Window", (0, 1.3, -3.35), 90)]
     else:
         children.append(wall("WallNear", 0, height, -1.9, -1.25))
-    children.append({"name": "Hinge", "position": [0, 0, -1.2],
-                     "components": [{"type": "SoundEffect", "sound": "asset:sounds/door"}], "children": [
-        box("Panel", (0, 1.1, 1.2), (0.08, 2.2, 2.36), DOOR),
-        shape("Board", "Box", (-0.045, 1.1, 1.2), (0.02, 0.12, 2.0), DARK_WOOD),
-        shape("Knob", "Sphere", (-0.07, 1.0, 2.1), (0.09, 0.09, 0.09), BAND)]})
+    children.append(placed_from("Templates/Door", "Hinge", (0, 0, -1.2)))
     enter = [{"target": name + "/Hinge", "operation": "SoundEffect.Play"},
              {"target": ".", "operation": "OnTriggerEvents.OpenDoorPositiveDirection", "argument": name + "/Hinge"}]
     if window:
@@ -319,6 +323,15 @@ def doorway(after, height, window=False, shot=False):
         {"type": "BoxCollider", "isTrigger": True, "size": [1.2, 2, 2.4]},
         {"type": "OnTriggerEvents", "positiveDirectionRotation": 100, "OnEnterEvent": enter}]})
     return {"name": name, "position": [x, 0, 0], "children": children}
+
+
+def door_object():
+    """A door on its hinge, creaking as it swings, as its template holds it."""
+    return {"name": "Hinge", "position": [0, 0, 0],
+            "components": [{"type": "SoundEffect", "sound": "asset:sounds/door"}], "children": [
+        box("Panel", (0, 1.1, 1.2), (0.08, 2.2, 2.36), DOOR),
+        shape("Board", "Box", (-0.045, 1.1, 1.2), (0.02, 0.12, 2.0), DARK_WOOD),
+        shape("Knob", "Sphere", (-0.07, 1.0, 2.1), (0.09, 0.09, 0.09), BAND)]}
 
 
 def skip_stage(st, seconds=3.5):
@@ -362,9 +375,14 @@ def rat_model():
         paw("LegFL", -0.09, 0.14), paw("LegFR", 0.09, 0.14), paw("LegBL", -0.1, -0.14), paw("LegBR", 0.1, -0.14)]}
 
 
-def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3, pause=(5, 8)):
-    """A rat of the station. `chain` is a list of (point, delay) it runs through before it roams."""
-    name = "Insect%d" % len(st.insects)
+RAT_TEMPLATE = "Templates/Rat"
+# Every rat is this unless its description says otherwise; the template holds it, and a level
+# places each rat from it with what differs.
+RAT_DEFAULTS = {"yaw": 180, "health": 1, "speed": 1.6, "roams_everywhere": True, "pause": (5, 8)}
+
+
+def rat_object(name, position, yaw, health, speed, roams_everywhere, pause):
+    """A whole rat, as the template holds it."""
     insect = {"type": "Insect", "hitSound": "asset:sounds/hit", "deathSound": "asset:sounds/squeak", "health": health, "hac": ".", "agent": ".", "deadRat": "Templates/DeadRat",
               "insectMovement": {
                   "idleAnimations": [{"clip": "anim/RatIdleSniff", "fadeDuration": 0.2},
@@ -373,20 +391,83 @@ def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain
                   "walkAnimation": {"clip": "anim/RatWalk", "fadeDuration": 0.15},
                   "navMeshChanging": {"clip": "anim/RatJump", "fadeDuration": 0.08}},
               "canChangeSurface": roams_everywhere, "durationBeforeMove": list(pause)}
+    return {"name": name, "layer": "Enemy", "active": False, "position": list(position), "rotation": [0, yaw, 0],
+            "components": [
+                insect,
+                {"type": "NavAgent", "speed": speed, "acceleration": 8, "angularSpeed": 360, "radius": 0.2,
+                 "height": 0.35},
+                {"type": "AgentLinkMover"},
+                {"type": "AnimationPlayer"},
+                {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+                {"type": "CapsuleCollider", "radius": 0.13, "height": 0.6, "direction": 2,
+                 "center": [0, 0.16, -0.02]}],
+            "children": [rat_model()]}
+
+
+# What the levels place from templates, each in one line with what differs: the template's
+# resource path, what it is, the object it holds, and whether it is made in each theme's materials
+# (then each theme has its own, Templates/THEME/NAME, and a level places its theme's).
+PLACED = {
+    "Templates/Rat": ("the rat every level places", lambda: rat_object("Rat", (0, 0, 0), **RAT_DEFAULTS), False),
+    "Templates/Table": ("a table the rats climb onto", table_object, True),
+    "Templates/Bench": ("a bench; the benches stand in pairs the rats leap between", bench_object, True),
+    "Templates/Door": ("a door on its hinge, which a doorway's zone swings open", door_object, True),
+}
+
+
+def themed_template(template, theme):
+    """The resource path of a template as a level of the theme places it."""
+    return "Templates/%s/%s" % (theme.name, template.split("/", 1)[1]) if PLACED[template][2] else template
+
+
+def place_themed(node, theme):
+    """Points every placing of a themed template in the tree at the theme's own."""
+    if node.get("template") in PLACED:
+        node["template"] = themed_template(node["template"], theme)
+    for child in node.get("children", []):
+        place_themed(child, theme)
+
+
+def placed_from(template, name, position):
+    """An object placed from a template, at `position` in its parent."""
+    return {"name": name, "template": template, "position": list(position)}
+
+
+def template_text(template, theme=None):
+    """The text of a template's file, data/Templates/NAME.json, or for a theme data/Templates/THEME/NAME.json."""
+    what, make, _ = PLACED[template]
+    made = make()
+    if theme:
+        paint(made, theme.materials)
+        what += ", in the %s's materials" % theme.name
+    out = io.StringIO()
+    out.write("// %s%s: written by tools/make-levels.py.\n" % (what[0].upper(), what[1:]))
+    write_node(out, made, 0)
+    out.write("\n")
+    return out.getvalue()
+
+
+def rat(st, position, yaw=180, health=1, speed=1.6, roams_everywhere=True, chain=None, chain_delay=3, pause=(5, 8)):
+    """A rat of the station, placed from the template. `chain` is a list of (point, delay) it runs through before
+    it roams."""
+    name = "Insect%d" % len(st.insects)
+    insect = {"type": "Insect"}
+    if health != RAT_DEFAULTS["health"]:
+        insect["health"] = health
+    if roams_everywhere != RAT_DEFAULTS["roams_everywhere"]:
+        insect["canChangeSurface"] = roams_everywhere
+    if tuple(pause) != RAT_DEFAULTS["pause"]:
+        insect["durationBeforeMove"] = list(pause)
     if chain:
         insect["insectTargetsList"] = [{"targetPosition": st.target(point), "delay": delay} for point, delay in chain]
         insect["targetedMovementInitialDelay"] = chain_delay
-    st.objects.append({"name": name, "layer": "Enemy", "active": False, "position": list(position), "rotation": [0, yaw, 0],
-                       "components": [
-                           insect,
-                           {"type": "NavAgent", "speed": speed, "acceleration": 8, "angularSpeed": 360, "radius": 0.2,
-                            "height": 0.35},
-                           {"type": "AgentLinkMover"},
-                           {"type": "AnimationPlayer"},
-                           {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
-                           {"type": "CapsuleCollider", "radius": 0.13, "height": 0.6, "direction": 2,
-                            "center": [0, 0.16, -0.02]}],
-                       "children": [rat_model()]})
+    components = [insect] if len(insect) > 1 else []
+    if speed != RAT_DEFAULTS["speed"]:
+        components.append({"type": "NavAgent", "speed": speed})
+    placed = dict(placed_from(RAT_TEMPLATE, name, position), rotation=[0, yaw, 0])
+    if components:
+        placed["components"] = components
+    st.objects.append(placed)
     st.insects.append(name)
 
 
@@ -692,6 +773,7 @@ def level(number, summary, stations, theme, last=False, doorways=(), start=-9, s
                             "stations": [station_record(st) for st in stations]}],
             "children": [sun] + corridor + rooms + list(doorways) + [house(theme, stations, start, doorways)]}
     paint(root, theme.materials)
+    place_themed(root, theme)
     out = io.StringIO()
     out.write("// Level %d: %s\n" % (number, summary))
     write_node(out, root, 0)
@@ -931,8 +1013,13 @@ def main(argv):
     parser.add_argument("levels", nargs="*", metavar="LEVEL",
                         help="a level number (its description in tools/levels/) or a description file, "
                              "Level_N.json; every description in tools/levels/ when none is given")
+    parser.add_argument("--level", metavar="N", type=int, action="append", default=[],
+                        help="level N's description in tools/levels/; may be given more than once")
     parser.add_argument("--out", metavar="DIR", default=OUT, help="the folder to write into (default: data/Levels)")
+    parser.add_argument("--templates", metavar="DIR", default=TEMPLATES,
+                        help="the folder to write the templates the levels place into (default: data/Templates)")
     args = parser.parse_args(argv)
+    args.levels += [str(n) for n in args.level]
 
     paths = []
     for name in args.levels:
@@ -959,7 +1046,18 @@ def main(argv):
     for number, text in levels.items():
         with open(os.path.join(args.out, "Level_%d.json" % number), "w", encoding="utf-8") as out:
             out.write(text)
+    write_templates(args.templates)
     return 0
+
+
+def write_templates(folder):
+    os.makedirs(folder, exist_ok=True)
+    for template, (_, _, themed) in PLACED.items():
+        for theme in THEMES if themed else [None]:
+            path = os.path.join(folder, *([theme.name] if theme else []), os.path.basename(template) + ".json")
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as out:
+                out.write(template_text(template, theme))
 
 
 if __name__ == "__main__":

@@ -370,8 +370,16 @@ std::string detail::HookLoop(const WiredHook& start) {
 std::string StringText(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));  // JSON has no raw control characters
+    } else {
+      out += c;
+    }
   }
   return out + "\"";
 }

@@ -8,6 +8,7 @@ void Input::QueueRelease() { _queue.push_back({Kind::Release, {}, false}); }
 void Input::QueueRelease(Vector2 position) { _queue.push_back({Kind::Release, position, true}); }
 
 void Input::BeginFrame() {
+  _frameListeners.Call(std::span<const Event>(_queue));
   _pointer.wentDown = false;
   _pointer.wentUp = false;
   for (const Event& e : _queue) {

@@ -354,6 +354,12 @@ std::vector<Vector3> Navigation::FindPath(Vector3 from, Vector3 to, NavQueryFilt
   return _core->FindPath(from, to, filter);
 }
 
+std::vector<Vector3> Navigation::WalkableTriangles(int agentTypeID) {
+  _core->Refresh();
+  detour::World* world = _core->FindWorld(agentTypeID);
+  return world ? world->WalkableTriangles() : std::vector<Vector3>{};
+}
+
 void Navigation::Refresh() { _core->Refresh(); }
 void Navigation::FrameUpdate(float deltaTime) { _core->Update(deltaTime); }
 NavigationStats Navigation::stats() { return _core->Stats(); }
@@ -407,7 +413,8 @@ SLING_COMPONENT(NavLink) {
              {.units = "m", .meaning = "where it starts, in the link's own space; on a surface of the same agent type"})
       .Field("endPoint", &NavLink::endPoint,
              {.units = "m", .meaning = "where it ends, in the link's own space; within reach of a surface"})
-      .Field("bidirectional", &NavLink::bidirectional, {.meaning = "agents may take it from either end"})
+      .Field("bidirectional", &NavLink::bidirectional,
+             {.meaning = "agents may take it from either end; false: from its start only"})
       .Field("area", &NavLink::area, {.meaning = "area of the link, which its agents' area masks must take in"})
       .Field("snapRadius", &NavLink::snapRadius,
              {.units = "m", .limit = Above(0), .meaning = "how far either end may lie from the mesh"})

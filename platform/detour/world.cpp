@@ -239,6 +239,24 @@ float World::StartGap(const Tile& tile, const LinkDesc& link) const {
   return nearest;
 }
 
+std::vector<Vector3> World::WalkableTriangles() const {
+  std::vector<Vector3> corners;
+  for (const Tile& t : _tiles) {
+    if (!t.ref) continue;
+    const dtMeshTile* tile = _mesh->getTileByRef(t.ref);
+    const dtPolyRef base = _mesh->getPolyRefBase(tile);
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      const dtPoly& poly = tile->polys[i];
+      unsigned short flags = 0;
+      _mesh->getPolyFlags(base | dtPolyRef(i), &flags);
+      if (poly.getType() != DT_POLYTYPE_GROUND || !flags) continue;
+      for (int v = 2; v < poly.vertCount; ++v)
+        for (int corner : {0, v - 1, v}) corners.push_back(ToVector(&tile->verts[poly.verts[corner] * 3]));
+    }
+  }
+  return corners;
+}
+
 void World::DropIslands() {
   if (_islandsVersion == _version) return;
   _islandsVersion = _version;

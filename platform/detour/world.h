@@ -68,6 +68,8 @@ class World {
   /// Recast leaves such islands wherever a solid block has room for an agent inside or on top.
   void DropIslands();
 
+  /// The open ground polygons as triangles, three corners each.
+  std::vector<Vector3> WalkableTriangles() const;
   std::optional<NavHit> Nearest(Vector3 point, float radius, uint16_t includeFlags) const;
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, uint16_t includeFlags) const;
   /// Length of the shortest way from from to to through the polygons of path.

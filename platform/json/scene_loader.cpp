@@ -3,6 +3,7 @@
 // exists, and a file with any error yields nothing.
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/data.h"
 #include "platform/engine.h"
@@ -60,6 +61,12 @@ class LoadContext final : public DecodeContext {
 
   bool failed() const { return _errors.size() > _firstError; }
   const std::string& file() const { return _file; }
+  ResourceLoader* resources() const { return _resources; }
+  /// Keeps a value made while loading (a placed template's entry) for as long as the
+  /// references read from it wait to be resolved.
+  const DataValue& Keep(DataValue value) { return _kept.emplace_back(std::move(value)); }
+  /// Templates placed inside the one being built. [Limit: <= kDeepestPlacing]
+  int placing = 0;
 
   void Error(const DataValue& at, std::string message) override {
     _errors.push_back({_file, at.line, _place.object, FieldPath(), std::move(message)});
@@ -237,9 +244,13 @@ class LoadContext final : public DecodeContext {
   GameObject* _holder = nullptr;
   std::vector<Pending> _pending;
   std::vector<Check> _checks;
+  std::deque<DataValue> _kept;
 };
 
-constexpr std::string_view kObjectKeys = "name, tag, layer, active, position, rotation, scale, children, components";
+constexpr std::string_view kObjectKeys =
+    "name, template, tag, layer, active, position, rotation, scale, children, components";
+// Templates placed within templates: enough for a rat on a table in a room, and no loop.
+constexpr int kDeepestPlacing = 8;
 
 void DecodeComponent(const DataValue& entry, GameObject& object, LoadContext& ctx) {
   if (!entry.isObject()) {
@@ -332,12 +343,103 @@ bool DecodeWithinWorld(const DataValue& v, Vector3& out, DecodeContext& ctx) {
   return false;
 }
 
+std::optional<DataValue> ReadData(const std::filesystem::path& file, std::vector<DataError>& errors);
+
+// A template's values take the line of the entry that places it, so that a fault in what the
+// template brings is reported where it is placed.
+void PlaceAt(DataValue& v, int line) {
+  v.line = line;
+  for (DataValue& item : v.items) PlaceAt(item, line);
+  for (DataValue::Member& member : v.members) PlaceAt(member.second, line);
+}
+
+DataValue* FindMember(DataValue& v, std::string_view key) {
+  for (DataValue::Member& member : v.members)
+    if (member.first == key) return &member.second;
+  return nullptr;
+}
+
+// The placed template's object with what the entry writes instead: its name, place and other
+// keys replace the template's; its components set fields of the template's component of the
+// same type (or are added, when it has none); its children come after the template's.
+DataValue Overridden(DataValue placed, const DataValue& entry) {
+  PlaceAt(placed, entry.line);
+  for (const auto& [key, value] : entry.members) {
+    if (key == "template") continue;
+    DataValue* own = FindMember(placed, key);
+    if (!own) {
+      placed.members.emplace_back(key, value);
+    } else if (key == "components" && own->isArray() && value.isArray()) {
+      for (const DataValue& component : value.items) {
+        const DataValue* type = component.isObject() ? component.Find("type") : nullptr;
+        auto same = std::find_if(own->items.begin(), own->items.end(), [type](const DataValue& c) {
+          const DataValue* t = c.isObject() ? c.Find("type") : nullptr;
+          return type && t && t->isString() && t->string == type->string;
+        });
+        if (same == own->items.end()) {
+          own->items.push_back(component);
+          continue;
+        }
+        for (const auto& [field, fieldValue] : component.members)
+          if (DataValue* set = FindMember(*same, field))
+            *set = fieldValue;
+          else
+            same->members.emplace_back(field, fieldValue);
+      }
+    } else if (key == "children" && own->isArray() && value.isArray()) {
+      own->items.insert(own->items.end(), value.items.begin(), value.items.end());
+    } else {
+      *own = value;
+    }
+  }
+  return placed;
+}
+
+// The object of the template that "template" names, as its file writes it; null after an error.
+std::optional<DataValue> PlacedTemplate(const DataValue& path, LoadContext& ctx) {
+  if (!ExpectKind(path, DataValue::Kind::String, ctx)) return std::nullopt;
+  if (std::string why = CheckResourcePath(path.string); !why.empty()) {
+    ctx.Error(path, "the template " + Quoted(path.string) + ": " + why);
+    return std::nullopt;
+  }
+  auto file = ctx.resources() ? ctx.resources()->LocateFile(path.string, ".json") : std::nullopt;
+  if (!file) {
+    ctx.Error(path, "no template at " + Quoted(path.string));
+    return std::nullopt;
+  }
+  std::vector<DataError> errors;
+  std::optional<DataValue> placed = ReadData(*file, errors);
+  if (!placed || !placed->isObject()) {
+    ctx.Error(path, "the template " + Quoted(path.string) + " is not one object: " +
+                        (errors.empty() ? "it holds a " + std::string(placed->kindName()) : errors.front().ToString()));
+    return std::nullopt;
+  }
+  return placed;
+}
+
 GameObject* BuildObject(const DataValue& v, Template& tree, GameObject* parent, const std::string& parentPath,
                         LoadContext& ctx) {
   ctx.SetObject(parent, parentPath);
   if (!v.isObject()) {
     ctx.Error(v, "an object is written as {\"name\": ..., ...}, found a " + std::string(v.kindName()));
     return nullptr;
+  }
+  if (const DataValue* path = v.Find("template")) {
+    if (ctx.placing >= kDeepestPlacing) {
+      ctx.Error(*path, "templates are placed within each other more than " + std::to_string(kDeepestPlacing) +
+                           " deep: one of them places itself");
+      return nullptr;
+    }
+    std::optional<DataValue> placed;
+    {
+      FieldScope scope(ctx, "template");
+      placed = PlacedTemplate(*path, ctx);
+    }
+    if (!placed) return nullptr;
+    ++ctx.placing;
+    GameObject* object = BuildObject(ctx.Keep(Overridden(std::move(*placed), v)), tree, parent, parentPath, ctx);
+    --ctx.placing;
+    return object;
   }
   const std::string* name = ObjectName(v, ctx);
   if (!name) return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <string_view>
@@ -93,6 +94,11 @@ struct Window::Impl {
       engine.log().Warning("window: " + std::to_string(asked) + "x" + std::to_string(askedHeight) +
                            " does not fit the screen's " + std::to_string(usable.w) + "x" + std::to_string(usable.h) +
                            " usable pixels; it opens at " + std::to_string(width) + "x" + std::to_string(height));
+      // A picture of another size than asked for would pass unnoticed.
+      if (!options.screenshotPath.empty())
+        engine.log().Warning(
+            "window: give the display more height for a screenshot of the size asked for "
+            "(xvfb-run -s \"-screen 0 1280x1280x24\")");
     }
     window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -168,9 +174,11 @@ int RunWindow(Engine& engine, const WindowOptions& options) {
   for (int64_t frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
     Uint64 start = SDL_GetPerformanceCounter();
     if (!window.PumpEvents() || (options.stopRequested && options.stopRequested())) break;
-    float dt = fixedFrameTime ? options.fixedDeltaTime
-               : frame == 1   ? Engine::kHeadlessDeltaTime
-                              : static_cast<float>((start - last) / ticks);
+    const bool recorded = static_cast<size_t>(frame) <= options.frameTimes.size();
+    float dt = recorded         ? options.frameTimes[frame - 1]
+               : fixedFrameTime ? options.fixedDeltaTime
+               : frame == 1     ? Engine::kHeadlessDeltaTime
+                                : static_cast<float>((start - last) / ticks);
     last = start;
     if (options.beforeStep) options.beforeStep(dt);
     engine.Step(dt);

@@ -43,14 +43,17 @@ TEST_F(Binary, TheBotWinsEveryShippedLevel) {
 }
 
 // A lost attempt says what was left: the station, its rats, where each is and whether the bot
-// saw it. The first level, with rats that no stone can kill, is lost.
+// saw it. The first level, with rats that no stone can kill (in the level and the template its
+// rats are placed from), is lost.
 TEST_F(Binary, TheBotSaysWhyItLostAnAttempt) {
-  fs::create_directories(folder / "mine/Levels");
-  std::ifstream bundled(BundledDataFolder() / "Levels/Level_1.json");
-  std::string level(std::istreambuf_iterator<char>(bundled), {});
-  for (size_t at = level.find("\"health\": "); at != std::string::npos; at = level.find("\"health\": ", at + 1))
-    level.replace(at, level.find_first_of(",}", at) - at, "\"health\": 1000");
-  std::ofstream(folder / "mine/Levels/Level_1.json") << level;
+  for (const char* file : {"Levels/Level_1.json", "Templates/Rat.json"}) {
+    fs::create_directories((folder / "mine" / file).parent_path());
+    std::ifstream bundled(BundledDataFolder() / file);
+    std::string text(std::istreambuf_iterator<char>(bundled), {});
+    for (size_t at = text.find("\"health\": "); at != std::string::npos; at = text.find("\"health\": ", at + 1))
+      text.replace(at, text.find_first_of(",}", at) - at, "\"health\": 1000");
+    std::ofstream(folder / "mine" / file) << text;
+  }
   std::string err;
   fs::path trace = folder / "t.jsonl";
   Run("--headless --autoplay --levels 1-1 --frames 1600 --prefs :memory: --data " + (folder / "mine").string() +

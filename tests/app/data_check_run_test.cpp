@@ -207,7 +207,8 @@ TEST_F(Binary, AMalformedScriptStopsTheRunBeforeItStarts) {
   fs::path script = Script("at 0.5 press 10 10\nat 1 fly away\n");
   std::string err;
   EXPECT_EQ(Run("--headless --frames 60 --prefs :memory: --script " + script.string(), err), 2);
-  EXPECT_EQ(err, "sling: " + script.string() + ":2: unknown action 'fly' (press, move, release, click, call)\n");
+  EXPECT_EQ(err, "sling: " + script.string() +
+                     ":2: unknown action 'fly' (press, move, release, click, call, watch, screen, level)\n");
 }
 
 TEST_F(Binary, CheckExitsNonZeroOnAnyError) {

@@ -291,4 +291,32 @@ TEST_F(Binary, SwitchesTurnedOffStayOffAfterARestartAndARunWithoutASoundCardIsCl
   EXPECT_EQ(problems, std::vector<std::string>{});
 }
 
+// --station starts each level at that station: the character comes from the stand point of the
+// station before, only that station's rats are out, and the bot clears the rest of the level
+// from there. A station the level lacks is an error, and the level starts at its first.
+TEST_F(Binary, AStationGivenStartsTheLevelThereAndOneItLacksIsAnError) {
+  Script(
+      "at 0.1 call KorvBaseManager.GetLastLevel false\n"
+      "at 1 watch /Level_5 LevelManager.currentStationIndex\n"
+      "at 9 watch /Player position\n"
+      "at 9 watch /Level_5/Station1/Insect0 active\n"
+      "at 9 watch /Level_5/Station2/Insect0 active\n");
+  std::string err;
+  ASSERT_EQ(Run("--headless --frames 600 --level 5 --station 2 --prefs :memory: --script s.txt --trace trace.jsonl",
+                err),
+            0)
+      << err;
+  std::map<std::string, nlohmann::json> watched;
+  for (const nlohmann::json& e : TraceEvents(folder / "trace.jsonl"))
+    if (e["kind"] == "value") watched[std::string(e["path"]) + " " + std::string(e["field"])] = e["value"];
+  EXPECT_EQ(watched["/Level_5 LevelManager.currentStationIndex"], 2);
+  EXPECT_NEAR(watched["/Player position"][0], 24, 0.5);  // at the third room's stand point
+  EXPECT_EQ(watched["/Level_5/Station1/Insect0 active"], false);
+  EXPECT_EQ(watched["/Level_5/Station2/Insect0 active"], true);
+  EXPECT_EQ(Run("--headless --autoplay --levels 5-5 --station 2 --prefs :memory:", err), 0) << err;
+
+  EXPECT_EQ(Run("--headless --frames 30 --level 1 --station 3 --prefs :memory: --script s.txt", err), 1);
+  EXPECT_NE(err.find("error: --station 3: '/Level_1' has stations 0 to 0; it starts at 0\n"), std::string::npos) << err;
+}
+
 }  // namespace

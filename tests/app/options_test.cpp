@@ -51,9 +51,13 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_EQ(std::pair(wide->windowWidth, wide->windowHeight), std::pair(1280, 720));
 
   const std::pair<std::vector<std::string_view>, const char*> refused[] = {
-      {{"--headless"}, "--headless needs --frames N (or --autoplay, which runs until the bot is done)"},
+      {{"--headless"},
+       "--headless needs --frames N (or --autoplay, which runs until the bot is done, or a script recorded with "
+       "--record)"},
       {{"--headless", "--frames", "0"}, "--frames: expected a whole number of frames, 1 or more, found '0'"},
       {{"--frames"}, "--frames needs a value"},
+      {{"--station", "-1"}, "--station: expected a station's number, 0 or more, found '-1'"},
+      {{"--headless", "--frames", "2", "--top-down"}, "--top-down draws in a window; it does not go with --headless"},
       {{"--dt", "0"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found '0'"},
       {{"--dt", "nan"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found 'nan'"},
       {{"--dt", "inf"}, "--dt: expected a frame time in seconds, from 0.0001 to 0.333, found 'inf'"},

@@ -13,6 +13,7 @@
 
 #include "app/script.h"
 #include "platform/engine.h"
+#include "platform/trace.h"
 #include "platform/ui.h"
 
 using namespace platform;
@@ -22,6 +23,7 @@ namespace {
 
 class Door : public Component {
  public:
+  int swing = 0;  // frames it has swung for
   std::vector<bool> opened;
   std::vector<int64_t> openedInFrame;
   void Open(bool fast) {
@@ -29,11 +31,19 @@ class Door : public Component {
     openedInFrame.push_back(engine().time().frameCount);
   }
   void Close() { opened.clear(); }
+  void OnFrame() override {
+    ++swing;
+    transform().SetLocalPosition({static_cast<float>(swing), 0, 0});
+  }
 };
 
 }  // namespace
 
-SLING_COMPONENT(Door) { type.Operation("Open", &Door::Open).Operation("Close", &Door::Close); }
+SLING_COMPONENT(Door) {
+  type.Field("swing", &Door::swing, {.meaning = "frames it has swung for"})
+      .Operation("Open", &Door::Open)
+      .Operation("Close", &Door::Close);
+}
 
 namespace {
 
@@ -43,8 +53,8 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
       {"press 1 2", "s.txt:1: expected 'at SECONDS ACTION ...', found 'press'"},
       {"# fine\nat x press 1 2", "s.txt:2: expected a time in seconds (0 or more) after 'at', found 'x'"},
       {"at -1 release", "s.txt:1: expected a time in seconds (0 or more) after 'at', found '-1'"},
-      {"at 1", "s.txt:1: expected an action after the time (press, move, release, click, call)"},
-      {"at 1 jump", "s.txt:1: unknown action 'jump' (press, move, release, click, call)"},
+      {"at 1", "s.txt:1: expected an action after the time (press, move, release, click, call, watch, screen, level)"},
+      {"at 1 jump", "s.txt:1: unknown action 'jump' (press, move, release, click, call, watch, screen, level)"},
       {"at 1 press 10", "s.txt:1: press needs x and y in pixels"},
       {"at 1 move 10 y", "s.txt:1: move needs x and y in pixels"},
       {"at 1 release 5", "s.txt:1: release needs x and y in pixels, or nothing"},
@@ -60,7 +70,33 @@ TEST(Script, MalformedLinesNameTheFileTheLineAndTheReason) {
       {"at 1 call Door.Opn true", "s.txt:1: Door has no operation 'Opn' (did you mean 'Open'?)"},
       {"at 1 call Door.Open 3", "s.txt:1: Door.Open takes no such arguments (number)"},
       {"at 1 call Door.Open \"fast", "s.txt:1: a quoted argument is not closed"},
-      {"at 1 " + huge, "s.txt:1: unknown action '" + huge.substr(0, 160) + "...' (press, move, release, click, call)"},
+      {"at 1 watch position",
+       "s.txt:1: watch needs an object path and a field, like /Player position or /Path Type.field"},
+      {"at 1 watch /Door",
+       "s.txt:1: watch needs an object path and a field, like /Player position or /Path Type.field"},
+      {"at 1 watch /Door postion",
+       "s.txt:1: an object has no field 'postion' (position, rotation, localPosition, localRotation, localScale, "
+       "active); a component's is Type.field"},
+      {"at 1 watch /Door Dor.swing", "s.txt:1: unknown component type 'Dor' (did you mean 'Door'?)"},
+      {"at 1 watch /Door Door.swong", "s.txt:1: Door has no field 'swong' (did you mean 'swing'?)"},
+      {"at 1 watch /Door Door.swing every 0 frames",
+       "s.txt:1: expected 'every N frames' with N a whole number, 1 or more"},
+      {"at 1 watch /Door Door.swing every 2", "s.txt:1: expected 'every N frames' with N a whole number, 1 or more"},
+      {"at 1 watch /Door Door.swing until 0.5",
+       "s.txt:1: expected 'until SECONDS', a time no earlier than the watch's own"},
+      {"at 1 watch /Door Door.swing often",
+       "s.txt:1: after the field, expected 'every N frames' or 'until SECONDS', found 'often'"},
+      {"at 1 screen 540", "s.txt:1: screen needs a width and a height in pixels, 1 or more"},
+      {"at 1 screen 540 0", "s.txt:1: screen needs a width and a height in pixels, 1 or more"},
+      {"at 1 level two", "s.txt:1: level needs a level number, 1 or more"},
+      {"at 1 press 1 2 finger", "s.txt:1: press needs x and y in pixels"},
+      {"seed -1", "s.txt:1: seed takes a whole number from 0 to 4294967295, found '-1'"},
+      {"seed 1 2", "s.txt:1: seed takes one number"},
+      {"level 0", "s.txt:1: level takes a level number, 1 or more, found '0'"},
+      {"station first", "s.txt:1: station takes a station's number, 0 or more, found 'first'"},
+      {"frame-times 0.016 0.5", "s.txt:1: frame-times takes frame times in seconds, from 0 to 0.333, found '0.5'"},
+      {"at 1 " + huge, "s.txt:1: unknown action '" + huge.substr(0, 160) +
+                           "...' (press, move, release, click, call, watch, screen, level)"},
       {"at 1 call Door." + huge.substr(0, 159) + "\xC3\xA9" + huge,  // cut before a character, not inside it
        "s.txt:1: Door has no operation '" + huge.substr(0, 159) + "...'"},
   };
@@ -124,6 +160,50 @@ TEST(Script, ActionsRunInTimeOrderOnTheFrameThatReachesThem) {
   EXPECT_EQ(door.openedInFrame, (std::vector<int64_t>{3, 6}));
   EXPECT_TRUE(runner.finished());
   EXPECT_EQ(runner.failures(), 0);
+}
+
+// Each watch reads at the end of the frames it is due in: once, every N frames, each frame
+// until a time; a path with nothing to read is an error naming its line, once.
+TEST(Script, AWatchTracesTheFieldsValueInTheFramesItIsDueIn) {
+  std::string error;
+  auto script = app::ParseScript(
+      "at 0 watch /Door Door.swing\n"
+      "at 0.04 watch /Door position every 2 frames until 0.12\n"
+      "at 0.05 watch /Hall/Door localPosition until 0.07\n"
+      "at 0.05 watch /Nowhere position every 1 frames\n"
+      "at 0.05 watch /Hall Door.swing\n",
+      "s.txt", error);
+  ASSERT_TRUE(script) << error;
+  Engine engine;
+  engine.log().SetEcho(false);
+  GameObject& hall = engine.scene().CreateObject("Hall");
+  hall.transform().SetLocalPosition({0, 10, 0});
+  engine.scene().CreateObject("Door").AddComponent<Door>();
+  engine.scene().CreateObject("Door", &hall.transform()).AddComponent<Door>();
+  std::vector<std::string> seen;
+  Subscription listening = engine.Service<Trace>().AddListener([&](const TraceEvent& e) {
+    if (e.kind == "value")
+      seen.push_back(std::to_string(engine.time().frameCount) + " " + e.Text("path") + " " + e.Text("field") + " " +
+                     std::get<JsonText>(*e.Find("value")).text);
+    else if (e.kind == "error")
+      seen.push_back(std::to_string(engine.time().frameCount) + " " + e.Text("text"));
+  });
+  app::ScriptRunner runner(engine, std::move(*script));
+  for (int frame = 1; frame <= 12; ++frame) {
+    runner.RunDue(1.0f / 60);
+    engine.Step(1.0f / 60);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "1 /Door Door.swing 1",
+                      "3 /Door position [3, 0, 0]",  // frame 3 ends at 0.05 s
+                      "3 /Hall/Door localPosition [3, 0, 0]",
+                      "3 s.txt:4: watch /Nowhere position every 1 frames: no object at '/Nowhere'",
+                      "3 s.txt:5: watch /Hall Door.swing: '/Hall' has no Door",
+                      "4 /Hall/Door localPosition [4, 0, 0]",  // frame 5 ends at 0.0833 s, past 0.07
+                      "5 /Door position [5, 0, 0]",
+                      "7 /Door position [7, 0, 0]",  // frame 8 ends at 0.133 s, past 0.12
+                  }));
+  EXPECT_EQ(runner.failures(), 2);
 }
 
 // A canvas at half its reference size with a panel in the top right corner; Play sits in the

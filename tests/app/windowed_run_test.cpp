@@ -71,7 +71,9 @@ TEST_F(Binary, AScreenshotShowsTheMainSceneDrawnInAWindow) {
   ASSERT_EQ(Run("--screenshot " + png.string() + " --frames 3 --prefs :memory:", err), 0) << err;
   test::Picture picture = test::LoadPicture(png.string());
   ASSERT_FALSE(picture.rgb.empty()) << "no picture at " << png;
-  EXPECT_LT(picture.width, picture.height);  // portrait
+  // The window's default size, which the display here has room for.
+  EXPECT_EQ(picture.width, 540);
+  EXPECT_EQ(picture.height, 960);
   // Sky at the top, the lit ground below the horizon: a frame that was drawn, not one colour.
   float middle = picture.width / 2.0f;
   Color sky = picture.At(Vector2{middle, picture.height * 0.9f});
@@ -177,6 +179,44 @@ TEST_F(Binary, TheHandsAndTheSlingKeepOutOfTheMiddleOfTheScreen) {
     EXPECT_EQ(inMiddle, 0) << "the hands reach into the middle of the screen";
     EXPECT_EQ(high, 0) << "the hands reach above the lower part of the screen";
   }
+}
+
+// Level 4's first station, as a designer checks it: over the plain view the debug view tints
+// the rats' floor green and draws their ways in red; from above, the floor fills the picture.
+TEST_F(Binary, TheDebugViewTintsTheWalkableFloorAndDrawsTheRatsWays) {
+  if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
+  test::UseSoftwareGl();
+  fs::path script = Script("at 0.2 call KorvBaseManager.GetLastLevel false\n");
+  struct Counts {
+    int green = 0, red = 0, seenFromAbove = 0;
+  };
+  auto draw = [&](const std::string& view) {
+    fs::path png = folder / ("level4" + view + ".png");
+    std::string err;
+    EXPECT_EQ(Run("--level 4 --prefs :memory: --script " + script.string() + " --screenshot " + png.string() +
+                      " --frames 240 " + view,
+                  err),
+              0)
+        << err;
+    test::Picture picture = test::LoadPicture(png.string());
+    EXPECT_EQ(picture.width * picture.height, 540 * 960) << view;
+    Counts counts;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        Color c = picture.At(Vector2{static_cast<float>(x), static_cast<float>(y)});
+        const bool floor = y < picture.height / 2;  // the lower half, in the aiming pose
+        counts.green += floor && c.g > c.r + 0.15f && c.g > c.b + 0.15f;
+        counts.red += floor && c.r > 0.8f && c.g < 0.3f && c.b < 0.3f;
+        counts.seenFromAbove += c.g > c.r + 0.15f && c.g > c.b + 0.15f;
+      }
+    return counts;
+  };
+  const int lowerHalf = 540 * 480;
+  const Counts plain = draw(""), debug = draw("--debug-view"), above = draw("--top-down");
+  EXPECT_LT(plain.green, lowerHalf / 100);
+  EXPECT_GT(debug.green, lowerHalf / 4) << "no walkable floor";
+  EXPECT_GT(debug.red, plain.red + 50) << "no rat's way";
+  EXPECT_GT(above.seenFromAbove, 540 * 960 / 2) << "not the room from above";
 }
 
 TEST_F(Binary, AScriptActsOnAWindowedRunToo) {

@@ -385,8 +385,8 @@ TEST_F(DataTest, BrokenFilesSayExactlyWhatIsWrongAndWhere) {
       {"bad name", "{\"name\": \"a/b\"}",
        "t.json:1: name: 'a/b' cannot be an object name (empty, '.', '..' or with '/')"},
       {"unknown object key", "{\"name\": \"A\",\n \"postion\": [0, 0, 0]}",
-       "t.json:2: /A: postion: unknown key 'postion' of an object (name, tag, layer, active, position, rotation, "
-       "scale, children, components)"},
+       "t.json:2: /A: postion: unknown key 'postion' of an object (name, template, tag, layer, active, position, "
+       "rotation, scale, children, components)"},
       {"unknown layer", "{\"name\": \"A\", \"layer\": \"Enmy\"}",
        "t.json:1: /A: layer: unknown layer 'Enmy' (layers are named in layers.json)"},
       {"layer out of range", "{\"name\": \"A\", \"layer\": 32}", "t.json:1: /A: layer: layer 32 is outside 0..31"},
@@ -768,6 +768,67 @@ TEST_F(DataFoldersTest, ALayerTheTableLacksIsReportedOnTheTablesFile) {
     for (const DataError& e : CheckLayerNames(std::vector<fs::path>{designer, bundled}, used))
       errors.push_back(e.ToString());
     EXPECT_EQ(errors, c.errors);
+  }
+}
+
+// A gate placed from a template in one line: the entry's name, place and fields win, the rest
+// is the template's, a hinge reference inside it points into the placed copy, and what goes
+// wrong is reported at the placing line.
+TEST_F(DataFoldersTest, ATemplatePlacedInOneLineTakesTheEntrysOverridesAndItsFaultsAreReportedThere) {
+  Write(bundled / "Templates/Gate.json",
+        "// a gate on its hinge\n"
+        "{\"name\": \"Gate\", \"scale\": [2, 2, 2],\n"
+        " \"components\": [{\"type\": \"Gate\", \"bolts\": 3, \"width\": 2, \"hinge\": \"./Hinge\"}],\n"
+        " \"children\": [{\"name\": \"Hinge\"}]}\n");
+  Write(bundled / "Templates/Loop.json", R"({"name": "Loop", "template": "Templates/Loop"})");
+  Write(bundled / "Templates/LooseGate.json",
+        "{\"name\": \"Gate\",\n\n\n \"components\": [{\"type\": \"Gate\", \"bolts\": 0, \"hinge\": \".\"}]}");
+  UseDataFolders(engine, {designer, bundled});
+  std::vector<DataError> errors;
+  std::vector<GameObject*> roots = LoadSceneText(engine,
+                                                 R"({"name": "Yard", "children": [
+  {"name": "Front", "template": "Templates/Gate", "position": [1, 0, 2],
+   "components": [{"type": "Gate", "width": 3}, {"type": "Fence", "posts": 4, "gap": 0.1}],
+   "children": [{"name": "Latch"}]}]})",
+                                                 "yard.json", errors);
+  ASSERT_TRUE(errors.empty()) << errors.front().ToString();
+  ASSERT_EQ(roots.size(), 1u);
+  GameObject* front = engine.scene().Find("/Yard/Front");
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(front->transform().localPosition(), Vector3(1, 0, 2));
+  EXPECT_EQ(front->transform().localScale(), Vector3(2, 2, 2));
+  const Gate* gate = front->GetComponent<Gate>();
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->bolts, 3);
+  EXPECT_EQ(gate->width, 3);
+  EXPECT_EQ(gate->hinge.get(), &engine.scene().Find("/Yard/Front/Hinge")->transform());
+  ASSERT_NE(front->GetComponent<Fence>(), nullptr);
+  EXPECT_EQ(front->GetComponent<Fence>()->posts, 4);
+  EXPECT_NE(engine.scene().Find("/Yard/Front/Latch"), nullptr);
+
+  const std::pair<std::string, std::string> broken[] = {
+      {R"({"name": "Yard", "children": [
+  {"name": "Front", "template": "Templates/Gate", "components": [{"type": "Gate", "width": 9}]}]})",
+       "yard.json:2: /Yard/Front: components.Gate.width: must be in 0.5..4, found 9"},
+      // The template's own fault, where it is placed.
+      {R"({"name": "Yard",
+  "children": [{"name": "Back", "template": "Templates/LooseGate"}]})",
+       "yard.json:2: /Yard/Back: components.Gate.bolts: must be at least 1, found 0"},
+      {R"({"name": "Yard", "children": [
+  {"name": "Front", "template": "Templates/Gate", "components": [{"type": "Gate", "wdth": 3}]}]})",
+       "yard.json:2: /Yard/Front: components.Gate: Gate has no field 'wdth' (did you mean 'width'?)"},
+      {R"({"name": "Yard", "children": [
+  {"name": "Front", "template": "Templates/Gat"}]})",
+       "yard.json:2: /Yard: template: no template at 'Templates/Gat'"},
+      {R"({"name": "Yard", "children": [
+  {"name": "Front", "template": "Templates/Loop"}]})",
+       "yard.json:2: /Yard: templates are placed within each other more than 8 deep: one of them places itself"},
+  };
+  for (const auto& [text, message] : broken) {
+    errors.clear();
+    EXPECT_TRUE(LoadSceneText(engine, text, "yard.json", errors).empty());
+    ASSERT_FALSE(errors.empty()) << message;
+    EXPECT_EQ(errors.front().ToString(), message);
   }
 }
 

@@ -21,9 +21,6 @@
 
 namespace platform::test {
 
-/// Draws with Mesa's software renderer unless the environment says otherwise.
-inline void UseSoftwareGl() { setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0); }
-
 struct Picture {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;

@@ -58,6 +58,9 @@ class VirtualDisplay : public ::testing::Environment {
   std::string _failure;
 };
 
+/// Draws with Mesa's software renderer unless the environment says otherwise.
+inline void UseSoftwareGl() { setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0); }
+
 /// The program's display; Ensure() it before opening a window.
 inline VirtualDisplay* const display = static_cast<VirtualDisplay*>(
     ::testing::AddGlobalTestEnvironment(new VirtualDisplay));

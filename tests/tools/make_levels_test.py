@@ -31,9 +31,16 @@ def read(path):
 
 class MakeLevelsTest(unittest.TestCase):
     def test_descriptions_build_the_committed_levels(self):
-        with tempfile.TemporaryDirectory() as out:
-            run = make_levels("--out", out)
+        with tempfile.TemporaryDirectory() as out, tempfile.TemporaryDirectory() as templates:
+            run = make_levels("--out", out, "--templates", templates)
             self.assertEqual(run.returncode, 0, run.stderr)
+            for folder, _, names in os.walk(templates):
+                for name in names:
+                    made = os.path.relpath(os.path.join(folder, name), templates)
+                    committed = os.path.join(ROOT, "data", "Templates", made)
+                    self.assertTrue(os.path.exists(committed), "data/Templates/%s is not committed: run it" % made)
+                    self.assertEqual(read(os.path.join(templates, made)), read(committed),
+                                     "data/Templates/%s differs from what tools/make-levels.py builds: run it" % made)
             for name in sorted(set(os.listdir(COMMITTED)) - set(os.listdir(out))):
                 self.fail("data/Levels/%s has no description tools/levels/%s" % (name, name))
             for name in sorted(set(os.listdir(out)) - set(os.listdir(COMMITTED))):
@@ -77,6 +84,24 @@ class MakeLevelsTest(unittest.TestCase):
             self.assertIn("usage:", run.stdout)
             self.assertEqual(os.listdir(out), [])
 
+    def test_options_choose_what_is_written(self):
+        # (arguments before --out, exit status, files written)
+        cases = [
+            (["--level", "3"], 0, ["Level_3.json"]),
+            (["--level", "2", "--level", "5"], 0, ["Level_2.json", "Level_5.json"]),
+            (["4"], 0, ["Level_4.json"]),
+            (["--levle", "3"], 2, []),
+            (["--level", "three"], 2, []),
+        ]
+        for args, status, written in cases:
+            with self.subTest(args), tempfile.TemporaryDirectory() as scratch:
+                out = os.path.join(scratch, "out")
+                run = make_levels(*args, "--out", out, "--templates", os.path.join(scratch, "templates"))
+                self.assertEqual(run.returncode, status, run.stderr)
+                self.assertEqual(sorted(os.listdir(out)) if os.path.exists(out) else [], written)
+                for name in written:
+                    self.assertEqual(read(os.path.join(out, name)), read(os.path.join(COMMITTED, name)))
+
     def test_a_broken_description_is_refused(self):
         # Each case changes the first occurrence of some text in Level_1's description.
         cases = [
@@ -101,7 +126,7 @@ class MakeLevelsTest(unittest.TestCase):
                     file.write(original.replace(old, new, 1))
                 out = os.path.join(scratch, "out")
                 # A good level beside the broken one is not written either.
-                run = make_levels("--out", out, "2", broken)
+                run = make_levels("--out", out, "--templates", os.path.join(scratch, "templates"), "2", broken)
                 self.assertEqual(run.returncode, 1, run.stderr)
                 self.assertIn("%s: %s" % (broken, message), run.stderr)
                 self.assertFalse(os.path.exists(out), "written despite the fault")
