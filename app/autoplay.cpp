@@ -194,6 +194,7 @@ void Autoplay::CheckStart() {
   if (!_plan.empty() && inPlay != Wrapped(_plan[_planned]))
     return StopOnBrokenLevel("the game began level " + std::to_string(inPlay) + " in its place");
   if (!_loadError.empty()) return StopOnBrokenLevel("it logged an error as it began: " + _loadError);
+  _levelInPlay = inPlay;
   _phase = Phase::Playing;
   _phaseStart = _attemptStart = _engine.time().time;
   _shots = 0;
@@ -209,7 +210,7 @@ void Autoplay::StopOnBrokenLevel(const std::string& why) {
 void Autoplay::FinishAttempt(bool won) {
   if (_phase == Phase::Holding) Release();
   double seconds = _engine.time().time - _attemptStart;
-  int level = _plan.empty() ? 0 : Wrapped(_plan[_planned]);
+  const int level = _levelInPlay;
   double memory = ResidentMiB();
   _engine.log().Notice(fmt::format("autoplay: level {} {} after {} shot{} in {:.1f} s (attempt {}, {:.1f} MiB)", level,
                                    won ? "won" : "lost", _shots, _shots == 1 ? "" : "s", seconds, _attempt, memory));

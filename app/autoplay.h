@@ -95,6 +95,7 @@ class Autoplay {
   int _attempt = 0;
   int _unansweredPresses = 0;  // start buttons pressed for this attempt without the game starting
   std::string _loadError;      // the first error logged since the start button was pressed
+  int _levelInPlay = 0;        // the level begun last, as the game numbers it
   int _shots = 0;
   double _attemptStart = 0;
   double _phaseStart = 0;
