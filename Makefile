@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench soak golden screenshots docs clean
+.PHONY: play test deps build bench soak golden screenshots docs web web-serve clean
 
 deps:
 	@tools/install-deps.sh
@@ -43,6 +43,18 @@ screenshots: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS) --target sling
 	@tools/level-screenshots.sh build/release/app/sling
+
+# The game as a web page in build/web/page/, with Debian's Emscripten; the first build also builds
+# the libraries it needs for the web (a few minutes, kept in the user's cache folder).
+web:
+	@tools/install-deps.sh --web
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+# The page on the loopback address (the README says how to reach it from a phone).
+PORT ?= 8080
+web-serve: web
+	@python3 tools/web_page.py build/web/page --port $(PORT)
 
 clean:
 	rm -rf build

@@ -14,7 +14,7 @@
 namespace platform::gl {
 namespace {
 
-constexpr const char* kLitVertex = R"(#version 330 core
+constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uViewProj;
@@ -30,7 +30,7 @@ void main() {
 }
 )";
 
-constexpr const char* kLitFragment = R"(#version 330 core
+constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 uniform vec4 uColor;
@@ -49,7 +49,7 @@ void main() {
 }
 )";
 
-constexpr const char* kBillboardVertex = R"(#version 330 core
+constexpr const char* kBillboardVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv;
@@ -64,7 +64,7 @@ void main() {
 )";
 
 // Round, soft-edged dots; a trail has u fixed at the middle, so only its edges soften.
-constexpr const char* kBillboardFragment = R"(#version 330 core
+constexpr const char* kBillboardFragment = R"(
 in vec4 vColor;
 in vec2 vUv;
 out vec4 fragColor;

@@ -9,9 +9,17 @@
 namespace platform::gl {
 namespace {
 
+// The one place that names the shading language: the sources are written for both.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kVersionLines = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+constexpr const char* kVersionLines = "#version 330 core\n";
+#endif
+
 unsigned CompileShader(GLenum kind, const char* source, Log& log) {
   GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[] = {kVersionLines, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);

@@ -26,7 +26,7 @@ constexpr int kAtlasSize = 1024;
 constexpr int kFirstChar = 32;
 constexpr int kCharCount = 224;  // printable ASCII and Latin-1
 
-const char* kVertexShader = R"(#version 330 core
+const char* kVertexShader = R"(
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 color;
@@ -40,7 +40,7 @@ void main() {
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
+const char* kFragmentShader = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D tex;
