@@ -17,6 +17,7 @@ play: deps
 	@tools/play.sh build/release/app/sling
 
 test: deps
+	@tools/install-deps.sh --web || echo "sling: the web's compiler and browser are missing; the web tests will be skipped"
 	@tools/test.sh
 
 # The bot plays 100 levels in one run of the sanitizer build; memory must not grow.

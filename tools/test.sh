@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite: the layout check, the optimised build, the sanitizer build, a short soak of the bot,
-# then a short fuzz run of the data loader and the script parser.
+# a short fuzz run of the data loader and the script parser, then the web page in a headless browser
+# when the web's compiler and browser are installed (tools/install-deps.sh --web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -42,3 +43,15 @@ fuzz() {
 seconds=${FUZZ_SECONDS:-25}
 fuzz scene_loader_fuzz $((seconds * 3 / 5)) tests/fuzz/corpus/*.json $(find data -name '*.json')
 fuzz script_parser_fuzz $((seconds - seconds * 3 / 5)) tests/fuzz/corpus/scripts/*.txt
+
+echo "== web"
+if ! command -v em++ >/dev/null 2>&1 || ! command -v chromium >/dev/null 2>&1; then
+  echo "web: SKIPPED (no Emscripten or Chromium here; tools/install-deps.sh --web installs them)"
+  exit 0
+fi
+web_start=$SECONDS
+JOBS=$jobs tools/web-libs.sh
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
+tools/web-test.py build/web/page build/release/app/sling
+echo "web: the build and the tests took $((SECONDS - web_start)) s"

@@ -54,6 +54,16 @@ var Module = {
 
 window.slingTrace = () => FS.analyzePath('/run/trace.jsonl').exists ? FS.readFile('/run/trace.jsonl', {encoding: 'utf8'}) : '';
 
+// SDL's sound asks for this when its output waits for leave to play: a page may start sound only
+// once a finger lifts, a button clicks or a key goes down.
+function autoResumeAudioContext(context) {
+  for (const kind of ['touchend', 'mousedown', 'keydown']) {
+    document.addEventListener(kind, () => {
+      if (context.state === 'suspended') context.resume();
+    }, {capture: true});
+  }
+}
+
 document.addEventListener('contextmenu', (e) => e.preventDefault());
 document.addEventListener('touchmove', (e) => e.preventDefault(), {passive: false});
 

@@ -22,8 +22,8 @@ bool FrameLoop::Frame() {
   if (!_window.PumpEvents() || (_options.stopRequested && _options.stopRequested())) return false;
   float dt = _options.fixedDeltaTime > 0 ? _options.fixedDeltaTime
              : _frame == 1               ? Engine::kHeadlessDeltaTime
-                         : static_cast<float>(static_cast<double>(start - _last) /
-                                              static_cast<double>(SDL_GetPerformanceFrequency()));
+                                         : static_cast<float>(static_cast<double>(start - _last) /
+                                                static_cast<double>(SDL_GetPerformanceFrequency()));
   _last = start;
   if (_options.beforeStep) _options.beforeStep(dt);
   _engine.Step(dt);

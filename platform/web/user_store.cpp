@@ -30,9 +30,9 @@ EM_JS(int, StorageWorks, (), {
 // 1 with the value in *out, 0 when the key is absent, -1 when what is stored is not a number.
 EM_JS(int, StorageGetInt, (const char* key, int* out), {
   const text = localStorage.getItem(UTF8ToString(key));
-  if (text === null) return 0;
+  if (text == = null) return 0;
   const n = Number.parseInt(text, 10);
-  if (String(n) !== text || n > 2147483647 || n < -2147483648) return -1;
+  if (String(n) != = text || n > 2147483647 || n < -2147483648) return -1;
   HEAP32[out >> 2] = n;
   return 1;
 });
@@ -110,8 +110,7 @@ class BrowserOutbox final : public AnalyticsOutbox {
   void Append(const ProgressionEvent& event) override {
     double created = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string status(ProgressionStatusName(event.status));
-    if (!StorageAppendEvent(_key.c_str(), created, status.c_str(), event.name.c_str()))
-      _refusal.Say("the statistics");
+    if (!StorageAppendEvent(_key.c_str(), created, status.c_str(), event.name.c_str())) _refusal.Say("the statistics");
   }
 
  private:
@@ -126,12 +125,14 @@ fs::path DefaultStorePath() { return "sling"; }
 UserStore OpenUserStore(const fs::path& file, Log& log, std::chrono::milliseconds) {
   if (file == ":memory:") return {std::make_unique<MemoryPrefs>(), nullptr};
   if (!StorageWorks()) {
-    log.Warning("preferences: this page may not keep data (the browser refuses its storage); this run keeps its "
-                "preferences in memory");
+    log.Warning(
+        "preferences: this page may not keep data (the browser refuses its storage); this run keeps its "
+        "preferences in memory");
     return {std::make_unique<MemoryPrefs>(), nullptr};
   }
   const std::string prefix = file.string() + ":";
-  return {std::make_unique<BrowserPrefs>(prefix + "pref:", log), std::make_unique<BrowserOutbox>(prefix + "outbox", log)};
+  return {std::make_unique<BrowserPrefs>(prefix + "pref:", log),
+          std::make_unique<BrowserOutbox>(prefix + "outbox", log)};
 }
 
 
