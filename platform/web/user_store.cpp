@@ -30,9 +30,9 @@ EM_JS(int, StorageWorks, (), {
 // 1 with the value in *out, 0 when the key is absent, -1 when what is stored is not a number.
 EM_JS(int, StorageGetInt, (const char* key, int* out), {
   const text = localStorage.getItem(UTF8ToString(key));
-  if (text == = null) return 0;
+  if (text == null) return 0;
   const n = Number.parseInt(text, 10);
-  if (String(n) != = text || n > 2147483647 || n < -2147483648) return -1;
+  if (String(n) != text || n > 2147483647 || n < -2147483648) return -1;
   HEAP32[out >> 2] = n;
   return 1;
 });
