@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The web page's tests (make test), in Debian's headless Chromium: the page loads without
-complaints and shows the main menu as the native game draws it; a scripted tap starts level 1
-and a finger on the page draws the sling; the bot wins level 1; a reload keeps the stored
-level; the page's traces of the golden scripts give the native ones' events at the same frames.
+complaints and shows the main menu as the native game draws it; the canvas fills a phone's
+screen at its pixel ratio and follows a resize; a scripted tap starts level 1 and a finger on the
+page draws the sling; the bot wins level 1; a reload keeps the stored level; the page's traces
+of the golden scripts give the native ones' events at the same frames; the page plays offline
+after a first visit.
 
 usage: tools/web-test.py PAGE_DIR NATIVE_SLING
 """
@@ -132,6 +134,38 @@ def test_menu(browser, server, sling, scratch):
     check("the canvas shows the main menu as the native game draws it", ok, json.dumps(result))
 
 
+def test_phone_screen(browser, server):
+    # A phone held upright at three device pixels a CSS pixel, then a window that grows.
+    browser.call("Emulation.setDeviceMetricsOverride", {"width": 360, "height": 740, "deviceScaleFactor": 3,
+                                                        "mobile": True}, session=True)
+    try:
+        browser.open(web_page.run_url(server, prefs="memory"))
+        browser.wait_for("window.Module && Module.frames > 3", 60, "the first frames")
+        size = browser.evaluate("[canvas.width, canvas.height]")
+        check("the canvas fills a phone's screen at its pixel ratio", size == [1080, 2220], str(size))
+        browser.call("Emulation.setDeviceMetricsOverride", {"width": 400, "height": 800, "deviceScaleFactor": 3,
+                                                            "mobile": True}, session=True)
+        size = browser.wait_for("canvas.width == 1200 && [canvas.width, canvas.height]", 10, "the resize")
+        check("the canvas follows the window's size", size == [1200, 2400], str(size))
+    finally:
+        browser.call("Emulation.setDeviceMetricsOverride", {"width": 540, "height": 960, "deviceScaleFactor": 1,
+                                                            "mobile": False}, session=True)
+
+
+def test_offline(browser, server):
+    browser.open(web_page.run_url(server, prefs="memory"))
+    browser.wait_for("navigator.serviceWorker.controller != null", 60, "the service worker's hold on the page")
+    browser.wait_for("window.Module && Module.frames > 3", 60, "the first frames")
+    server.stop()  # the last test: nothing answers from here on
+    browser.open(web_page.run_url(server, prefs="memory"))
+    try:
+        browser.wait_for("window.Module && Module.frames > 3", 60, "the offline page's frames")
+        check("the page plays offline after the first visit", True)
+    except web_page.PageError as e:
+        check("the page plays offline after the first visit", False, str(e))
+    browser.console.clear()  # the offline page's failed requests
+
+
 def test_start_and_touch(browser, server):
     script = server.add_file("start.txt", START)
     lines = run_page(browser, server, script=script, frames=60, prefs="memory")
@@ -209,7 +243,8 @@ def main():
     browser = web_page.Browser()
     scratch = tempfile.mkdtemp(prefix="sling-web-test-")
     try:
-        for test in (test_menu, test_start_and_touch, test_bot_and_reload, test_golden_scripts):
+        for test in (test_menu, test_phone_screen, test_start_and_touch, test_bot_and_reload, test_golden_scripts,
+                     test_offline):
             try:
                 test(*(browser, server) + ((sling, scratch) if test is test_menu else ()))
             except (web_page.PageError, subprocess.SubprocessError) as e:

@@ -71,8 +71,15 @@ class Server:
             f.write(text)
         return "/run-files/" + name
 
+    def stop(self):
+        """Stops answering, as a page offline finds it."""
+        if self._httpd:
+            self._httpd.shutdown()
+            self._httpd.server_close()
+            self._httpd = None
+
     def close(self):
-        self._httpd.shutdown()
+        self.stop()
         shutil.rmtree(self.files, ignore_errors=True)
 
 
