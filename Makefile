@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench soak golden screenshots docs web web-serve clean
+.PHONY: play test deps build bench soak golden screenshots docs web web-serve web-bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -56,6 +56,10 @@ web:
 PORT ?= 8080
 web-serve: web
 	@python3 tools/web_page.py build/web/page --port $(PORT)
+
+# The page's sizes, first frame, frame rate and cost against the native game's, in one run.
+web-bench: web build
+	@bench/web-bench.py build/web/page build/release/app/sling
 
 clean:
 	rm -rf build

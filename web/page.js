@@ -42,13 +42,16 @@ var Module = {
     if (!text) document.getElementById('loading').classList.add('done');
   },
   onRunEnded(code) { window.slingExitCode = code; },
-  // The game's frames, timed for the benchmarks: how many, and the CPU time spent in them.
+  // The game's frames, timed for the benchmarks (bench/web-bench.py): how many, the time spent
+  // in them, and when the first and the last ended (milliseconds from the navigation).
   frames: 0,
   frameMilliseconds: 0,
   preMainLoop() { Module.frameStart = performance.now(); },
   postMainLoop() {
-    Module.frames++;
-    Module.frameMilliseconds += performance.now() - Module.frameStart;
+    const now = performance.now();
+    if (Module.frames++ === 0) Module.firstFrameAt = now;
+    Module.lastFrameAt = now;
+    Module.frameMilliseconds += now - Module.frameStart;
   },
 };
 
