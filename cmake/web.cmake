@@ -42,8 +42,8 @@ set(RECAST_LIBRARY "${SLING_WEB_RECAST}/lib/libRecast.a")
 set(DETOUR_LIBRARY "${SLING_WEB_RECAST}/lib/libDetour.a")
 set(DETOUR_CROWD_LIBRARY "${SLING_WEB_RECAST}/lib/libDetourCrowd.a")
 
-# The game's data and the interface's font go into one package beside the page, at the paths the
-# game reads them from.
+# The game's data and the interface's font (platform/gl/ui_draw.cpp reads it from the host's
+# path) go into one package beside the page, at the paths the game reads them from.
 set(SLING_DATA_DIR "/data")
 set(SLING_FONT_FILE "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
 

@@ -9,6 +9,17 @@ jobs=${JOBS:-$(nproc)}
 echo "== format"
 tools/check-format.sh
 
+# The web page builds beside the native suites, in the time their single-threaded parts leave
+# free (its libraries are built once into the user's cache folder); its browser tests run last.
+web_pid=
+if command -v em++ >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then
+  web_start=$SECONDS
+  mkdir -p build
+  (JOBS=$jobs nice -n 10 tools/web-libs.sh && cmake --preset web >/dev/null &&
+    nice -n 10 cmake --build --preset web -j "$jobs") >build/web-build.log 2>&1 &
+  web_pid=$!
+fi
+
 for preset in release asan; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
@@ -45,13 +56,10 @@ fuzz scene_loader_fuzz $((seconds * 3 / 5)) tests/fuzz/corpus/*.json $(find data
 fuzz script_parser_fuzz $((seconds - seconds * 3 / 5)) tests/fuzz/corpus/scripts/*.txt
 
 echo "== web"
-if ! command -v em++ >/dev/null 2>&1 || ! command -v chromium >/dev/null 2>&1; then
+if [[ -z $web_pid ]]; then
   echo "web: SKIPPED (no Emscripten or Chromium here; tools/install-deps.sh --web installs them)"
   exit 0
 fi
-web_start=$SECONDS
-JOBS=$jobs tools/web-libs.sh
-cmake --preset web >/dev/null
-cmake --build --preset web -j "$jobs"
+wait "$web_pid" || { tail -n 40 build/web-build.log; echo "web: the page does not build; see build/web-build.log"; exit 1; }
 tools/web-test.py build/web/page build/release/app/sling
-echo "web: the build and the tests took $((SECONDS - web_start)) s"
+echo "web: the page's build and tests took $((SECONDS - web_start)) s"

@@ -85,11 +85,16 @@ fmt() {
   cmake_install "$src" "$2" -DFMT_TEST=OFF -DFMT_DOC=OFF
 }
 
+# The commit Debian packages as recastnavigation 1.5.1+git20210215.e75adf8, whose source tarball
+# the mirror does not serve; the archive beside the clone is that commit as upstream packs it.
 recast_commit=e75adf86f91eb3082220085e42dda62679f9a3ea
+recast_sha256=8ea6bcab550ce4a44b419959d888f5f03a64c8b2a3c45eec1a8965d045b4e2a5
 recast() {
   local archive="$root/../shared/third_party/recastnavigation-${recast_commit:0:7}.tar.gz"
   mkdir -p "$1"
   if [[ -f "$archive" ]]; then
+    echo "$recast_sha256  $archive" | sha256sum -c --quiet - ||
+      { echo "web-libs: $archive is not the archive of Recast/Detour at $recast_commit" >&2; return 1; }
     tar -xzf "$archive" -C "$1" --strip-components=1
   else
     echo "web-libs: $archive is absent; taking Recast/Detour from its upstream repository"
