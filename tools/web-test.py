@@ -207,6 +207,8 @@ def test_bot_and_reload(browser, server):
     after = "".join(run_page(browser, server, script=script, frames=60))
     check("a reload keeps the stored level", stored == 2 and f'"name":"LevelStarted_{stored - 1}"' in after,
           f"stored {stored}")
+    found = complaints(browser)
+    check("no errors or warnings while the bot plays", not found, "; ".join(found))
 
 
 def wait_trace_run(browser, server):
@@ -233,6 +235,8 @@ def test_golden_scripts(browser, server):
         check(f"the script {name} has the native run's events at the same frames", page_keys == native_keys,
               first_difference(page_keys, native_keys))
         report_lines(f"the script {name}", page, native)
+    found = complaints(browser)
+    check("no errors or warnings in the scripts' runs", not found, "; ".join(found))
 
 
 def main():

@@ -41,6 +41,12 @@ var Module = {
     if (m) bar.style.width = (100 * Number(m[1]) / Number(m[2])) + '%';
     if (!text) document.getElementById('loading').classList.add('done');
   },
+  // The game's terminal: its errors and warnings reach the console as such, its notices (the bot's
+  // results) as plain lines.
+  printErr(text) {
+    const error = text.startsWith('error: ') || text.startsWith('sling: ');
+    (error ? console.error : text.startsWith('warning: ') ? console.warn : console.log)(text);
+  },
   onRunEnded(code) { window.slingExitCode = code; },
   // The game's frames, timed for the benchmarks (bench/web-bench.py): how many, the time spent
   // in them, and when the first and the last ended (milliseconds from the navigation).
