@@ -49,6 +49,7 @@ screenshots: deps
 # the libraries it needs for the web (a few minutes, kept in the user's cache folder).
 web:
 	@tools/install-deps.sh --web
+	@JOBS=$(JOBS) tools/web-libs.sh
 	cmake --preset web >/dev/null
 	cmake --build --preset web -j $(JOBS)
 

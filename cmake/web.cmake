@@ -9,7 +9,8 @@ endif()
 set(SLING_WEB_LIBS "${cache_home}/sling/web-libs/emscripten-${EMSCRIPTEN_VERSION}" CACHE PATH
     "The web libraries that tools/web-libs.sh built")
 if(NOT EXISTS "${SLING_WEB_LIBS}/libs.cmake")
-  message(FATAL_ERROR "The web libraries are not built in ${SLING_WEB_LIBS}: run tools/install-deps.sh --web")
+  message(FATAL_ERROR "The web libraries are not built in ${SLING_WEB_LIBS}: `make web` builds them "
+                      "(or tools/web-libs.sh)")
 endif()
 include("${SLING_WEB_LIBS}/libs.cmake")
 

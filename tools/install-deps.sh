@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when any is missing.
-# With --web, also the web build's compiler and the browser its tests open, and it builds the
-# web's libraries from Debian's sources into the user's cache folder (tools/web-libs.sh).
+# With --web, also the web build's compiler, the browser its tests open, and the Debian source
+# entry from which tools/web-libs.sh builds the web's libraries.
 set -euo pipefail
 web=false
 [[ ${1:-} == --web ]] && web=true
@@ -52,8 +52,4 @@ if [[ ${#missing[@]} -gt 0 ]] || $needs_sources; then
   [[ ${#missing[@]} -gt 0 ]] && echo "sling: installing missing packages: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   [[ ${#missing[@]} -eq 0 ]] || "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-if $web; then
-  "$(dirname "$0")/web-libs.sh"
 fi

@@ -22,7 +22,11 @@ debian_source() {
   version=$(native_version "$package")
   rm -rf "$into" && mkdir -p "$into"
   (cd "$into" && apt-get source -qq "$package=$version" >/dev/null 2>"$into.log") ||
-    { cat "$into.log" >&2; echo "web-libs: cannot fetch the source of $package $version" >&2; return 1; }
+    {
+      cat "$into.log" >&2
+      echo "web-libs: cannot fetch the source of $package $version (tools/install-deps.sh --web adds the source entry)" >&2
+      return 1
+    }
   find "$into" -mindepth 1 -maxdepth 1 -type d | head -n 1
 }
 
