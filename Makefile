@@ -1,7 +1,7 @@
 # The two commands every user needs: `make play` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build bench soak golden screenshots docs models clean
+.PHONY: play test deps build bench soak golden screenshots docs models web web-serve web-bench clean
 
 deps:
 	@tools/install-deps.sh
@@ -17,6 +17,7 @@ play: deps
 	@tools/play.sh build/release/app/sling
 
 test: deps
+	@tools/install-deps.sh --web || echo "sling: the web's compiler and browser are missing; the web tests will be skipped"
 	@tools/test.sh
 
 # The bot plays 100 levels in one run of the sanitizer build; memory must not grow.
@@ -53,6 +54,23 @@ models:
 	  [ "$$script" = tools/models/shapes.py ] || \
 	    blender -b --factory-startup --python-exit-code 1 -P "$$script" >/dev/null || exit 1; \
 	done
+
+# The game as a web page in build/web/page/, with Debian's Emscripten; the first build also builds
+# the libraries it needs for the web (a few minutes, kept in the user's cache folder).
+web:
+	@tools/install-deps.sh --web
+	@JOBS=$(JOBS) tools/web-libs.sh
+	cmake --preset web >/dev/null
+	cmake --build --preset web -j $(JOBS)
+
+# The page on the loopback address (the README says how to reach it from a phone).
+PORT ?= 8080
+web-serve: web
+	@python3 tools/web_page.py build/web/page --port $(PORT)
+
+# The page's sizes, first frame, frame rate and cost against the native game's, in one run.
+web-bench: web build
+	@bench/web-bench.py build/web/page build/release/app/sling
 
 clean:
 	rm -rf build

@@ -166,7 +166,10 @@ int RunHeadless(platform::Engine& engine, const std::function<void(float)>& befo
   return 0;
 }
 
-int RunGame(Options o) {
+// noexcept keeps its caller from wrapping the call in a handler: a page's run hands its frames to
+// the browser and unwinds out of here without returning, and such a handler would free this
+// frame's stack, where the engine lives on.
+int RunGame(Options o) noexcept {
   app::CatchStopSignals();
   std::string error;
   std::optional<app::Script> script;

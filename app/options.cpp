@@ -1,9 +1,9 @@
 #include "app/options.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "platform/chars.h"
 #include "platform/time.h"
 
 namespace app {
@@ -12,7 +12,7 @@ namespace {
 
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  auto [end, ec] = platform::FromChars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -77,6 +77,7 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args, std:
           dt > platform::Time::maximumDeltaTime)
         return wrong(*v, "a frame time in seconds, from 0.0001 to 0.333");
       o.dt = dt;
+      o.dtGiven = true;
     } else if (arg == "--seed") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -208,8 +209,9 @@ Options:
   --headless      no window, no rendering
   --frames N      frames to run (1 or more); without it the window stays open
                   until it is closed
-  --dt S          frame time of headless runs and screenshots, seconds from
-                  0.0001 to 0.333; default 1/60 (a window otherwise follows the clock)
+  --dt S          frame time of every frame, seconds from 0.0001 to 0.333;
+                  default 1/60 headless and for screenshots (a window otherwise
+                  follows the clock)
   --screenshot FILE  write the last of the N frames as PNG (needs a display;
                   under none, try xvfb-run)
   --window WxH    the window's size in pixels, default 540x960 (portrait);

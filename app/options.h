@@ -24,6 +24,7 @@ struct Options {
   bool verbose = false;
   int frames = 0;           // frames to run; 0 keeps the window open [Limit: >= 1]
   float dt = 1.0f / 60.0f;  // frame time headless and for screenshots [Units: s] [Limit: kMinFrameTime..1/3]
+  bool dtGiven = false;     // --dt was given: a window's frames step at it too, not at the clock's
   std::optional<std::filesystem::path> screenshot;  // the last frame drawn, as PNG
   std::optional<std::filesystem::path> script;      // timed input
   std::optional<std::filesystem::path> record;      // the run written as a script that plays it again

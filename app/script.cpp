@@ -1,7 +1,6 @@
 #include "app/script.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -9,8 +8,9 @@
 #include <sstream>
 
 #include "app/recorder.h"
-#include "base/names.h"
 #include "base/game_session.h"
+#include "base/names.h"
+#include "platform/chars.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -59,7 +59,7 @@ bool Tokenize(std::string_view line, std::vector<std::pair<std::string, bool>>& 
 
 template <class N>
 bool Number(const std::string& word, N& out) {
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  auto [end, ec] = platform::FromChars(word.data(), word.data() + word.size(), out);
   return ec == std::errc() && end == word.data() + word.size() && std::isfinite(out);
 }
 
@@ -67,7 +67,7 @@ bool Number(const std::string& word, N& out) {
 // or the call would get an infinity.
 bool BeyondTheGamesNumbers(const std::string& word) {
   double n = 0;
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
+  auto [end, ec] = platform::FromChars(word.data(), word.data() + word.size(), n);
   if (end != word.data() + word.size()) return false;
   return ec == std::errc::result_out_of_range ||
          (ec == std::errc() && std::isfinite(n) && std::fabs(n) > std::numeric_limits<float>::max());

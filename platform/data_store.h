@@ -1,6 +1,6 @@
 #pragma once
 // The player's durable store: preferences and the analytics outbox, in one SQLite file of the
-// user's data folder. Every write is committed at once.
+// user's data folder (in a browser, the page's local storage). Every write is committed at once.
 
 #include <chrono>
 #include <filesystem>

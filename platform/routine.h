@@ -10,7 +10,17 @@
 // component that started it and stops when that component's object is deactivated or
 // destroyed.
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The web compiler's library (Emscripten 3.1.6) still has them under their draft's name.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::suspend_always;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 #include <memory>

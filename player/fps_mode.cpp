@@ -1,6 +1,5 @@
 #include "player/fps_mode.h"
 
-#include <charconv>
 #include <string>
 
 #include "base/data_limits.h"
@@ -12,6 +11,7 @@
 #include "base/names.h"
 #include "base/scene_hub.h"
 #include "base/weapon.h"
+#include "platform/chars.h"
 #include "platform/data_check.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -53,12 +53,6 @@ constexpr float kMoveModelDuration = 0.04f;  // [Units: s]
 
 constexpr float kOffsetDuration = 0.2f;  // to the station's camera offset [Units: s]
 constexpr float kVertigoPull = 0.3f;     // back along the view [Units: m]
-
-std::string Decimal(float value) {
-  char digits[32];
-  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  return std::string(digits, end);
-}
 
 SceneHub* Hub(const platform::Component& caller) { return CheckedInstance<SceneHub>(caller); }
 
@@ -257,7 +251,7 @@ void FpsMode::MoveMod(bool isEmptyStation) {
               PlayOld(0);
           }));
   if (auto* station = CheckedStation(*this)) {
-    engine().log().Line("verticalArmLength: " + Decimal(station->verticalArmLength));
+    engine().log().Line("verticalArmLength: " + platform::ShortestDecimal(station->verticalArmLength));
     if (VirtualCamera* camera = FpsCamera()) {
       Ref<VirtualCamera> arm = camera;
       sequence.Join(tweens.To([arm] { return arm ? arm->thirdPersonFollow.verticalArmLength : 0.0f; },

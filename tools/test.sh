@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # The whole test suite: the layout check, the optimised build, the sanitizer build, a short soak of the bot,
-# then a short fuzz run of the data loader and the script parser.
+# a short fuzz run of the data loader and the script parser, then the web page in a headless browser
+# when the web's compiler and browser are installed (tools/install-deps.sh --web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
 echo "== format"
 tools/check-format.sh
+
+# The web page builds beside the native suites, in the time their single-threaded parts leave
+# free (its libraries are built once into the user's cache folder); its browser tests run last.
+web_pid=
+if command -v em++ >/dev/null 2>&1 && command -v chromium >/dev/null 2>&1; then
+  web_start=$SECONDS
+  mkdir -p build
+  (JOBS=$jobs nice -n 10 tools/web-libs.sh && cmake --preset web >/dev/null &&
+    nice -n 10 cmake --build --preset web -j "$jobs") >build/web-build.log 2>&1 &
+  web_pid=$!
+fi
 
 for preset in release asan; do
   echo "== $preset build"
@@ -42,3 +54,12 @@ fuzz() {
 seconds=${FUZZ_SECONDS:-25}
 fuzz scene_loader_fuzz $((seconds * 3 / 5)) tests/fuzz/corpus/*.json $(find data -name '*.json')
 fuzz script_parser_fuzz $((seconds - seconds * 3 / 5)) tests/fuzz/corpus/scripts/*.txt
+
+echo "== web"
+if [[ -z $web_pid ]]; then
+  echo "web: SKIPPED (no Emscripten or Chromium here; tools/install-deps.sh --web installs them)"
+  exit 0
+fi
+wait "$web_pid" || { tail -n 40 build/web-build.log; echo "web: the page does not build; see build/web-build.log"; exit 1; }
+tools/web-test.py build/web/page build/release/app/sling
+echo "web: the page's build and tests took $((SECONDS - web_start)) s"

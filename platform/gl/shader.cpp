@@ -9,13 +9,16 @@
 namespace platform::gl {
 namespace {
 
-// The one place that picks the shading language: every source is written without it, in the
-// subset that desktop GLSL 3.30 and GLSL ES 3.00 share.
-constexpr const char* kVersionLine = "#version 330 core\n";
+// The one place that names the shading language: the sources are written for both.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kVersionLines = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+constexpr const char* kVersionLines = "#version 330 core\n";
+#endif
 
 unsigned CompileShader(GLenum kind, const char* source, Log& log) {
   GLuint shader = glCreateShader(kind);
-  const char* parts[] = {kVersionLine, source};
+  const char* parts[] = {kVersionLines, source};
   glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;

@@ -1,5 +1,7 @@
 #pragma once
-// Shader programs from GLSL sources, with the driver's complaints in the log.
+// Shader programs from GLSL sources, with the driver's complaints in the log. The sources start
+// without a #version line: the one that fits the context (OpenGL 3.3 core, or OpenGL ES 3.0 /
+// WebGL 2 with its precisions) goes before them here.
 
 #include "platform/log.h"
 

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#ifndef __EMSCRIPTEN__
 #include <alsa/asoundlib.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -131,10 +133,12 @@ class Mixer final : public AudioDevice {
 // would wait for at exit. So the silent output, once open, stays open until the process ends.
 bool g_silentOutputOpen = false;
 
+#ifndef __EMSCRIPTEN__  // a browser plays through its own sound
 // The sound library prints its own complaints to standard error when a machine has no sound
 // card, before SDL falls back; the fallback is reported by the caller instead.
 void QuietSoundLibrary(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/,
                        ...) {}
+#endif
 
 bool OpenOutput() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -146,7 +150,9 @@ bool OpenOutput() {
 }  // namespace
 
 bool AttachMixer(AudioService& audio, bool silent) {
+#ifndef __EMSCRIPTEN__
   snd_lib_error_set_handler(&QuietSoundLibrary);
+#endif
   bool onSilentOutput = silent || g_silentOutputOpen || !OpenOutput();
   if (onSilentOutput && !g_silentOutputOpen) {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");

@@ -8,7 +8,6 @@
 
 #include "platform/gl/scene_renderer.h"
 #include "platform/render.h"
-#include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/pointer_events.h"
 
 namespace platform {
@@ -48,9 +47,11 @@ struct Window::Impl {
     return {static_cast<float>(w), static_cast<float>(h)};
   }
   void ApplySettings() {
+#ifndef __EMSCRIPTEN__  // the browser paces its frames (platform/web/run_window.cpp)
     // Without vertical sync the frame cap of the loop paces the frames; frames at a fixed
     // frame time are paced by neither.
     SDL_GL_SetSwapInterval(engine.app().vSyncCount > 0 && !fixedFrameTime ? 1 : 0);
+#endif
   }
   bool Open(const WindowOptions& options) {
     fixedFrameTime = options.fixedDeltaTime > 0;
@@ -78,9 +79,15 @@ struct Window::Impl {
           "name can be reached)";
       return false;
     }
+#ifdef __EMSCRIPTEN__  // WebGL 2
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
@@ -156,48 +163,6 @@ void Window::Present() { SDL_GL_SwapWindow(_impl->window); }
 bool Window::SaveScreenshot(const std::string& path) {
   Vector2 size = _impl->drawableSize();
   return gl::SaveFramebufferPng(path, static_cast<int>(size.x), static_cast<int>(size.y), _impl->error);
-}
-
-int RunWindow(Engine& engine, const WindowOptions& options) {
-  Window window(engine, options);
-  if (!window.isOpen()) {
-    engine.log().Error("window: " + window.error());
-    return 1;
-  }
-  engine.Service<Renderer>();
-  engine.rendering = true;
-  const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-  Uint64 last = SDL_GetPerformanceCounter();
-  sdl::FramePacer pacer(ticks, last);
-  const bool fixedFrameTime = options.fixedDeltaTime > 0;
-  int exitCode = 0;
-  for (int64_t frame = 1; options.frames <= 0 || frame <= options.frames; ++frame) {
-    Uint64 start = SDL_GetPerformanceCounter();
-    if (!window.PumpEvents() || (options.stopRequested && options.stopRequested())) break;
-    const bool recorded = static_cast<size_t>(frame) <= options.frameTimes.size();
-    float dt = recorded         ? options.frameTimes[frame - 1]
-               : fixedFrameTime ? options.fixedDeltaTime
-               : frame == 1     ? Engine::kHeadlessDeltaTime
-                                : static_cast<float>((start - last) / ticks);
-    last = start;
-    if (options.beforeStep) options.beforeStep(dt);
-    engine.Step(dt);
-    bool lastFrame = frame == options.frames;
-    if (lastFrame && !options.screenshotPath.empty()) {
-      if (window.SaveScreenshot(options.screenshotPath)) {
-        engine.log().Line("screenshot written to " + options.screenshotPath);
-      } else {
-        engine.log().Error("screenshot: " + window.error());
-        exitCode = 1;
-      }
-    }
-    window.Present();
-    if (!lastFrame)
-      if (Uint64 wait = pacer.Wait(SDL_GetPerformanceCounter(), engine.app().targetFrameRate, fixedFrameTime))
-        SDL_Delay(static_cast<Uint32>(static_cast<double>(wait) * 1000 / ticks));
-  }
-  engine.rendering = false;
-  return exitCode;
 }
 
 }  // namespace platform

@@ -351,10 +351,5 @@ UserStore OpenUserStore(const fs::path& file, Log& log, std::chrono::millisecond
   return {std::make_unique<MemoryPrefs>(), nullptr};
 }
 
-void UseUserStore(Engine& engine, const fs::path& file) {
-  UserStore store = OpenUserStore(file, engine.log());
-  engine.Service<PrefsStore>().SetBackend(std::move(store.prefs));
-  if (store.outbox) engine.Service<AnalyticsService>().SetOutbox(std::move(store.outbox));
-}
 
 }  // namespace platform

@@ -28,6 +28,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_TRUE(o->headless);
   EXPECT_EQ(o->frames, 60);
   EXPECT_FLOAT_EQ(o->dt, 0.02f);
+  EXPECT_TRUE(o->dtGiven);  // a window's frames too step at it
   EXPECT_EQ(o->script, fs::path("s.txt"));
   EXPECT_EQ(o->seed, 7u);
   EXPECT_EQ(o->level, 3);
@@ -43,6 +44,7 @@ TEST(Options, TheCommandLineIsReadOrRefusedWithTheReason) {
   EXPECT_FALSE(shot->headless);
   EXPECT_EQ(shot->screenshot, fs::path("s.png"));
   EXPECT_EQ(std::pair(shot->windowWidth, shot->windowHeight), std::pair(540, 960));
+  EXPECT_FALSE(shot->dtGiven);
   auto most = Parse({"--autoplay", "--levels", "2147383648-2147483647"}, error);
   ASSERT_TRUE(most) << error;
   EXPECT_EQ(std::pair(most->firstLevel, most->lastLevel), std::pair(2147383648, 2147483647));
