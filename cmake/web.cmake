@@ -28,6 +28,7 @@ web_library(fmt::fmt INCLUDE "${SLING_WEB_FMT}/include" LIBS "${SLING_WEB_FMT}/l
 include_directories(SYSTEM "${SLING_WEB_HEADERS}/include")
 web_library(glm::glm INCLUDE "${SLING_WEB_HEADERS}/include")
 web_library(nlohmann_json::nlohmann_json INCLUDE "${SLING_WEB_HEADERS}/include")
+set(TINYGLTF_INCLUDE_DIR "${SLING_WEB_HEADERS}/include")
 web_library(PkgConfig::STB INCLUDE "${SLING_WEB_HEADERS}/include/stb" LIBS "${SLING_WEB_HEADERS}/lib/libstb.a")
 web_library(SDL2::SDL2 INCLUDE "${SLING_WEB_SDL2}/include/SDL2" "${SLING_WEB_SDL2}/include"
             LIBS "${SLING_WEB_SDL2}/lib/libSDL2.a")

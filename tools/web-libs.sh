@@ -113,7 +113,7 @@ recast() {
 headers() {
   mkdir -p "$2/include" "$2/lib" "$1"
   local dir
-  for dir in glm nlohmann stb; do ln -s "/usr/include/$dir" "$2/include/$dir"; done
+  for dir in glm nlohmann stb tiny_gltf.h; do ln -s "/usr/include/$dir" "$2/include/$dir"; done
   printf '#define STB_%s_IMPLEMENTATION\n#include <stb/stb_%s.h>\n' IMAGE image \
     TRUETYPE truetype >"$1/stb.c"
   emcc -O2 -isystem "$2/include" -c "$1/stb.c" -o "$1/stb.o" && emar rcs "$2/lib/libstb.a" "$1/stb.o"
@@ -125,5 +125,5 @@ build sdl2-mixer "$(native_version libsdl2-mixer-dev)" sdl2_mixer
 build bullet "$(native_version libbullet-dev)" bullet
 build fmt "$(native_version libfmt-dev)" fmt
 build recast "${recast_commit:0:7}" recast
-build headers "stb-image-truetype-glm-$(native_version libglm-dev)-json-$(native_version nlohmann-json3-dev)-stb-$(native_version libstb-dev)" headers
+build headers "stb-image-truetype-glm-$(native_version libglm-dev)-json-$(native_version nlohmann-json3-dev)-stb-$(native_version libstb-dev)-gltf-$(native_version libtinygltf-dev)" headers
 mv "$cache/libs.cmake.new" "$cache/libs.cmake"

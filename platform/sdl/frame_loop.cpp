@@ -21,10 +21,10 @@ bool FrameLoop::Frame() {
   Uint64 start = SDL_GetPerformanceCounter();
   if (!_window.PumpEvents() || (_options.stopRequested && _options.stopRequested())) return false;
   const bool recorded = static_cast<size_t>(_frame) <= _options.frameTimes.size();
-  float dt = recorded                    ? _options.frameTimes[static_cast<size_t>(_frame - 1)]
+  float dt = recorded                      ? _options.frameTimes[static_cast<size_t>(_frame - 1)]
              : _options.fixedDeltaTime > 0 ? _options.fixedDeltaTime
-             : _frame == 1               ? Engine::kHeadlessDeltaTime
-                                         : static_cast<float>(static_cast<double>(start - _last) /
+             : _frame == 1                 ? Engine::kHeadlessDeltaTime
+                                           : static_cast<float>(static_cast<double>(start - _last) /
                                                 static_cast<double>(SDL_GetPerformanceFrequency()));
   _last = start;
   if (_options.beforeStep) _options.beforeStep(dt);

@@ -12,6 +12,12 @@
 
 namespace platform {
 
+#ifdef __EMSCRIPTEN__
+constexpr bool kInBrowser = true;
+#else
+constexpr bool kInBrowser = false;
+#endif
+
 namespace {
 bool IsSet(const char* variable) {
   const char* value = SDL_getenv(variable);
@@ -93,7 +99,9 @@ struct Window::Impl {
 
     int width = std::max(options.width, 16), height = std::max(options.height, 16);
     SDL_Rect usable;
-    if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && height > usable.h * 9 / 10) {
+    // A page's canvas takes the size the page gives it, whatever the screen.
+    if (!kInBrowser && !offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 &&
+        height > usable.h * 9 / 10) {
       float shrink = usable.h * 0.9f / height;
       const int asked = width, askedHeight = height;
       width = std::max(16, static_cast<int>(width * shrink));

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -124,7 +123,10 @@ std::string SceneWithMarkedHands() {
     if (depth == 0) break;
   }
   std::string hands = scene.substr(open, close + 1 - open);
-  hands = std::regex_replace(hands, std::regex("\"color\": \"#[0-9A-Fa-f]{6}\""), "\"color\": \"#FF00FF\"");
+  // Every "#RRGGBB" of a colour field (no regex: the sanitizer build's compiler warns inside <regex>).
+  const std::string field = "\"color\": \"#";
+  for (size_t at = hands.find(field); at != std::string::npos; at = hands.find(field, at + field.size()))
+    hands.replace(at + field.size(), 6, "FF00FF");
   return scene.replace(open, close + 1 - open, hands);
 }
 
