@@ -156,11 +156,8 @@ bool ShowsLitFace(const Matrix4x4& world, Vector3 eye, Vector3 toLight) {
   return false;
 }
 
-float DistanceToBox(Vector3 point, Vector3 centre, Vector3 halfSize) {
-  Vector3 outside;
-  for (int axis = 0; axis < 3; ++axis)
-    outside[axis] = std::max(std::fabs(point[axis] - centre[axis]) - halfSize[axis], 0.0f);
-  return outside.magnitude();
+float LargestFace(Vector3 halfSize) {
+  return std::max({halfSize.x * halfSize.y, halfSize.y * halfSize.z, halfSize.z * halfSize.x});
 }
 
 float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
@@ -350,7 +347,7 @@ void SceneRenderer::AddBatches(const std::vector<Item>& items, bool keepOrder, s
   if (keepOrder) {
     for (const Item& item : items) {
       if (batches.empty() || batches.back().mesh != item.mesh || batches.back().shader != item.shader)
-        batches.push_back({item.mesh, item.shader, item.shell, static_cast<int>(_instances.size()), 0});
+        batches.push_back({item.mesh, item.shader, item.shellFace > 0, static_cast<int>(_instances.size()), 0});
       _instances.push_back(item.instance);
       ++batches.back().count;
     }
@@ -358,11 +355,11 @@ void SceneRenderer::AddBatches(const std::vector<Item>& items, bool keepOrder, s
   }
   // Few meshes: one pass over the items for each.
   auto same = [](const Item& item, const Batch& b) {
-    return b.mesh == item.mesh && b.shader == item.shader && b.shell == item.shell;
+    return b.mesh == item.mesh && b.shader == item.shader && b.shell == (item.shellFace > 0);
   };
   for (const Item& first : items) {
     if (std::any_of(batches.begin(), batches.end(), [&](const Batch& b) { return same(first, b); })) continue;
-    Batch batch{first.mesh, first.shader, first.shell, static_cast<int>(_instances.size()), 0};
+    Batch batch{first.mesh, first.shader, first.shellFace > 0, static_cast<int>(_instances.size()), 0};
     for (const Item& item : items)
       if (same(item, batch)) {
         _instances.push_back(item.instance);
@@ -469,10 +466,10 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     Item item{&mesh,
               !flat && render::HasGrain(pattern) ? kPatterned : 0,
               {},
-              shell ? DistanceToBox(eyePosition, centre, halfSize) : Vector3::Dot(centre - eyePosition, eyeForward),
+              Vector3::Dot(centre - eyePosition, eyeForward),
               shadowView.Covers(centre, halfSize, _shadowSize),
               r->model || r->primitive != PrimitiveShape::Box || ShowsLitFace(world, eyePosition, toLight),
-              shell};
+              shell ? LargestFace(halfSize) : 0};
     // A small or far curved shape shows no facets at the coarse cut either.
     if (!r->model && reach < kCoarseAngle * item.depth) item.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
     for (int row = 0; row < 3; ++row)
@@ -500,10 +497,11 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
           std::any_of(_casters.begin(), _casters.end(), [&](const Item& c) { return c.texels.Meets(item.texels); }))
         item.shader |= kShadowed;
   // Near solids first, so that the depth test spares the pixels they cover; the shell after
-  // everything in the room, and of its pieces first the one whose nearest point is nearest: a
-  // floor over a larger floor, whose centres may lie the other way round.
-  std::sort(_solid.begin(), _solid.end(),
-            [](const Item& a, const Item& b) { return a.shell != b.shell ? b.shell : a.depth < b.depth; });
+  // everything in the room, its smaller pieces first: a station's floor lies over the building's,
+  // a beam under the ceiling, and the ground outside under them all, whichever centre is nearer.
+  std::sort(_solid.begin(), _solid.end(), [](const Item& a, const Item& b) {
+    return a.shellFace != b.shellFace ? a.shellFace < b.shellFace : a.depth < b.depth;
+  });
   std::sort(_clear.begin(), _clear.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   stats.solidMeshes = static_cast<int>(_solid.size());
   stats.transparentMeshes = static_cast<int>(_clear.size());
