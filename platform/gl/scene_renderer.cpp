@@ -137,6 +137,29 @@ struct ShadowView {
   }
 };
 
+// Whether a box shows the eye a face that turns to the light. Where it does not (a ceiling, a
+// wall with the light behind it) every face it shows is lit by the fill alone, and its pixels
+// need not look the shadow map up.
+bool ShowsLitFace(const Matrix4x4& world, Vector3 eye, Vector3 toLight) {
+  const Vector3 c[3] = {{world.at(0, 0), world.at(1, 0), world.at(2, 0)},
+                        {world.at(0, 1), world.at(1, 1), world.at(2, 1)},
+                        {world.at(0, 2), world.at(1, 2), world.at(2, 2)}};
+  const Vector3 centre{world.at(0, 3), world.at(1, 3), world.at(2, 3)};
+  for (int axis = 0; axis < 3; ++axis) {
+    // As the lit shader turns normals: by the cofactors.
+    const Vector3 normal = Vector3::Cross(c[(axis + 1) % 3], c[(axis + 2) % 3]);
+    for (float sign : {-1.0f, 1.0f}) {
+      const Vector3 n = normal * sign, face = centre + c[axis] * (0.5f * sign);
+      if (Vector3::Dot(n, toLight) > 0 && Vector3::Dot(n, eye - face) > 0) return true;
+    }
+  }
+  return false;
+}
+
+float LargestFace(Vector3 halfSize) {
+  return std::max({halfSize.x * halfSize.y, halfSize.y * halfSize.z, halfSize.z * halfSize.x});
+}
+
 float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 Color Linear(Color c) { return {Linear(c.r), Linear(c.g), Linear(c.b), c.a}; }
 
@@ -324,17 +347,19 @@ void SceneRenderer::AddBatches(const std::vector<Item>& items, bool keepOrder, s
   if (keepOrder) {
     for (const Item& item : items) {
       if (batches.empty() || batches.back().mesh != item.mesh || batches.back().shader != item.shader)
-        batches.push_back({item.mesh, item.shader, static_cast<int>(_instances.size()), 0});
+        batches.push_back({item.mesh, item.shader, item.shellFace > 0, static_cast<int>(_instances.size()), 0});
       _instances.push_back(item.instance);
       ++batches.back().count;
     }
     return;
   }
   // Few meshes: one pass over the items for each.
-  auto same = [](const Item& item, const Batch& b) { return b.mesh == item.mesh && b.shader == item.shader; };
+  auto same = [](const Item& item, const Batch& b) {
+    return b.mesh == item.mesh && b.shader == item.shader && b.shell == (item.shellFace > 0);
+  };
   for (const Item& first : items) {
     if (std::any_of(batches.begin(), batches.end(), [&](const Batch& b) { return same(first, b); })) continue;
-    Batch batch{first.mesh, first.shader, static_cast<int>(_instances.size()), 0};
+    Batch batch{first.mesh, first.shader, first.shellFace > 0, static_cast<int>(_instances.size()), 0};
     for (const Item& item : items)
       if (same(item, batch)) {
         _instances.push_back(item.instance);
@@ -433,7 +458,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     // What the eye holds neither casts nor takes shadows: so near, a texel of the map would show
     // as a blotch.
     const bool held = Vector3::Distance(centre, eyePosition) <= kHeldReach;
-    bool casts = shadows && !held && color.a >= 1 && reach >= kTinyCaster && halfWidth <= kShellHalfWidth &&
+    const bool shell = halfWidth > kShellHalfWidth;
+    bool casts = shadows && !held && color.a >= 1 && reach >= kTinyCaster && !shell &&
                  shadowView.Reaches(centre, reach);
     if (!seen && !casts) continue;
     SurfacePattern pattern = r->material.pattern;
@@ -441,7 +467,9 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
               !flat && render::HasGrain(pattern) ? kPatterned : 0,
               {},
               Vector3::Dot(centre - eyePosition, eyeForward),
-              shadowView.Covers(centre, halfSize, _shadowSize)};
+              shadowView.Covers(centre, halfSize, _shadowSize),
+              r->model || r->primitive != PrimitiveShape::Box || ShowsLitFace(world, eyePosition, toLight),
+              shell ? LargestFace(halfSize) : 0};
     // A small or far curved shape shows no facets at the coarse cut either.
     if (!r->model && reach < kCoarseAngle * item.depth) item.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
     for (int row = 0; row < 3; ++row)
@@ -465,11 +493,15 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
   // Only what lies under a caster, as the light sees it, looks the shadow map up.
   for (std::vector<Item>* items : {&_solid, &_clear})
     for (Item& item : *items)
-      if (item.texels.Meets(shadowed) &&
+      if (item.showsLitFace && item.texels.Meets(shadowed) &&
           std::any_of(_casters.begin(), _casters.end(), [&](const Item& c) { return c.texels.Meets(item.texels); }))
         item.shader |= kShadowed;
-  // Near solids first, so that the depth test spares the pixels they cover.
-  std::sort(_solid.begin(), _solid.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+  // Near solids first, so that the depth test spares the pixels they cover; the shell after
+  // everything in the room, its smaller pieces first: a station's floor lies over the building's,
+  // a beam under the ceiling, and the ground outside under them all, whichever centre is nearer.
+  std::sort(_solid.begin(), _solid.end(), [](const Item& a, const Item& b) {
+    return a.shellFace != b.shellFace ? a.shellFace < b.shellFace : a.depth < b.depth;
+  });
   std::sort(_clear.begin(), _clear.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   stats.solidMeshes = static_cast<int>(_solid.size());
   stats.transparentMeshes = static_cast<int>(_clear.size());

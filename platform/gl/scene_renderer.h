@@ -60,13 +60,16 @@ class SceneRenderer {
     const Mesh* mesh;
     int shader;
     Instance instance;
-    float depth;       // along the view [Units: m]
-    TexelRect texels;  // of the shadow map under it
+    float depth;        // along the view [Units: m]
+    TexelRect texels;   // of the shadow map under it
+    bool showsLitFace;  // whether a face the eye may see turns to the key light
+    float shellFace;    // the largest face of a piece of the room's shell, 0 for the rest [Units: m²]
   };
   // Instances of one mesh and shader side by side in the frame's instance buffer.
   struct Batch {
     const Mesh* mesh;
     int shader;
+    bool shell;
     int first, count;
   };
   struct Program {

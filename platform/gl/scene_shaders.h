@@ -47,8 +47,7 @@ uniform vec3 uGround;
 uniform vec3 uFogColor;       // as shown on screen
 uniform float uNormalOffset;  // m
 uniform float uFogDensity;    // 1/m, times log2(e)
-out vec3 vLit;          // shown colour in the key light
-out float vShade;       // how much of it is left in shadow
+out vec4 vLit;          // shown colour in the key light, and how much of it is left in shadow
 flat out float vAlpha;  // opacity
 #ifdef SHADOWED
 out vec3 vShadow;
@@ -86,9 +85,9 @@ void main() {
   vec3 sun = uSun * max(dot(n, uToLight), 0.0);
   vec3 lit = shaded + sun * (albedo + 0.12 * h);
   float fog = 1.0 - exp2(-uFogDensity * distance);
-  vLit = mix(Shown(lit), uFogColor, fog);
+  vLit.rgb = mix(Shown(lit), uFogColor, fog);
   vec3 inShadow = mix(Shown(shaded), uFogColor, fog);
-  vShade = dot(inShadow, vec3(1.0)) / max(dot(vLit, vec3(1.0)), 1e-4);
+  vLit.a = dot(inShadow, vec3(1.0)) / max(dot(vLit.rgb, vec3(1.0)), 1e-4);
   vAlpha = aColor.a;
 #ifdef SHADOWED
   vShadow = (uShadowMatrix * vec4(world + n * uNormalOffset, 1.0)).xyz;
@@ -109,8 +108,7 @@ constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 precision mediump sampler2DArray;
-in vec3 vLit;
-in float vShade;
+in vec4 vLit;
 flat in float vAlpha;
 in float vFoot;
 #ifdef SHADOWED
@@ -130,7 +128,7 @@ void main() {
 #else
   float sun = 1.0;
 #endif
-  vec3 shown = vLit * (mix(vShade, 1.0, sun) * min(vFoot, 1.0));
+  vec3 shown = vLit.rgb * (mix(vLit.a, 1.0, sun) * min(vFoot, 1.0));
 #ifdef PATTERNED
   shown *= texture(uPatterns, vGrain).r * 2.0;
 #endif
