@@ -42,6 +42,18 @@ TEST_F(Binary, TheBotWinsEveryShippedLevel) {
   EXPECT_EQ(won, all);
 }
 
+// Without --levels the bot plays the stored level once, and reports it by its number.
+TEST_F(Binary, TheBotReportsTheStoredLevelItPlayed) {
+  std::string err;
+  fs::path trace = folder / "t.jsonl";
+  EXPECT_EQ(Run("--headless --autoplay --level 2 --prefs :memory: --trace " + trace.string(), err), 0) << err;
+  std::vector<int> reported;
+  for (nlohmann::json& event : app_test::TraceEvents(trace))
+    if (event["kind"] == "autoplay") reported.push_back(event["level"]);
+  ASSERT_FALSE(reported.empty());
+  for (int level : reported) EXPECT_EQ(level, 2);
+}
+
 // A lost attempt says what was left: the station, its rats, where each is and whether the bot
 // saw it. The first level, with rats that no stone can kill (in the level and the template its
 // rats are placed from), is lost.
