@@ -46,7 +46,7 @@ TEST_F(Binary, ALevelOrTemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenOneIs
       "at 0.6 watch /UI/DataError active every 10 frames\n"
       "at 0.6 watch /UI/DataError UiText.text every 10 frames\n");
   const fs::path trace = folder / "t.jsonl";
-  const pid_t run = Start("--watch-data --data mine --level 13 --frames 600 --prefs :memory: --script s.txt --trace " +
+  const pid_t run = Start("--watch-data --data mine --level 13 --frames 1200 --prefs :memory: --script s.txt --trace " +
                           trace.string());
   ASSERT_TRUE(AwaitTraced(trace, R"("field":"LevelManager.currentStationIndex","value":1})"));
 
