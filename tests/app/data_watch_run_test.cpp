@@ -83,8 +83,9 @@ TEST_F(Binary, ALevelOrTemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenOneIs
   ASSERT_GT(broken, reloaded);
   for (const Reading& r : readings) {
     SCOPED_TRACE(r.frame);
+    // Watches read at the end of the frame, so the frame of a reload already reads its outcome.
     if (r.field == "LevelManager.isLastLevel") {
-      EXPECT_EQ(r.value, r.frame > levelSaved);
+      EXPECT_EQ(r.value, r.frame >= levelSaved);
       continue;
     }
     if (r.frame <= reloaded) continue;
@@ -94,8 +95,8 @@ TEST_F(Binary, ALevelOrTemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenOneIs
     } else if (r.field == "NavAgent.speed") {
       EXPECT_EQ(r.value, 2.5);
     } else if (r.field == "active") {
-      EXPECT_EQ(r.value, r.frame > broken);
-    } else if (r.frame > broken) {
+      EXPECT_EQ(r.value, r.frame >= broken);
+    } else if (r.frame >= broken) {
       EXPECT_TRUE(std::string(r.value).starts_with("mine/Levels/Level_13.json:2:")) << r.value;
     }
   }
