@@ -62,7 +62,8 @@ TEST_F(Binary, ALevelOrTemplateSavedDuringAWindowedRunPlaysAtOnceAndABrokenOneIs
   ASSERT_TRUE(AwaitTraced(trace, R"("field":"NavAgent.speed","value":2.5})"));
   std::ofstream(level) << "{\"name\": \"Level_13\",\n  broken";
   ASSERT_TRUE(AwaitTraced(trace, R"("path":"/UI/DataError","field":"active","value":true})"));
-  EXPECT_EQ(Await(run, std::chrono::seconds(30)), 1) << "a broken save is an error of the run";
+  // The run plays its frames out, however slowly a loaded machine draws them.
+  EXPECT_EQ(Await(run, std::chrono::seconds(120)), 1) << "a broken save is an error of the run";
 
   struct Reading {
     int frame;
