@@ -188,8 +188,21 @@ void Broadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, con
   btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
 }
 
+namespace {
+// The library's pools hold 4,096 contacts and pair algorithms, some 4 MB written through when a
+// world starts, which was a sixth of a one-frame run. A level touches a few hundred at most, and
+// past a pool's end the library allocates them one by one.
+btDefaultCollisionConstructionInfo Pools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+}  // namespace
+
 World::World(Engine& engine)
     : _engine(engine),
+      _configuration(Pools()),
       _dispatcher(&_configuration),
       _filter(std::make_unique<PairFilter>()),
       _world(&_dispatcher, &_broadphase, &_solver, &_configuration) {
