@@ -5,6 +5,7 @@
 // mesh is taken in its own space: the placement of the nodes that hold it is the scene's.
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,15 +106,38 @@ std::string Append(const tinygltf::Model& file, const tinygltf::Primitive& primi
   return "";
 }
 
-std::shared_ptr<const void> ReadGlb(const std::filesystem::path& path, std::string_view part, std::string& error) {
-  tinygltf::TinyGLTF reader;
+// The file last read, as it was saved then: the hands and the sling are each a file of many
+// meshes, which are asked for one after another.
+struct LastRead {
+  std::filesystem::path path;
+  std::filesystem::file_time_type saved;
   tinygltf::Model file;
+};
+
+const tinygltf::Model* Read(const std::filesystem::path& path, std::string& error) {
+  static LastRead last;
+  std::error_code ec;
+  const std::filesystem::file_time_type saved = std::filesystem::last_write_time(path, ec);
+  if (!ec && !last.path.empty() && last.path == path && last.saved == saved) return &last.file;
+  last.path.clear();
+  tinygltf::TinyGLTF reader;
   std::string err, warn;
-  if (!reader.LoadBinaryFromFile(&file, &err, &warn, path.string())) {
+  if (!reader.LoadBinaryFromFile(&last.file, &err, &warn, path.string())) {
     error = "is not a glTF binary that can be read" + (err.empty() ? std::string() : ": " + err);
     while (!error.empty() && error.back() == '\n') error.pop_back();
     return nullptr;
   }
+  if (!ec) {
+    last.path = path;
+    last.saved = saved;
+  }
+  return &last.file;
+}
+
+std::shared_ptr<const void> ReadGlb(const std::filesystem::path& path, std::string_view part, std::string& error) {
+  const tinygltf::Model* read = Read(path, error);
+  if (!read) return nullptr;
+  const tinygltf::Model& file = *read;
   std::string names;
   for (const tinygltf::Mesh& mesh : file.meshes) {
     if (mesh.name != part) {

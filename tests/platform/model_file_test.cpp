@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,21 @@ TEST_F(ModelFileTest, AMeshComesMirroredInZWithItsFrontStillTowardsItsNormals) {
                 c = model->vertices[model->triangles[2]];
   EXPECT_GT(Vector3::Dot(Vector3::Cross(b - a, c - a), model->normals[0]), 0);
   EXPECT_TRUE(errors.empty());
+}
+
+// Meshes of one file are read from one reading of it, until the file is saved again.
+TEST_F(ModelFileTest, AFileSavedAgainIsReadAnew) {
+  Write("tri.glb", TriangleGlb());
+  ASSERT_TRUE(Load("models/tri#Tri"));
+  std::string renamed = TriangleGlb();
+  renamed.replace(renamed.find("\"Tri\""), 5, "\"Fan\"");
+  Write("tri.glb", renamed);
+  fs::last_write_time(folder / "models" / "tri.glb", fs::file_time_type::clock::now() + std::chrono::seconds(1));
+  Engine again;
+  UseDataFolders(again, {folder});
+  again.log().SetEcho(false);
+  EXPECT_TRUE(again.Service<ResourceLoader>().Load<Model>("models/tri#Fan"));
+  EXPECT_FALSE(again.Service<ResourceLoader>().Load<Model>("models/tri#Tri"));
 }
 
 TEST_F(ModelFileTest, AFileThatGivesNoMeshIsRefusedWithWhy) {
