@@ -213,8 +213,9 @@ int RunGame(Options o) noexcept {
     store = ":memory:";
   }
   platform::UseUserStore(engine, store);
-  // Runs that no one listens to (headless, screenshots) mix on the silent driver.
-  if (!platform::AttachMixer(engine.Service<platform::AudioService>(), o.headless || o.screenshot.has_value()))
+  // A headless run has no mixer: its sounds are traced, not mixed. A screenshot's window mixes
+  // on the silent driver, since no one listens.
+  if (!o.headless && !platform::AttachMixer(engine.Service<platform::AudioService>(), o.screenshot.has_value()))
     engine.log().Line("audio: no sound output could be opened; the game plays silently");
   if (o.level) engine.Service<platform::PrefsStore>().SetInt(names::pref::kLastLevelIndex, *o.level);
   GameSession::Of(engine).showGhostFinger = app::ShowsGhostFinger(o);

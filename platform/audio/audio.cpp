@@ -43,12 +43,12 @@ void AudioService::Play(const Sound& sound, Random& random) {
   if (_muted) return;
   ++_played;
   _engine.Service<Trace>().Emit({"sound", {{"name", sound.clip}}});
+  // Drawn whether or not anything is heard, so that a run plays the same with or without a mixer.
+  const float volume = sound.volume * (1 - random.Range(0.0f, std::clamp(sound.volumeSpread, 0.0f, 1.0f)));
+  const float spread = std::clamp(sound.pitchSpread, 0.0f, 0.5f);
+  const float pitch = 1 + random.Range(-spread, spread);
   if (!_device) return;
-  auto handle = Loaded(sound.clip);
-  if (!handle) return;
-  float volume = sound.volume * (1 - random.Range(0.0f, std::clamp(sound.volumeSpread, 0.0f, 1.0f)));
-  float spread = std::clamp(sound.pitchSpread, 0.0f, 0.5f);
-  _device->Play(*handle, std::clamp(volume, 0.0f, 1.0f), 1 + random.Range(-spread, spread));
+  if (auto handle = Loaded(sound.clip)) _device->Play(*handle, std::clamp(volume, 0.0f, 1.0f), pitch);
 }
 
 void AudioService::PlayLoop(const Sound& sound) {

@@ -1,20 +1,21 @@
 #include "platform/sdl/audio_device.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
 #ifndef __EMSCRIPTEN__
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #endif
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/sdl/library.h"
 
 namespace platform {
 
@@ -29,7 +30,7 @@ constexpr int kVoices = 24;          // sounds that can play at once
 constexpr float kPitchStep = 0.01f;  // pitch variants are made in steps of this, and kept
 
 struct ChunkFree {
-  void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+  void operator()(Mix_Chunk* chunk) const { sdl::Mixer().Mix_FreeChunk(chunk); }
 };
 using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
 
@@ -50,13 +51,13 @@ ChunkPtr Resampled(const Mix_Chunk& source, float pitch) {
           std::lround(in[k * kChannels + c] * (1 - t) + in[(k + 1) * kChannels + c] * t));
   }
   auto bytes = static_cast<Uint32>(out.size() * sizeof(int16_t));
-  auto* buffer = static_cast<Uint8*>(SDL_malloc(bytes));
+  auto* buffer = static_cast<Uint8*>(sdl::Sdl().SDL_malloc(bytes));
   if (!buffer) return nullptr;
-  SDL_memcpy(buffer, out.data(), bytes);
+  std::memcpy(buffer, out.data(), bytes);
   // The chunk owns the buffer (allocated = 1): Mix_FreeChunk releases it with SDL_free.
-  auto* chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+  auto* chunk = static_cast<Mix_Chunk*>(sdl::Sdl().SDL_malloc(sizeof(Mix_Chunk)));
   if (!chunk) {
-    SDL_free(buffer);
+    sdl::Sdl().SDL_free(buffer);
     return nullptr;
   }
   *chunk = Mix_Chunk{1, buffer, bytes, MIX_MAX_VOLUME};
@@ -68,16 +69,16 @@ class Mixer final : public AudioDevice {
   /// closeOutput: the output is closed with the mixer (the silent one is kept, see AttachMixer).
   explicit Mixer(bool closeOutput) : _closeOutput(closeOutput) {}
   ~Mixer() override {
-    Mix_HaltChannel(-1);
+    sdl::Mixer().Mix_HaltChannel(-1);
     _variants.clear();
     _recordings.clear();
     if (!_closeOutput) return;
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::Mixer().Mix_CloseAudio();
+    sdl::Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   std::optional<int> Load(const std::filesystem::path& file) override {
-    ChunkPtr chunk(Mix_LoadWAV(file.c_str()));
+    ChunkPtr chunk(sdl::Mixer().Mix_LoadWAV(file.c_str()));
     if (!chunk) return std::nullopt;
     _recordings.push_back(std::move(chunk));
     return static_cast<int>(_recordings.size()) - 1;
@@ -86,26 +87,26 @@ class Mixer final : public AudioDevice {
   void Play(int sound, float volume, float pitch) override {
     Mix_Chunk* chunk = Variant(sound, pitch);
     if (!chunk) return;
-    int voice = Mix_PlayChannel(-1, chunk, 0);
-    if (voice >= 0) Mix_Volume(voice, Level(volume));
+    int voice = sdl::Mixer().Mix_PlayChannel(-1, chunk, 0);
+    if (voice >= 0) sdl::Mixer().Mix_Volume(voice, Level(volume));
   }
 
   void PlayLoop(int sound, float volume) override {
     if (!Valid(sound) || _loops.contains(sound)) return;
-    int voice = Mix_PlayChannel(-1, _recordings[sound].get(), -1);
+    int voice = sdl::Mixer().Mix_PlayChannel(-1, _recordings[sound].get(), -1);
     if (voice < 0) return;
-    Mix_Volume(voice, Level(volume));
+    sdl::Mixer().Mix_Volume(voice, Level(volume));
     _loops[sound] = voice;
   }
 
   void StopLoop(int sound) override {
     auto it = _loops.find(sound);
     if (it == _loops.end()) return;
-    Mix_HaltChannel(it->second);
+    sdl::Mixer().Mix_HaltChannel(it->second);
     _loops.erase(it);
   }
 
-  void SetMuted(bool muted) override { Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME); }
+  void SetMuted(bool muted) override { sdl::Mixer().Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME); }
 
  private:
   bool Valid(int sound) const { return sound >= 0 && static_cast<size_t>(sound) < _recordings.size(); }
@@ -141,25 +142,31 @@ void QuietSoundLibrary(const char* /*file*/, int /*line*/, const char* /*functio
 #endif
 
 bool OpenOutput() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(kRate, AUDIO_S16SYS, kChannels, kChunkSize) == 0) return true;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (sdl::Sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (sdl::Mixer().Mix_OpenAudio(kRate, AUDIO_S16SYS, kChannels, kChunkSize) == 0) return true;
+  sdl::Sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
 }
 
 }  // namespace
 
 bool AttachMixer(AudioService& audio, bool silent) {
+  std::string why;
+  if (!sdl::OpenMixer(why)) return false;
 #ifndef __EMSCRIPTEN__
-  snd_lib_error_set_handler(&QuietSoundLibrary);
+  // The sound library came with SDL; it is asked for by name, as SDL was.
+  if (void* sound = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+    if (auto quieten = reinterpret_cast<decltype(&snd_lib_error_set_handler)>(
+            dlsym(sound, "snd_lib_error_set_handler")))
+      quieten(&QuietSoundLibrary);
 #endif
   bool onSilentOutput = silent || g_silentOutputOpen || !OpenOutput();
   if (onSilentOutput && !g_silentOutputOpen) {
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    sdl::Sdl().SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
     if (!OpenOutput()) return false;
     g_silentOutputOpen = true;
   }
-  Mix_AllocateChannels(kVoices);
+  sdl::Mixer().Mix_AllocateChannels(kVoices);
   audio.SetDevice(std::make_unique<Mixer>(!onSilentOutput));
   return true;
 }

@@ -1,8 +1,9 @@
 #include "platform/sdl/haptics_device.h"
 
-#include <SDL.h>
-
 #include <memory>
+#include <string>
+
+#include "platform/sdl/library.h"
 
 namespace platform {
 
@@ -17,21 +18,22 @@ class Rumble {
  public:
   Rumble() = default;
   ~Rumble() {
-    if (_controller) SDL_GameControllerClose(_controller);
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (_controller) sdl::Sdl().SDL_GameControllerClose(_controller);
+    sdl::Sdl().SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
   Rumble(const Rumble&) = delete;
   Rumble& operator=(const Rumble&) = delete;
 
   void Soft() {
     // Controllers come and go; look again whenever the last one is gone.
-    if (_controller && !SDL_GameControllerGetAttached(_controller)) {
-      SDL_GameControllerClose(_controller);
+    if (_controller && !sdl::Sdl().SDL_GameControllerGetAttached(_controller)) {
+      sdl::Sdl().SDL_GameControllerClose(_controller);
       _controller = nullptr;
     }
-    for (int i = 0; !_controller && i < SDL_NumJoysticks(); ++i)
-      if (SDL_IsGameController(i)) _controller = SDL_GameControllerOpen(i);
-    if (_controller) SDL_GameControllerRumble(_controller, kSoftLowFrequency, kSoftHighFrequency, kSoftDuration);
+    for (int i = 0; !_controller && i < sdl::Sdl().SDL_NumJoysticks(); ++i)
+      if (sdl::Sdl().SDL_IsGameController(i)) _controller = sdl::Sdl().SDL_GameControllerOpen(i);
+    if (_controller)
+      sdl::Sdl().SDL_GameControllerRumble(_controller, kSoftLowFrequency, kSoftHighFrequency, kSoftDuration);
   }
 
  private:
@@ -41,7 +43,8 @@ class Rumble {
 }  // namespace
 
 bool AttachControllerRumble(HapticService& haptics) {
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
+  std::string why;
+  if (!sdl::OpenSdl(why) || sdl::Sdl().SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   auto rumble = std::make_shared<Rumble>();
   haptics.SetDevice([rumble] { rumble->Soft(); });
   return true;
