@@ -10,20 +10,48 @@
 
 namespace platform::sdl {
 
-#define SLING_SDL_FUNCTIONS(X)                                                                                         \
-  X(SDL_CreateWindow)                                                                                                  \
-  X(SDL_Delay) X(SDL_DestroyWindow) X(SDL_free) X(SDL_GameControllerClose) X(SDL_GameControllerGetAttached)            \
-      X(SDL_GameControllerOpen) X(SDL_GameControllerRumble) X(SDL_GetCurrentVideoDriver) X(SDL_GetDisplayUsableBounds) \
-          X(SDL_GetError) X(SDL_GetPerformanceCounter) X(SDL_GetPerformanceFrequency) X(SDL_GetWindowSize)             \
-              X(SDL_GL_CreateContext) X(SDL_GL_DeleteContext) X(SDL_GL_GetDrawableSize) X(SDL_GL_MakeCurrent)          \
-                  X(SDL_GL_SetAttribute) X(SDL_GL_SetSwapInterval) X(SDL_GL_SwapWindow) X(SDL_InitSubSystem)           \
-                      X(SDL_IsGameController) X(SDL_malloc) X(SDL_NumJoysticks) X(SDL_PollEvent) X(SDL_QuitSubSystem)  \
-                          X(SDL_SetHint)
+// clang-format off: a function a line
+#define SLING_SDL_FUNCTIONS(X)     \
+  X(SDL_CreateWindow)              \
+  X(SDL_Delay)                     \
+  X(SDL_DestroyWindow)             \
+  X(SDL_free)                      \
+  X(SDL_GameControllerClose)       \
+  X(SDL_GameControllerGetAttached) \
+  X(SDL_GameControllerOpen)        \
+  X(SDL_GameControllerRumble)      \
+  X(SDL_GetCurrentVideoDriver)     \
+  X(SDL_GetDisplayUsableBounds)    \
+  X(SDL_GetError)                  \
+  X(SDL_GetPerformanceCounter)     \
+  X(SDL_GetPerformanceFrequency)   \
+  X(SDL_GetWindowSize)             \
+  X(SDL_GL_CreateContext)          \
+  X(SDL_GL_DeleteContext)          \
+  X(SDL_GL_GetDrawableSize)        \
+  X(SDL_GL_MakeCurrent)            \
+  X(SDL_GL_SetAttribute)           \
+  X(SDL_GL_SetSwapInterval)        \
+  X(SDL_GL_SwapWindow)             \
+  X(SDL_InitSubSystem)             \
+  X(SDL_IsGameController)          \
+  X(SDL_malloc)                    \
+  X(SDL_NumJoysticks)              \
+  X(SDL_PollEvent)                 \
+  X(SDL_QuitSubSystem)             \
+  X(SDL_SetHint)
 
-#define SLING_MIXER_FUNCTIONS(X)                                                                            \
-  X(Mix_AllocateChannels)                                                                                   \
-  X(Mix_CloseAudio) X(Mix_FreeChunk) X(Mix_HaltChannel) X(Mix_LoadWAV) X(Mix_MasterVolume) X(Mix_OpenAudio) \
-      X(Mix_PlayChannel) X(Mix_Volume)
+#define SLING_MIXER_FUNCTIONS(X) \
+  X(Mix_AllocateChannels)        \
+  X(Mix_CloseAudio)              \
+  X(Mix_FreeChunk)               \
+  X(Mix_HaltChannel)             \
+  X(Mix_LoadWAV)                 \
+  X(Mix_MasterVolume)            \
+  X(Mix_OpenAudio)               \
+  X(Mix_PlayChannel)             \
+  X(Mix_Volume)
+// clang-format on
 
 #define SLING_POINTER(name) decltype(&::name) name = nullptr;
 struct Library {
