@@ -20,7 +20,7 @@ constexpr float kPersonalSpace = 1.5f;
 // How far ahead an agent looks for those it would meet. [Units: s]
 constexpr float kAvoidanceHorizon = 1.5f;
 // Share of an overlap between two agents each of them takes back in a frame. [Limit: 0..0.5]
-constexpr float kPushShare = 0.4f;
+constexpr float kPushShare = 0.25f;
 // Most an agent is pushed in a frame, in its radii.
 constexpr float kMostPush = 0.5f;
 // Within this many radii of its end an agent no longer steers round the others.
