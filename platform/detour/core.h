@@ -155,9 +155,9 @@ class NavigationCore {
     float sinceCloser = 0;  // since it last came nearer [Units: s]
 
     // This frame's step.
-    Vector3 velocity;  // level off the path; along its segment on it [Units: m/s]
-    Vector3 wanted;    // where it would stand, before the mesh has its say
-    bool moving = false;
+    Vector3 velocity;     // level off the path; along its segment on it [Units: m/s]
+    Vector3 wanted;       // where it would stand, before the mesh has its say
+    bool moving = false;  // walks on this frame, not stopped on a link
 
     void ClearPath() {
       path.clear();
@@ -210,7 +210,7 @@ class NavigationCore {
   /// Walks the agent at its velocity: along its path, or towards the corner it heads for off it.
   /// False when it stops on a link.
   bool Move(AgentSlot& slot, NavAgent& agent, World& world, float dt);
-  /// Moves a lone agent distance further along its path; false when it stops on a link.
+  /// Moves the agent distance further along the line of its path; false when it stops on a link.
   bool Advance(AgentSlot& slot, NavAgent& agent, World& world, float distance);
   /// Leaves the line of the path where the agent stands, heading for the next corner.
   void LeavePath(AgentSlot& slot);
@@ -239,10 +239,18 @@ class NavigationCore {
   // The crowd's grid, rebuilt every frame: the members by cell of a hashed table.
   std::vector<Member> _members;
   std::vector<uint32_t> _cellStart;  // first of each bucket's members in _byCell, and one past the last
-  std::vector<uint32_t> _byCell;     // members' places in _members, bucket by bucket
-  std::vector<uint32_t> _fill;       // where each bucket's next member goes, while _byCell is filled
-  std::vector<uint32_t> _close;      // members' close ones, member by member
-  float _cellSize = 1;               // [Units: m]
+  /// A member as its neighbours read it, kept in its bucket's run of the grid.
+  struct Placed {
+    Vector3 at;
+    float velocityX, velocityZ;  // [Units: m/s]
+    float radius, height;        // [Units: m]
+    uint32_t member;             // in _members
+    const World* world;
+  };
+  std::vector<Placed> _byCell;   // the members bucket by bucket
+  std::vector<uint32_t> _fill;   // where each bucket's next member goes, while _byCell is filled
+  std::vector<uint32_t> _close;  // members' close ones, member by member
+  float _cellSize = 1;           // [Units: m]
   bool _dirty = false;
   uint64_t _surfacesJoined = 0;
   int _surfacesBaked = 0;

@@ -144,7 +144,10 @@ void NavigationCore::GridMembers() {
   // The members bucket by bucket, each bucket's in the order they came.
   _fill.assign(_cellStart.begin(), _cellStart.end() - 1);
   _byCell.resize(_members.size());
-  for (size_t i = 0; i < _members.size(); ++i) _byCell[_fill[_members[i].bucket]++] = uint32_t(i);
+  for (size_t i = 0; i < _members.size(); ++i) {
+    const Member& m = _members[i];
+    _byCell[_fill[m.bucket]++] = {m.at, m.velocity.x, m.velocity.z, m.radius, m.height, uint32_t(i), m.world};
+  }
 }
 
 void NavigationCore::Steer(Member& member, float dt) {
@@ -156,6 +159,7 @@ void NavigationCore::Steer(Member& member, float dt) {
   const bool steers = slot.phase == Phase::Walking && !slot.stopped && speed > 1e-3f;
   const Vector3 right = Vector3{desired.z, 0, -desired.x}.normalized();
   Vector3 aim;
+  const uint32_t self = uint32_t(&member - _members.data());
   member.closeFrom = uint32_t(_close.size());
   const uint32_t mask = uint32_t(_cellStart.size() - 2);
   const int cellX = int(std::floor(member.at.x / _cellSize)), cellZ = int(std::floor(member.at.z / _cellSize));
@@ -168,8 +172,8 @@ void NavigationCore::Steer(Member& member, float dt) {
       if (std::find(seen.begin(), seen.begin() + long(looked), bucket) != seen.begin() + long(looked)) continue;
       seen[looked++] = bucket;
       for (uint32_t k = _cellStart[bucket]; k < _cellStart[bucket + 1]; ++k) {
-        const Member& other = _members[_byCell[k]];
-        if (&other == &member || other.world != member.world) continue;
+        const Placed& other = _byCell[k];
+        if (other.member == self || other.world != member.world) continue;
         const float apartX = other.at.x - member.at.x, apartZ = other.at.z - member.at.z;
         const float distance2 = apartX * apartX + apartZ * apartZ;
         if (distance2 > member.reach * member.reach ||
@@ -177,7 +181,7 @@ void NavigationCore::Steer(Member& member, float dt) {
           continue;
         const float touch = member.radius + other.radius;
         // Those it could touch by the end of the frame are pushed off, if it does.
-        if (distance2 < 4 * touch * touch) _close.push_back(_byCell[k]);
+        if (distance2 < 4 * touch * touch) _close.push_back(other.member);
         if (!steers) continue;
         const Vector3 apart{apartX, 0, apartZ};
         const float room = touch * kPersonalSpace;
@@ -186,7 +190,7 @@ void NavigationCore::Steer(Member& member, float dt) {
           aim -= (distance > 1e-4f ? apart / distance : Aside(member.slot)) * (speed * (1 - distance / room));
         }
         // Where the other will be when the two are nearest, if both walk on as they do.
-        const Vector3 closing{desired.x - other.velocity.x, 0, desired.z - other.velocity.z};
+        const Vector3 closing{desired.x - other.velocityX, 0, desired.z - other.velocityZ};
         const float closing2 = closing.sqrMagnitude();
         if (closing2 < 1e-6f) continue;
         const float when = Vector3::Dot(apart, closing) / closing2;

@@ -75,7 +75,6 @@ void NavigationCore::Request(AgentSlot& slot, NavAgent& agent, World& world) {
 
 bool NavigationCore::BeginStep(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
   NavAgent::State& s = agent._state.value;
-  slot.moving = false;
   if (slot.phase == Phase::OnLink) {
     HoldOnLink(s);
     return false;
@@ -125,7 +124,6 @@ bool NavigationCore::BeginStep(AgentSlot& slot, NavAgent& agent, World& world, f
     heading = Level(slot.path[slot.next - 1].ahead).normalized();
   }
   slot.velocity = heading * slot.speed;
-  slot.moving = true;
   return true;
 }
 

@@ -363,8 +363,8 @@ TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
   EXPECT_TRUE(a.SetDestination({5, 0, 0}));
 }
 
-// The crowd grows as agents come, more of them or wider ones than it was made for; those walking
-// when it grows walk on at their speed.
+// Agents join the crowd, many more of them and a wider one than those in it; those walking
+// when they come walk on at their speed.
 TEST_F(NavigationTest, TheCrowdGrowsToHoldEveryAgentAndWalkersKeepGoing) {
   AddSurface({40, 1, 40}, 0, 0, 0);
   std::vector<NavAgent*> agents;
