@@ -205,8 +205,11 @@ void NavigationCore::Steer(Member& member, float dt) {
       }
     }
   member.closeTo = uint32_t(_close.size());
-  // Near its end it walks in: steering there would keep it circling a spot another stands by.
-  const float left = slot.pathLength - slot.along - agent.stoppingDistance;
+  // Near its end, or the start of a link, it walks in: steering there would keep it circling a
+  // spot another stands by.
+  float left = slot.pathLength - slot.along - agent.stoppingDistance;
+  if (slot.offPath && (slot.path[slot.corner].flags & DT_STRAIGHTPATH_OFFMESH_CONNECTION))
+    left = std::min(left, Vector3::Distance(member.at, slot.path[slot.corner].point));
   aim *= Clamp(left / (member.radius * kWalkInRadii), 0.0f, 1.0f);
   // The steering changes no faster than the agent can turn its velocity, and never speeds it up.
   slot.swerve = Vector3::MoveTowards(slot.swerve, Vector3::ClampMagnitude(aim, speed),

@@ -14,6 +14,9 @@ namespace {
 
 Vector3 Level(Vector3 v) { return {v.x, 0, v.z}; }
 
+// How near the start of a link an agent off its path takes the link, in its radii.
+constexpr float kLinkReachRadii = 1;
+
 // The first corner at or after vertex i.
 size_t CornerFrom(const std::vector<PathVertex>& path, size_t i) {
   while (i + 1 < path.size() && !path[i].corner) ++i;
@@ -128,6 +131,8 @@ bool NavigationCore::BeginStep(AgentSlot& slot, NavAgent& agent, World& world, f
 }
 
 bool NavigationCore::Move(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
+  // A link is crossed along its line, whoever is near.
+  if (agent._state.value.link.valid) slot.swerve = {};
   const bool swerving = slot.swerve.x != 0 || slot.swerve.z != 0;
   if (slot.path.empty() || (!slot.offPath && !swerving)) {
     const bool walks = Advance(slot, agent, world, slot.speed * dt);
@@ -136,10 +141,15 @@ bool NavigationCore::Move(AgentSlot& slot, NavAgent& agent, World& world, float 
   }
   if (!slot.offPath) LeavePath(slot);
   const Vector3 step = slot.velocity * dt;
-  const Vector3 toCorner = Level(slot.path[slot.corner].point - slot.onMesh);
-  if (toCorner.sqrMagnitude() <= step.sqrMagnitude()) {
+  PathVertex& corner = slot.path[slot.corner];
+  const Vector3 toCorner = Level(corner.point - slot.onMesh);
+  // Others crowding the start of a link would keep it from ever stepping on that very point: near
+  // enough, it takes the link from where it stands.
+  const float linkReach = corner.flags & DT_STRAIGHTPATH_OFFMESH_CONNECTION ? kLinkReachRadii * agent.radius : 0;
+  if (toCorner.sqrMagnitude() <= std::max(step.sqrMagnitude(), linkReach * linkReach)) {
+    if (linkReach > 0) corner.point = slot.onMesh;
     // At the corner: back on the path, walking the rest of the step along it.
-    const float reach = toCorner.magnitude();
+    const float reach = linkReach > 0 ? 0 : toCorner.magnitude();
     slot.offPath = false;
     slot.next = std::max<size_t>(slot.corner, 1);
     slot.along = slot.path[slot.corner].along - reach;

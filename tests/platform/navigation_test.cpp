@@ -273,6 +273,22 @@ TEST_P(LinkTest, AutomaticTraversalCrossesAlone) {
   EXPECT_LT(Vector3::Distance(agent->transform().position(), goal), 0.2f);
 }
 
+// Several crossing the link one after another, steering round each other up to it: each
+// crosses and arrives.
+TEST_P(LinkTest, AQueueCrossesTheLinkInTurn) {
+  std::vector<NavAgent*> queue{agent};
+  for (float z : {-1.0f, 1.0f, -2.0f, 2.0f}) {
+    queue.push_back(&AddAgent({-8, 0, z}));
+    queue.back()->obstacleAvoidance = GetParam();
+  }
+  for (size_t i = 0; i < queue.size(); ++i) queue[i]->SetDestination(goal + Vector3{0, 0, float(i) - 2});
+  for (int frame = 0; frame < 60 * 30; ++frame) engine.Step(kDt);
+  for (NavAgent* each : queue) {
+    EXPECT_FALSE(each->hasPath()) << each->gameObject().name;
+    EXPECT_GT(each->transform().position().x, 3.0f) << "still below the link";
+  }
+}
+
 TEST_P(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
   link->gameObject().SetActive(false);
   agent->SetDestination(goal);
