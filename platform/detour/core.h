@@ -204,10 +204,14 @@ class NavigationCore {
   void Request(AgentSlot& slot, NavAgent& agent, World& world);
   /// A path from where the agent stands to to, walked from its start; false when there is none.
   bool FindWalk(AgentSlot& slot, NavAgent& agent, World& world, Vector3 to);
-  /// The agent's placement, path and speed for this frame, and the way its path leads; false when
-  /// it does not walk this frame (not on the mesh, or waiting on a link).
+  /// The agent's placement, path and speed for this frame; false when it does not walk this frame
+  /// (not on the mesh, or waiting on a link).
   bool BeginStep(AgentSlot& slot, NavAgent& agent, World& world, float dt);
-  /// Walks the agent at its velocity: along its path, or towards the corner it heads for off it.
+  /// Level and unit, the way the agent's path leads from where it stands: along it, or off it
+  /// to the corner it heads for.
+  Vector3 Heading(AgentSlot& slot);
+  /// Walks the agent: at its speed along its path, or at its velocity towards the corner it heads
+  /// for off it.
   /// False when it stops on a link.
   bool Move(AgentSlot& slot, NavAgent& agent, World& world, float dt);
   /// Moves the agent distance further along the line of its path; false when it stops on a link.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/detour/core.h"
 
@@ -23,7 +24,8 @@ constexpr float kAvoidanceHorizon = 1.5f;
 constexpr float kPushShare = 0.25f;
 // Most an agent is pushed in a frame, in its radii.
 constexpr float kMostPush = 0.5f;
-// Within this many radii of its end an agent no longer steers round the others.
+// Within this many radii of its end, or of the start of a link it heads for, an agent no longer
+// steers round the others.
 constexpr float kWalkInRadii = 4;
 
 Vector3 Level(Vector3 v) { return {v.x, 0, v.z}; }
@@ -154,7 +156,7 @@ void NavigationCore::Steer(Member& member, float dt) {
   AgentSlot& slot = _agents[size_t(member.slot)];
   const NavAgent& agent = *slot.agent;
   const float speed = slot.speed;
-  const Vector3 desired = slot.velocity;
+  const Vector3 desired = Heading(slot) * speed;
   // Only on its way: braking and resting agents keep still, and are walked round.
   const bool steers = slot.phase == Phase::Walking && !slot.stopped && speed > 1e-3f;
   const Vector3 right = Vector3{desired.z, 0, -desired.x}.normalized();

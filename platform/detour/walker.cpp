@@ -113,21 +113,21 @@ bool NavigationCore::BeginStep(AgentSlot& slot, NavAgent& agent, World& world, f
   } else {
     slot.speed = 0;
   }
+  return true;
+}
 
-  Vector3 heading;  // level, unit: the way the path leads from where it stands
-  if (slot.path.size() >= 2 && slot.offPath) {
+Vector3 NavigationCore::Heading(AgentSlot& slot) {
+  if (slot.path.size() < 2) return {};
+  if (slot.offPath) {
     // Past the corner it heads for, beside it, it heads for the one after, unless a link or the
     // end waits there.
     const PathVertex& corner = slot.path[slot.corner];
     if (slot.corner + 1 < slot.path.size() && !corner.flags && slot.corner > 0 &&
         Vector3::Dot(Level(corner.point - slot.onMesh), Level(slot.path[slot.corner - 1].ahead)) < 0)
       slot.corner = CornerFrom(slot.path, slot.corner + 1);
-    heading = Level(slot.path[slot.corner].point - slot.onMesh).normalized();
-  } else if (slot.path.size() >= 2 && slot.next < slot.path.size()) {
-    heading = Level(slot.path[slot.next - 1].ahead).normalized();
+    return Level(slot.path[slot.corner].point - slot.onMesh).normalized();
   }
-  slot.velocity = heading * slot.speed;
-  return true;
+  return slot.next < slot.path.size() ? Level(slot.path[slot.next - 1].ahead).normalized() : Vector3{};
 }
 
 bool NavigationCore::Move(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
