@@ -42,7 +42,6 @@ web_library(OpenGL::GL OPTIONS -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 set(RECAST_INCLUDE_DIR "${SLING_WEB_RECAST}/include/recastnavigation")
 set(RECAST_LIBRARY "${SLING_WEB_RECAST}/lib/libRecast.a")
 set(DETOUR_LIBRARY "${SLING_WEB_RECAST}/lib/libDetour.a")
-set(DETOUR_CROWD_LIBRARY "${SLING_WEB_RECAST}/lib/libDetourCrowd.a")
 
 # The game's data and the interface's font (platform/gl/ui_draw.cpp reads it from the host's
 # path) go into one package beside the page, at the paths the game reads them from.

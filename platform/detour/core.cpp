@@ -313,8 +313,8 @@ NavigationStats NavigationCore::Stats() {
     stats.islandPolygons += world->islandCount();
   }
   for (const AgentSlot& slot : _agents) {
-    stats.crowdAgents += slot.index >= 0;
-    stats.soloAgents += slot.placed;
+    stats.crowdAgents += slot.placed && slot.inCrowd;
+    stats.soloAgents += slot.placed && !slot.inCrowd;
   }
   return stats;
 }
@@ -382,7 +382,7 @@ bool NavAgent::SetDestination(Vector3 target) { return CoreOf(*this).SetDestinat
 Vector3 NavAgent::destination() const {
   return _state.value.hasDestination ? _state.value.destination : transform().position();
 }
-float NavAgent::remainingDistance() const { return CoreOf(*this).RemainingDistance(*this); }
+float NavAgent::remainingDistance() const { return _state.value.remainingDistance; }
 void NavAgent::CompleteOffMeshLink() { CoreOf(*this).CompleteLink(*this); }
 bool NavAgent::Warp(Vector3 position) { return CoreOf(*this).Warp(*this, position); }
 void NavAgent::ResetPath() { CoreOf(*this).ResetPath(*this); }

@@ -1,33 +1,44 @@
-// Agents: each active agent with obstacle avoidance is one crowd agent of its world while it
-// walks the mesh; one without walks alone (walker.cpp). An agent stopping on a link leaves the
-// crowd until its crossing is completed.
+// Agents, and the crowd of those with obstacle avoidance. Every agent walks its own path
+// (walker.cpp); an agent of the crowd also looks at the others near it, in a grid of the crowd
+// made every frame: it steers aside from those it is about to meet and keeps some room from
+// those beside it, and agents that still overlap are pushed apart. An agent on a link is left
+// out of the crowd's frame until it is off the link.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/detour/core.h"
 
 namespace platform::detour {
 namespace {
 
-bool Pending(const dtCrowdAgent& ag) {
-  return !ag.targetReplan && (ag.targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
-                              ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-                              ag.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH);
+// How far around itself an agent looks for others, in its radii.
+constexpr float kNeighbourhoodRadii = 12;
+// Agents keep this many times their two radii apart, where they can. [Limit: >= 1]
+constexpr float kPersonalSpace = 1.5f;
+// How far ahead an agent looks for those it would meet. [Units: s]
+constexpr float kAvoidanceHorizon = 1.5f;
+// Share of an overlap between two agents each of them takes back in a frame. [Limit: 0..0.5]
+constexpr float kPushShare = 0.25f;
+// Most an agent is pushed in a frame, in its radii.
+constexpr float kMostPush = 0.5f;
+// Within this many radii of its end, or of the start of a link it heads for, an agent no longer
+// steers round the others.
+constexpr float kWalkInRadii = 4;
+
+Vector3 Level(Vector3 v) { return {v.x, 0, v.z}; }
+
+// A way out for an agent standing right on another: its own, whatever the order of the two.
+Vector3 Aside(int slot) {
+  const float angle = float(slot) * 2.3999632f;  // the golden angle: neighbouring slots part different ways
+  return {std::cos(angle), 0, std::sin(angle)};
 }
 
-// Along the corners the crowd steers by, then straight on to the target when they stop short.
-float Remaining(const dtCrowdAgent& ag) {
-  if (ag.ncorners == 0) return Vector3::Distance(ToVector(ag.npos), ToVector(ag.targetPos));
-  float length = 0;
-  Vector3 at = ToVector(ag.npos);
-  for (int i = 0; i < ag.ncorners; ++i) {
-    Vector3 corner = ToVector(&ag.cornerVerts[i * 3]);
-    length += Vector3::Distance(at, corner);
-    at = corner;
-  }
-  if (!(ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END)) length += Vector3::Distance(at, ToVector(ag.targetPos));
-  return length;
+uint32_t Bucket(int cellX, int cellZ, const World* world, uint32_t mask) {
+  return (uint32_t(cellX) * 73856093u ^ uint32_t(cellZ) * 19349663u ^ uint32_t(uintptr_t(world) >> 4) * 83492791u) &
+         mask;
 }
 
 }  // namespace
@@ -49,7 +60,6 @@ void NavigationCore::AgentEnabled(NavAgent& agent) {
   _agents[slot] = AgentSlot{};
   _agents[slot].agent = &agent;
   _agents[slot].world = agent.agentTypeID;
-  _agents[slot].solo = !agent.obstacleAvoidance;
   agent._state.value = NavAgent::State{};
   agent._state.value.slot = slot;
 }
@@ -87,22 +97,6 @@ void NavigationCore::ResetPath(NavAgent& agent) {
   if (slot->phase == Phase::OnLink) return;
   slot->phase = Phase::Idle;
   slot->ClearPath();
-  if (World* world = FindWorld(slot->world); world && slot->index >= 0) world->crowd().resetMoveTarget(slot->index);
-}
-
-float NavigationCore::RemainingDistance(const NavAgent& agent) {
-  AgentSlot* slot = SlotOf(agent);
-  // Beyond the corners in view the whole path is measured when asked for, once a frame.
-  if (!slot || slot->index < 0 || slot->phase != Phase::Walking || slot->endInView)
-    return agent._state.value.remainingDistance;
-  if (!slot->wholePathKnown) {
-    World& world = WorldFor(slot->world);
-    const dtCrowdAgent& ag = *world.crowd().getAgent(slot->index);
-    slot->wholePath = world.PathLength(ToVector(ag.npos), ToVector(ag.targetPos), ag.corridor.getPath(),
-                                       ag.corridor.getPathCount());
-    slot->wholePathKnown = true;
-  }
-  return slot->wholePath;
 }
 
 void NavigationCore::CompleteLink(NavAgent& agent) {
@@ -124,8 +118,7 @@ bool NavigationCore::Warp(NavAgent& agent, Vector3 position) {
   Refresh();
   World& world = WorldFor(slot->world);
   Vector3 onMesh;
-  if (!world.NearestPoly(position, *world.crowd().getFilter(world.FilterFor(agent.areaMask)), onMesh)) return false;
-  LeaveCrowd(*slot, world);
+  if (!world.NearestPoly(position, world.FilterFor(agent.areaMask), onMesh)) return false;
   NavAgent::State& s = agent._state.value;
   s.link = {};
   s.hasDestination = s.pathPending = s.hasPath = false;
@@ -137,276 +130,172 @@ bool NavigationCore::Warp(NavAgent& agent, Vector3 position) {
   return Place(*slot, agent, world, pivot);
 }
 
-dtCrowdAgentParams NavigationCore::ParamsFor(NavAgent& agent, World& world, const dtCrowdAgent* current) const {
-  dtCrowdAgentParams p{};
-  p.radius = std::max(agent.radius, 0.01f);
-  p.height = std::max(agent.height, 0.01f);
-  p.maxAcceleration = std::max(agent.acceleration, 0.0f);
-  p.maxSpeed = std::max(agent.speed, 0.0f);
-  p.collisionQueryRange = p.radius * kNeighbourhoodRadii;
-  p.pathOptimizationRange = p.radius * 30;
-  p.separationWeight = 2;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-  // Avoidance samples velocities on a grid, which would make the speed jump while the agent
-  // comes to rest; it steers only among neighbours, and not while braking.
-  if (agent.obstacleAvoidance && current && current->nneis > 0)
-    p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  p.obstacleAvoidanceType = 0;
-  p.queryFilterType = uint8_t(world.FilterFor(agent.areaMask));
-  return p;
-}
-
-bool NavigationCore::Place(AgentSlot& slot, NavAgent& agent, World& world, Vector3 pivot) {
-  LeaveCrowd(slot, world);
-  if (slot.solo) return PlaceSolo(slot, agent, world, pivot);
-  const Vector3 onMesh = pivot - Vector3::up() * agent.baseOffset;
-  dtCrowdAgentParams params = ParamsFor(agent, world, nullptr);
-  int index = world.AddAgent(onMesh, params);
-  if (index < 0) {
-    if (world.crowdFull() && slot.failedVersion != world.version())
-      _engine.log().Error("navigation: a crowd holds at most " + std::to_string(World::kMostAgents) + " agents; '" +
-                          agent.gameObject().path() + "' stands still");
-    slot.failedVersion = world.version();
-    return false;
+void NavigationCore::GridMembers() {
+  float widest = 0;
+  for (const Member& m : _members) widest = std::max(widest, m.reach);
+  // A cell as wide as the widest look: each agent's neighbours lie in the 3 x 3 cells round it.
+  _cellSize = std::max(widest, 0.1f);
+  uint32_t buckets = 16;
+  while (buckets < 2 * _members.size()) buckets *= 2;
+  _cellStart.assign(buckets + 1, 0);
+  for (Member& m : _members) {
+    m.bucket = Bucket(int(std::floor(m.at.x / _cellSize)), int(std::floor(m.at.z / _cellSize)), m.world, buckets - 1);
+    ++_cellStart[m.bucket + 1];
   }
-  if (world.crowd().getAgent(index)->state == DT_CROWDAGENT_STATE_INVALID) {
-    world.RemoveAgent(index);
-    slot.failedVersion = world.version();
-    return false;
-  }
-  slot.index = index;
-  slot.written = pivot;
-  slot.placedVersion = world.version();
-  slot.failedVersion = 0;
-  return true;
-}
-
-void NavigationCore::LeaveCrowd(AgentSlot& slot, World& world) {
-  if (slot.index >= 0) world.RemoveAgent(slot.index);
-  slot.index = -1;
-  slot.placed = false;
-}
-
-void NavigationCore::Request(AgentSlot& slot, NavAgent& agent, World& world) {
-  if (slot.solo) return RequestSolo(slot, agent, world);
-  slot.request = false;
-  NavAgent::State& s = agent._state.value;
-  dtCrowd& crowd = world.crowd();
-  Vector3 target;
-  dtPolyRef ref = world.NearestPoly(s.destination, *crowd.getFilter(world.FilterFor(agent.areaMask)), target);
-  slot.target = target;
-  if (!ref || !crowd.requestMoveTarget(slot.index, ref, F3(target))) {
-    slot.phase = Phase::Idle;
-    s.pathPending = false;
-    s.hasPath = false;
-    return;
-  }
-  slot.phase = Phase::Requested;
-  s.pathPending = true;
-}
-
-void NavigationCore::PreStep(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
-  if (slot.phase == Phase::OnLink) return;
-  const Vector3 pivot = agent.transform().position();
-  if (slot.index < 0) {
-    if (slot.failedVersion == world.version() || !Place(slot, agent, world, pivot)) return;
-    slot.request = agent._state.value.hasDestination && slot.phase != Phase::Idle;
-  } else if ((pivot - slot.written).sqrMagnitude() > kMovedByCode * kMovedByCode ||
-             (world.crowd().getAgent(slot.index)->state == DT_CROWDAGENT_STATE_INVALID &&
-              slot.placedVersion != world.version())) {
-    // Moved by code, or the mesh under it went and the world has changed since.
-    if (!Place(slot, agent, world, pivot)) return;
-    slot.request = agent._state.value.hasDestination && slot.phase != Phase::Idle;
-  }
-  dtCrowd& crowd = world.crowd();
-  dtCrowdAgentParams params = ParamsFor(agent, world, crowd.getAgent(slot.index));
-  // Near the end the top speed follows a braking curve that the acceleration can keep to;
-  // once arrived it decays. Within two radii of the end the crowd would scale the speed down
-  // with the distance left, jumping past small speeds: from there the agent sets its velocity
-  // itself.
-  if ((slot.phase == Phase::Walking && slot.endInView) || slot.phase == Phase::Approaching) {
-    const float room = std::max(agent._state.value.remainingDistance - agent.stoppingDistance, 0.0f);
-    params.maxSpeed = std::min(params.maxSpeed, std::sqrt(params.maxAcceleration * room));
-    if (room <= 2 * params.radius) slot.phase = Phase::Approaching;
-  } else if (slot.phase == Phase::Braking) {
-    slot.brakeSpeed *= BrakeDecay(dt, slot.brakeTime);
-    slot.brakeClock += dt;
-    params.maxSpeed = slot.brakeSpeed;
-    params.updateFlags &= uint8_t(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
-  }
-  crowd.updateAgentParameters(slot.index, &params);
-
-  if (agent.isStopped != slot.stopped) {
-    slot.stopped = agent.isStopped;
-    if (slot.stopped)
-      crowd.resetMoveTarget(slot.index);
-    else
-      slot.request = slot.phase == Phase::Requested || slot.phase == Phase::Walking || slot.phase == Phase::Approaching;
-  }
-  if (slot.stopped) return;
-  if (slot.request) Request(slot, agent, world);
-  if (slot.phase == Phase::Approaching) {
-    const Vector3 ahead = slot.target - ToVector(crowd.getAgent(slot.index)->npos);
-    crowd.requestMoveVelocity(slot.index, F3(Vector3{ahead.x, 0, ahead.z}.normalized() * params.maxSpeed));
-  } else if (slot.phase == Phase::Braking) {
-    crowd.requestMoveVelocity(slot.index, F3(slot.brakeDirection * slot.brakeSpeed));
-  }
-
-  const dtCrowdAgent& ag = *crowd.getAgent(slot.index);
-  // The link the path turns onto next, so that its ends can be told once the crowd takes it.
-  slot.nextLink = slot.beforeLink = 0;
-  if (ag.ncorners > 0 && (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_OFFMESH_CONNECTION)) {
-    const dtPolyRef link = ag.cornerPolys[ag.ncorners - 1];
-    const dtPolyRef* path = ag.corridor.getPath();
-    for (int i = 1; i < ag.corridor.getPathCount(); ++i)
-      if (path[i] == link) {
-        slot.nextLink = link;
-        slot.beforeLink = path[i - 1];
-        break;
-      }
+  for (uint32_t b = 0; b < buckets; ++b) _cellStart[b + 1] += _cellStart[b];
+  // The members bucket by bucket, each bucket's in the order they came.
+  _fill.assign(_cellStart.begin(), _cellStart.end() - 1);
+  _byCell.resize(_members.size());
+  for (size_t i = 0; i < _members.size(); ++i) {
+    const Member& m = _members[i];
+    _byCell[_fill[m.bucket]++] = {m.at, m.velocity.x, m.velocity.z, m.radius, m.height, uint32_t(i), m.world};
   }
 }
 
-void NavigationCore::PostStep(AgentSlot& slot, NavAgent& agent, World& world, float dt) {
-  NavAgent::State& s = agent._state.value;
-  if (slot.phase == Phase::OnLink) return HoldOnLink(s);
-  if (slot.index < 0) {
-    s.velocity = {};
-    s.onNavMesh = false;
-    s.hasPath = false;
-    return;
-  }
-  dtCrowd& crowd = world.crowd();
-  dtCrowdAgent& ag = *crowd.getEditableAgent(slot.index);
-  s.onNavMesh = ag.state != DT_CROWDAGENT_STATE_INVALID;
-
-  if (ag.state == DT_CROWDAGENT_STATE_OFFMESH) {
-    if (!s.link.valid && slot.nextLink) {
-      uint32_t id = 0;
-      if (world.LinkEnds(slot.beforeLink, slot.nextLink, s.link.startPos, s.link.endPos, id)) {
-        s.link.valid = true;
-        s.link.link = id < _linkIds.size() ? _linkIds[id] : Ref<NavLink>();
+void NavigationCore::Steer(Member& member, float dt) {
+  AgentSlot& slot = _agents[size_t(member.slot)];
+  const NavAgent& agent = *slot.agent;
+  const float speed = slot.speed;
+  const Vector3 desired = Heading(slot) * speed;
+  // Only on its way: braking and resting agents keep still, and are walked round.
+  const bool steers = slot.phase == Phase::Walking && !slot.stopped && speed > 1e-3f;
+  const Vector3 right = Vector3{desired.z, 0, -desired.x}.normalized();
+  Vector3 aim;
+  const uint32_t self = uint32_t(&member - _members.data());
+  member.closeFrom = uint32_t(_close.size());
+  const uint32_t mask = uint32_t(_cellStart.size() - 2);
+  const int cellX = int(std::floor(member.at.x / _cellSize)), cellZ = int(std::floor(member.at.z / _cellSize));
+  std::array<uint32_t, 9> seen;
+  size_t looked = 0;
+  for (int dz = -1; dz <= 1; ++dz)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const uint32_t bucket = Bucket(cellX + dx, cellZ + dz, member.world, mask);
+      // Two cells may share a bucket: each bucket once.
+      if (std::find(seen.begin(), seen.begin() + long(looked), bucket) != seen.begin() + long(looked)) continue;
+      seen[looked++] = bucket;
+      for (uint32_t k = _cellStart[bucket]; k < _cellStart[bucket + 1]; ++k) {
+        const Placed& other = _byCell[k];
+        if (other.member == self || other.world != member.world) continue;
+        const float apartX = other.at.x - member.at.x, apartZ = other.at.z - member.at.z;
+        const float distance2 = apartX * apartX + apartZ * apartZ;
+        if (distance2 > member.reach * member.reach ||
+            std::abs(other.at.y - member.at.y) > std::max(member.height, other.height))
+          continue;
+        const float touch = member.radius + other.radius;
+        // Those it could touch by the end of the frame are pushed off, if it does.
+        if (distance2 < 4 * touch * touch) _close.push_back(other.member);
+        if (!steers) continue;
+        const Vector3 apart{apartX, 0, apartZ};
+        const float room = touch * kPersonalSpace;
+        if (distance2 < room * room) {
+          const float distance = std::sqrt(distance2);
+          aim -= (distance > 1e-4f ? apart / distance : Aside(member.slot)) * (speed * (1 - distance / room));
+        }
+        // Where the other will be when the two are nearest, if both walk on as they do.
+        const Vector3 closing{desired.x - other.velocityX, 0, desired.z - other.velocityZ};
+        const float closing2 = closing.sqrMagnitude();
+        if (closing2 < 1e-6f) continue;
+        const float when = Vector3::Dot(apart, closing) / closing2;
+        if (when <= 0 || when > kAvoidanceHorizon) continue;
+        const Vector3 miss = apart - closing * when;
+        const float miss2 = miss.sqrMagnitude();
+        if (miss2 >= room * room) continue;
+        // Away from where the other will be; head on, each keeps to its right.
+        const float missBy = std::sqrt(miss2);
+        const Vector3 away = missBy > 1e-4f ? miss / -missBy : right;
+        aim += away * (speed * (1 - when / kAvoidanceHorizon) * (1 - missBy / room));
       }
     }
-    if (!agent.autoTraverseOffMeshLink && s.link.valid) {
-      WritePose(slot, agent, ToVector(ag.npos), {}, dt);
-      LeaveCrowd(slot, world);
-      slot.phase = Phase::OnLink;
-      s.velocity = {};
-      s.pathPending = false;
-      s.hasPath = true;
-      return;
-    }
-  } else {
-    s.link = {};
-  }
-
-  if (slot.phase == Phase::Requested && !Pending(ag)) {
-    if (ag.targetState == DT_CROWDAGENT_TARGET_VALID) {
-      slot.phase = Phase::Walking;
-    } else if (ag.targetState == DT_CROWDAGENT_TARGET_FAILED) {
-      slot.phase = Phase::Idle;
-    }
-  }
-  s.pathPending = slot.phase == Phase::Requested;
-  if (slot.phase == Phase::Walking || slot.phase == Phase::Requested) s.remainingDistance = Remaining(ag);
-  slot.wholePathKnown = false;
-  if (slot.phase == Phase::Approaching) s.remainingDistance = Vector3::Distance(ToVector(ag.npos), slot.target);
-
-  Vector3 velocity = ToVector(ag.vel);
-  if (slot.phase != Phase::Approaching)
-    slot.endInView = ag.ncorners == 0 || (ag.cornerFlags[ag.ncorners - 1] & DT_STRAIGHTPATH_END);
-  if ((slot.phase == Phase::Walking || slot.phase == Phase::Approaching) && !slot.stopped &&
-      ag.state == DT_CROWDAGENT_STATE_WALKING && slot.endInView &&
-      s.remainingDistance <= agent.stoppingDistance + kArrivalDistance) {
-    // Arrived: brake, gently enough for the acceleration, so as to rest about where the
-    // stopping distance ends.
-    const float speed = velocity.magnitude();
-    const float room = std::max(s.remainingDistance - agent.stoppingDistance, 0.0f);
-    slot.brakeSpeed = speed;
-    slot.brakeClock = 0;
-    slot.brakeTime = BrakeTime(speed, room, agent.acceleration);
-    const Vector3 ahead = speed > 1e-4f ? velocity : slot.target - ToVector(ag.npos);
-    slot.brakeDirection = Vector3{ahead.x, 0, ahead.z}.normalized();
-    slot.phase = Phase::Braking;
-  }
-  if (slot.phase == Phase::Braking && slot.brakeClock > 0 && velocity.magnitude() < kRestSpeed) {
-    crowd.resetMoveTarget(slot.index);
-    std::fill(ag.vel, ag.vel + 3, 0.0f);
-    std::fill(ag.dvel, ag.dvel + 3, 0.0f);
-    std::fill(ag.nvel, ag.nvel + 3, 0.0f);
-    velocity = {};
-    slot.phase = Phase::Idle;
-  }
-  s.hasPath = slot.phase == Phase::Walking || slot.phase == Phase::Approaching;
-  if (slot.phase == Phase::Idle || slot.phase == Phase::Braking)
-    s.remainingDistance = s.hasDestination ? Vector3::Distance(ToVector(ag.npos), slot.target) : INFINITY;
-  s.velocity = velocity;
-  WritePose(slot, agent, ToVector(ag.npos), velocity, dt);
+  member.closeTo = uint32_t(_close.size());
+  // Near its end, or the start of a link, it walks in: steering there would keep it circling a
+  // spot another stands by.
+  float left = slot.pathLength - slot.along - agent.stoppingDistance;
+  if (slot.offPath && (slot.path[slot.corner].flags & DT_STRAIGHTPATH_OFFMESH_CONNECTION))
+    left = std::min(left, Vector3::Distance(member.at, slot.path[slot.corner].point));
+  aim *= Clamp(left / (member.radius * kWalkInRadii), 0.0f, 1.0f);
+  // The steering changes no faster than the agent can turn its velocity, and never speeds it up.
+  slot.swerve = Vector3::MoveTowards(slot.swerve, Vector3::ClampMagnitude(aim, speed),
+                                     std::max(agent.acceleration, 1e-3f) * dt);
+  slot.velocity = Vector3::ClampMagnitude(desired + slot.swerve, speed);
 }
 
-void NavigationCore::WritePose(AgentSlot& slot, NavAgent& agent, const Vector3& onMesh, const Vector3& velocity,
-                               float dt) {
-  Transform& t = agent.transform();
-  const Vector3 pivot = onMesh + Vector3::up() * agent.baseOffset;
-  const Vector3 flat{velocity.x, 0, velocity.z};
-  const float length2 = flat.sqrMagnitude();
-  // Once it faces the way it walks, and walks on the same way unturned by others, only its
-  // position changes. The same way: parallel to within about 1e-5 rad.
-  const Vector3 was = slot.facedWay;
-  const float across = flat.x * was.z - flat.z * was.x;
-  const bool faced = slot.faced && t.version() == slot.writtenVersion && Vector3::Dot(flat, was) > 0 &&
-                     across * across <= 1e-10f * length2 * was.sqrMagnitude();
-  if (length2 > 1e-6f && !faced) {
-    const Quaternion way = Quaternion::LookRotation(flat);
-    const Quaternion facing = Quaternion::RotateTowards(t.rotation(), way, agent.angularSpeed * dt);
-    t.SetPositionAndRotation(pivot, facing);
-    slot.faced = std::abs(Quaternion::Dot(facing, way)) > 1 - 1e-6f;
-    slot.facedWay = flat;
-  } else {
-    t.SetPosition(pivot);
+Vector3 NavigationCore::Push(const Member& member) const {
+  const AgentSlot& slot = _agents[size_t(member.slot)];
+  Vector3 push;
+  for (uint32_t k = member.closeFrom; k < member.closeTo; ++k) {
+    const Member& other = _members[_close[k]];
+    // One on its way is not held up by those at rest: it would never reach a spot one of them
+    // stands on against a wall.
+    if (member.onItsWay && !other.onItsWay) continue;
+    const float share = member.onItsWay == other.onItsWay ? kPushShare : 2 * kPushShare;
+    const Vector3 apart = Level(_agents[size_t(other.slot)].wanted - slot.wanted);
+    const float touch = member.radius + other.radius;
+    const float distance2 = apart.sqrMagnitude();
+    if (distance2 >= touch * touch) continue;
+    const float distance = std::sqrt(distance2);
+    push -= (distance > 1e-4f ? apart / distance : Aside(member.slot)) * ((touch - distance) * share);
   }
-  slot.written = t.position();
-  slot.writtenVersion = t.version();
+  return Vector3::ClampMagnitude(push, member.radius * kMostPush);
 }
 
 void NavigationCore::Update(float dt) {
   RecarveMoved(dt);
   Refresh();
   if (!(dt > 0)) return;  // paused: agents stand still
-  bool crowded = false;
+  _members.clear();
   World* world = nullptr;  // of the agent type met last: nearly every agent shares one
   int worldType = 0;
-  for (AgentSlot& slot : _agents) {
+  for (size_t i = 0; i < _agents.size(); ++i) {
+    AgentSlot& slot = _agents[i];
     NavAgent* agent = slot.agent;
     if (!agent) continue;
     if (!world || slot.world != worldType) {
       world = &WorldFor(slot.world);
       worldType = slot.world;
     }
-    if (slot.solo == agent->obstacleAvoidance) {
-      // Avoidance switched: it walks on in the crowd or alone, from where it stands.
-      const Vector3 pivot = agent->transform().position();
-      LeaveCrowd(slot, *world);
-      slot.solo = !agent->obstacleAvoidance;
-      slot.ClearPath();
-      slot.failedVersion = 0;
-      if (slot.phase != Phase::OnLink && Place(slot, *agent, *world, pivot))
-        slot.request = agent->_state.value.hasDestination && slot.phase != Phase::Idle;
+    if (!BeginStep(slot, *agent, *world, dt)) continue;
+    if (slot.inCrowd && !agent->_state.value.link.valid) {
+      const float radius = std::max(agent->radius, 0.01f);
+      _members.push_back({slot.onMesh,
+                          agent->_state.value.velocity,
+                          {},
+                          radius,
+                          std::max(agent->height, 0.01f),
+                          radius * kNeighbourhoodRadii,
+                          world,
+                          int(i),
+                          0,
+                          0,
+                          0,
+                          slot.phase == Phase::Walking && !slot.stopped});
+      continue;
     }
-    if (slot.solo) {
-      StepSolo(slot, *agent, *world, dt);
-    } else {
-      PreStep(slot, *agent, *world, dt);
-      crowded = true;
-    }
+    if (Move(slot, *agent, *world, dt))
+      EndStep(slot, *agent, dt);
+    else
+      StopOnLink(slot, *agent, dt);
   }
-  if (!crowded) return;
-  for (auto& [type, each] : _worlds) each->crowd().update(dt, nullptr);
-  for (AgentSlot& slot : _agents) {
-    NavAgent* agent = slot.agent;
-    if (!agent || slot.solo) continue;
-    PostStep(slot, *agent, WorldFor(slot.world), dt);
+  if (_members.empty()) return;
+  GridMembers();
+  _close.clear();
+  for (Member& m : _members) {
+    AgentSlot& slot = _agents[size_t(m.slot)];
+    Steer(m, dt);
+    slot.moving = Move(slot, *slot.agent, *m.world, dt);
+    if (!slot.moving) StopOnLink(slot, *slot.agent, dt);
+  }
+  for (Member& m : _members)
+    if (_agents[size_t(m.slot)].moving) m.push = Push(m);
+  for (Member& m : _members) {
+    AgentSlot& slot = _agents[size_t(m.slot)];
+    if (!slot.moving) continue;
+    // Not off a link it has just stepped onto: it would walk straight to the link's end.
+    if ((m.push.x != 0 || m.push.z != 0) && !slot.agent->_state.value.link.valid) {
+      if (!slot.path.empty() && !slot.offPath) LeavePath(slot);
+      slot.wanted += m.push;
+    }
+    Settle(slot, *slot.agent, *m.world);
+    EndStep(slot, *slot.agent, dt);
   }
 }
 

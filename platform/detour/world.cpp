@@ -3,6 +3,7 @@
 #include <DetourNavMeshBuilder.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -12,8 +13,6 @@
 namespace platform::detour {
 namespace {
 
-constexpr int kFirstCrowd = 16;          // agents a crowd holds until it first grows
-constexpr float kNarrowestAgent = 0.1f;  // radius a crowd's neighbour grid is first made for [Units: m]
 // How far from the mesh an agent or a path end may stand to be put on it. [Units: m]
 constexpr float kAgentReach[3] = {4.0f, 3.0f, 4.0f};
 constexpr int kMaxPathPolys = 512;
@@ -43,106 +42,19 @@ World::World(Log& log) : _log(log) {
   params.maxTiles = kMaxTiles;
   params.maxPolys = kMaxPolysPerTile;
   _query = dtAllocNavMeshQuery();
-  _filterMasks.push_back(kAllAreas);
-  if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query || dtStatusFailed(_query->init(_mesh, kQueryNodes)) ||
-      !(_crowd = MakeCrowd(kFirstCrowd, kNarrowestAgent)))
+  if (!_mesh || dtStatusFailed(_mesh->init(&params)) || !_query || dtStatusFailed(_query->init(_mesh, kQueryNodes)))
     _log.Error("navigation: could not set up a navigation world");
-  _crowdCapacity = kFirstCrowd;
-  _crowdRadius = kNarrowestAgent;
 }
 
 World::~World() {
-  dtFreeCrowd(_crowd);
   dtFreeNavMeshQuery(_query);
   dtFreeNavMesh(_mesh);
 }
 
-dtCrowd* World::MakeCrowd(int capacity, float radius) const {
-  dtCrowd* crowd = dtAllocCrowd();
-  // The crowd's neighbour grid has cells three times the radius it is made for: made for a third
-  // of the widest agent's neighbourhood, a cell is as wide as the neighbourhood, so that an
-  // agent's look spans at most 3 x 3 cells, and the 32 agents the crowd reads from them are
-  // those near it. Cells made for wider agents than those held would hold many more, and the
-  // crowd would take the first 32 of them, near or not.
-  if (!crowd || !crowd->init(capacity, radius * kNeighbourhoodRadii / 3, _mesh)) {
-    dtFreeCrowd(crowd);
-    return nullptr;
-  }
-  dtObstacleAvoidanceParams avoidance = *crowd->getObstacleAvoidanceParams(0);
-  avoidance.adaptiveDivs = 5;
-  avoidance.adaptiveRings = 2;
-  avoidance.adaptiveDepth = 2;
-  crowd->setObstacleAvoidanceParams(0, &avoidance);
-  for (size_t i = 1; i < _filterMasks.size(); ++i)
-    crowd->getEditableFilter(int(i))->setIncludeFlags(MaskFlags(_filterMasks[i]));
-  return crowd;
-}
-
-bool World::GrowCrowd(int capacity, float radius) {
-  dtCrowd* grown = MakeCrowd(capacity, radius);
-  if (!grown) return false;
-  // Every place is filled in order, holes with stand-ins that leave afterwards, so that each
-  // agent keeps its number.
-  std::vector<int> standIns;
-  for (int i = 0; i < _crowd->getAgentCount(); ++i) {
-    const dtCrowdAgent& from = *_crowd->getAgent(i);
-    const dtCrowdAgentParams standIn{};
-    const int index = grown->addAgent(from.npos, from.active ? &from.params : &standIn);
-    if (!from.active) {
-      standIns.push_back(index);
-      continue;
-    }
-    dtCrowdAgent& to = *grown->getEditableAgent(index);
-    // The crowd's own crossing of a link does not carry over, nor the walls it knew near the
-    // agent: an agent on a link walks on from where it is, and the walls are found again.
-    to.state = from.state == DT_CROWDAGENT_STATE_OFFMESH ? uint8_t(DT_CROWDAGENT_STATE_WALKING) : from.state;
-    to.partial = from.partial;
-    to.corridor.reset(from.corridor.getFirstPoly(), from.corridor.getPos());
-    to.corridor.setCorridor(from.corridor.getTarget(), from.corridor.getPath(), from.corridor.getPathCount());
-    to.topologyOptTime = from.topologyOptTime;
-    std::copy(std::begin(from.neis), std::end(from.neis), to.neis);
-    to.nneis = from.nneis;
-    to.desiredSpeed = from.desiredSpeed;
-    for (auto field : {&dtCrowdAgent::npos, &dtCrowdAgent::disp, &dtCrowdAgent::dvel, &dtCrowdAgent::nvel,
-                       &dtCrowdAgent::vel, &dtCrowdAgent::targetPos})
-      std::copy(std::begin(from.*field), std::end(from.*field), to.*field);
-    std::copy(std::begin(from.cornerVerts), std::end(from.cornerVerts), to.cornerVerts);
-    std::copy(std::begin(from.cornerFlags), std::end(from.cornerFlags), to.cornerFlags);
-    std::copy(std::begin(from.cornerPolys), std::end(from.cornerPolys), to.cornerPolys);
-    to.ncorners = from.ncorners;
-    // A path being searched for in the old crowd's queue is asked for again.
-    to.targetState = from.targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH
-                         ? uint8_t(DT_CROWDAGENT_TARGET_REQUESTING)
-                         : from.targetState;
-    to.targetRef = from.targetRef;
-    to.targetReplan = from.targetReplan;
-    to.targetReplanTime = from.targetReplanTime;
-  }
-  for (int index : standIns) grown->removeAgent(index);
-  dtFreeCrowd(_crowd);
-  _crowd = grown;
-  _crowdCapacity = capacity;
-  _crowdRadius = radius;
+bool World::JoinCrowd() {
+  if (_crowdAgents >= kMostAgents) return false;
+  ++_crowdAgents;
   return true;
-}
-
-int World::AddAgent(Vector3 position, const dtCrowdAgentParams& params) {
-  Vector3 onMesh;
-  if (crowdFull() || !NearestPoly(position, *_crowd->getFilter(params.queryFilterType), onMesh)) return -1;
-  const bool full = _crowdAgents >= _crowdCapacity;
-  if ((full || params.radius > _crowdRadius) &&
-      !GrowCrowd(full ? std::min(_crowdCapacity * 2, kMostAgents) : _crowdCapacity,
-                 std::max(_crowdRadius, params.radius)))
-    return -1;
-  const int index = _crowd->addAgent(F3(onMesh), &params);
-  _crowdAgents += index >= 0;
-  return index;
-}
-
-void World::RemoveAgent(int index) {
-  if (index < 0 || index >= _crowd->getAgentCount() || !_crowd->getAgent(index)->active) return;
-  _crowd->removeAgent(index);
-  --_crowdAgents;
 }
 
 void World::AddSurface(uint64_t surface, const BakedSurface& baked, Vector3 seed) {
@@ -451,22 +363,6 @@ std::vector<Vector3> World::FindPath(Vector3 from, Vector3 to, uint16_t includeF
   return path;
 }
 
-float World::PathLength(Vector3 from, Vector3 to, const dtPolyRef* path, int count) const {
-  std::vector<float> corners(kMaxPathPolys * 3);
-  int cornerCount = 0;
-  if (count <= 0 || dtStatusFailed(_query->findStraightPath(F3(from), F3(to), path, count, corners.data(), nullptr,
-                                                            nullptr, &cornerCount, kMaxPathPolys)))
-    return Vector3::Distance(from, to);
-  float length = 0;
-  Vector3 at = from;
-  for (int i = 0; i < cornerCount; ++i) {
-    const Vector3 corner = ToVector(&corners[i * 3]);
-    length += Vector3::Distance(at, corner);
-    at = corner;
-  }
-  return length;
-}
-
 bool World::WalkPath(Vector3 from, Vector3 to, const dtQueryFilter& filter, std::vector<PathVertex>& path) const {
   path.clear();
   dtPolyRef startRef = 0, endRef = 0;
@@ -501,6 +397,17 @@ bool World::WalkPath(Vector3 from, Vector3 to, const dtQueryFilter& filter, std:
     }
     path.push_back({point, {}, along, refs[i], flags[i]});
   }
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (i == 0 || i + 1 == path.size() || path[i].flags || (path[i - 1].flags & DT_STRAIGHTPATH_OFFMESH_CONNECTION)) {
+      path[i].corner = true;
+      continue;
+    }
+    // Crossings into the next polygon keep the way, seen from above, even where a ramp begins.
+    const Vector3 before = Vector3{path[i - 1].ahead.x, 0, path[i - 1].ahead.z}.normalized();
+    const Vector3 after = Vector3{path[i].ahead.x, 0, path[i].ahead.z}.normalized();
+    const float across = before.x * after.z - before.z * after.x;
+    path[i].corner = across * across > 1e-6f || Vector3::Dot(before, after) < 0;
+  }
   return true;
 }
 
@@ -517,27 +424,37 @@ dtPolyRef World::NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3
   return ref;
 }
 
-bool World::LinkEnds(dtPolyRef from, dtPolyRef link, Vector3& start, Vector3& end, uint32_t& id) const {
-  float a[3], b[3];
-  if (dtStatusFailed(_mesh->getOffMeshConnectionPolyEndPoints(from, link, a, b))) return false;
-  const dtOffMeshConnection* con = _mesh->getOffMeshConnectionByRef(link);
-  if (!con) return false;
-  start = ToVector(a);
-  end = ToVector(b);
-  id = con->userId;
-  return true;
+dtPolyRef World::MoveAlongSurface(dtPolyRef from, Vector3 start, Vector3 end, const dtQueryFilter& filter,
+                                  Vector3& at) const {
+  constexpr int kMostVisited = 16;
+  dtPolyRef visited[kMostVisited];
+  int count = 0;
+  float result[3];
+  if (dtStatusFailed(
+          _query->moveAlongSurface(from, F3(start), F3(end), &filter, result, visited, &count, kMostVisited)) ||
+      count == 0)
+    return 0;
+  const dtPolyRef under = visited[count - 1];
+  // Off the polygon's detail (on its very edge) the height stays where it was.
+  float height = start.y;
+  _query->getPolyHeight(under, result, &height);
+  at = {result[0], height, result[2]};
+  return under;
 }
 
-int World::FilterFor(int areaMask) {
-  auto it = std::find(_filterMasks.begin(), _filterMasks.end(), areaMask);
-  if (it != _filterMasks.end()) return int(it - _filterMasks.begin());
-  if (_filterMasks.size() >= DT_CROWD_MAX_QUERY_FILTER_TYPE) {
-    _log.Warning("navigation: more than 16 different agent area masks; using all areas");
-    return 0;
-  }
-  _filterMasks.push_back(areaMask);
-  _crowd->getEditableFilter(int(_filterMasks.size() - 1))->setIncludeFlags(MaskFlags(areaMask));
-  return int(_filterMasks.size() - 1);
+bool World::InStraightReach(dtPolyRef from, Vector3 start, Vector3 end, const dtQueryFilter& filter) const {
+  float t = 0, normal[3];
+  int count = 0;
+  return dtStatusSucceed(_query->raycast(from, F3(start), F3(end), &filter, &t, normal, nullptr, &count, 0)) &&
+         t == FLT_MAX;
+}
+
+const dtQueryFilter& World::FilterFor(int areaMask) {
+  for (const auto& [mask, filter] : _filters)
+    if (mask == areaMask) return filter;
+  dtQueryFilter& filter = _filters.emplace_back(areaMask, dtQueryFilter()).second;
+  filter.setIncludeFlags(MaskFlags(areaMask));
+  return filter;
 }
 
 }  // namespace platform::detour

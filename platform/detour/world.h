@@ -1,13 +1,13 @@
 #pragma once
 // The navigation world of one agent type: a tiled Detour mesh holding the tiles of the active
 // surfaces (several surfaces over the same ground stack as layers), the links packed into the
-// tile their start lies on, the queries, and the crowd of agents walking it.
+// tile their start lies on, and the queries that agents walk it by.
 
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,9 +17,6 @@
 #include "platform/navigation.h"
 
 namespace platform::detour {
-
-/// How far around itself an agent looks for neighbours to steer clear of, in its radii.
-inline constexpr float kNeighbourhoodRadii = 12;
 
 struct LinkDesc {
   uint32_t id = 0;  // the core's number for the link component
@@ -33,10 +30,11 @@ struct LinkDesc {
 /// A vertex of a path walked alone: a corner, or where the path crosses into another polygon.
 struct PathVertex {
   Vector3 point;
-  Vector3 ahead;      // unit, towards the next vertex; zero at the end
-  float along = 0;    // along the path from its start [Units: m]
-  dtPolyRef ref = 0;  // the polygon or link entered here
-  uint8_t flags = 0;  // DT_STRAIGHTPATH_*
+  Vector3 ahead;        // unit, towards the next vertex; zero at the end
+  float along = 0;      // along the path from its start [Units: m]
+  dtPolyRef ref = 0;    // the polygon or link entered here
+  uint8_t flags = 0;    // DT_STRAIGHTPATH_*
+  bool corner = false;  // the path turns here, seen from above, or starts, ends, or takes or leaves a link
 };
 
 class World {
@@ -72,31 +70,29 @@ class World {
   std::vector<Vector3> WalkableTriangles() const;
   std::optional<NavHit> Nearest(Vector3 point, float radius, uint16_t includeFlags) const;
   std::vector<Vector3> FindPath(Vector3 from, Vector3 to, uint16_t includeFlags) const;
-  /// Length of the shortest way from from to to through the polygons of path.
-  float PathLength(Vector3 from, Vector3 to, const dtPolyRef* path, int count) const;
   /// The path from from to the mesh point nearest to to (or as near as the mesh allows), with
   /// a vertex wherever it enters another polygon; false when either end is off the mesh.
   bool WalkPath(Vector3 from, Vector3 to, const dtQueryFilter& filter, std::vector<PathVertex>& path) const;
-  /// Nearest polygon within the crowd's placement box, and the point on it.
+  /// Nearest polygon within the box any agent is placed from, and the point on it.
   dtPolyRef NearestPoly(Vector3 point, const dtQueryFilter& filter, Vector3& onMesh) const;
+  /// Walks from start, on polygon from, towards end as far as the mesh lets it, sliding along
+  /// the walls it meets; at on the mesh, with the mesh's height there. The polygon it ends on,
+  /// 0 when from is no longer in the mesh.
+  dtPolyRef MoveAlongSurface(dtPolyRef from, Vector3 start, Vector3 end, const dtQueryFilter& filter,
+                             Vector3& at) const;
+  /// Whether the straight line from start, on polygon from, to end stays on the mesh.
+  bool InStraightReach(dtPolyRef from, Vector3 start, Vector3 end, const dtQueryFilter& filter) const;
   /// The core's number for the link behind a link polygon; ~0 for none.
   uint32_t LinkId(dtPolyRef link) const;
-  /// Ends of a link polygon entered from 'from', and the link's id.
-  bool LinkEnds(dtPolyRef from, dtPolyRef link, Vector3& start, Vector3& end, uint32_t& id) const;
 
-  /// Puts an agent in the crowd at the mesh point nearest to position (within the reach any
-  /// agent is placed from). The crowd grows first when it is full or the agent is wider than
-  /// those it was made for; the agents in it keep their numbers, paths and speeds. -1 when
-  /// there is no mesh near, or the crowd already holds kMostAgents.
-  int AddAgent(Vector3 position, const dtCrowdAgentParams& params);
-  void RemoveAgent(int index);
-  /// Most agents one crowd holds: its neighbour grid numbers them in 16 bits, four entries each.
+  /// Counts an agent into the crowd that steers round each other; false when the crowd already
+  /// holds kMostAgents.
+  bool JoinCrowd();
+  void LeaveCrowd() { --_crowdAgents; }
+  /// Most agents one world's crowd holds.
   static constexpr int kMostAgents = kMostNavigationAgents;
-  /// The crowd holds kMostAgents.
-  bool crowdFull() const { return _crowdAgents >= kMostAgents; }
-  dtCrowd& crowd() { return *_crowd; }
-  /// The crowd's filter slot for an area mask.
-  int FilterFor(int areaMask);
+  /// The filter of an area mask, made the first time it is asked for; it lasts as long as the world.
+  const dtQueryFilter& FilterFor(int areaMask);
 
  private:
   struct Tile {
@@ -113,19 +109,13 @@ class World {
   float StartGap(const Tile& tile, const LinkDesc& link) const;
   bool Pack(Tile& tile);
   void Unpack(Tile& tile);
-  // A crowd for that many agents of at most that radius, with the world's avoidance and filters.
-  dtCrowd* MakeCrowd(int capacity, float radius) const;
-  bool GrowCrowd(int capacity, float radius);
 
   Log& _log;
   dtNavMesh* _mesh = nullptr;
   dtNavMeshQuery* _query = nullptr;
-  dtCrowd* _crowd = nullptr;
-  int _crowdCapacity = 0;
-  float _crowdRadius = 0;  // widest agent the neighbour grid is made for [Units: m]
   int _crowdAgents = 0;
   std::vector<Tile> _tiles;
-  std::vector<int> _filterMasks;
+  std::deque<std::pair<int, dtQueryFilter>> _filters;  // by area mask; a deque keeps them in place
   uint64_t _version = 1;
   uint64_t _packCount = 0;
   int _polygonCount = 0;

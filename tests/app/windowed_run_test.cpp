@@ -184,7 +184,8 @@ TEST_F(Binary, TheHandsAndTheSlingKeepOutOfTheMiddleOfTheScreen) {
 }
 
 // Level 4's first station, as a designer checks it: over the plain view the debug view tints
-// the rats' floor green and draws their ways in red; from above, the floor fills the picture.
+// the rats' floor green and draws their ways in red (six seconds in, while a rat walks); from
+// above, four seconds in, the floor fills the picture.
 TEST_F(Binary, TheDebugViewTintsTheWalkableFloorAndDrawsTheRatsWays) {
   if (std::string why = test::display->Ensure(); !why.empty()) GTEST_SKIP() << why;
   test::UseSoftwareGl();
@@ -192,11 +193,11 @@ TEST_F(Binary, TheDebugViewTintsTheWalkableFloorAndDrawsTheRatsWays) {
   struct Counts {
     int green = 0, red = 0, seenFromAbove = 0;
   };
-  auto draw = [&](const std::string& view) {
+  auto draw = [&](const std::string& view, int frames) {
     fs::path png = folder / ("level4" + view + ".png");
     std::string err;
     EXPECT_EQ(Run("--level 4 --prefs :memory: --script " + script.string() + " --screenshot " + png.string() +
-                      " --frames 240 " + view,
+                      " --frames " + std::to_string(frames) + " " + view,
                   err),
               0)
         << err;
@@ -214,7 +215,7 @@ TEST_F(Binary, TheDebugViewTintsTheWalkableFloorAndDrawsTheRatsWays) {
     return counts;
   };
   const int lowerHalf = 540 * 480;
-  const Counts plain = draw(""), debug = draw("--debug-view"), above = draw("--top-down");
+  const Counts plain = draw("", 360), debug = draw("--debug-view", 360), above = draw("--top-down", 240);
   EXPECT_LT(plain.green, lowerHalf / 100);
   EXPECT_GT(debug.green, lowerHalf / 4) << "no walkable floor";
   EXPECT_GT(debug.red, plain.red + 50) << "no rat's way";

@@ -273,6 +273,22 @@ TEST_P(LinkTest, AutomaticTraversalCrossesAlone) {
   EXPECT_LT(Vector3::Distance(agent->transform().position(), goal), 0.2f);
 }
 
+// Several crossing the link one after another, steering round each other up to it: each
+// crosses and arrives.
+TEST_P(LinkTest, AQueueCrossesTheLinkInTurn) {
+  std::vector<NavAgent*> queue{agent};
+  for (float z : {-1.0f, 1.0f, -2.0f, 2.0f}) {
+    queue.push_back(&AddAgent({-8, 0, z}));
+    queue.back()->obstacleAvoidance = GetParam();
+  }
+  for (size_t i = 0; i < queue.size(); ++i) queue[i]->SetDestination(goal + Vector3{0, 0, float(i) - 2});
+  for (int frame = 0; frame < 60 * 30; ++frame) engine.Step(kDt);
+  for (NavAgent* each : queue) {
+    EXPECT_FALSE(each->hasPath()) << each->gameObject().name;
+    EXPECT_GT(each->transform().position().x, 3.0f) << "still below the link";
+  }
+}
+
 TEST_P(LinkTest, SwitchedOffLinkLeavesTheHighFloorOutOfReach) {
   link->gameObject().SetActive(false);
   agent->SetDestination(goal);
@@ -363,8 +379,8 @@ TEST_F(NavigationTest, InactiveOrDestroyedAgentsLeaveTheCrowd) {
   EXPECT_TRUE(a.SetDestination({5, 0, 0}));
 }
 
-// The crowd grows as agents come, more of them or wider ones than it was made for; those walking
-// when it grows walk on at their speed.
+// Agents join the crowd, many more of them and a wider one than those in it; those walking
+// when they come walk on at their speed.
 TEST_F(NavigationTest, TheCrowdGrowsToHoldEveryAgentAndWalkersKeepGoing) {
   AddSurface({40, 1, 40}, 0, 0, 0);
   std::vector<NavAgent*> agents;
@@ -407,6 +423,64 @@ TEST_F(NavigationTest, MoreAgentsThanACrowdHoldsIsAnErrorThatNamesThem) {
   EXPECT_NE(warnings[0].find("at most " + std::to_string(most) + " agents; '/Agent" + std::to_string(most) + "'"),
             std::string::npos)
       << warnings[0];
+}
+
+// Rats in the crowd meeting: two files head on, and a crowd sent through a gap in a wall. They
+// pass without walking through each other and without trembling (a step straight back from the
+// last), and each gets where it was sent.
+TEST(NavigationCrowd, ACrowdPassesWithoutOverlapOrJitterAndArrives) {
+  struct Case {
+    const char* what;
+    bool wall;  // across the floor at z = 0, with a gap in its middle
+  };
+  for (const Case c : {Case{"two files head on", false}, Case{"through a gap", true}}) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    engine.log().SetEcho(false);
+    Transform& floor = AddBox(engine.scene(), {24, 1, 24}, 0, 0, 0).transform();
+    floor.gameObject().AddComponent<NavSurface>().agentRadius = 0.2f;
+    if (c.wall)
+      for (float x : {-6.6f, 6.6f}) AddBox(engine.scene(), {12, 1, 0.4f}, x, 1, 0, &floor);
+    struct Rat {
+      NavAgent* agent;
+      Vector3 goal, at, step;
+    };
+    std::vector<Rat> rats;
+    for (int i = 0; i < 16; ++i) {
+      const float x = -2.1f + 0.6f * float(i % 8), side = i < 8 ? -1.0f : 1.0f;
+      GameObject& o = engine.scene().CreateObject("Rat" + std::to_string(i));
+      o.transform().SetPosition({x, 0, 6 * side});
+      NavAgent& agent = o.AddComponent<NavAgent>();
+      agent.speed = 1.6f;
+      agent.radius = 0.2f;
+      const Vector3 goal{c.wall ? x : -x, 0, -6 * side};
+      agent.SetDestination(goal);
+      rats.push_back({&agent, goal, o.transform().position(), {}});
+    }
+    float nearest = INFINITY;
+    int steps = 0, back = 0;
+    for (int frame = 0; frame < 60 * 20; ++frame) {
+      engine.Step(kDt);
+      for (size_t i = 0; i < rats.size(); ++i) {
+        const Vector3 at = rats[i].agent->transform().position();
+        for (size_t j = i + 1; j < rats.size(); ++j)
+          nearest = std::min(nearest, Vector3::Distance(at, rats[j].agent->transform().position()));
+        const Vector3 step = at - rats[i].at;
+        if (step.magnitude() > 1e-3f && rats[i].step.magnitude() > 1e-3f) {
+          ++steps;
+          back += Vector3::Dot(step, rats[i].step) < 0;
+        }
+        rats[i].at = at;
+        rats[i].step = step;
+      }
+    }
+    EXPECT_GT(nearest, 0.25f) << "two rats of radius 0.2 walked into each other";
+    EXPECT_LT(back, steps / 100) << "rats trembled";
+    for (const Rat& rat : rats) {
+      EXPECT_FALSE(rat.agent->hasPath()) << rat.agent->gameObject().name;
+      EXPECT_LT(Vector3::Distance(rat.agent->transform().position(), rat.goal), 0.3f) << rat.agent->gameObject().name;
+    }
+  }
 }
 
 TEST_F(NavigationTest, PausedFramesLeaveAgentsStill) {
