@@ -127,15 +127,24 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
   cfg.maxVertsPerPoly = kMaxVertsPerPoly;
   cfg.tileSize = kTileCells;
   cfg.borderSize = BorderCells(s);
-  cfg.width = cfg.height = kTileCells + cfg.borderSize * 2;
   cfg.detailSampleDist = kCellSize * 6;
   cfg.detailSampleMaxError = kCellHeight;
-  cfg.bmin[0] = tx * kTileSize - cfg.borderSize * kCellSize;
+  // The voxels cover the tile and its border only as far as the geometry reaches, with a
+  // border's width of empty cells round it, on the cells of the whole tile: a table or a bench
+  // is a small part of a tile, and most stages of the bake walk every cell.
+  const int border = cfg.borderSize;
+  const int x0 = std::max(tx * kTileCells - border, int(std::floor(g.bmin[0] / kCellSize)) - border - 1);
+  const int x1 = std::min((tx + 1) * kTileCells + border, int(std::ceil(g.bmax[0] / kCellSize)) + border + 1);
+  const int z0 = std::max(ty * kTileCells - border, int(std::floor(g.bmin[2] / kCellSize)) - border - 1);
+  const int z1 = std::min((ty + 1) * kTileCells + border, int(std::ceil(g.bmax[2] / kCellSize)) + border + 1);
+  cfg.width = x1 - x0;
+  cfg.height = z1 - z0;
+  cfg.bmin[0] = x0 * kCellSize;
   cfg.bmin[1] = g.bmin[1];
-  cfg.bmin[2] = ty * kTileSize - cfg.borderSize * kCellSize;
-  cfg.bmax[0] = (tx + 1) * kTileSize + cfg.borderSize * kCellSize;
+  cfg.bmin[2] = z0 * kCellSize;
+  cfg.bmax[0] = x1 * kCellSize;
   cfg.bmax[1] = g.bmax[1] + s.agentHeight;
-  cfg.bmax[2] = (ty + 1) * kTileSize + cfg.borderSize * kCellSize;
+  cfg.bmax[2] = z1 * kCellSize;
 
   std::vector<int> tris;
   std::vector<uint8_t> areas;
@@ -203,14 +212,21 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
     return false;
   }
 
+  // The tile keeps the whole tile's box, which the navigation mesh takes links by, and its
+  // vertices count cells from that box's corner.
   out.x = tx;
   out.y = ty;
-  std::copy(pmesh->bmin, pmesh->bmin + 3, out.bmin);
-  std::copy(pmesh->bmax, pmesh->bmax + 3, out.bmax);
+  out.bmin[0] = tx * kTileSize, out.bmin[1] = pmesh->bmin[1], out.bmin[2] = ty * kTileSize;
+  out.bmax[0] = (tx + 1) * kTileSize, out.bmax[1] = pmesh->bmax[1], out.bmax[2] = (ty + 1) * kTileSize;
   out.nvp = pmesh->nvp;
   out.vertCount = pmesh->nverts;
   out.polyCount = pmesh->npolys;
   out.verts.assign(pmesh->verts, pmesh->verts + pmesh->nverts * 3);
+  const auto shiftX = uint16_t(x0 + border - tx * kTileCells), shiftZ = uint16_t(z0 + border - ty * kTileCells);
+  for (size_t v = 0; v < out.verts.size(); v += 3) {
+    out.verts[v] += shiftX;
+    out.verts[v + 2] += shiftZ;
+  }
   out.polys.assign(pmesh->polys, pmesh->polys + pmesh->npolys * 2 * pmesh->nvp);
   out.areas.assign(pmesh->npolys, uint8_t(s.area));
   out.flags.assign(pmesh->npolys, AreaFlags(s.area));
