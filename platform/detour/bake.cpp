@@ -129,14 +129,29 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
   cfg.borderSize = BorderCells(s);
   cfg.detailSampleDist = kCellSize * 6;
   cfg.detailSampleMaxError = kCellHeight;
-  // The voxels cover the tile and its border only as far as the geometry reaches, with a
-  // border's width of empty cells round it, on the cells of the whole tile: a table or a bench
-  // is a small part of a tile, and most stages of the bake walk every cell.
+  // The tile's own cells and a border round them, which its bake reads.
   const int border = cfg.borderSize;
-  const int x0 = std::max(tx * kTileCells - border, int(std::floor(g.bmin[0] / kCellSize)) - border - 1);
-  const int x1 = std::min((tx + 1) * kTileCells + border, int(std::ceil(g.bmax[0] / kCellSize)) + border + 1);
-  const int z0 = std::max(ty * kTileCells - border, int(std::floor(g.bmin[2] / kCellSize)) - border - 1);
-  const int z1 = std::min((ty + 1) * kTileCells + border, int(std::ceil(g.bmax[2] / kCellSize)) + border + 1);
+  int x0 = tx * kTileCells - border, x1 = (tx + 1) * kTileCells + border;
+  int z0 = ty * kTileCells - border, z1 = (ty + 1) * kTileCells + border;
+  std::vector<int> tris;
+  std::vector<uint8_t> areas;
+  float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
+  for (size_t t = 0; t < g.areas.size(); ++t) {
+    const float* b = &g.triBounds[t * 4];
+    if (b[2] < x0 * kCellSize || b[0] > x1 * kCellSize || b[3] < z0 * kCellSize || b[1] > z1 * kCellSize) continue;
+    tris.insert(tris.end(), g.tris.begin() + t * 3, g.tris.begin() + t * 3 + 3);
+    areas.push_back(g.areas[t]);
+    lo[0] = std::min(lo[0], b[0]), lo[1] = std::min(lo[1], b[1]);
+    hi[0] = std::max(hi[0], b[2]), hi[1] = std::max(hi[1], b[3]);
+  }
+  if (std::find(areas.begin(), areas.end(), RC_WALKABLE_AREA) == areas.end()) return false;
+  // The voxels reach only as far as those triangles do, and a border's width of empty cells
+  // beyond, on the same cells: a table or a bench is a small part of a tile, and most stages
+  // of the bake walk every cell.
+  x0 = std::max(x0, int(std::floor(lo[0] / kCellSize)) - border - 1);
+  x1 = std::min(x1, int(std::ceil(hi[0] / kCellSize)) + border + 1);
+  z0 = std::max(z0, int(std::floor(lo[1] / kCellSize)) - border - 1);
+  z1 = std::min(z1, int(std::ceil(hi[1] / kCellSize)) + border + 1);
   cfg.width = x1 - x0;
   cfg.height = z1 - z0;
   cfg.bmin[0] = x0 * kCellSize;
@@ -145,16 +160,6 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
   cfg.bmax[0] = x1 * kCellSize;
   cfg.bmax[1] = g.bmax[1] + s.agentHeight;
   cfg.bmax[2] = z1 * kCellSize;
-
-  std::vector<int> tris;
-  std::vector<uint8_t> areas;
-  for (size_t t = 0; t < g.areas.size(); ++t) {
-    const float* b = &g.triBounds[t * 4];
-    if (b[2] < cfg.bmin[0] || b[0] > cfg.bmax[0] || b[3] < cfg.bmin[2] || b[1] > cfg.bmax[2]) continue;
-    tris.insert(tris.end(), g.tris.begin() + t * 3, g.tris.begin() + t * 3 + 3);
-    areas.push_back(g.areas[t]);
-  }
-  if (std::find(areas.begin(), areas.end(), RC_WALKABLE_AREA) == areas.end()) return false;
 
   Owned<rcHeightfield> solid(rcAllocHeightfield());
   if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
