@@ -70,8 +70,8 @@ std::string OffSurfaces(platform::NavigationProbe& station, Vector3 point, platf
 // Rats and their scripted targets on the station's surfaces, links whose ends land on them and
 // that rats can learn to cross: what the bake and the rats make of the station.
 void CheckStationLayout(const platform::GameObject& root, const GlobalConstants::Station& station,
-                        const std::string& where, platform::DataCheck& check) {
-  platform::NavigationProbe probe;
+                        const platform::NavigationBakes& bakes, const std::string& where, platform::DataCheck& check) {
+  platform::NavigationProbe probe(&bakes);
   for (const auto& surface : station.stationNavMeshes)
     if (surface) probe.Add(*surface);
   for (const auto& link : station.stationNavMesLinks)
@@ -173,6 +173,12 @@ SLING_TEMPLATE_CHECK(LevelInsects, names::path::kLevelsFolder) {
       check.Error("", "insect '" + insect->gameObject().name + "' is listed in " + std::to_string(stations) +
                           " stations; it must be in exactly one");
   }
+  // Every station's surfaces baked at once, rather than each station's in turn.
+  std::vector<const platform::NavSurface*> surfaces;
+  for (const auto& station : level->stations)
+    for (const auto& surface : station.stationNavMeshes)
+      if (surface) surfaces.push_back(surface.get());
+  const platform::NavigationBakes bakes(surfaces);
   for (size_t i = 0; i < level->stations.size(); ++i) {
     const auto& station = level->stations[i];
     const std::string where = "stations[" + std::to_string(i) + "]";
@@ -180,7 +186,7 @@ SLING_TEMPLATE_CHECK(LevelInsects, names::path::kLevelsFolder) {
       check.Error(where + ".stationNavMeshes", "a station with rats needs the surfaces they walk on");
       continue;
     }
-    CheckStationLayout(root, station, where, check);
+    CheckStationLayout(root, station, bakes, where, check);
     for (const auto& ref : station.insects) {
       const Insect* insect = ref.get();
       if (!insect || !insect->canChangeSurface) continue;

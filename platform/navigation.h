@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -231,12 +232,30 @@ class Navigation final : public Subsystem {
   std::unique_ptr<detour::NavigationCore> _core;
 };
 
+/// Surfaces outside any scene baked together (through the navigation cache) over the bake's
+/// threads, for the probes that add them next: a level's check adds its surfaces to a probe per
+/// station, which would bake them one after the other.
+class NavigationBakes {
+ public:
+  explicit NavigationBakes(std::span<const NavSurface* const> surfaces);
+  ~NavigationBakes();
+  NavigationBakes(const NavigationBakes&) = delete;
+  NavigationBakes& operator=(const NavigationBakes&) = delete;
+
+ private:
+  friend class NavigationProbe;
+  struct Store;
+  std::unique_ptr<Store> _store;
+};
+
 /// Paths over surfaces and links that are not in a scene, such as a level template's: each
 /// surface bakes (through the navigation cache) its geometry where it stands in its tree, into
 /// worlds of the probe's own. For checks of data before it is played; no engine is involved.
 class NavigationProbe {
  public:
-  NavigationProbe();
+  /// A surface added takes its bake from bakes (which must outlive the probe) when it was baked
+  /// there as it stands now.
+  explicit NavigationProbe(const NavigationBakes* bakes = nullptr);
   ~NavigationProbe();
   NavigationProbe(const NavigationProbe&) = delete;
   NavigationProbe& operator=(const NavigationProbe&) = delete;

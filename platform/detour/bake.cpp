@@ -127,25 +127,39 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
   cfg.maxVertsPerPoly = kMaxVertsPerPoly;
   cfg.tileSize = kTileCells;
   cfg.borderSize = BorderCells(s);
-  cfg.width = cfg.height = kTileCells + cfg.borderSize * 2;
   cfg.detailSampleDist = kCellSize * 6;
   cfg.detailSampleMaxError = kCellHeight;
-  cfg.bmin[0] = tx * kTileSize - cfg.borderSize * kCellSize;
-  cfg.bmin[1] = g.bmin[1];
-  cfg.bmin[2] = ty * kTileSize - cfg.borderSize * kCellSize;
-  cfg.bmax[0] = (tx + 1) * kTileSize + cfg.borderSize * kCellSize;
-  cfg.bmax[1] = g.bmax[1] + s.agentHeight;
-  cfg.bmax[2] = (ty + 1) * kTileSize + cfg.borderSize * kCellSize;
-
+  // The tile's own cells and a border round them, which its bake reads.
+  const int border = cfg.borderSize;
+  int x0 = tx * kTileCells - border, x1 = (tx + 1) * kTileCells + border;
+  int z0 = ty * kTileCells - border, z1 = (ty + 1) * kTileCells + border;
   std::vector<int> tris;
   std::vector<uint8_t> areas;
+  float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
   for (size_t t = 0; t < g.areas.size(); ++t) {
     const float* b = &g.triBounds[t * 4];
-    if (b[2] < cfg.bmin[0] || b[0] > cfg.bmax[0] || b[3] < cfg.bmin[2] || b[1] > cfg.bmax[2]) continue;
+    if (b[2] < x0 * kCellSize || b[0] > x1 * kCellSize || b[3] < z0 * kCellSize || b[1] > z1 * kCellSize) continue;
     tris.insert(tris.end(), g.tris.begin() + t * 3, g.tris.begin() + t * 3 + 3);
     areas.push_back(g.areas[t]);
+    lo[0] = std::min(lo[0], b[0]), lo[1] = std::min(lo[1], b[1]);
+    hi[0] = std::max(hi[0], b[2]), hi[1] = std::max(hi[1], b[3]);
   }
   if (std::find(areas.begin(), areas.end(), RC_WALKABLE_AREA) == areas.end()) return false;
+  // The voxels reach only as far as those triangles do, and a border's width of empty cells
+  // beyond, on the same cells: a table or a bench is a small part of a tile, and most stages
+  // of the bake walk every cell.
+  x0 = std::max(x0, int(std::floor(lo[0] / kCellSize)) - border - 1);
+  x1 = std::min(x1, int(std::ceil(hi[0] / kCellSize)) + border + 1);
+  z0 = std::max(z0, int(std::floor(lo[1] / kCellSize)) - border - 1);
+  z1 = std::min(z1, int(std::ceil(hi[1] / kCellSize)) + border + 1);
+  cfg.width = x1 - x0;
+  cfg.height = z1 - z0;
+  cfg.bmin[0] = x0 * kCellSize;
+  cfg.bmin[1] = g.bmin[1];
+  cfg.bmin[2] = z0 * kCellSize;
+  cfg.bmax[0] = x1 * kCellSize;
+  cfg.bmax[1] = g.bmax[1] + s.agentHeight;
+  cfg.bmax[2] = z1 * kCellSize;
 
   Owned<rcHeightfield> solid(rcAllocHeightfield());
   if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch) ||
@@ -203,14 +217,21 @@ bool BakeTile(rcContext& ctx, const Geometry& g, const BakeSettings& s, std::spa
     return false;
   }
 
+  // The tile keeps the whole tile's box, which the navigation mesh takes links by, and its
+  // vertices count cells from that box's corner.
   out.x = tx;
   out.y = ty;
-  std::copy(pmesh->bmin, pmesh->bmin + 3, out.bmin);
-  std::copy(pmesh->bmax, pmesh->bmax + 3, out.bmax);
+  out.bmin[0] = tx * kTileSize, out.bmin[1] = pmesh->bmin[1], out.bmin[2] = ty * kTileSize;
+  out.bmax[0] = (tx + 1) * kTileSize, out.bmax[1] = pmesh->bmax[1], out.bmax[2] = (ty + 1) * kTileSize;
   out.nvp = pmesh->nvp;
   out.vertCount = pmesh->nverts;
   out.polyCount = pmesh->npolys;
   out.verts.assign(pmesh->verts, pmesh->verts + pmesh->nverts * 3);
+  const auto shiftX = uint16_t(x0 + border - tx * kTileCells), shiftZ = uint16_t(z0 + border - ty * kTileCells);
+  for (size_t v = 0; v < out.verts.size(); v += 3) {
+    out.verts[v] += shiftX;
+    out.verts[v + 2] += shiftZ;
+  }
   out.polys.assign(pmesh->polys, pmesh->polys + pmesh->npolys * 2 * pmesh->nvp);
   out.areas.assign(pmesh->npolys, uint8_t(s.area));
   out.flags.assign(pmesh->npolys, AreaFlags(s.area));

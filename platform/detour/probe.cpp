@@ -1,7 +1,9 @@
 // Navigation worlds made straight from surfaces outside any scene, for the data checks.
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/detour/areas.h"
@@ -10,7 +12,36 @@
 
 namespace platform {
 
+struct NavigationBakes::Store {
+  std::unordered_map<uint64_t, detour::BakedSurface> byKey;  // by the key of what each bake read
+
+  const detour::BakedSurface* Find(const detour::BakeInput& input) const {
+    auto it = byKey.find(detour::BakeKey(input));
+    return it == byKey.end() ? nullptr : &it->second;
+  }
+};
+
+NavigationBakes::NavigationBakes(std::span<const NavSurface* const> surfaces) : _store(std::make_unique<Store>()) {
+  detour::CarverFinder carvers;
+  std::vector<detour::SurfaceGeometry> geometries;
+  std::vector<detour::BakeInput> inputs;
+  std::vector<uint64_t> keys;
+  for (const NavSurface* surface : surfaces) {
+    detour::SurfaceGeometry geometry = detour::GeometryBelow(*surface, carvers);
+    const uint64_t key = detour::BakeKey(geometry.input());
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;  // a surface listed twice
+    keys.push_back(key);
+    geometries.push_back(std::move(geometry));
+  }
+  for (const detour::SurfaceGeometry& geometry : geometries) inputs.push_back(geometry.input());
+  std::vector<bool> wasBaked;
+  std::vector<detour::BakedSurface> baked = detour::CachedBakeAll(inputs, wasBaked);
+  for (size_t i = 0; i < keys.size(); ++i) _store->byKey.emplace(keys[i], std::move(baked[i]));
+}
+NavigationBakes::~NavigationBakes() = default;
+
 struct NavigationProbe::Worlds {
+  const NavigationBakes* bakes = nullptr;
   Log log;  // what the worlds report goes nowhere: the check says what matters
   struct Surface {
     detour::BakedSurface baked;  // stays where it is while its world packs it
@@ -29,15 +60,22 @@ struct NavigationProbe::Worlds {
   }
 };
 
-NavigationProbe::NavigationProbe() : _worlds(std::make_unique<Worlds>()) { _worlds->log.SetEcho(false); }
+NavigationProbe::NavigationProbe(const NavigationBakes* bakes) : _worlds(std::make_unique<Worlds>()) {
+  _worlds->bakes = bakes;
+  _worlds->log.SetEcho(false);
+}
 NavigationProbe::~NavigationProbe() = default;
 
 void NavigationProbe::Add(const NavSurface& surface) {
   const detour::SurfaceGeometry geometry = detour::GeometryBelow(surface, _worlds->carvers);
   const detour::BakeInput input = geometry.input();
-  std::vector<bool> wasBaked;
   auto& added = _worlds->surfaces.emplace_back(std::make_unique<Worlds::Surface>());
-  added->baked = std::move(detour::CachedBakeAll({&input, 1}, wasBaked).front());
+  if (const detour::BakedSurface* ahead = _worlds->bakes ? _worlds->bakes->_store->Find(input) : nullptr) {
+    added->baked = *ahead;
+  } else {
+    std::vector<bool> wasBaked;
+    added->baked = std::move(detour::CachedBakeAll({&input, 1}, wasBaked).front());
+  }
   if (added->baked.tiles.empty()) return;
   _worlds->WorldFor(surface.agentTypeID)
       .AddSurface(_worlds->surfaces.size() - 1, added->baked, surface.transform().position());

@@ -182,5 +182,29 @@ TEST_F(NavigationCacheTest, AProbeOfTheTemplateAndThePlayedLevelShareOneBake) {
   EXPECT_EQ(navigation.stats().surfacesLoaded, 1);
 }
 
+// A check bakes a level's surfaces ahead, together, for its probes: a probe takes the bake made
+// ahead while its surface stays as it was, and bakes a surface changed since afresh.
+TEST_F(NavigationCacheTest, AProbeTakesABakeMadeAheadOnlyForTheSurfaceAsItWas) {
+  Template level("Level");
+  GameObject& floors = level.CreateObject("Floors", nullptr);
+  GameObject* arm = nullptr;
+  BuildFloors(floors, 12, [&]() -> GameObject& { return *(arm = &level.CreateObject("Box", &floors)); });
+  const NavSurface* surface = floors.GetComponent<NavSurface>();
+  const NavigationBakes ahead({&surface, 1});
+  for (const fs::path& file : Files()) fs::remove(file);  // only the bake made ahead is left
+
+  NavigationProbe probe(&ahead);
+  probe.Add(*surface);
+  EXPECT_TRUE(Files().empty()) << "the probe baked the surface again";
+  const Vector3 armEnd{4.5f, 0, 11};
+  EXPECT_TRUE(probe.SamplePosition(armEnd, 0.5f));
+
+  arm->GetComponent<testing::BoxGeometry>()->size.z = 6;  // the arm ends halfway now
+  NavigationProbe changed(&ahead);
+  changed.Add(*surface);
+  EXPECT_EQ(Files().size(), 1u) << "the changed surface was baked afresh";
+  EXPECT_FALSE(changed.SamplePosition(armEnd, 0.5f));
+}
+
 }  // namespace
 }  // namespace platform
