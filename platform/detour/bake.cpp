@@ -1,5 +1,9 @@
 #include "platform/detour/bake.h"
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
 #include <Recast.h>
 
 #include <algorithm>
@@ -251,6 +255,15 @@ constexpr bool kThreadsExist = false;
 constexpr bool kThreadsExist = true;
 #endif
 
+// The processors this process may run on: a run pinned to two of many gets two threads.
+unsigned ProcessorsAllowed() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Runs job(0) .. job(count - 1) over up to `threads` threads, this one among them; without
 // threads, or out of them, this one runs whatever the others do not.
 void RunJobs(size_t count, unsigned threads, const std::function<void(size_t)>& job) {
@@ -258,9 +271,7 @@ void RunJobs(size_t count, unsigned threads, const std::function<void(size_t)>& 
   auto work = [&] {
     for (size_t k; (k = next++) < count;) job(k);
   };
-  const size_t wanted = kThreadsExist
-                            ? std::min<size_t>({count, threads, std::max(1u, std::thread::hardware_concurrency())})
-                            : 1;
+  const size_t wanted = kThreadsExist ? std::min<size_t>({count, threads, ProcessorsAllowed()}) : 1;
   std::vector<std::thread> helpers;
   try {
     while (helpers.size() + 1 < wanted) helpers.emplace_back(work);
