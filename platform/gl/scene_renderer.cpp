@@ -497,6 +497,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     if (casts) {
       Item caster = item;
       if (!r->model) caster.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
+      // One program draws every caster: a patterned box and a plain one share a batch.
+      caster.shader = 0;
       _casters.push_back(caster);
       // The map is drawn only where casters fall.
       shadowed = shadowed.Union(item.texels);
