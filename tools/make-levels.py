@@ -524,8 +524,10 @@ def far_wall(w, far, height, window):
                   for i in range(2)] + [shape("Transom", "Box", (cx, cy, z), (width, 0.04, 0.04), TRIM)]
     elif style == "round":
         # Corners filled in wall colour round the opening make an octagon that reads as a round window.
+        # They stand back from the wall's face, which hides them outside the opening instead of
+        # fighting them for the same plane.
         side = 0.414 * min(width, tall)
-        parts += [shape("Corner%d" % i, "Box", (x, y, z), (side, side, 0.2), WALL, rotation=(0, 0, 45))
+        parts += [shape("Corner%d" % i, "Box", (x, y, z + 0.01), (side, side, 0.14), WALL, rotation=(0, 0, 45))
                   for i, (x, y) in enumerate([(x0, y0), (x1, y0), (x0, y1), (x1, y1)])]
         parts += [shape("Mullion", "Box", (cx, cy, z), (0.05, tall, 0.05), TRIM),
                   shape("Transom", "Box", (cx, cy, z), (width, 0.05, 0.05), TRIM),

@@ -156,6 +156,19 @@ bool ShowsLitFace(const Matrix4x4& world, Vector3 eye, Vector3 toLight) {
   return false;
 }
 
+// Rectangles that overlap are joined into the one around them, until none overlap: the parts
+// of a rat or a table would otherwise be wiped over one another.
+void JoinOverlaps(std::vector<TexelRect>& rects) {
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size(); ++j)
+      if (rects[i].Meets(rects[j])) {
+        rects[i] = rects[i].Union(rects[j]);
+        rects[j] = rects.back();
+        rects.pop_back();
+        j = i;  // the grown one may now meet those before
+      }
+}
+
 float LargestFace(Vector3 halfSize) {
   return std::max({halfSize.x * halfSize.y, halfSize.y * halfSize.z, halfSize.z * halfSize.x});
 }
@@ -484,6 +497,8 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     if (casts) {
       Item caster = item;
       if (!r->model) caster.mesh = &_coarsePrimitives[static_cast<int>(r->primitive)];
+      // One program draws every caster: a patterned box and a plain one share a batch.
+      caster.shader = 0;
       _casters.push_back(caster);
       // The map is drawn only where casters fall.
       shadowed = shadowed.Union(item.texels);
@@ -534,6 +549,7 @@ Renderer::FrameStats SceneRenderer::Draw(Scene& scene, const Camera* camera, int
     }
     _shadowDrawn.clear();
     for (const Item& caster : _casters) _shadowDrawn.push_back(caster.texels);
+    JoinOverlaps(_shadowDrawn);
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_ALWAYS);
     glUseProgram(_sky.id);
